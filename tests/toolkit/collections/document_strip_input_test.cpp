@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/keys.h"
 #include "tests/toolkit/collections/document_strip_fixture.h"
 #include "toolkit/host/headless_host.h"
 
@@ -68,6 +69,8 @@ TEST_F(DocumentStripInput, KeysMoveWrapAndClose) {
       {3, 46, 0, true, 4, {3}},            // so does Delete
       {0, 46, 0, true, 0, {}},             // nothing active: consumed, nothing closed
       {3, 87, kModCtrl | kModShift, false, 3, {}},
+      {3, 27, 0, false, 3, {}},            // Esc with nothing to cancel is the parent's
+      {3, 65, 0, false, 3, {}},            // other keys too
   };
   for (const Row& row : rows) {
     strip_->SetDocuments({});
@@ -78,6 +81,79 @@ TEST_F(DocumentStripInput, KeysMoveWrapAndClose) {
     EXPECT_EQ(strip_->activeId, row.activeAfter) << row.key << " from " << row.active;
     EXPECT_EQ(closeRequests_, row.closed) << row.key;
   }
+  // Enter tells the owner the active document again, and nothing without one.
+  std::vector<std::uint64_t> told;
+  strip_->onDocumentActivated = [&](std::uint64_t id) { told.push_back(id); };
+  strip_->activeId = 2;
+  EXPECT_TRUE(strip_->OnKeyDown(testing::Key(kKeyEnter)));
+  strip_->activeId = 0;
+  EXPECT_TRUE(strip_->OnKeyDown(testing::Key(kKeyEnter)));
+  EXPECT_EQ(told, (std::vector<std::uint64_t>{2}));
+  // Keys are the parent's when there are no documents or the strip is disabled.
+  strip_->SetEnabled(false);
+  EXPECT_FALSE(strip_->OnKeyDown(testing::Key(kKeyRight)));
+  EXPECT_FALSE(strip_->OnPointerDown(testing::At(150, 14)));
+  strip_->SetEnabled(true);
+  strip_->SetDocuments({});
+  EXPECT_FALSE(strip_->OnKeyDown(testing::Key(kKeyRight)));
+}
+
+TEST_F(DocumentStripInput, EscCancelsAPressOrADrag) {
+  SetMotionMode(Motion::Off);
+  ASSERT_TRUE(host_.PointerDown({188, 14}, 1, 0));  // tab 2's close button
+  EXPECT_TRUE(strip_->IsPressed());
+  EXPECT_TRUE(strip_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_EQ(strip_->pressedPart, DocumentStrip::PressedPart::None);
+  EXPECT_EQ(strip_->pressedId, 0u);
+  EXPECT_FALSE(strip_->IsPressed());
+  host_.PointerUp({188, 14}, 1, 0);
+  EXPECT_TRUE(closeRequests_.empty());
+
+  ASSERT_TRUE(host_.PointerDown({150, 14}, 1, 0));  // tab 2's body: a drag
+  host_.PointerMove({420, 14}, 0);
+  ASSERT_TRUE(strip_->dragging);
+  ASSERT_GE(strip_->dropIndex, 0);
+  EXPECT_TRUE(strip_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_FALSE(strip_->dragging);
+  EXPECT_EQ(strip_->dropIndex, -1);
+  EXPECT_FALSE(strip_->IsPressed());
+}
+
+TEST_F(DocumentStripInput, PressesTakeOnlyTheButtonsATabStillHas) {
+  SetMotionMode(Motion::Off);
+  std::vector<Doc> docs = NormalDocs(2);
+  docs[1].playing = true;
+  Show(docs, 600);
+  const Rect stop = strip_->tabSlots[1].stopBounds;
+  const Rect close = strip_->tabSlots[0].closeBounds;
+  ASSERT_GT(stop.width, 0);
+  EXPECT_FALSE(strip_->OnPointerDown(testing::At(400, 14)));  // right of the tabs
+  EXPECT_FALSE(strip_->OnPointerDown(testing::At(50, 14, 2)));  // a secondary press
+  EXPECT_EQ(strip_->activeId, 1u);
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(stop.x + 2, 14)));
+  EXPECT_EQ(strip_->pressedPart, DocumentStrip::PressedPart::StopButton);
+  strip_->OnPointerCancel({});
+  // Before the next layout the tab stops playing and loses its close button:
+  // presses there land on the tabs themselves.
+  docs[1].playing = false;
+  docs[0].closable = false;
+  strip_->SetDocuments(docs);
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(stop.x + 2, 14)));
+  EXPECT_EQ(strip_->pressedPart, DocumentStrip::PressedPart::None);
+  EXPECT_EQ(strip_->activeId, 2u);
+  strip_->OnPointerCancel({});
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(close.x + 2, 14)));
+  EXPECT_EQ(strip_->pressedPart, DocumentStrip::PressedPart::None);
+  EXPECT_EQ(strip_->activeId, 1u);
+}
+
+TEST_F(DocumentStripInput, APressOnATabFocusesTheStripAndHandsOnTheEarlierFocus) {
+  std::vector<Element*> focused;
+  strip_->onActivationChanging = [&](std::uint64_t, std::uint64_t, Element* element) { focused.push_back(element); };
+  ASSERT_EQ(host_.FocusedElement(), nullptr);
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(250, 14)));
+  EXPECT_EQ(host_.FocusedElement(), strip_.get());
+  EXPECT_EQ(focused, (std::vector<Element*>{nullptr}));
 }
 
 TEST_F(DocumentStripInput, ACloseButtonClosesOnlyWhenReleasedOverIt) {
@@ -88,6 +164,7 @@ TEST_F(DocumentStripInput, ACloseButtonClosesOnlyWhenReleasedOverIt) {
   EXPECT_FALSE(strip_->pressedInside);
   host_.PointerUp({130, 14}, 1, 0);
   EXPECT_TRUE(closeRequests_.empty());
+  EXPECT_FALSE(strip_->IsPressed());
   EXPECT_EQ(strip_->activeId, 1u);  // a press on a close button does not activate
 
   ASSERT_TRUE(host_.PointerDown({188, 14}, 1, 0));
@@ -145,6 +222,14 @@ TEST_F(DocumentStripInput, PinnedTabsActivateButNeverDrag) {
   EXPECT_FALSE(strip_->dragArmed);
   // A drag of a normal tab never lands before the pinned one.
   EXPECT_EQ(strip_->DropIndexAt(0), 1);
+  host_.PointerUp({30, 14}, 1, 0);
+  // A tab of another kind is not pinned, yet only normal tabs drag.
+  Doc other = NormalDoc(3);
+  other.kind = static_cast<DocumentStrip::DocumentKind>(2);
+  Show({NormalDoc(1), other}, 600);
+  EXPECT_TRUE(host_.PointerDown({150, 14}, 1, 0));
+  EXPECT_EQ(strip_->activeId, 3u);
+  EXPECT_FALSE(strip_->dragArmed);
 }
 
 TEST_F(DocumentStripInput, TheOverflowMenuListsHiddenTabsAndActivatesTheChoice) {
@@ -155,6 +240,7 @@ TEST_F(DocumentStripInput, TheOverflowMenuListsHiddenTabsAndActivatesTheChoice) 
   Show(docs, 250);
   ASSERT_TRUE(strip_->overflowVisible);
   EXPECT_EQ(strip_->AutomationItemBounds(3).x, strip_->overflowBounds.x);  // a hidden tab reports the button
+  EXPECT_FALSE(strip_->OnPointerDown(testing::At(236, 14, 3)));  // only the primary button opens the menu
   ASSERT_TRUE(host_.PointerDown({236, 14}, 1, 0));
   host_.PointerUp({236, 14}, 1, 0);
   ASSERT_TRUE(host_.PopupMenu().Open);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/toolkit/collections/document_strip_fixture.h"
+#include "toolkit/host/headless_host.h"
 
 namespace vx::ui {
 namespace {
@@ -38,6 +39,26 @@ TEST_F(DocumentStripModel, TabWidthAddsThePartsBesideTheTitleWithinItsLimits) {
     d.unsaved = row.unsaved;
     EXPECT_NEAR(DocumentStrip::TabWidth(d), row.width, 0.01) << row.title;
   }
+  // Every part and both limits scale with the interface (small controls
+  // narrower than the buttons' 24 DIPs leave them at 24 scaled).
+  Theme narrow = CurrentTheme();
+  narrow.SmallControlSize = 16;
+  SetTheme(narrow);
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  for (const Row& row : rows) {
+    Doc d = NormalDoc(1, row.title);
+    d.playing = row.playing;
+    d.unsaved = row.unsaved;
+    EXPECT_NEAR(DocumentStrip::TabWidth(d), 2 * row.width, 0.02) << row.title << " at scale 2";
+  }
+  SetUiScale(saved_scale);
+  // A theme whose small controls are larger widens the buttons.
+  Theme theme = CurrentTheme();
+  theme.SmallControlSize = 30;
+  SetTheme(theme);
+  EXPECT_NEAR(DocumentStrip::TabWidth(NormalDoc(1, 42)), 16 + 42 + 30, 0.01);
+  EXPECT_TRUE(DocumentStrip().IsFocusable());
 }
 
 TEST_F(DocumentStripModel, AnEqualListChangesNothingAndAnyFieldIsAChange) {
@@ -90,19 +111,26 @@ TEST_F(DocumentStripModel, OnlyASingleAppendedTabOpensFromWidthZero) {
       }
     }
     EXPECT_EQ(animating, row.animating) << row.next.size();
+    for (std::uint64_t id : row.animating)
+      EXPECT_EQ(strip->tabWidths.at(id).duration, ThemeMetricNumber(theme_number::kMotionMediumMs));
     EXPECT_EQ(strip->IsRegistered(), !row.animating.empty());
   }
 }
 
 TEST_F(DocumentStripModel, ActivationCallsTheOwnerOnlyForARealChange) {
   auto strip = MakeStrip(NormalDocs(3));
-  std::vector<std::uint64_t> changing, activated;
-  strip->onActivationChanging = [&](std::uint64_t, std::uint64_t next, Element*) { changing.push_back(next); };
+  std::vector<std::uint64_t> previous, changing, activated;
+  strip->onActivationChanging = [&](std::uint64_t before, std::uint64_t next, Element*) {
+    previous.push_back(before);
+    changing.push_back(next);
+  };
   strip->onDocumentActivated = [&](std::uint64_t id) { activated.push_back(id); };
   strip->ActivateDocument(1);   // already active
   strip->ActivateDocument(99);  // unknown
   strip->ActivateDocument(3);
   strip->ActivateDocument(0);
+  strip->ActivateDocumentAt(3);  // past the end
+  EXPECT_EQ(previous, (std::vector<std::uint64_t>{1, 3}));
   EXPECT_EQ(changing, (std::vector<std::uint64_t>{3, 0}));
   EXPECT_EQ(activated, (std::vector<std::uint64_t>{3}));
   EXPECT_EQ(strip->ActiveDocumentIndex(), -1);
@@ -121,11 +149,25 @@ TEST_F(DocumentStripModel, ClosingTheActiveDocumentActivatesItsSuccessor) {
     strip->ActivateDocument(row.closed);
     std::vector<std::uint64_t> activated;
     strip->onDocumentActivated = [&](std::uint64_t id) { activated.push_back(id); };
+    strip->ClearDirtyFlags(kDirtyAll);
     EXPECT_TRUE(strip->RequestCloseDocument(row.closed));
+    EXPECT_TRUE(strip->DirtyFlags() & kDirtyMeasure);  // the strip is laid out again
     EXPECT_EQ(strip->documents.size(), row.count - 1);
     EXPECT_EQ(strip->activeId, row.next);
     EXPECT_EQ(activated, row.next ? std::vector<std::uint64_t>{row.next} : std::vector<std::uint64_t>{});
+    EXPECT_EQ(strip->closingId, 0u);
   }
+  // Closing another document leaves the activation alone.
+  auto strip = MakeStrip(NormalDocs(3));
+  std::vector<std::uint64_t> activated;
+  strip->onDocumentActivated = [&](std::uint64_t id) { activated.push_back(id); };
+  EXPECT_TRUE(strip->RequestCloseDocument(2));
+  EXPECT_EQ(strip->activeId, 1u);
+  EXPECT_TRUE(activated.empty());
+  // With no close pending, finishing one removes nothing, even a document with id 0.
+  auto zero = MakeStrip({NormalDoc(0), NormalDoc(5)});
+  zero->FinishPendingClose();
+  EXPECT_EQ(zero->documents.size(), 2u);
 }
 
 TEST_F(DocumentStripModel, ClosesThatCannotHappenChangeNothing) {
@@ -143,8 +185,11 @@ TEST_F(DocumentStripModel, ClosesThatCannotHappenChangeNothing) {
 
 TEST_F(DocumentStripModel, TwoClosesInARowLeaveNoTabAtWidthZero) {
   auto strip = MakeStrip(NormalDocs(4));
+  ASSERT_FALSE(strip->IsRegistered());
   ASSERT_TRUE(strip->RequestCloseDocument(2));
   EXPECT_EQ(strip->documents.size(), 4u);  // still animating
+  EXPECT_TRUE(strip->IsRegistered());
+  EXPECT_EQ(strip->tabWidths.at(2).duration, ThemeMetricNumber(theme_number::kMotionFastMs));
   strip->Tick(0.01);
   ASSERT_TRUE(strip->RequestCloseDocument(3));
   EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{1, 3, 4}));
@@ -153,6 +198,84 @@ TEST_F(DocumentStripModel, TwoClosesInARowLeaveNoTabAtWidthZero) {
   }
   EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{1, 4}));
   for (const auto& [id, width] : strip->tabWidths) EXPECT_NEAR(width.current, 100, 0.01) << id;
+}
+
+TEST_F(DocumentStripModel, ActivationHandsTheFocusedElementOnAndRevealsTheTab) {
+  auto strip = MakeStrip(NormalDocs(5));
+  HeadlessHost host;
+  ASSERT_TRUE(host.Initialize(600, 29, 96, nullptr));
+  host.SetRoot(strip);
+  host.Layout();
+  ASSERT_TRUE(strip->Focus());
+  std::vector<Element*> focused;
+  strip->onActivationChanging = [&](std::uint64_t, std::uint64_t, Element* element) { focused.push_back(element); };
+  strip->scrollOffset = 3;
+  strip->ActivateDocument(2);
+  EXPECT_EQ(strip->scrollOffset, 1u);
+  strip->ActivateDocumentAt(0);
+  EXPECT_EQ(focused, (std::vector<Element*>{strip.get(), strip.get()}));
+
+  // A document with id 0 is never the active one.
+  Doc zero = NormalDoc(0);
+  auto other = MakeStrip({zero, NormalDoc(5)});
+  EXPECT_EQ(other->activeId, 0u);
+  EXPECT_EQ(other->ActiveDocumentIndex(), -1);
+}
+
+TEST_F(DocumentStripModel, ANewListBringsThePlayingTabBackAndDropsPointerState) {
+  struct Row {
+    bool pinned_first;
+    std::uint64_t playing;  // id
+    std::uint64_t offset_before;
+    std::uint64_t offset_after;
+  };
+  const Row rows[] = {
+      {false, 2, 3, 1},  // scrolled out at the left: back into view
+      {false, 5, 3, 3},  // right of the scrolled-out tabs: left alone
+      {true, 2, 3, 1},   // counted among the tabs after the pinned one
+  };
+  for (const Row& row : rows) {
+    std::vector<Doc> docs = NormalDocs(5);
+    if (row.pinned_first) docs.insert(docs.begin(), PinnedDoc(9));
+    auto strip = MakeStrip(docs);
+    strip->scrollOffset = row.offset_before;
+    strip->hoverCloseIndex = 1;
+    strip->pressedId = 2;
+    strip->dragging = true;
+    strip->dragFrom = 1;
+    for (Doc& d : docs) d.playing = d.id == row.playing;
+    strip->SetDocuments(docs);
+    EXPECT_EQ(strip->scrollOffset, row.offset_after) << row.playing;
+    EXPECT_EQ(strip->hoverCloseIndex, -1);
+    EXPECT_EQ(strip->pressedId, 0u);
+    EXPECT_FALSE(strip->dragging);
+    EXPECT_EQ(strip->dragFrom, -1);
+  }
+}
+
+TEST_F(DocumentStripModel, ANewListRebuildsTheWidthsAndFindsANewActiveDocument) {
+  auto strip = MakeStrip(NormalDocs(3));
+  strip->activeId = 3;
+  // Document 2 grows, 3 goes, and a second document with id 1 follows.
+  strip->SetDocuments({NormalDoc(1), NormalDoc(2, 120), NormalDoc(1, 150)});
+  EXPECT_NEAR(strip->tabWidths.at(2).current, DocumentStrip::TabWidth(NormalDoc(2, 120)), 0.01);
+  EXPECT_NEAR(strip->tabWidths.at(1).current, 100, 0.01);  // the first document with the id
+  EXPECT_FALSE(strip->tabWidths.contains(3));
+  EXPECT_EQ(strip->activeId, 1u);
+  EXPECT_EQ(strip->ActiveDocumentIndex(), 0);  // the first document with the id
+}
+
+TEST_F(DocumentStripModel, ANewListDuringACloseEndsTheCloseWithoutRemovingAnything) {
+  auto strip = MakeStrip(NormalDocs(4));
+  ASSERT_TRUE(strip->RequestCloseDocument(2));
+  ASSERT_EQ(strip->closingId, 2u);
+  std::vector<Doc> next = NormalDocs(4);
+  next[3].unsaved = true;
+  strip->SetDocuments(next);
+  EXPECT_EQ(strip->closingId, 0u);
+  while (strip->Tick(0.02)) {
+  }
+  EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{1, 2, 3, 4}));
 }
 
 TEST_F(DocumentStripModel, TabsThatDoNotFitGoBehindTheOverflowButton) {

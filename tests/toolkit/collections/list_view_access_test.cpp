@@ -9,6 +9,9 @@
 
 #include "tests/toolkit/collections/list_view_fixture.h"
 #include "toolkit/collections/list_view.h"
+#include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
+#include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
 namespace {
@@ -57,6 +60,30 @@ TEST_F(ListAccessTest, RowNamesJoinBadgesIconsAndTitledCells) {
   }
 }
 
+TEST_F(ListAccessTest, RowNamesTranslateAllButLiteralTexts) {
+  static const char kIcon[] = "<svg xmlns='http://www.w3.org/2000/svg'/>";
+  auto list = MakeList(3);
+  list->rowBadges = [](std::size_t) {
+    ListView::RowBadge literal;
+    literal.text = L"Lit";
+    literal.literal = true;
+    return std::vector<ListView::RowBadge>{{L"New"}, literal};
+  };
+  list->cellIcon = [](std::size_t, const std::wstring& key) {
+    ListView::CellIcon icon;
+    icon.label = key == L"name" ? L"Missing" : L"Ghost";  // only the name's icon has a picture
+    if (key == L"name") icon.svg = kIcon;
+    return icon;
+  };
+  list->cellTextIsLiteral = [](std::size_t, const std::wstring& key) { return key == L"name"; };
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L"*"; });
+  const std::wstring name = list->AutomationItemName(0);
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+  EXPECT_EQ(name, L"New*, Lit, Missing*, Name*: intro.wav, Time*: 0:42*");
+}
+
 TEST_F(ListAccessTest, SelectAddRemoveAndInvokeItems) {
   auto list = MakeList(100);
   std::vector<int> told;
@@ -91,6 +118,88 @@ TEST_F(ListAccessTest, SelectAddRemoveAndInvokeItems) {
   EXPECT_FLOAT_EQ(list->scrollOffset, 93 * 28 - 280);
 }
 
+TEST_F(ListAccessTest, AutomationSelectIgnoresRowsPastTheEndAndKeepsContext) {
+  auto list = MakeList(100);
+  list->AutomationSelect(4, false, false);
+  list->AutomationSelect(100, false, false);  // past the end: nothing
+  EXPECT_EQ(list->SelectedRows(), (std::vector<int>{4}));
+  list->AutomationSelect(7, true, false);
+  EXPECT_EQ(list->anchorRow, 7);
+  list->AutomationSelect(9, true, false);
+  list->AutomationSelect(4, false, true);  // not the focus: the focus stays
+  EXPECT_EQ(list->focusRow, 9);
+  // Selected alone, a row far down keeps four rows below it in view.
+  list->AutomationSelect(50, false, false);
+  EXPECT_FLOAT_EQ(list->scrollOffset, 55 * 28 - 280);
+  // A row past the selection bits reads as not selected.
+  list->selection.resize(40);
+  EXPECT_FALSE(list->AutomationIsItemSelected(60));
+}
+
+TEST_F(ListAccessTest, TooltipRoomIsTheCellLessItsInsetAndOutline) {
+  const std::wstring text(12, L'x');
+  const float t = MeasureText(text, CurrentTheme().FontSize, FontBold::No, 1e6f, 0, TextTranslation::Translate,
+                              FontItalic::No)
+                      .width;
+  ASSERT_GT(t, 40);
+  const float bold = MeasureText(text, CurrentTheme().FontSize, FontBold::Yes, 1e6f, 0, TextTranslation::Translate,
+                                 FontItalic::No)
+                         .width;
+  ASSERT_GT(bold, t);
+  struct Case {
+    const char* name;
+    float cellWidth;  // laid out as given: the columns are fixed and fit
+    ListView::RowOutline outline;
+    bool outlined;
+    bool tooltip;
+    int column = 0;  // the column under the pointer
+  };
+  ListView::RowOutline spanning;
+  spanning.spanColumns = true;
+  ListView::RowOutline indented;
+  indented.indent = 4;  // with the 16-DIP expander: 20 DIPs
+  const Case cases[] = {
+      {"room for the text but not the inset", t + 4, {}, false, true},
+      {"a spanning row has every column's room", t - 20, spanning, true, false},
+      {"the expander and indent take room", t + 12, indented, true, true},
+      {"only in the first column", t + 12, indented, true, false, 1},
+      {"measured in the regular weight", t + 8, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    auto list = MakeList(3);
+    for (auto& column : list->columns) {
+      column.flexible = false;
+      column.minWidth = 10;
+      column.width = 100;
+    }
+    list->columns[static_cast<std::size_t>(c.column)].width = c.cellWidth;
+    list->cellText = [&](std::size_t, const std::wstring&) { return text; };
+    if (c.outlined) list->rowOutline = [&](std::size_t) { return c.outline; };
+    const std::vector<float> widths = list->ColumnWidths();
+    ASSERT_FLOAT_EQ(widths[static_cast<std::size_t>(c.column)], c.cellWidth) << c.name;
+    const float x = c.column == 0 ? 20 : 8 + widths[0] + 10;
+    EXPECT_EQ(std::wstring(list->HelpText({x, 26 + 14})), c.tooltip ? text : L"") << c.name;
+    if (!c.tooltip) EXPECT_TRUE(list->tooltipText.empty()) << c.name;
+  }
+}
+
+TEST_F(ListAccessTest, WithoutProvidersThereIsNoNameOrTooltipAndASpanningRowAnswersForItsFirstCell) {
+  auto list = MakeList(3);
+  list->rowOutline = [](std::size_t) {
+    ListView::RowOutline outline;
+    outline.spanColumns = true;
+    return outline;
+  };
+  list->cellTooltip = [](std::size_t, const std::wstring& key) { return key; };
+  const float durationX = 8 + list->ColumnWidths()[0] + 10;
+  EXPECT_EQ(std::wstring(list->HelpText({durationX, 26 + 14})), L"name");
+  list->cellTooltip = nullptr;
+  list->cellText = nullptr;
+  list->rowBadges = [](std::size_t) { return std::vector<ListView::RowBadge>{{L"New"}}; };
+  EXPECT_EQ(list->AutomationItemName(0), L"");
+  EXPECT_EQ(std::wstring(list->HelpText({20, 26 + 14})), L"");
+}
+
 TEST_F(ListAccessTest, TooltipOnlyForAShortenedCell) {
   const std::wstring longName(80, L'x');
   auto list = MakeList(3);
@@ -105,6 +214,7 @@ TEST_F(ListAccessTest, TooltipOnlyForAShortenedCell) {
 
   list->cellTooltip = [](std::size_t row, const std::wstring&) { return L"Take " + std::to_wstring(row); };
   EXPECT_EQ(std::wstring(list->HelpText({nameX, 26 + 14})), L"Take 0");
+  EXPECT_EQ(std::wstring(list->HelpText({nameX, 26 + 28 * 5})), L"");  // below the rows
   list->SetHelpText(L"Library");
   EXPECT_EQ(std::wstring(list->HelpText({nameX, 26 + 28 + 14})), L"Library");
 }

@@ -714,6 +714,7 @@ TEST_F(ListModelTest, MarqueeBaseRowsAreInstalledOnceAndWithinTheRows) {
   list->EndMarquee(false);
 
   // Base rows counted once, and only while they are rows.
+  list->ClearSelection();
   list->marqueeBaseRows = {1, 1, 4};
   list->SetRowCount(4);
   list->marqueeStart = list->marqueeCurrent = {1, 1};
@@ -725,6 +726,7 @@ TEST_F(ListModelTest, MarqueeBaseRowsAreInstalledOnceAndWithinTheRows) {
   Theme theme = BaseTheme();
   theme.RowHeight = 0;
   SetTheme(theme);
+  list->rowHeight = 0;
   list->UpdateMarqueeSelection();
   EXPECT_EQ(list->SelectedRows(), (std::vector<int>{1}));
   EXPECT_EQ(list->focusRow, 1);
@@ -798,6 +800,7 @@ TEST_F(ListModelTest, AnEndedMarqueeDropsItsBaseRowsAndSnapshotAndPaintsOnlyWhil
   PointerEvent press = testing::At(100, 60);
   press.modifiers = kModCtrl;
   list->BeginMarquee(press);
+  list->UpdateMarquee({102, 61});
   list->PaintMarquee(renderer_);
   EXPECT_TRUE(recorder_.Records().empty());  // not active yet
   list->UpdateMarquee({200, 120});
