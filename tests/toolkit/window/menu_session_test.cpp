@@ -19,6 +19,7 @@
 #include "toolkit/chrome/menus/menu_seams.h"
 #include "toolkit/chrome/menus/popup_menu.h"
 #include "toolkit/element/element.h"
+#include "toolkit/foundation/theme/theme.h"
 #include "toolkit/window/menu_session.h"
 #include "toolkit/window/window.h"
 
@@ -144,10 +145,24 @@ TEST_F(MenuSessionTest, AContextMenuForwardsTheRightReleaseAndCloseOnAnOutsidePr
 
 TEST_F(MenuSessionTest, AComboListIgnoresTheFirstReleaseOutsideAndChoosesWhereTheDragEnds) {
   std::size_t levels_after_release = 0;
+  int pressed_while_held = -1;
+  int pressed_after_release = 0;
+  bool down_after_release = true;
   steps = {
-      [] { Post(win32::WM_LBUTTONUP, {700, 700}); },
+      [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 1), win32::MK_LBUTTON); },
+      [&] {
+        pressed_while_held = MenuOf(0)->Pressed();
+        Post(win32::WM_LBUTTONUP, {700, 700});
+      },
       [&] {
         levels_after_release = Levels().size();
+        pressed_after_release = MenuOf(0)->Pressed();
+        down_after_release = MenuOf(0)->IsPointerDown();
+        // A release over a row that was not pressed on the menu chooses nothing.
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+        Post(win32::WM_LBUTTONUP, RowCentre(0, 1));
+      },
+      [&] {
         Post(win32::WM_MOUSEMOVE, RowCentre(0, 0));
         Post(win32::WM_LBUTTONDOWN, RowCentre(0, 0), win32::MK_LBUTTON);
         Post(win32::WM_MOUSEMOVE, RowCentre(0, 2), win32::MK_LBUTTON);
@@ -156,10 +171,22 @@ TEST_F(MenuSessionTest, AComboListIgnoresTheFirstReleaseOutsideAndChoosesWhereTh
   };
   EXPECT_EQ(RunPopup(ThreeRows(), true), std::vector<int>{3});
   EXPECT_EQ(levels_after_release, 1u);
+  EXPECT_EQ(pressed_while_held, 1) << "the held button presses the row under the pointer";
+  EXPECT_EQ(pressed_after_release, -1);
+  EXPECT_FALSE(down_after_release);
+
+  // The button that opened the list, released over a row, chooses it.
+  steps = {[] {
+    Post(win32::WM_MOUSEMOVE, RowCentre(0, 1), win32::MK_LBUTTON);
+    Post(win32::WM_LBUTTONUP, RowCentre(0, 1));
+  }};
+  RestartScript();
+  EXPECT_EQ(RunPopup(ThreeRows(), true), std::vector<int>{2});
 }
 
 TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnASecondClick) {
-  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}, MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}}},
+  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}, MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}},
+                     MenuSpec{L"&View", {}}},
                     nullptr);
   MenuBar* bar = owner->PaintedMenuBar();
   owner->Relayout();
@@ -168,11 +195,21 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
     return OwnerPoint({r.x + r.width / 2, r.y + r.height / 2});
   };
   std::vector<int> open;
+  int highlighted = 0;
   steps = {
-      [&] { Post(win32::WM_LBUTTONUP, title(0)); },
+      [&] {
+        // Opened by a press: no row is highlighted for the keys.
+        highlighted = MenuOf(0)->Highlighted();
+        Post(win32::WM_LBUTTONUP, title(0));
+      },
       [&] {
         open.push_back(Levels().empty() ? -1 : bar->OpenIndex());
         Post(win32::WM_MOUSEMOVE, title(1));
+      },
+      [&] {
+        // Right towards a title without items stays where it is.
+        open.push_back(bar->OpenIndex());
+        PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
       },
       [&] {
         open.push_back(bar->OpenIndex());
@@ -181,9 +218,13 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
       },
   };
   EXPECT_TRUE(bar->TrackMenu(0, true));
-  EXPECT_EQ(open, (std::vector<int>{0, 1}));
+  EXPECT_EQ(highlighted, -1);
+  EXPECT_EQ(open, (std::vector<int>{0, 1, 1}));
   EXPECT_TRUE(Levels().empty());
   EXPECT_EQ(bar->OpenIndex(), -1);
+  // A title out of range or without items opens no menu.
+  steps.clear();
+  for (const int index : {-1, 2, 3}) EXPECT_EQ(owner->RunMenuBarMenu(*bar, index, false), 0) << index;
 }
 
 TEST_F(MenuSessionTest, ASubmenuOpensAfterTheDelayAndEnteringItCancelsItsParentsTimer) {
@@ -247,6 +288,84 @@ TEST_F(MenuSessionTest, RestingOnAScrollArrowScrollsAfter300MsThenEvery65Ms) {
   EXPECT_FLOAT_EQ(offsets[1], offsets[0]);
   EXPECT_FLOAT_EQ(offsets[2], offsets[0] + row);
   EXPECT_FLOAT_EQ(offsets[3], offsets[0] + 2 * row);
+}
+
+// The root level opens with its content at the anchor (the exclusion's bottom
+// left when it has a width or a height, else the point) and takes the menu's
+// measured size within 480 by 2000 DIPs.
+TEST_F(MenuSessionTest, TheRootLevelOpensAtItsAnchorWithinTheSizeLimits) {
+  std::vector<MenuItem> tall;
+  for (int i = 1; i <= 30; ++i) tall.emplace_back(i, L"Row");
+  const std::vector<MenuItem> wide = {MenuItem(1, std::wstring(200, L'W')), MenuItem(2, L"Two")};
+  struct Case {
+    const char* name;
+    const std::vector<MenuItem>& items;
+    float ui_scale;
+    Point at;  // owner client DIPs
+    Rect exclusion;
+    Point content;  // owner client DIPs; (0, 0): not checked
+    float width, height;  // the root's client size; 0: not checked
+  };
+  const std::vector<MenuItem> three = ThreeRows();
+  const Case cases[] = {
+      {"at the point", three, 1, {300, 300}, {}, {300, 300}, 0, 0},
+      {"below the exclusion", three, 1, {300, 300}, {100, 100, 50, 30}, {100, 130}, 0, 0},
+      {"below an exclusion without height", three, 1, {300, 300}, {100, 100, 50, 0}, {100, 100}, 0, 0},
+      {"thirty rows stand whole", tall, 1, {300, 20}, {}, {}, 0, 30 * 28 + 2},
+      {"wide labels at twice the size are cut at 480", wide, 2, {100, 100}, {}, {}, 480, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUiScale(c.ui_scale);
+    Rect content;
+    Size client;
+    steps = {[&] {
+      content = Levels()[0]->ClientToScreenRect(MenuOf(0)->ContentRect());
+      client = Levels()[0]->ClientSizeDip();
+      PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+    }};
+    RestartScript();
+    owner->ShowPopupMenu(c.at, c.items, nullptr, 0, c.exclusion);
+    SetUiScale(1);
+    if (c.content.x > 0) {
+      const Point expected = OwnerPoint(c.content);
+      EXPECT_NEAR(content.x, expected.x, 1);
+      EXPECT_NEAR(content.y, expected.y, 1);
+    }
+    if (c.width > 0) {
+      EXPECT_EQ(client.width, c.width);
+    }
+    if (c.height > 0) {
+      EXPECT_EQ(client.height, c.height);
+    }
+  }
+}
+
+// The wheel scrolls a level whose window holds the point: the window's top
+// row of pixels is inside it, the column past its right edge is not.
+TEST_F(MenuSessionTest, TheWheelScrollsTheLevelWhoseWindowHoldsThePoint) {
+  std::vector<MenuItem> items;
+  for (int i = 1; i <= 60; ++i) items.emplace_back(i, L"Row");
+  for (const bool past_right : {false, true}) {
+    SCOPED_TRACE(past_right ? "past the right edge" : "on the top edge");
+    float offset = -1;
+    steps = {
+        [past_right] {
+          win32::RECT r{};
+          ASSERT_TRUE(win32::GetWindowRect(Levels()[0]->NativeHandle(), &r));
+          const int x = past_right ? r.right : r.left + 10;
+          const int y = past_right ? r.top + 50 : r.top;
+          win32::PostMessageW(Root(), win32::WM_MOUSEWHEEL, win32::MAKEWPARAM(0, -120), win32::MAKELPARAM(x, y));
+        },
+        [&] {
+          offset = MenuOf(0)->ScrollOffset();
+          PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        },
+    };
+    RestartScript();
+    EXPECT_TRUE(RunPopup(items, false).empty());
+    EXPECT_EQ(offset > 0, !past_right) << offset;
+  }
 }
 
 TEST_F(MenuSessionTest, KeysAndLostConditionsEndTheSessionWithoutACommand) {
@@ -394,6 +513,11 @@ TEST(PlacePopupRectTest, PlacesFlipsAndClamps) {
        false, true, false, {}},
       {"below, less room above once the insets count: kept and clamped", {100, 525, 0, 0}, {200, 600}, work,
        PopupPlacement::Below, {100, 440}, false, false, false, true, {0, 20, 0, 0}},
+      {"below with insets: the content starts at the anchor's bottom left", {100, 100, 50, 20}, {200, 100}, work,
+       PopupPlacement::Below, {96, 116}, false, false, false, false, {4, 4, 6, 6}},
+      {"below with insets, no room at the right or below: the content ends at the anchor's right and top",
+       {1800, 1000, 100, 20}, {200, 100}, work, PopupPlacement::Below, {1706, 906}, true, true, false, false,
+       {4, 4, 6, 6}},
       {"empty work area: as preferred", {100, 1000, 0, 0}, {200, 100}, Rect{}, PopupPlacement::Below, {100, 1000},
        false, false, false, false, {}},
   };
