@@ -145,11 +145,15 @@ TEST_F(MenuSessionTest, AContextMenuForwardsTheRightReleaseAndCloseOnAnOutsidePr
 
 TEST_F(MenuSessionTest, AComboListIgnoresTheFirstReleaseOutsideAndChoosesWhereTheDragEnds) {
   std::size_t levels_after_release = 0;
+  bool down_at_open = false;
   int pressed_while_held = -1;
   int pressed_after_release = 0;
   bool down_after_release = true;
   steps = {
-      [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 1), win32::MK_LBUTTON); },
+      [&] {
+        down_at_open = MenuOf(0)->IsPointerDown();
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1), win32::MK_LBUTTON);
+      },
       [&] {
         pressed_while_held = MenuOf(0)->Pressed();
         Post(win32::WM_LBUTTONUP, {700, 700});
@@ -171,6 +175,7 @@ TEST_F(MenuSessionTest, AComboListIgnoresTheFirstReleaseOutsideAndChoosesWhereTh
   };
   EXPECT_EQ(RunPopup(ThreeRows(), true), std::vector<int>{3});
   EXPECT_EQ(levels_after_release, 1u);
+  EXPECT_TRUE(down_at_open) << "the list opens as pressed on by the button that opened it";
   EXPECT_EQ(pressed_while_held, 1) << "the held button presses the row under the pointer";
   EXPECT_EQ(pressed_after_release, -1);
   EXPECT_FALSE(down_after_release);
@@ -227,6 +232,74 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
   for (const int index : {-1, 2, 3}) EXPECT_EQ(owner->RunMenuBarMenu(*bar, index, false), 0) << index;
 }
 
+// Keys in a menu-bar menu opened from the keyboard: Left and Right move
+// between titles, wrapping, each new title with its first row selected; in a
+// submenu Left closes only that submenu; Alt with a title's mnemonic (either
+// case) switches to that title, and with the open title's changes nothing.
+TEST_F(MenuSessionTest, MenuBarKeysMoveBetweenTitlesAndSubmenus) {
+  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New"), MenuItem(0, L"More", {MenuItem(11, L"A"), MenuItem(12, L"B")})}},
+                     MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}}, MenuSpec{L"&View", {MenuItem(3, L"Zoom")}}},
+                    nullptr);
+  MenuBar* bar = owner->PaintedMenuBar();
+  owner->Relayout();
+  auto key = [this](int vk) { PostKey(win32::WM_KEYDOWN, vk); };
+  auto alt = [this](wchar_t c) { PostKey(win32::WM_SYSCHAR, c, win32::KF_ALTDOWN_BIT); };
+  auto into_submenu = [&] {
+    key(win32::VK_DOWN);
+    key(win32::VK_RIGHT);
+  };
+  struct Case {
+    const char* name;
+    int title;
+    std::function<void()> keys;
+    std::function<void()> then;  // keys after a submenu opened; null: none
+    int open;         // the open title afterwards
+    int highlighted;  // the root's highlighted row afterwards
+    std::size_t levels;
+  };
+  const Case cases[] = {
+      {"Right", 0, [&] { key(win32::VK_RIGHT); }, nullptr, 1, 0, 1},
+      {"Left wraps to the last title", 0, [&] { key(win32::VK_LEFT); }, nullptr, 2, 0, 1},
+      {"Right wraps to the first title", 2, [&] { key(win32::VK_RIGHT); }, nullptr, 0, 0, 1},
+      {"Alt with another title's mnemonic", 0, [&] { alt(L'E'); }, nullptr, 1, 0, 1},
+      {"Alt with the open title's mnemonic", 0, [&] {
+         key(win32::VK_DOWN);
+         alt(L'f');
+       }, nullptr, 0, 1, 1},
+      {"Right into a submenu", 0, into_submenu, [] {}, 0, 1, 2},
+      {"Left out of a submenu", 0, into_submenu, [&] { key(win32::VK_LEFT); }, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int open = -2;
+    int highlighted = -2;
+    int sub_highlighted = -2;
+    std::size_t levels = 0;
+    steps = {
+        [&] { c.keys(); },
+        [&] {
+          if (!c.then) return;
+          sub_highlighted = MenuOf(1) ? MenuOf(1)->Highlighted() : -2;
+          c.then();
+        },
+        [&] {
+          open = bar->OpenIndex();
+          highlighted = MenuOf(0)->Highlighted();
+          levels = Levels().size();
+          for (std::size_t i = 0; i < levels; ++i) key(win32::VK_ESCAPE);
+        },
+    };
+    RestartScript();
+    EXPECT_TRUE(bar->TrackMenu(c.title, false));
+    EXPECT_EQ(open, c.open);
+    EXPECT_EQ(highlighted, c.highlighted);
+    EXPECT_EQ(levels, c.levels);
+    if (c.then) {
+      EXPECT_EQ(sub_highlighted, 0) << "a submenu opened by a key selects its first row";
+    }
+  }
+}
+
 TEST_F(MenuSessionTest, ASubmenuOpensAfterTheDelayAndEnteringItCancelsItsParentsTimer) {
   std::vector<std::size_t> counts;
   const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(21, L"Inner")}),
@@ -253,6 +326,37 @@ TEST_F(MenuSessionTest, ASubmenuOpensAfterTheDelayAndEnteringItCancelsItsParents
   };
   EXPECT_TRUE(RunPopup(items, false).empty());
   EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2, 2}));
+}
+
+// A rest on a disabled row opens no submenu; a submenu opened from a lower
+// level closes the levels above it.
+TEST_F(MenuSessionTest, SubmenusOpenFromEnabledRowsAndReplaceDeeperLevels) {
+  MenuItem off(0, L"Off", {MenuItem(31, L"X")});
+  off.enabled = false;
+  const std::vector<MenuItem> items = {MenuItem(0, L"One", {MenuItem(0, L"Deep", {MenuItem(41, L"C")})}),
+                                       MenuItem(0, L"Two", {MenuItem(51, L"D")}), off};
+  std::vector<std::size_t> counts;
+  steps = {
+      [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 2)); },
+      [] { Fire(kSubmenuTimer, 400); },
+      [&] {
+        counts.push_back(Levels().size());
+        PostKey(win32::WM_KEYDOWN, win32::VK_HOME);
+        PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+      },
+      [&] { PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT); },
+      [&] {
+        counts.push_back(Levels().size());
+        Post(win32::WM_LBUTTONDOWN, RowCentre(0, 1), win32::MK_LBUTTON);
+      },
+      [&] {
+        counts.push_back(Levels().size());
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+      },
+  };
+  EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(counts, (std::vector<std::size_t>{1, 3, 2}));
 }
 
 TEST_F(MenuSessionTest, RestingOnAScrollArrowScrollsAfter300MsThenEvery65Ms) {
