@@ -336,6 +336,7 @@ TEST_F(MenuSessionTest, SubmenusOpenFromEnabledRowsAndReplaceDeeperLevels) {
   const std::vector<MenuItem> items = {MenuItem(0, L"One", {MenuItem(0, L"Deep", {MenuItem(41, L"C")})}),
                                        MenuItem(0, L"Two", {MenuItem(51, L"D")}), off};
   std::vector<std::size_t> counts;
+  bool deep_owner = false;
   steps = {
       [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 2)); },
       [] { Fire(kSubmenuTimer, 400); },
@@ -347,6 +348,8 @@ TEST_F(MenuSessionTest, SubmenusOpenFromEnabledRowsAndReplaceDeeperLevels) {
       [&] { PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT); },
       [&] {
         counts.push_back(Levels().size());
+        if (Levels().size() == 3)
+          deep_owner = win32::GetWindow(Levels()[2]->NativeHandle(), win32::GW_OWNER) == Levels()[0]->NativeHandle();
         Post(win32::WM_LBUTTONDOWN, RowCentre(0, 1), win32::MK_LBUTTON);
       },
       [&] {
@@ -357,6 +360,68 @@ TEST_F(MenuSessionTest, SubmenusOpenFromEnabledRowsAndReplaceDeeperLevels) {
   };
   EXPECT_TRUE(RunPopup(items, false).empty());
   EXPECT_EQ(counts, (std::vector<std::size_t>{1, 3, 2}));
+  EXPECT_TRUE(deep_owner) << "every submenu window is owned by the root level's";
+}
+
+// A press on a row opens its submenu at once, pressed on, beside the row; a
+// rest on another row's submenu re-targets that level to the new row's items
+// beside it; moving into a level highlights the row it was opened for; a rest
+// on a plain row closes the submenu.
+TEST_F(MenuSessionTest, ASubmenuFollowsTheRowItWasOpenedFor) {
+  const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(21, L"A")}),
+                                       MenuItem(0, L"Other", {MenuItem(31, L"C"), MenuItem(32, L"D")})};
+  bool pressed_on = false;
+  std::vector<float> offsets;  // a level's content top less its row's top, in pixels
+  std::vector<int> path;       // the root's highlighted row after moving into the submenu
+  std::wstring first_row;
+  std::size_t levels_at_end = 0;
+  auto offset = [] {
+    const Rect content = Levels()[1]->ClientToScreenRect(MenuOf(1)->ContentRect());
+    const Rect row = Levels()[0]->ClientToScreenRect(MenuOf(0)->Rows()[static_cast<std::size_t>(
+        MenuOf(0)->Highlighted())]);
+    return content.y - row.y;
+  };
+  steps = {
+      [] { Post(win32::WM_LBUTTONDOWN, RowCentre(0, 1), win32::MK_LBUTTON); },
+      [&] {
+        pressed_on = Levels().size() == 2 && MenuOf(1)->IsPointerDown();
+        Post(win32::WM_LBUTTONUP, RowCentre(0, 1));
+      },
+      [&] {
+        offsets.push_back(offset());
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 0));
+        Post(win32::WM_MOUSEMOVE, RowCentre(1, 0));
+      },
+      [&] {
+        path.push_back(MenuOf(0)->Highlighted());
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 2));
+      },
+      [] { Fire(kSubmenuTimer, 400); },
+      [&] {
+        offsets.push_back(offset());
+        first_row = MenuOf(1)->AccessibleItemName(0);
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+        Post(win32::WM_MOUSEMOVE, RowCentre(1, 1));
+      },
+      [&] {
+        path.push_back(MenuOf(0)->Highlighted());
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 0));
+      },
+      [] { Fire(kSubmenuTimer, 400); },
+      [&] {
+        levels_at_end = Levels().size();
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+      },
+  };
+  EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_TRUE(pressed_on);
+  ASSERT_EQ(offsets.size(), 2u);
+  EXPECT_NEAR(offsets[0], 0, 0.5) << "the submenu's content starts at its row's top";
+  EXPECT_NEAR(offsets[1], 0, 0.5) << "and again once re-targeted";
+  EXPECT_EQ(first_row, L"C");
+  EXPECT_EQ(path, (std::vector<int>{1, 2}));
+  EXPECT_EQ(levels_at_end, 1u);
 }
 
 TEST_F(MenuSessionTest, RestingOnAScrollArrowScrollsAfter300MsThenEvery65Ms) {
