@@ -123,24 +123,46 @@ class MenuSessionTest : public testing::WindowFixture {
 };
 
 TEST_F(MenuSessionTest, AContextMenuForwardsTheRightReleaseAndCloseOnAnOutsidePress) {
-  std::size_t levels_after_release = 0;
-  steps = {
-      [] { Post(win32::WM_RBUTTONUP, {100, 100}); },
-      [&] {
-        levels_after_release = Levels().size();
-        Post(win32::WM_LBUTTONDOWN, OwnerPoint({600, 500}), win32::MK_LBUTTON);
-      },
+  struct Case {
+    const char* name;
+    std::uint32_t press;
+    win32::WPARAM key;
+    std::vector<std::string> forwarded;
   };
-  const std::vector<int> chosen = RunPopup(ThreeRows(), false);
-  EXPECT_TRUE(chosen.empty());
-  EXPECT_EQ(levels_after_release, 1u);
-  EXPECT_TRUE(Levels().empty());
-  // The forwarded press and its synthesised release reach the element under
-  // the point after the menu is gone.
-  content->log.clear();
-  win32::MSG msg{};
-  while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageW(&msg);
-  EXPECT_EQ(content->log, (std::vector<std::string>{"down 1", "up 1"}));
+  const Case cases[] = {
+      {"left press outside", win32::WM_LBUTTONDOWN, win32::MK_LBUTTON, {"down 1", "up 1"}},
+      {"right press outside", win32::WM_RBUTTONDOWN, win32::MK_RBUTTON, {"down 2", "up 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t levels_after_release = 0;
+    std::vector<std::string> during;
+    content->log.clear();
+    steps = {
+        [this] {
+          Post(win32::WM_RBUTTONUP, OwnerPoint({500, 400}));
+          // A right press on an item is ignored.
+          Post(win32::WM_RBUTTONDOWN, RowCentre(0, 1), win32::MK_RBUTTON);
+        },
+        [&] {
+          levels_after_release = Levels().size();
+          during = content->log;
+          Post(c.press, OwnerPoint({600, 500}), c.key);
+        },
+    };
+    RestartScript();
+    const std::vector<int> chosen = RunPopup(ThreeRows(), false);
+    EXPECT_TRUE(chosen.empty());
+    EXPECT_EQ(levels_after_release, 1u);
+    EXPECT_EQ(during, std::vector<std::string>{"up 2"}) << "the right release reaches the owner";
+    EXPECT_TRUE(Levels().empty());
+    // The forwarded press and its synthesised release reach the element under
+    // the point after the menu is gone.
+    content->log.clear();
+    win32::MSG msg{};
+    while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageW(&msg);
+    EXPECT_EQ(content->log, c.forwarded);
+  }
 }
 
 TEST_F(MenuSessionTest, AComboListIgnoresTheFirstReleaseOutsideAndChoosesWhereTheDragEnds) {
@@ -230,6 +252,50 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
   // A title out of range or without items opens no menu.
   steps.clear();
   for (const int index : {-1, 2, 3}) EXPECT_EQ(owner->RunMenuBarMenu(*bar, index, false), 0) << index;
+}
+
+// The pointer over the bar while a menu-bar menu is open: the title under it
+// turns hot, a press or a release on another title opens that title, and
+// moving over a title clears the menu's highlight.
+TEST_F(MenuSessionTest, MenuBarTitlesFollowThePointer) {
+  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}, MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}}},
+                    nullptr);
+  MenuBar* bar = owner->PaintedMenuBar();
+  owner->Relayout();
+  auto title = [&](int index) {
+    const Rect& r = bar->Titles()[static_cast<std::size_t>(index)].bounds;
+    return OwnerPoint({r.x + r.width / 2, r.y + r.height / 2});
+  };
+  struct Case {
+    const char* name;
+    bool pressed;  // opened by a press on title 0
+    std::uint32_t message;
+    int at;
+    int open, hot, highlighted;
+  };
+  const Case cases[] = {
+      {"a release on another title", true, win32::WM_LBUTTONUP, 1, 1, 1, -1},
+      {"a press on another title", false, win32::WM_LBUTTONDOWN, 1, 1, 1, -1},
+      {"a move over the open title", false, win32::WM_MOUSEMOVE, 0, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int open = -2, hot = -2, highlighted = -2;
+    steps = {
+        [&] { Post(c.message, title(c.at), c.message == win32::WM_LBUTTONDOWN ? win32::MK_LBUTTON : 0); },
+        [&] {
+          open = bar->OpenIndex();
+          hot = bar->HotIndex();
+          highlighted = MenuOf(0)->Highlighted();
+          PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        },
+    };
+    RestartScript();
+    EXPECT_TRUE(bar->TrackMenu(0, c.pressed));
+    EXPECT_EQ(open, c.open);
+    EXPECT_EQ(hot, c.hot);
+    EXPECT_EQ(highlighted, c.highlighted);
+  }
 }
 
 // Keys in a menu-bar menu opened from the keyboard: Left and Right move
