@@ -231,6 +231,9 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
       },
       [&] {
         open.push_back(Levels().empty() ? -1 : bar->OpenIndex());
+        // The press ended on the title: a release over a row now chooses nothing.
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 0));
+        Post(win32::WM_LBUTTONUP, RowCentre(0, 0));
         Post(win32::WM_MOUSEMOVE, title(1));
       },
       [&] {
@@ -494,6 +497,7 @@ TEST_F(MenuSessionTest, RestingOnAScrollArrowScrollsAfter300MsThenEvery65Ms) {
   std::vector<MenuItem> items;
   for (int i = 1; i <= 60; ++i) items.emplace_back(i, L"Row");
   std::vector<float> offsets;
+  int hover_after_leaving = -2;
   auto arrow = [] {
     const Rect r = Levels()[0]->ClientToScreenRect(MenuOf(0)->DownArrow());
     return Point{r.x + r.width / 2, r.y + r.height / 2};
@@ -514,10 +518,15 @@ TEST_F(MenuSessionTest, RestingOnAScrollArrowScrollsAfter300MsThenEvery65Ms) {
       },
       [&] {
         offsets.push_back(MenuOf(0)->ScrollOffset());
+        Post(win32::WM_MOUSEMOVE, OwnerPoint({700, 500}));
+      },
+      [&] {
+        hover_after_leaving = MenuOf(0)->HoverArrow();
         PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
       },
   };
   EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(hover_after_leaving, 0) << "leaving every level stops the auto-scroll";
   ASSERT_EQ(offsets.size(), 4u);
   const float row = PopupMenu::RowHeight();
   EXPECT_FLOAT_EQ(offsets[1], offsets[0]);
