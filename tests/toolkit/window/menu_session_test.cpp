@@ -209,6 +209,21 @@ TEST_F(MenuSessionTest, AComboListIgnoresTheFirstReleaseOutsideAndChoosesWhereTh
   }};
   RestartScript();
   EXPECT_EQ(RunPopup(ThreeRows(), true), std::vector<int>{2});
+
+  // Released over a disabled row, it ends the press: a later release over a
+  // row chooses nothing, and the next release outside ends the list.
+  std::vector<MenuItem> dimmed = ThreeRows();
+  dimmed[1].enabled = false;
+  steps = {[this] {
+    Post(win32::WM_MOUSEMOVE, RowCentre(0, 1), win32::MK_LBUTTON);
+    Post(win32::WM_LBUTTONUP, RowCentre(0, 1));
+    Post(win32::WM_MOUSEMOVE, RowCentre(0, 0));
+    Post(win32::WM_LBUTTONUP, RowCentre(0, 0));
+    Post(win32::WM_LBUTTONUP, OwnerPoint({700, 500}));
+  }};
+  RestartScript();
+  EXPECT_TRUE(RunPopup(dimmed, true).empty());
+  EXPECT_TRUE(Levels().empty());
 }
 
 TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnASecondClick) {
@@ -423,12 +438,19 @@ TEST_F(MenuSessionTest, SubmenusOpenFromEnabledRowsAndReplaceDeeperLevels) {
       },
       [&] {
         counts.push_back(Levels().size());
+        // A wheel over a level whose rows fit scrolls nothing and closes nothing.
+        const Point p = RowCentre(0, 0);
+        win32::PostMessageW(Root(), win32::WM_MOUSEWHEEL, win32::MAKEWPARAM(0, -120),
+                            win32::MAKELPARAM(static_cast<int>(p.x), static_cast<int>(p.y)));
+      },
+      [&] {
+        counts.push_back(Levels().size());
         PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
         PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
       },
   };
   EXPECT_TRUE(RunPopup(items, false).empty());
-  EXPECT_EQ(counts, (std::vector<std::size_t>{1, 3, 2}));
+  EXPECT_EQ(counts, (std::vector<std::size_t>{1, 3, 2, 2}));
   EXPECT_TRUE(deep_owner) << "every submenu window is owned by the root level's";
 }
 
@@ -453,7 +475,7 @@ TEST_F(MenuSessionTest, ASubmenuFollowsTheRowItWasOpenedFor) {
   steps = {
       [] { Post(win32::WM_LBUTTONDOWN, RowCentre(0, 1), win32::MK_LBUTTON); },
       [&] {
-        pressed_on = Levels().size() == 2 && MenuOf(1)->IsPointerDown();
+        pressed_on = Levels().size() == 2 && MenuOf(1)->IsPointerDown() && MenuOf(0)->Pressed() == 1;
         Post(win32::WM_LBUTTONUP, RowCentre(0, 1));
       },
       [&] {
@@ -608,7 +630,7 @@ TEST_F(MenuSessionTest, TheWheelScrollsTheLevelWhoseWindowHoldsThePoint) {
     };
     RestartScript();
     EXPECT_TRUE(RunPopup(items, false).empty());
-    EXPECT_EQ(offset > 0, !past_right) << offset;
+    EXPECT_FLOAT_EQ(offset, past_right ? 0 : 3 * PopupMenu::RowHeight()) << "three rows a notch";
   }
 }
 
