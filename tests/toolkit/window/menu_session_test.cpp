@@ -359,6 +359,8 @@ TEST_F(MenuSessionTest, MenuBarKeysMoveBetweenTitlesAndSubmenus) {
     int highlighted = -2;
     int sub_highlighted = -2;
     std::size_t levels = 0;
+    std::wstring first_row;
+    float content_left = 0;
     steps = {
         [&] { c.keys(); },
         [&] {
@@ -370,12 +372,18 @@ TEST_F(MenuSessionTest, MenuBarKeysMoveBetweenTitlesAndSubmenus) {
           open = bar->OpenIndex();
           highlighted = MenuOf(0)->Highlighted();
           levels = Levels().size();
+          first_row = MenuOf(0)->AccessibleItemName(0);
+          content_left = Levels()[0]->ClientToScreenRect(MenuOf(0)->ContentRect()).x;
           for (std::size_t i = 0; i < levels; ++i) key(win32::VK_ESCAPE);
         },
     };
     RestartScript();
     EXPECT_TRUE(bar->TrackMenu(c.title, false));
     EXPECT_EQ(open, c.open);
+    ASSERT_GE(open, 0);
+    EXPECT_EQ(first_row, (std::vector<std::wstring>{L"New", L"Undo", L"Zoom"}[static_cast<std::size_t>(open)]));
+    EXPECT_NEAR(content_left, OwnerPoint({bar->Titles()[static_cast<std::size_t>(open)].bounds.x, 0}).x, 1)
+        << "the menu stands under its title";
     EXPECT_EQ(highlighted, c.highlighted);
     EXPECT_EQ(levels, c.levels);
     if (c.then) {
@@ -631,6 +639,45 @@ TEST_F(MenuSessionTest, TheWheelScrollsTheLevelWhoseWindowHoldsThePoint) {
     RestartScript();
     EXPECT_TRUE(RunPopup(items, false).empty());
     EXPECT_FLOAT_EQ(offset, past_right ? 0 : 3 * PopupMenu::RowHeight()) << "three rows a notch";
+  }
+}
+
+// Characters reach the top level's menu (typed, or made from an unhandled
+// key) whole; a held Alt and a forwarded middle press leave the menu open.
+TEST_F(MenuSessionTest, CharactersReachTheMenuAndOtherInputLeavesItOpen) {
+  const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(2, L"Two"), MenuItem(3, L"\u03A9mega")};
+  struct Case {
+    const char* name;
+    std::function<void()> post;
+    int highlighted;
+  };
+  const Case cases[] = {
+      {"a character", [this] { PostKey(win32::WM_CHAR, L't'); }, 1},
+      {"an unhandled key", [this] { PostKey(win32::WM_KEYDOWN, 'T'); }, 1},
+      {"a character beyond one byte", [this] { PostKey(win32::WM_CHAR, 0x03A9); }, 2},
+      {"a held Alt", [this] { PostKey(win32::WM_SYSKEYDOWN, win32::VK_MENU, 0x40000000); }, -1},
+      {"a middle press forwarded to the owner",
+       [this] { Post(win32::WM_MBUTTONDOWN, OwnerPoint({500, 400}), win32::MK_MBUTTON); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int highlighted = -2;
+    std::size_t levels = 0;
+    steps = {
+        [&] { c.post(); },
+        [&] {
+          levels = Levels().size();
+          if (levels > 0) highlighted = MenuOf(0)->Highlighted();
+          PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        },
+    };
+    RestartScript();
+    EXPECT_TRUE(RunPopup(items, false).empty());
+    EXPECT_EQ(levels, 1u);
+    EXPECT_EQ(highlighted, c.highlighted);
+    win32::MSG msg{};
+    while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageW(&msg);
+    win32::ReleaseCapture();
   }
 }
 
