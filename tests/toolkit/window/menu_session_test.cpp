@@ -429,6 +429,7 @@ TEST_F(MenuSessionTest, SubmenusOpenFromEnabledRowsAndReplaceDeeperLevels) {
                                        MenuItem(0, L"Two", {MenuItem(51, L"D")}), off};
   std::vector<std::size_t> counts;
   bool deep_owner = false;
+  int root_row = -2;
   steps = {
       [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 2)); },
       [] { Fire(kSubmenuTimer, 400); },
@@ -442,6 +443,13 @@ TEST_F(MenuSessionTest, SubmenusOpenFromEnabledRowsAndReplaceDeeperLevels) {
         counts.push_back(Levels().size());
         if (Levels().size() == 3)
           deep_owner = win32::GetWindow(Levels()[2]->NativeHandle(), win32::GW_OWNER) == Levels()[0]->NativeHandle();
+        // Over another root row, then into the deepest level: every level
+        // below it highlights the row its child was opened for again.
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 2));
+        Post(win32::WM_MOUSEMOVE, RowCentre(2, 0));
+      },
+      [&] {
+        root_row = MenuOf(0)->Highlighted();
         Post(win32::WM_LBUTTONDOWN, RowCentre(0, 1), win32::MK_LBUTTON);
       },
       [&] {
@@ -460,6 +468,7 @@ TEST_F(MenuSessionTest, SubmenusOpenFromEnabledRowsAndReplaceDeeperLevels) {
   EXPECT_TRUE(RunPopup(items, false).empty());
   EXPECT_EQ(counts, (std::vector<std::size_t>{1, 3, 2, 2}));
   EXPECT_TRUE(deep_owner) << "every submenu window is owned by the root level's";
+  EXPECT_EQ(root_row, 0);
 }
 
 // A press on a row opens its submenu at once, pressed on, beside the row; a
