@@ -19,6 +19,7 @@
 #include "toolkit/chrome/menus/menu_seams.h"
 #include "toolkit/chrome/menus/popup_menu.h"
 #include "toolkit/element/element.h"
+#include "toolkit/foundation/theme/theme.h"
 #include "toolkit/window/menu_session.h"
 #include "toolkit/window/window.h"
 
@@ -122,32 +123,72 @@ class MenuSessionTest : public testing::WindowFixture {
 };
 
 TEST_F(MenuSessionTest, AContextMenuForwardsTheRightReleaseAndCloseOnAnOutsidePress) {
-  std::size_t levels_after_release = 0;
-  steps = {
-      [] { Post(win32::WM_RBUTTONUP, {100, 100}); },
-      [&] {
-        levels_after_release = Levels().size();
-        Post(win32::WM_LBUTTONDOWN, OwnerPoint({600, 500}), win32::MK_LBUTTON);
-      },
+  struct Case {
+    const char* name;
+    std::uint32_t press;
+    win32::WPARAM key;
+    std::vector<std::string> forwarded;
   };
-  const std::vector<int> chosen = RunPopup(ThreeRows(), false);
-  EXPECT_TRUE(chosen.empty());
-  EXPECT_EQ(levels_after_release, 1u);
-  EXPECT_TRUE(Levels().empty());
-  // The forwarded press and its synthesised release reach the element under
-  // the point after the menu is gone.
-  content->log.clear();
-  win32::MSG msg{};
-  while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageW(&msg);
-  EXPECT_EQ(content->log, (std::vector<std::string>{"down 1", "up 1"}));
+  const Case cases[] = {
+      {"left press outside", win32::WM_LBUTTONDOWN, win32::MK_LBUTTON, {"down 1", "up 1"}},
+      {"right press outside", win32::WM_RBUTTONDOWN, win32::MK_RBUTTON, {"down 2", "up 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t levels_after_release = 0;
+    std::vector<std::string> during;
+    content->log.clear();
+    steps = {
+        [this] {
+          Post(win32::WM_RBUTTONUP, OwnerPoint({500, 400}));
+          // A right press on an item is ignored.
+          Post(win32::WM_RBUTTONDOWN, RowCentre(0, 1), win32::MK_RBUTTON);
+        },
+        [&] {
+          levels_after_release = Levels().size();
+          during = content->log;
+          Post(c.press, OwnerPoint({600, 500}), c.key);
+        },
+    };
+    RestartScript();
+    const std::vector<int> chosen = RunPopup(ThreeRows(), false);
+    EXPECT_TRUE(chosen.empty());
+    EXPECT_EQ(levels_after_release, 1u);
+    EXPECT_EQ(during, std::vector<std::string>{"up 2"}) << "the right release reaches the owner";
+    EXPECT_TRUE(Levels().empty());
+    // The forwarded press and its synthesised release reach the element under
+    // the point after the menu is gone.
+    content->log.clear();
+    win32::MSG msg{};
+    while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageW(&msg);
+    EXPECT_EQ(content->log, c.forwarded);
+  }
 }
 
 TEST_F(MenuSessionTest, AComboListIgnoresTheFirstReleaseOutsideAndChoosesWhereTheDragEnds) {
   std::size_t levels_after_release = 0;
+  bool down_at_open = false;
+  int pressed_while_held = -1;
+  int pressed_after_release = 0;
+  bool down_after_release = true;
   steps = {
-      [] { Post(win32::WM_LBUTTONUP, {700, 700}); },
+      [&] {
+        down_at_open = MenuOf(0)->IsPointerDown();
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1), win32::MK_LBUTTON);
+      },
+      [&] {
+        pressed_while_held = MenuOf(0)->Pressed();
+        Post(win32::WM_LBUTTONUP, {700, 700});
+      },
       [&] {
         levels_after_release = Levels().size();
+        pressed_after_release = MenuOf(0)->Pressed();
+        down_after_release = MenuOf(0)->IsPointerDown();
+        // A release over a row that was not pressed on the menu chooses nothing.
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+        Post(win32::WM_LBUTTONUP, RowCentre(0, 1));
+      },
+      [&] {
         Post(win32::WM_MOUSEMOVE, RowCentre(0, 0));
         Post(win32::WM_LBUTTONDOWN, RowCentre(0, 0), win32::MK_LBUTTON);
         Post(win32::WM_MOUSEMOVE, RowCentre(0, 2), win32::MK_LBUTTON);
@@ -156,10 +197,38 @@ TEST_F(MenuSessionTest, AComboListIgnoresTheFirstReleaseOutsideAndChoosesWhereTh
   };
   EXPECT_EQ(RunPopup(ThreeRows(), true), std::vector<int>{3});
   EXPECT_EQ(levels_after_release, 1u);
+  EXPECT_TRUE(down_at_open) << "the list opens as pressed on by the button that opened it";
+  EXPECT_EQ(pressed_while_held, 1) << "the held button presses the row under the pointer";
+  EXPECT_EQ(pressed_after_release, -1);
+  EXPECT_FALSE(down_after_release);
+
+  // The button that opened the list, released over a row, chooses it.
+  steps = {[] {
+    Post(win32::WM_MOUSEMOVE, RowCentre(0, 1), win32::MK_LBUTTON);
+    Post(win32::WM_LBUTTONUP, RowCentre(0, 1));
+  }};
+  RestartScript();
+  EXPECT_EQ(RunPopup(ThreeRows(), true), std::vector<int>{2});
+
+  // Released over a disabled row, it ends the press: a later release over a
+  // row chooses nothing, and the next release outside ends the list.
+  std::vector<MenuItem> dimmed = ThreeRows();
+  dimmed[1].enabled = false;
+  steps = {[this] {
+    Post(win32::WM_MOUSEMOVE, RowCentre(0, 1), win32::MK_LBUTTON);
+    Post(win32::WM_LBUTTONUP, RowCentre(0, 1));
+    Post(win32::WM_MOUSEMOVE, RowCentre(0, 0));
+    Post(win32::WM_LBUTTONUP, RowCentre(0, 0));
+    Post(win32::WM_LBUTTONUP, OwnerPoint({700, 500}));
+  }};
+  RestartScript();
+  EXPECT_TRUE(RunPopup(dimmed, true).empty());
+  EXPECT_TRUE(Levels().empty());
 }
 
 TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnASecondClick) {
-  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}, MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}}},
+  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}, MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}},
+                     MenuSpec{L"&View", {}}},
                     nullptr);
   MenuBar* bar = owner->PaintedMenuBar();
   owner->Relayout();
@@ -168,11 +237,24 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
     return OwnerPoint({r.x + r.width / 2, r.y + r.height / 2});
   };
   std::vector<int> open;
+  int highlighted = 0;
   steps = {
-      [&] { Post(win32::WM_LBUTTONUP, title(0)); },
+      [&] {
+        // Opened by a press: no row is highlighted for the keys.
+        highlighted = MenuOf(0)->Highlighted();
+        Post(win32::WM_LBUTTONUP, title(0));
+      },
       [&] {
         open.push_back(Levels().empty() ? -1 : bar->OpenIndex());
+        // The press ended on the title: a release over a row now chooses nothing.
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 0));
+        Post(win32::WM_LBUTTONUP, RowCentre(0, 0));
         Post(win32::WM_MOUSEMOVE, title(1));
+      },
+      [&] {
+        // Right towards a title without items stays where it is.
+        open.push_back(bar->OpenIndex());
+        PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
       },
       [&] {
         open.push_back(bar->OpenIndex());
@@ -181,9 +263,133 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
       },
   };
   EXPECT_TRUE(bar->TrackMenu(0, true));
-  EXPECT_EQ(open, (std::vector<int>{0, 1}));
+  EXPECT_EQ(highlighted, -1);
+  EXPECT_EQ(open, (std::vector<int>{0, 1, 1}));
   EXPECT_TRUE(Levels().empty());
   EXPECT_EQ(bar->OpenIndex(), -1);
+  // A title out of range or without items opens no menu.
+  steps.clear();
+  for (const int index : {-1, 2, 3}) EXPECT_EQ(owner->RunMenuBarMenu(*bar, index, false), 0) << index;
+}
+
+// The pointer over the bar while a menu-bar menu is open: the title under it
+// turns hot, a press or a release on another title opens that title, and
+// moving over a title clears the menu's highlight.
+TEST_F(MenuSessionTest, MenuBarTitlesFollowThePointer) {
+  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}, MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}}},
+                    nullptr);
+  MenuBar* bar = owner->PaintedMenuBar();
+  owner->Relayout();
+  auto title = [&](int index) {
+    const Rect& r = bar->Titles()[static_cast<std::size_t>(index)].bounds;
+    return OwnerPoint({r.x + r.width / 2, r.y + r.height / 2});
+  };
+  struct Case {
+    const char* name;
+    bool pressed;  // opened by a press on title 0
+    std::uint32_t message;
+    int at;
+    int open, hot, highlighted;
+  };
+  const Case cases[] = {
+      {"a release on another title", true, win32::WM_LBUTTONUP, 1, 1, 1, -1},
+      {"a press on another title", false, win32::WM_LBUTTONDOWN, 1, 1, 1, -1},
+      {"a move over the open title", false, win32::WM_MOUSEMOVE, 0, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int open = -2, hot = -2, highlighted = -2;
+    steps = {
+        [&] { Post(c.message, title(c.at), c.message == win32::WM_LBUTTONDOWN ? win32::MK_LBUTTON : 0); },
+        [&] {
+          open = bar->OpenIndex();
+          hot = bar->HotIndex();
+          highlighted = MenuOf(0)->Highlighted();
+          PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        },
+    };
+    RestartScript();
+    EXPECT_TRUE(bar->TrackMenu(0, c.pressed));
+    EXPECT_EQ(open, c.open);
+    EXPECT_EQ(hot, c.hot);
+    EXPECT_EQ(highlighted, c.highlighted);
+  }
+}
+
+// Keys in a menu-bar menu opened from the keyboard: Left and Right move
+// between titles, wrapping, each new title with its first row selected; in a
+// submenu Left closes only that submenu; Alt with a title's mnemonic (either
+// case) switches to that title, and with the open title's changes nothing.
+TEST_F(MenuSessionTest, MenuBarKeysMoveBetweenTitlesAndSubmenus) {
+  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New"), MenuItem(0, L"More", {MenuItem(11, L"A"), MenuItem(12, L"B")})}},
+                     MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}}, MenuSpec{L"&View", {MenuItem(3, L"Zoom")}}},
+                    nullptr);
+  MenuBar* bar = owner->PaintedMenuBar();
+  owner->Relayout();
+  auto key = [this](int vk) { PostKey(win32::WM_KEYDOWN, vk); };
+  auto alt = [this](wchar_t c) { PostKey(win32::WM_SYSCHAR, c, win32::KF_ALTDOWN_BIT); };
+  auto into_submenu = [&] {
+    key(win32::VK_DOWN);
+    key(win32::VK_RIGHT);
+  };
+  struct Case {
+    const char* name;
+    int title;
+    std::function<void()> keys;
+    std::function<void()> then;  // keys after a submenu opened; null: none
+    int open;         // the open title afterwards
+    int highlighted;  // the root's highlighted row afterwards
+    std::size_t levels;
+  };
+  const Case cases[] = {
+      {"Right", 0, [&] { key(win32::VK_RIGHT); }, nullptr, 1, 0, 1},
+      {"Left wraps to the last title", 0, [&] { key(win32::VK_LEFT); }, nullptr, 2, 0, 1},
+      {"Right wraps to the first title", 2, [&] { key(win32::VK_RIGHT); }, nullptr, 0, 0, 1},
+      {"Alt with another title's mnemonic", 0, [&] { alt(L'E'); }, nullptr, 1, 0, 1},
+      {"Alt with the open title's mnemonic", 0, [&] {
+         key(win32::VK_DOWN);
+         alt(L'f');
+       }, nullptr, 0, 1, 1},
+      {"Right into a submenu", 0, into_submenu, [] {}, 0, 1, 2},
+      {"Left out of a submenu", 0, into_submenu, [&] { key(win32::VK_LEFT); }, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int open = -2;
+    int highlighted = -2;
+    int sub_highlighted = -2;
+    std::size_t levels = 0;
+    std::wstring first_row;
+    float content_left = 0;
+    steps = {
+        [&] { c.keys(); },
+        [&] {
+          if (!c.then) return;
+          sub_highlighted = MenuOf(1) ? MenuOf(1)->Highlighted() : -2;
+          c.then();
+        },
+        [&] {
+          open = bar->OpenIndex();
+          highlighted = MenuOf(0)->Highlighted();
+          levels = Levels().size();
+          first_row = MenuOf(0)->AccessibleItemName(0);
+          content_left = Levels()[0]->ClientToScreenRect(MenuOf(0)->ContentRect()).x;
+          for (std::size_t i = 0; i < levels; ++i) key(win32::VK_ESCAPE);
+        },
+    };
+    RestartScript();
+    EXPECT_TRUE(bar->TrackMenu(c.title, false));
+    EXPECT_EQ(open, c.open);
+    ASSERT_GE(open, 0);
+    EXPECT_EQ(first_row, (std::vector<std::wstring>{L"New", L"Undo", L"Zoom"}[static_cast<std::size_t>(open)]));
+    EXPECT_NEAR(content_left, OwnerPoint({bar->Titles()[static_cast<std::size_t>(open)].bounds.x, 0}).x, 1)
+        << "the menu stands under its title";
+    EXPECT_EQ(highlighted, c.highlighted);
+    EXPECT_EQ(levels, c.levels);
+    if (c.then) {
+      EXPECT_EQ(sub_highlighted, 0) << "a submenu opened by a key selects its first row";
+    }
+  }
 }
 
 TEST_F(MenuSessionTest, ASubmenuOpensAfterTheDelayAndEnteringItCancelsItsParentsTimer) {
@@ -214,10 +420,123 @@ TEST_F(MenuSessionTest, ASubmenuOpensAfterTheDelayAndEnteringItCancelsItsParents
   EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2, 2}));
 }
 
+// A rest on a disabled row opens no submenu; a submenu opened from a lower
+// level closes the levels above it.
+TEST_F(MenuSessionTest, SubmenusOpenFromEnabledRowsAndReplaceDeeperLevels) {
+  MenuItem off(0, L"Off", {MenuItem(31, L"X")});
+  off.enabled = false;
+  const std::vector<MenuItem> items = {MenuItem(0, L"One", {MenuItem(0, L"Deep", {MenuItem(41, L"C")})}),
+                                       MenuItem(0, L"Two", {MenuItem(51, L"D")}), off};
+  std::vector<std::size_t> counts;
+  bool deep_owner = false;
+  int root_row = -2;
+  steps = {
+      [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 2)); },
+      [] { Fire(kSubmenuTimer, 400); },
+      [&] {
+        counts.push_back(Levels().size());
+        PostKey(win32::WM_KEYDOWN, win32::VK_HOME);
+        PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+      },
+      [&] { PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT); },
+      [&] {
+        counts.push_back(Levels().size());
+        if (Levels().size() == 3)
+          deep_owner = win32::GetWindow(Levels()[2]->NativeHandle(), win32::GW_OWNER) == Levels()[0]->NativeHandle();
+        // Over another root row, then into the deepest level: every level
+        // below it highlights the row its child was opened for again.
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 2));
+        Post(win32::WM_MOUSEMOVE, RowCentre(2, 0));
+      },
+      [&] {
+        root_row = MenuOf(0)->Highlighted();
+        Post(win32::WM_LBUTTONDOWN, RowCentre(0, 1), win32::MK_LBUTTON);
+      },
+      [&] {
+        counts.push_back(Levels().size());
+        // A wheel over a level whose rows fit scrolls nothing and closes nothing.
+        const Point p = RowCentre(0, 0);
+        win32::PostMessageW(Root(), win32::WM_MOUSEWHEEL, win32::MAKEWPARAM(0, -120),
+                            win32::MAKELPARAM(static_cast<int>(p.x), static_cast<int>(p.y)));
+      },
+      [&] {
+        counts.push_back(Levels().size());
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+      },
+  };
+  EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(counts, (std::vector<std::size_t>{1, 3, 2, 2}));
+  EXPECT_TRUE(deep_owner) << "every submenu window is owned by the root level's";
+  EXPECT_EQ(root_row, 0);
+}
+
+// A press on a row opens its submenu at once, pressed on, beside the row; a
+// rest on another row's submenu re-targets that level to the new row's items
+// beside it; moving into a level highlights the row it was opened for; a rest
+// on a plain row closes the submenu.
+TEST_F(MenuSessionTest, ASubmenuFollowsTheRowItWasOpenedFor) {
+  const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(21, L"A")}),
+                                       MenuItem(0, L"Other", {MenuItem(31, L"C"), MenuItem(32, L"D")})};
+  bool pressed_on = false;
+  std::vector<float> offsets;  // a level's content top less its row's top, in pixels
+  std::vector<int> path;       // the root's highlighted row after moving into the submenu
+  std::wstring first_row;
+  std::size_t levels_at_end = 0;
+  auto offset = [] {
+    const Rect content = Levels()[1]->ClientToScreenRect(MenuOf(1)->ContentRect());
+    const Rect row = Levels()[0]->ClientToScreenRect(MenuOf(0)->Rows()[static_cast<std::size_t>(
+        MenuOf(0)->Highlighted())]);
+    return content.y - row.y;
+  };
+  steps = {
+      [] { Post(win32::WM_LBUTTONDOWN, RowCentre(0, 1), win32::MK_LBUTTON); },
+      [&] {
+        pressed_on = Levels().size() == 2 && MenuOf(1)->IsPointerDown() && MenuOf(0)->Pressed() == 1;
+        Post(win32::WM_LBUTTONUP, RowCentre(0, 1));
+      },
+      [&] {
+        offsets.push_back(offset());
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 0));
+        Post(win32::WM_MOUSEMOVE, RowCentre(1, 0));
+      },
+      [&] {
+        path.push_back(MenuOf(0)->Highlighted());
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 2));
+      },
+      [] { Fire(kSubmenuTimer, 400); },
+      [&] {
+        offsets.push_back(offset());
+        first_row = MenuOf(1)->AccessibleItemName(0);
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+        Post(win32::WM_MOUSEMOVE, RowCentre(1, 1));
+      },
+      [&] {
+        path.push_back(MenuOf(0)->Highlighted());
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 0));
+      },
+      [] { Fire(kSubmenuTimer, 400); },
+      [&] {
+        levels_at_end = Levels().size();
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+      },
+  };
+  EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_TRUE(pressed_on);
+  ASSERT_EQ(offsets.size(), 2u);
+  EXPECT_NEAR(offsets[0], 0, 0.5) << "the submenu's content starts at its row's top";
+  EXPECT_NEAR(offsets[1], 0, 0.5) << "and again once re-targeted";
+  EXPECT_EQ(first_row, L"C");
+  EXPECT_EQ(path, (std::vector<int>{1, 2}));
+  EXPECT_EQ(levels_at_end, 1u);
+}
+
 TEST_F(MenuSessionTest, RestingOnAScrollArrowScrollsAfter300MsThenEvery65Ms) {
   std::vector<MenuItem> items;
   for (int i = 1; i <= 60; ++i) items.emplace_back(i, L"Row");
   std::vector<float> offsets;
+  int hover_after_leaving = -2;
   auto arrow = [] {
     const Rect r = Levels()[0]->ClientToScreenRect(MenuOf(0)->DownArrow());
     return Point{r.x + r.width / 2, r.y + r.height / 2};
@@ -238,15 +557,137 @@ TEST_F(MenuSessionTest, RestingOnAScrollArrowScrollsAfter300MsThenEvery65Ms) {
       },
       [&] {
         offsets.push_back(MenuOf(0)->ScrollOffset());
+        Post(win32::WM_MOUSEMOVE, OwnerPoint({700, 500}));
+      },
+      [&] {
+        hover_after_leaving = MenuOf(0)->HoverArrow();
         PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
       },
   };
   EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(hover_after_leaving, 0) << "leaving every level stops the auto-scroll";
   ASSERT_EQ(offsets.size(), 4u);
   const float row = PopupMenu::RowHeight();
   EXPECT_FLOAT_EQ(offsets[1], offsets[0]);
   EXPECT_FLOAT_EQ(offsets[2], offsets[0] + row);
   EXPECT_FLOAT_EQ(offsets[3], offsets[0] + 2 * row);
+}
+
+// The root level opens with its content at the anchor (the exclusion's bottom
+// left when it has a width or a height, else the point) and takes the menu's
+// measured size within 480 by 2000 DIPs.
+TEST_F(MenuSessionTest, TheRootLevelOpensAtItsAnchorWithinTheSizeLimits) {
+  std::vector<MenuItem> tall;
+  for (int i = 1; i <= 30; ++i) tall.emplace_back(i, L"Row");
+  const std::vector<MenuItem> wide = {MenuItem(1, std::wstring(200, L'W')), MenuItem(2, L"Two")};
+  struct Case {
+    const char* name;
+    const std::vector<MenuItem>& items;
+    float ui_scale;
+    Point at;  // owner client DIPs
+    Rect exclusion;
+    Point content;  // owner client DIPs; (0, 0): not checked
+    float width, height;  // the root's client size; 0: not checked
+  };
+  const std::vector<MenuItem> three = ThreeRows();
+  const Case cases[] = {
+      {"at the point", three, 1, {300, 300}, {}, {300, 300}, 0, 0},
+      {"below the exclusion", three, 1, {300, 300}, {100, 100, 50, 30}, {100, 130}, 0, 0},
+      {"below an exclusion without height", three, 1, {300, 300}, {100, 100, 50, 0}, {100, 100}, 0, 0},
+      {"thirty rows stand whole", tall, 1, {300, 20}, {}, {}, 0, 30 * 28 + 2},
+      {"wide labels at twice the size are cut at 480", wide, 2, {100, 100}, {}, {}, 480, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUiScale(c.ui_scale);
+    Rect content;
+    Size client;
+    steps = {[&] {
+      content = Levels()[0]->ClientToScreenRect(MenuOf(0)->ContentRect());
+      client = Levels()[0]->ClientSizeDip();
+      PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+    }};
+    RestartScript();
+    owner->ShowPopupMenu(c.at, c.items, nullptr, 0, c.exclusion);
+    SetUiScale(1);
+    if (c.content.x > 0) {
+      const Point expected = OwnerPoint(c.content);
+      EXPECT_NEAR(content.x, expected.x, 1);
+      EXPECT_NEAR(content.y, expected.y, 1);
+    }
+    if (c.width > 0) {
+      EXPECT_EQ(client.width, c.width);
+    }
+    if (c.height > 0) {
+      EXPECT_EQ(client.height, c.height);
+    }
+  }
+}
+
+// The wheel scrolls a level whose window holds the point: the window's top
+// row of pixels is inside it, the column past its right edge is not.
+TEST_F(MenuSessionTest, TheWheelScrollsTheLevelWhoseWindowHoldsThePoint) {
+  std::vector<MenuItem> items;
+  for (int i = 1; i <= 60; ++i) items.emplace_back(i, L"Row");
+  for (const bool past_right : {false, true}) {
+    SCOPED_TRACE(past_right ? "past the right edge" : "on the top edge");
+    float offset = -1;
+    steps = {
+        [past_right] {
+          win32::RECT r{};
+          ASSERT_TRUE(win32::GetWindowRect(Levels()[0]->NativeHandle(), &r));
+          const int x = past_right ? r.right : r.left + 10;
+          const int y = past_right ? r.top + 50 : r.top;
+          win32::PostMessageW(Root(), win32::WM_MOUSEWHEEL, win32::MAKEWPARAM(0, -120), win32::MAKELPARAM(x, y));
+        },
+        [&] {
+          offset = MenuOf(0)->ScrollOffset();
+          PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        },
+    };
+    RestartScript();
+    EXPECT_TRUE(RunPopup(items, false).empty());
+    EXPECT_FLOAT_EQ(offset, past_right ? 0 : 3 * PopupMenu::RowHeight()) << "three rows a notch";
+  }
+}
+
+// Characters reach the top level's menu (typed, or made from an unhandled
+// key) whole; a held Alt and a forwarded middle press leave the menu open.
+TEST_F(MenuSessionTest, CharactersReachTheMenuAndOtherInputLeavesItOpen) {
+  const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(2, L"Two"), MenuItem(3, L"\u03A9mega")};
+  struct Case {
+    const char* name;
+    std::function<void()> post;
+    int highlighted;
+  };
+  const Case cases[] = {
+      {"a character", [this] { PostKey(win32::WM_CHAR, L't'); }, 1},
+      {"an unhandled key", [this] { PostKey(win32::WM_KEYDOWN, 'T'); }, 1},
+      {"a character beyond one byte", [this] { PostKey(win32::WM_CHAR, 0x03A9); }, 2},
+      {"a held Alt", [this] { PostKey(win32::WM_SYSKEYDOWN, win32::VK_MENU, 0x40000000); }, -1},
+      {"a middle press forwarded to the owner",
+       [this] { Post(win32::WM_MBUTTONDOWN, OwnerPoint({500, 400}), win32::MK_MBUTTON); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int highlighted = -2;
+    std::size_t levels = 0;
+    steps = {
+        [&] { c.post(); },
+        [&] {
+          levels = Levels().size();
+          if (levels > 0) highlighted = MenuOf(0)->Highlighted();
+          PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        },
+    };
+    RestartScript();
+    EXPECT_TRUE(RunPopup(items, false).empty());
+    EXPECT_EQ(levels, 1u);
+    EXPECT_EQ(highlighted, c.highlighted);
+    win32::MSG msg{};
+    while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageW(&msg);
+    win32::ReleaseCapture();
+  }
 }
 
 TEST_F(MenuSessionTest, KeysAndLostConditionsEndTheSessionWithoutACommand) {
@@ -394,6 +835,11 @@ TEST(PlacePopupRectTest, PlacesFlipsAndClamps) {
        false, true, false, {}},
       {"below, less room above once the insets count: kept and clamped", {100, 525, 0, 0}, {200, 600}, work,
        PopupPlacement::Below, {100, 440}, false, false, false, true, {0, 20, 0, 0}},
+      {"below with insets: the content starts at the anchor's bottom left", {100, 100, 50, 20}, {200, 100}, work,
+       PopupPlacement::Below, {96, 116}, false, false, false, false, {4, 4, 6, 6}},
+      {"below with insets, no room at the right or below: the content ends at the anchor's right and top",
+       {1800, 1000, 100, 20}, {200, 100}, work, PopupPlacement::Below, {1706, 906}, true, true, false, false,
+       {4, 4, 6, 6}},
       {"empty work area: as preferred", {100, 1000, 0, 0}, {200, 100}, Rect{}, PopupPlacement::Below, {100, 1000},
        false, false, false, false, {}},
   };

@@ -139,6 +139,20 @@ TEST_F(PopupMenuTest, RowsThatDoNotFitGetScrollArrowsDrawnOnlyTowardsMore) {
         << "rows 1 to 3 meet the viewport; both arrows show";
   }
   {
+    // Row texts are clipped to the band between the arrows.
+    ASSERT_TRUE(renderer_.AttachOffscreen(8, 8, 96));
+    Clear();
+    AnsweringPainter clipped;
+    menu->OnPaint(renderer_);
+    int texts = 0;
+    for (const auto& r : Records())
+      if (r.kind == testing::PrimitiveKind::Text) {
+        ++texts;
+        EXPECT_TRUE(SameRect(recorder_.ClipRects()[r.clip_id], menu->Viewport()));
+      }
+    EXPECT_EQ(texts, 3);
+  }
+  {
     Theme marked = CurrentTheme();
     marked.TextOnSelection = Color{1, 0, 0, 1};
     SetTheme(marked);
@@ -175,6 +189,13 @@ TEST_F(PopupMenuTest, RowsThatDoNotFitGetScrollArrowsDrawnOnlyTowardsMore) {
   auto fits = Place(FiveRows());
   EXPECT_TRUE(SameRect(fits->UpArrow(), {}));
   EXPECT_FALSE(fits->ScrollBy(10));
+  // Rows overrunning the inner height by less than half a DIP fit: no arrow shows.
+  auto nearly = Place(FiveRows(), 141.7f);
+  AnsweringPainter none;
+  nearly->OnPaint(renderer_);
+  EXPECT_EQ(none.Find(ChromeElement::ArrowDown), nullptr);
+  const auto rows_only = none.Kinds();
+  EXPECT_EQ(std::count(rows_only.begin(), rows_only.end(), ChromeElement::MenuHighlight), 5);
 }
 
 // New items reopen a closed menu with nothing highlighted, pressed or
@@ -286,14 +307,51 @@ TEST_F(PopupMenuTest, PaintsChecksShortcutsArrowsSeparatorsDisabledAndSwatchRows
 
   // Swatches: three fills inset by 2, the selected one outlined over its square.
   std::vector<Rect> fills, outlines;
-  for (const auto& r : Records())
-    if (r.kind == testing::PrimitiveKind::Rect && r.color == testing::Packed(Color{0, 1, 0, 1}))
+  for (const auto& r : Records()) {
+    if (r.kind != testing::PrimitiveKind::Rect) continue;
+    if (r.flags & render::kRecordStroke) {
+      EXPECT_EQ(r.color, testing::Packed(t.Text));
+      outlines.push_back(testing::GeometryRect(r));
+    } else if (r.color == testing::Packed(Color{0, 1, 0, 1})) {
       fills.push_back(testing::GeometryRect(r));
+    }
+  }
   const Rect& row = menu->Rows()[4];
   ASSERT_EQ(fills.size(), 1u);
   EXPECT_TRUE(SameRect(fills[0], {row.x + 36 + 24 + 2, row.y + 8 + 2, 16, 16}));
+  ASSERT_EQ(outlines.size(), 1u);
+  EXPECT_TRUE(SameRect(outlines[0], {row.x + 36 + 24, row.y + 8, 20, 20}));
   EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"Wrap", L"Alt+Z", L"Gone", L"More"}));
   EXPECT_EQ(recorder_.TextRuns()[1].flags & (3 << 3), 2 << 3) << "the shortcut is end-aligned";
+  // Labels sit between the lead and trail columns, centred on their row; a
+  // disabled row's text is dimmed even while highlighted.
+  std::vector<const testing::PrimitiveRecord*> labels;
+  for (const auto& r : Records())
+    if (r.kind == testing::PrimitiveKind::Text) labels.push_back(&r);
+  ASSERT_EQ(labels.size(), 4u);
+  const Rect& first = menu->Rows()[0];
+  EXPECT_TRUE(SameRect(testing::GeometryRect(*labels[0]), {first.x + 36, first.y, first.width - 36 - 32, 28}));
+  EXPECT_EQ(VerticalAlignOf(recorder_.TextRuns()[0].flags), TextAlign::Centre);
+  EXPECT_EQ(labels[0]->color, testing::Packed(t.Text));
+  EXPECT_EQ(labels[2]->color, testing::Packed(t.TextDisabled));
+
+  // The highlighted row's text and glyphs take the selected text colour.
+  Theme marked = CurrentTheme();
+  marked.TextOnSelection = Color{1, 0, 0, 1};
+  SetTheme(marked);
+  menu->SetHighlight(3, false);
+  Clear();
+  AnsweringPainter lit;
+  menu->OnPaint(renderer_);
+  ASSERT_EQ(Texts().back(), L"More");
+  std::uint32_t more = 0;
+  for (const auto& r : Records())
+    if (r.kind == testing::PrimitiveKind::Text) more = r.color;
+  EXPECT_EQ(more, testing::Packed(marked.TextOnSelection));
+  ASSERT_NE(lit.Find(ChromeElement::SubmenuArrow), nullptr);
+  EXPECT_EQ(testing::Packed(lit.Find(ChromeElement::SubmenuArrow)->args.Stroke),
+            testing::Packed(marked.TextOnSelection));
+  SetTheme(Theme());
 }
 
 TEST_F(PopupMenuTest, LongLabelsAreCutToTheWidestMenuAndTrimmed) {

@@ -9,6 +9,8 @@
 
 #include "tests/toolkit/chrome/menus/menus_test_support.h"
 #include "toolkit/chrome/menus/popup_tooltip.h"
+#include "platform/win32/gdi.h"
+#include "toolkit/painter/image_codec.h"
 #include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
@@ -31,6 +33,15 @@ std::wstring TipWords(int count) {
 }
 
 class PopupTooltipTest : public testing::MenusTest {};
+
+// Registers a plain 8 x 8 picture as the thumbnail resource.
+void RegisterThumbnailPicture() {
+  static std::vector<std::uint8_t> png;  // registered bytes stay alive
+  if (!png.empty()) return;
+  const std::vector<std::uint8_t> pixels(8 * 8 * 4, 180);
+  ASSERT_TRUE(EncodeImage({.pixels = pixels.data(), .width = 8, .height = 8, .stride = 32}, &png));
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, static_cast<int>(kTooltipThumb), png.data(), png.size()));
+}
 
 TEST_F(PopupTooltipTest, WrapWidthFollowsScaleAndImage) {
   struct Case {
@@ -134,6 +145,32 @@ TEST_F(PopupTooltipTest, PaintsFrameThumbnailOutlineAndCentredLines) {
   EXPECT_EQ(recorder_.TextSpan(recorder_.TextRuns()[1]), L"Scroll down");
   EXPECT_EQ(recorder_.TextRuns()[0].flags & (3 << 3), 0) << "the lines are start-aligned";
   EXPECT_FLOAT_EQ(recorder_.TextRuns()[0].size, CurrentTheme().FontSizeSmall);
+
+  // Arranged 40 wider and 30 taller than measured: the picture is drawn
+  // opaque, centred down the content and outlined with round corners; the
+  // lines beside it keep the right padding, in the text colour, untrimmed.
+  RegisterThumbnailPicture();
+  tip.Arrange({10, 20, size.width + 40, size.height + 30});
+  Clear();
+  tip.OnPaint(renderer_);
+  std::vector<testing::PrimitiveRecord> images, outlines, lines;
+  for (const auto& r : Records()) {
+    if (r.kind == render::PrimitiveKind::Image) images.push_back(r);
+    if (r.kind == render::PrimitiveKind::RoundedRect) outlines.push_back(r);
+    if (r.kind == render::PrimitiveKind::Text) lines.push_back(r);
+  }
+  const Rect thumb{23, 29 + 15, 56, 56};
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_TRUE(testing::SameRect(testing::GeometryRect(images[0]), thumb));
+  EXPECT_FLOAT_EQ(images[0].param, 1);
+  ASSERT_EQ(outlines.size(), 1u);
+  EXPECT_TRUE(testing::SameRect(testing::GeometryRect(outlines[0]), thumb));
+  EXPECT_FLOAT_EQ(outlines[0].param, t.RadiusSmall);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_FLOAT_EQ(lines[0].geometry[2], size.width + 40 - 2 - 24 - 56 - 4);
+  EXPECT_FLOAT_EQ(lines[0].geometry[1], 29 + (56 + 30 - 2 * lh) / 2);
+  EXPECT_EQ(lines[1].color, testing::Packed(t.Text));
+  EXPECT_EQ(recorder_.TextRuns()[1].flags & kTextRunEllipsis, 0);
 }
 
 TEST_F(PopupTooltipTest, SetTextChangesTheNameAndAsksForLayoutOnlyOnChange) {
