@@ -348,6 +348,44 @@ TEST_F(WindowDropTest, AFileDragOutOffersTheBlockAndAnswersTrueForACopy) {
   win32::RevokeDragDrop(other.NativeHandle());
 }
 
+TEST_F(WindowDropTest, ADragOfFilesBecomesAFileDragPastAnyEdgeOrOverAnotherWindow) {
+  SetTestMode(true);
+  win32::ShowWindow(window.NativeHandle(), win32::SW_SHOWNOACTIVATE);
+  Window cover;
+  struct Case {
+    const char* where;
+    int x, y;
+    bool promoted;
+  };
+  const Case cases[] = {
+      {"inside", 200, 150, false}, {"left", -1, 150, true},   {"top", 200, -1, true},
+      {"right", 400, 150, true},   {"bottom", 200, 300, true}, {"under another window", 200, 150, true},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.where) == "under another window") {
+      const win32::POINT at = Screen(190, 140);
+      ASSERT_TRUE(cover.Create(L"cover", 40, 40,
+                               WindowOptions{.ownedPopup = true, .owner = &window,
+                                            .position = {static_cast<float>(at.x), static_cast<float>(at.y)}}));
+      win32::ShowWindow(cover.NativeHandle(), win32::SW_SHOWNOACTIVATE);
+    }
+    window.SetTestProbe("test_drag_promoted", 0);
+    DragPayload files;
+    files.kind = L"files";
+    files.files = two;
+    window.BeginDrag(std::move(files), {10, 10}, nullptr);
+    win32::headless::SetDragScript({{.point = Screen(200, 150), .escape = true}});
+    win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0,
+                        static_cast<std::intptr_t>((static_cast<std::uint32_t>(c.y & 0xFFFF) << 16) | (c.x & 0xFFFF)));
+    double promoted = 0;
+    for (const ProbeEntry& p : window.TestProbes())
+      if (p.name == "test_drag_promoted") promoted = p.value;
+    EXPECT_EQ(promoted, c.promoted ? 1 : 0) << c.where;
+    EXPECT_EQ(window.Drag().Active, !c.promoted) << c.where;
+    window.CancelDrag();
+  }
+}
+
 TEST_F(WindowDropTest, APromotedDragDroppedBackOnItsOwnWindowIsInternal) {
   SetTestMode(true);
   InstallHandlers(1);

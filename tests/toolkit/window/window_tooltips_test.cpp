@@ -138,6 +138,11 @@ TEST_F(WindowTooltipTest, PressesKeysAndElementsWithoutHelpHideIt) {
       {"no help", [](WindowTooltipTest& t) { t.MoveTo(220, 20); }, nullptr},
       {"cancel mode",
        [](WindowTooltipTest& t) { win32::SendMessageW(t.window.NativeHandle(), win32::WM_CANCELMODE, 0, 0); }, nullptr},
+      {"capture loss",
+       [](WindowTooltipTest& t) { win32::SendMessageW(t.window.NativeHandle(), win32::WM_CAPTURECHANGED, 0, 0); },
+       nullptr},
+      {"mouse leave",
+       [](WindowTooltipTest& t) { win32::SendMessageW(t.window.NativeHandle(), win32::WM_MOUSELEAVE, 0, 0); }, nullptr},
   };
   for (const Case& c : cases) {
     MoveTo(30, 20);
