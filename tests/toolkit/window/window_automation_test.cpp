@@ -359,6 +359,8 @@ TEST_F(WindowAutomationTest, DpiEmulationRefusesScalesOutOfRangeAndClearRestores
   EXPECT_EQ(window.WindowRenderer()->Dpi(), 96.0f) << "the renderer draws at no less than 96 DPI";
   EXPECT_EQ(Client().right, 600);
   ASSERT_TRUE(window.SetDpiEmulation(1000, 600, 4.0f)) << "four times is the highest taken";
+  win32::SetWindowPos(window.NativeHandle(), nullptr, before.left + 70, before.top + 40, 0, 0,
+                      win32::SWP_NOSIZE | win32::SWP_NOZORDER | win32::SWP_NOACTIVATE);
 
   window.ClearDpiEmulation();
   EXPECT_FALSE(window.DpiEmulation().active);
@@ -373,6 +375,16 @@ TEST_F(WindowAutomationTest, DpiEmulationRefusesScalesOutOfRangeAndClearRestores
   EXPECT_EQ(after.top, before.top);
   EXPECT_EQ(after.right, before.right);
   EXPECT_EQ(after.bottom, before.bottom);
+
+  // A maximized window comes back maximized, over the client size it had before.
+  win32::ShowWindow(window.NativeHandle(), win32::SW_MAXIMIZE);
+  const win32::RECT maximized = Client();
+  ASSERT_TRUE(window.SetDpiEmulation(1500, 900, 1.5f));
+  window.ClearDpiEmulation();
+  EXPECT_TRUE(win32::IsZoomed(window.NativeHandle()));
+  win32::ShowWindow(window.NativeHandle(), win32::SW_RESTORE);
+  EXPECT_EQ(Client().right, maximized.right);
+  EXPECT_EQ(Client().bottom, maximized.bottom);
 }
 
 }  // namespace
