@@ -374,7 +374,8 @@ TEST_F(WindowDropTest, ADragOfFilesBecomesAFileDragPastAnyEdgeOrOverAnotherWindo
     files.kind = L"files";
     files.files = two;
     window.BeginDrag(std::move(files), {10, 10}, nullptr);
-    win32::headless::SetDragScript({{.point = Screen(200, 150), .escape = true}});
+    // Cancelled away from this window, whose drop target would end the drag itself.
+    win32::headless::SetDragScript({{.point = Screen(700, 600), .escape = true}});
     win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0,
                         static_cast<std::intptr_t>((static_cast<std::uint32_t>(c.y & 0xFFFF) << 16) | (c.x & 0xFFFF)));
     double promoted = 0;
