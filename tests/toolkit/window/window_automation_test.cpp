@@ -4,6 +4,10 @@
 // and DPI emulation with its restore.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -235,9 +239,27 @@ TEST_F(WindowAutomationTest, SnapshotsAreNumberedSignedAndFallBackToTheDataFolde
   EXPECT_EQ(Hook(3, 5, 0), 1);
   const std::filesystem::path app = PathFromUtf16(ApplicationOptions::Current().appName);
   EXPECT_TRUE(test::Exists(folder / "data" / app / "snap_5.png"));
+
+  Window blind;
+  ASSERT_TRUE(blind.Create(L"blind", 40, 30, {.noRenderer = true}));
+  EXPECT_EQ(win32::SendMessageW(blind.NativeHandle(), win32::WM_APP + 3, 6, 0), 0) << "no frame, no file";
+  EXPECT_FALSE(test::Exists(folder / "data" / app / "snap_6.png"));
 }
 
-TEST_F(WindowAutomationTest, TheRawFrameHookFailsWithoutAStandardOutput) {
+TEST_F(WindowAutomationTest, TheRawFrameHookWritesThePixelsToStandardOutputAndFailsWithoutOne) {
+  const std::filesystem::path raw = folder / "raw.bin";
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int file = open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, 1);
+  close(file);
+  const std::intptr_t answer = Hook(4, 0, 0);
+  dup2(saved, 1);
+  close(saved);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(std::filesystem::file_size(raw), 1000u * 600u * 4u);
+
   win32::SetStdHandleInvalidForTesting(true);
   EXPECT_EQ(Hook(4, 0, 0), static_cast<std::intptr_t>(win32::E_FAIL));
 }
