@@ -225,6 +225,18 @@ TEST_F(WindowAutomationTest, TheDpiHookGrowsTheClientAndHoldsAgainstRealDpiChang
   for (const Case c : {Case{99, 0}, Case{401, 0}, Case{0, 0}, Case{100, 1}, Case{400, 1}})
     EXPECT_EQ(Hook(5, c.percent, 0), c.answer) << c.percent;
   EXPECT_EQ(window.DpiScale(), 4.0f);
+  win32::SendMessageW(window.NativeHandle(), win32::WM_SIZE, win32::SIZE_MINIMIZED, 0);
+  EXPECT_EQ(Hook(5, 200, 0), 0) << "no client area to scale";
+  EXPECT_EQ(window.DpiScale(), 4.0f);
+
+  // A scale that leaves the pixel size as it was still lays the tree out anew in DIPs.
+  Window small;
+  ASSERT_TRUE(small.Create(L"small", 40, 30, {.toolPopup = true}));
+  auto inside = std::make_shared<Recorder>();
+  small.SetContent(inside);
+  ASSERT_EQ(win32::SendMessageW(small.NativeHandle(), win32::WM_APP + 5, 101, 0), 1);
+  EXPECT_EQ(small.ClientWidth(), 40);
+  EXPECT_FLOAT_EQ(inside->Bounds().width, 40 / 1.01f);
 }
 
 TEST_F(WindowAutomationTest, SnapshotsAreNumberedSignedAndFallBackToTheDataFolder) {
