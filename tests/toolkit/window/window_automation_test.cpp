@@ -57,6 +57,10 @@ class Recorder : public Element {
     pointer.push_back(e);
     return true;
   }
+  bool OnPointerDoubleClick(const PointerEvent& e) override {
+    pointer.push_back(e);
+    return true;
+  }
   bool CanAcceptDrop(const DragEvent& e) override { return accepts_files && e.payload && e.payload->kind == L"files"; }
   std::uint32_t OnDragOver(const DragEvent& e) override { return CanAcceptDrop(e) ? 1 : 0; }
   bool OnDrop(const DragEvent& e) override {
@@ -176,12 +180,31 @@ TEST_F(WindowAutomationTest, InTestModeEachHookAnswersAndActs) {
   EXPECT_EQ(Probe(window, "test_pointer_x_px"), -3);
   EXPECT_EQ(Probe(window, "test_pointer_y_px"), 7);
 
+  struct Action {
+    std::uintptr_t action;
+    std::uintptr_t release;
+    std::int32_t button;
+    std::int32_t clicks;
+  };
+  for (const Action a : {Action{1, 2, 1, 1}, Action{3, 2, 1, 2}, Action{4, 5, 2, 1}, Action{6, 7, 3, 1},
+                         Action{8, 7, 3, 2}}) {
+    content->pointer.clear();
+    EXPECT_EQ(Hook(8, a.action, PointParam(30, 40)), 1);
+    ASSERT_EQ(content->pointer.size(), 1u) << a.action;
+    EXPECT_EQ(content->pointer[0].button, a.button) << a.action;
+    EXPECT_EQ(content->pointer[0].click_count, a.clicks) << a.action;
+    EXPECT_EQ(Hook(8, a.release, PointParam(30, 40)), 1);
+  }
+  content->pointer.clear();
+
   EXPECT_EQ(Hook(11, (1u << 16) | 240u, PointParam(50, 60)), 1);
   ASSERT_EQ(content->pointer.size(), 1u);
   EXPECT_EQ(content->pointer[0].wheel_notches, 2);
   EXPECT_EQ(content->pointer[0].modifiers, kModCtrl);
   EXPECT_EQ(content->pointer[0].position.x, 50) << "the client point comes back from screen pixels";
   EXPECT_EQ(window.CurrentModifiers() & kModCtrl, 0u) << "the injected modifiers end with the event";
+  EXPECT_EQ(Hook(8, 0, PointParam(50, 60)), 1);
+  EXPECT_EQ(content->pointer.back().modifiers, 0u) << "and do not reach the next injected event";
 
   EXPECT_EQ(Hook(10, 0, 0), 0) << "a Direct2D painter has no GPU device to lose";
   EXPECT_EQ(Hook(6, 7, 0), 1);
