@@ -374,6 +374,17 @@ TEST_F(WindowAutomationTest, TheFileDropHookReadsTheListOnceAsUtf8Lines) {
   EXPECT_EQ(Hook(9, 0, PointParam(10, 10)), 1);
   EXPECT_EQ(Hook(9, 1, PointParam(10, 10)), 0);
   EXPECT_EQ(Probe(window, "test_file_drop_handled"), 0);
+
+  // The window's own drag, dropped where no element takes it, stays away from the file handler.
+  WriteDragPaths("/tmp/listed\n");
+  EXPECT_EQ(Hook(9, 0, PointParam(10, 10)), 1);
+  DragPayload own;
+  own.kind = L"files";
+  own.files = {L"/tmp/mine"};
+  window.BeginDrag(std::move(own), {10, 10}, nullptr);
+  const std::size_t handed = drops.size();
+  EXPECT_EQ(Hook(9, 1, PointParam(10, 10)), 0);
+  EXPECT_EQ(drops.size(), handed);
 }
 
 TEST_F(WindowAutomationTest, FramesAreCapturedOnlyInTestModeForTheTestForm) {
