@@ -300,11 +300,13 @@ TEST_F(WindowAutomationTest, TheRawFrameHookWritesThePixelsToStandardOutputAndFa
 }
 
 TEST_F(WindowAutomationTest, InjectionsSendTheirHooksOnlyInTestMode) {
+  const std::uint64_t refused = Window::RefusedInjectionCount();
   EXPECT_FALSE(window.InjectKey('A', 0, KeyMotion::Press, KeyRepeat::First));
   EXPECT_FALSE(window.InjectCharacter(L'a', 0));
   EXPECT_FALSE(window.InjectPointer(1, {5, 5}));
   EXPECT_FALSE(window.InjectWheel({5, 5}, 1, 0));
   EXPECT_TRUE(content->keys_down.empty());
+  EXPECT_EQ(Window::RefusedInjectionCount(), refused) << "nothing was sent to be refused";
 
   SetTestMode(true);
   EXPECT_TRUE(window.InjectKey('A', kModAlt, KeyMotion::Press, KeyRepeat::Repeat));
@@ -324,6 +326,14 @@ TEST_F(WindowAutomationTest, InjectionsSendTheirHooksOnlyInTestMode) {
   ASSERT_FALSE(content->pointer.empty());
   EXPECT_EQ(content->pointer.back().wheel_notches, -1.5f);
   EXPECT_EQ(content->pointer.back().modifiers, kModShift);
+
+  // Points go out in client pixels, notches as whole units of 120, both rounded.
+  ASSERT_EQ(Hook(5, 200, 0), 1);
+  EXPECT_TRUE(window.InjectPointer(0, {12.4f, 20}));
+  EXPECT_EQ(Probe(window, "test_pointer_x_px"), 25);
+  EXPECT_EQ(Probe(window, "test_pointer_y_px"), 40);
+  EXPECT_TRUE(window.InjectWheel({5, 5}, 0.999f, 0));
+  EXPECT_EQ(content->pointer.back().wheel_notches, 1.0f);
 }
 
 TEST_F(WindowAutomationTest, TheFileDropHookReadsTheListOnceAsUtf8Lines) {
