@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "platform/d2d/fault.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
@@ -62,7 +63,10 @@ class Recorder : public Element {
     return true;
   }
   bool CanAcceptDrop(const DragEvent& e) override { return accepts_files && e.payload && e.payload->kind == L"files"; }
-  std::uint32_t OnDragOver(const DragEvent& e) override { return CanAcceptDrop(e) ? 1 : 0; }
+  std::uint32_t OnDragOver(const DragEvent& e) override {
+    drag_modifiers.push_back(e.modifiers);
+    return CanAcceptDrop(e) ? 1 : 0;
+  }
   bool OnDrop(const DragEvent& e) override {
     if (!CanAcceptDrop(e)) return false;
     dropped.push_back(e.payload->files);
@@ -73,6 +77,7 @@ class Recorder : public Element {
   std::vector<KeyEvent> keys_down, keys_up, chars;
   std::vector<PointerEvent> pointer;
   std::vector<std::vector<std::wstring>> dropped;
+  std::vector<std::uint32_t> drag_modifiers;
 };
 
 std::intptr_t PointParam(int x, int y) {
@@ -156,6 +161,16 @@ TEST_F(WindowAutomationTest, InTestModeEachHookAnswersAndActs) {
   ASSERT_EQ(content->chars.size(), 1u);
   EXPECT_EQ(content->chars[0].character, L'q');
   EXPECT_EQ(content->chars[0].modifiers, 0u) << "a character carries no modifiers";
+
+  // An injected modifier key routes a running drag again with the hook's modifiers.
+  DragPayload item;
+  item.kind = L"item";
+  item.data = std::make_shared<int>(1);
+  window.BeginDrag(std::move(item), {10, 10}, nullptr);
+  content->drag_modifiers.clear();
+  EXPECT_EQ(Hook(1, win32::VK_SHIFT, kModShift), 0);
+  EXPECT_EQ(content->drag_modifiers, std::vector<std::uint32_t>{kModShift});
+  window.CancelDrag();
 
   EXPECT_EQ(Hook(7, 5, -6), 1);
   ASSERT_EQ(host.size(), 1u);
@@ -409,6 +424,11 @@ TEST_F(WindowAutomationTest, FramesAreCapturedOnlyInTestModeForTheTestForm) {
   FrameCapture second;
   EXPECT_TRUE(window.CaptureTestFrame(second));
   EXPECT_EQ(second.width, 1000u);
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kEndDraw, d2d::E_FAIL);
+  FrameCapture retried;
+  EXPECT_TRUE(window.CaptureFrame(retried)) << "a frame that failed to end is taken again";
+  EXPECT_TRUE(retried.valid);
+  d2d::testing::ClearForcedResults();
 }
 
 TEST_F(WindowAutomationTest, DpiEmulationRefusesScalesOutOfRangeAndClearRestoresSizeAndPlacement) {
