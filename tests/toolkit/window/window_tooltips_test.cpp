@@ -160,6 +160,15 @@ TEST_F(WindowTooltipTest, PressesKeysAndElementsWithoutHelpHideIt) {
   }
 }
 
+TEST_F(WindowTooltipTest, AnAutomationKeyLeavesAPointerTooltipUp) {
+  SetTestMode(true);
+  MoveTo(30, 20);
+  Wait(500);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  EXPECT_EQ(win32::SendMessageW(window.NativeHandle(), win32::WM_APP + 1, 0x41, 0), 0);
+  EXPECT_EQ(Shown(window), L"Scroll up");
+}
+
 TEST_F(WindowTooltipTest, TheNewestOfTwoWindowsStaysAfterTheNextFrame) {
   Window second;
   ASSERT_TRUE(second.Create(L"second", 200, 100, {.secondary = true, .noRenderer = true}));
