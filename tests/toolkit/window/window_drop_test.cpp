@@ -370,6 +370,7 @@ TEST_F(WindowDropTest, ADragOfFilesBecomesAFileDragPastAnyEdgeOrOverAnotherWindo
       win32::ShowWindow(cover.NativeHandle(), win32::SW_SHOWNOACTIVATE);
     }
     window.SetTestProbe("test_drag_promoted", 0);
+    window.SetTestProbe("test_drag_capture_lost", 0);
     DragPayload files;
     files.kind = L"files";
     files.files = two;
@@ -379,9 +380,13 @@ TEST_F(WindowDropTest, ADragOfFilesBecomesAFileDragPastAnyEdgeOrOverAnotherWindo
     win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0,
                         static_cast<std::intptr_t>((static_cast<std::uint32_t>(c.y & 0xFFFF) << 16) | (c.x & 0xFFFF)));
     double promoted = 0;
-    for (const ProbeEntry& p : window.TestProbes())
+    double capture_lost = 0;
+    for (const ProbeEntry& p : window.TestProbes()) {
       if (p.name == "test_drag_promoted") promoted = p.value;
+      if (p.name == "test_drag_capture_lost") capture_lost = p.value;
+    }
     EXPECT_EQ(promoted, c.promoted ? 1 : 0) << c.where;
+    EXPECT_EQ(capture_lost, 0) << c.where << ": the drag ended before the mouse was let go";
     EXPECT_EQ(window.Drag().Active, !c.promoted) << c.where;
     window.CancelDrag();
   }
