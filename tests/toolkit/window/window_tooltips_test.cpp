@@ -160,6 +160,42 @@ TEST_F(WindowTooltipTest, PressesKeysAndElementsWithoutHelpHideIt) {
   }
 }
 
+TEST_F(WindowTooltipTest, AHiddenMinimizedOrDisabledWindowOrAnEmptyTextShowsNothing) {
+  Window::SetTooltipsWhenInactive(true);  // only the window's own state decides here
+  const win32::HWND h = window.NativeHandle();
+  const std::pair<const char*, std::function<void(bool)>> cases[] = {
+      {"hidden", [h](bool on) { win32::ShowWindow(h, on ? win32::SW_HIDE : win32::SW_SHOW); }},
+      {"minimized", [h](bool on) { win32::ShowWindow(h, on ? win32::SW_MINIMIZE : win32::SW_RESTORE); }},
+      {"disabled", [h](bool on) { win32::EnableWindow(h, on ? win32::FALSE : win32::TRUE); }},
+  };
+  for (const auto& [what, set] : cases) {
+    set(true);
+    EXPECT_FALSE(window.CanShowTooltip()) << what;
+    window.ScheduleTooltip(L"Scroll up", {20, 20}, TooltipOrigin::Pointer, 0);
+    EXPECT_FALSE(window.IsTooltipPending()) << what;
+    set(false);
+    EXPECT_TRUE(window.CanShowTooltip()) << what;
+  }
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  window.ScheduleTooltip(L"", {20, 20}, TooltipOrigin::Pointer, 0);
+  EXPECT_FALSE(window.IsTooltipPending());
+  EXPECT_EQ(Shown(window), L"") << "an empty text hides the tooltip";
+}
+
+TEST_F(WindowTooltipTest, TheSameTextWithAnotherImageStartsItsOwnDelay) {
+  window.ScheduleTooltip(L"Scroll up", {20, 20}, TooltipOrigin::Pointer, 0);
+  Wait(300);
+  window.ScheduleTooltip(L"Scroll up", {20, 20}, TooltipOrigin::Pointer, 7);
+  Wait(300);
+  EXPECT_EQ(Shown(window), L"") << "the delay began again with the image";
+  Wait(300);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  auto* tip = dynamic_cast<PopupTooltip*>(window.TooltipWindow()->Content());
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->Image(), 7u);
+}
+
 TEST_F(WindowTooltipTest, AnAutomationKeyLeavesAPointerTooltipUp) {
   SetTestMode(true);
   MoveTo(30, 20);
