@@ -105,7 +105,14 @@ TEST_F(WindowTooltipTest, ShowsOnceAfterTheDoubleClickTimeAtTheFirstPosition) {
   EXPECT_TRUE(win32::IsWindowVisible(tip->NativeHandle()));
   EXPECT_NE(win32::GetForegroundWindow(), tip->NativeHandle()) << "a tooltip never takes activation";
   EXPECT_EQ(win32::GetPropW(tip->NativeHandle(), L"VxiTooltipOwner"), &window);
+  win32::headless::AdvanceClock(600);
+  bool delay_timer = false;
+  for (win32::MSG m{};
+       win32::PeekMessageW(&m, window.NativeHandle(), win32::WM_TIMER, win32::WM_TIMER, win32::PM_REMOVE);)
+    delay_timer = delay_timer || m.wParam == 2;
+  EXPECT_FALSE(delay_timer) << "the delay's timer stopped when it fired";
   MoveTo(60, 25);  // beside the tooltip window, still over the element
+  EXPECT_FALSE(window.IsTooltipPending()) << "the visible text is not scheduled again";
   Wait(1000);
   EXPECT_EQ(window.TooltipWindow(), tip) << "shown once";
   EXPECT_EQ(Window::CollectTooltipWindows().size(), 1u);
