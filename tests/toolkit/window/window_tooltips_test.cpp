@@ -15,6 +15,7 @@
 #include "tests/platform/win32/harness.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/chrome/menus/popup_tooltip.h"
+#include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
 namespace {
@@ -201,6 +202,16 @@ TEST_F(WindowTooltipTest, TheSameTextWithAnotherImageStartsItsOwnDelay) {
   auto* tip = dynamic_cast<PopupTooltip*>(window.TooltipWindow()->Content());
   ASSERT_NE(tip, nullptr);
   EXPECT_EQ(tip->Image(), 7u);
+}
+
+TEST_F(WindowTooltipTest, TheShownTextIsTranslated) {
+  const std::wstring language = LanguageSetting();
+  SetLanguage(L"de");
+  SetTranslateHook(+[](std::wstring_view core) { return L"[" + std::wstring(core) + L"]"; });
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  EXPECT_EQ(Shown(window), L"[Scroll up]");
+  SetTranslateHook(nullptr);
+  SetLanguage(language);
 }
 
 TEST_F(WindowTooltipTest, AnAutomationKeyLeavesAPointerTooltipUp) {
