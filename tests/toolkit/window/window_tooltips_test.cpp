@@ -15,6 +15,7 @@
 #include "tests/platform/win32/harness.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/chrome/menus/popup_tooltip.h"
+#include "toolkit/foundation/theme/theme.h"
 #include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
@@ -324,13 +325,48 @@ TEST_F(WindowTooltipTest, NearTheWorkAreaBottomItFlipsAbove) {
   EXPECT_EQ(r.left, anchor.x);
 }
 
-TEST_F(WindowTooltipTest, ATooltipTallerThan280DipsIsCut) {
+TEST_F(WindowTooltipTest, AtTwoPixelsPerDipTheAnchorAndTheBoxAreTakenInPixels) {
+  win32::MonitorDesc monitor = win32::headless::Monitors().front();
+  monitor.dpi = 192;
+  win32::headless::SetMonitors({monitor});
+  Window sharp;
+  ASSERT_TRUE(sharp.Create(L"sharp", 200, 300, {.noRenderer = true}));
+  ASSERT_FLOAT_EQ(sharp.DpiScale(), 2.0f);
+  sharp.ShowAndActivate();
+  Pump();
+  sharp.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  ASSERT_EQ(Shown(sharp), L"Scroll up");
+  const win32::POINT below = Screen(sharp, 40, 40);
+  EXPECT_EQ(TipRect(sharp).left, below.x);
+  EXPECT_EQ(TipRect(sharp).top, below.y + 24) << "12 DIPs under the anchor";
+
+  // Ten pixels above the work area's bottom it flips above by its height in pixels.
+  win32::RECT frame{};
+  win32::GetWindowRect(sharp.NativeHandle(), &frame);
+  win32::SetWindowPos(sharp.NativeHandle(), nullptr, frame.left,
+                      frame.top + (monitor.work.bottom - 10 - Screen(sharp, 40, 580).y), 0, 0,
+                      win32::SWP_NOSIZE | win32::SWP_NOZORDER | win32::SWP_NOACTIVATE);
+  Pump();
+  sharp.ShowTooltip(L"Scroll up", {20, 290}, 0);
+  ASSERT_EQ(Shown(sharp), L"Scroll up");
+  EXPECT_EQ(TipRect(sharp).bottom, Screen(sharp, 40, 580).y);
+}
+
+TEST_F(WindowTooltipTest, ATooltipIsCutAt280DipsHighAnd640Wide) {
   std::wstring text;
   for (int i = 0; i < 40; ++i) text += L"line\n";
   window.ShowTooltip(text, {20, 20}, 0);
   ASSERT_FALSE(Shown(window).empty());
   const win32::RECT r = TipRect(window);
   EXPECT_EQ(r.bottom - r.top, 280);
+
+  // Twice the interface size wraps beyond 640 DIPs; the window stops there.
+  const float ui_scale = UiScale();
+  SetUiScale(2.0f);
+  window.ShowTooltip(std::wstring(300, L'W'), {20, 20}, 0);
+  const win32::RECT wide = TipRect(window);
+  SetUiScale(ui_scale);
+  EXPECT_EQ(wide.right - wide.left, 640);
 }
 
 TEST_F(WindowTooltipTest, FocusedHelpShowsBelowTheFocusedElement) {
