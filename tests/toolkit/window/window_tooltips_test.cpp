@@ -4,6 +4,7 @@
 // and the focused element's help.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -352,7 +353,22 @@ TEST_F(WindowTooltipTest, AtTwoPixelsPerDipTheAnchorAndTheBoxAreTakenInPixels) {
   EXPECT_EQ(TipRect(sharp).bottom, Screen(sharp, 40, 580).y);
 }
 
+TEST_F(WindowTooltipTest, ATooltipWindowAppearingHidesNoTooltipOfItsOwner) {
+  window.ScheduleTooltip(L"Scroll down", {120, 20}, TooltipOrigin::Pointer, 0);
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  EXPECT_TRUE(window.IsTooltipPending()) << "the other text still waits for its delay";
+}
+
 TEST_F(WindowTooltipTest, ATooltipIsCutAt280DipsHighAnd640Wide) {
+  PopupTooltip natural(L"Scroll up", 0);
+  const Size fits = natural.Measure({0, 640, 0, 280});
+  ASSERT_NE(std::floor(fits.width), fits.width) << "a width with a fraction shows the rounding";
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  const win32::RECT whole = TipRect(window);
+  EXPECT_GE(whole.right - whole.left, fits.width) << "a short text fits whole";
+  EXPECT_LT(whole.right - whole.left, fits.width + 1);
+
   std::wstring text;
   for (int i = 0; i < 40; ++i) text += L"line\n";
   window.ShowTooltip(text, {20, 20}, 0);
