@@ -72,6 +72,16 @@ class WindowTooltipTest : public testing::WindowFixture {
     win32::headless::AdvanceClock(static_cast<win32::DWORD>(ms));
     Pump();
   }
+  // Whether the delay's timer (id 2) still fires a while later; takes the
+  // window's timer messages without handling them.
+  bool DelayTimerRunsOn() {
+    win32::headless::AdvanceClock(600);
+    bool fired = false;
+    for (win32::MSG m{};
+         win32::PeekMessageW(&m, window.NativeHandle(), win32::WM_TIMER, win32::WM_TIMER, win32::PM_REMOVE);)
+      fired = fired || m.wParam == 2;
+    return fired;
+  }
   // The shown tooltip's text; empty when none is shown.
   static std::wstring Shown(const Window& w) {
     Window* tip = w.TooltipWindow();
@@ -108,12 +118,7 @@ TEST_F(WindowTooltipTest, ShowsOnceAfterTheDoubleClickTimeAtTheFirstPosition) {
   EXPECT_TRUE(win32::IsWindowVisible(tip->NativeHandle()));
   EXPECT_NE(win32::GetForegroundWindow(), tip->NativeHandle()) << "a tooltip never takes activation";
   EXPECT_EQ(win32::GetPropW(tip->NativeHandle(), L"VxiTooltipOwner"), &window);
-  win32::headless::AdvanceClock(600);
-  bool delay_timer = false;
-  for (win32::MSG m{};
-       win32::PeekMessageW(&m, window.NativeHandle(), win32::WM_TIMER, win32::WM_TIMER, win32::PM_REMOVE);)
-    delay_timer = delay_timer || m.wParam == 2;
-  EXPECT_FALSE(delay_timer) << "the delay's timer stopped when it fired";
+  EXPECT_FALSE(DelayTimerRunsOn()) << "the delay's timer stopped when it fired";
   MoveTo(60, 25);  // beside the tooltip window, still over the element
   EXPECT_FALSE(window.IsTooltipPending()) << "the visible text is not scheduled again";
   Wait(1000);
@@ -351,6 +356,14 @@ TEST_F(WindowTooltipTest, AtTwoPixelsPerDipTheAnchorAndTheBoxAreTakenInPixels) {
   sharp.ShowTooltip(L"Scroll up", {20, 290}, 0);
   ASSERT_EQ(Shown(sharp), L"Scroll up");
   EXPECT_EQ(TipRect(sharp).bottom, Screen(sharp, 40, 580).y);
+}
+
+TEST_F(WindowTooltipTest, HidingAPendingTooltipStopsItsDelay) {
+  window.ScheduleTooltip(L"Scroll up", {20, 20}, TooltipOrigin::Pointer, 0);
+  ASSERT_TRUE(window.IsTooltipPending());
+  window.HideTooltip();
+  EXPECT_FALSE(window.IsTooltipPending());
+  EXPECT_FALSE(DelayTimerRunsOn());
 }
 
 TEST_F(WindowTooltipTest, ATooltipWindowAppearingHidesNoTooltipOfItsOwner) {
