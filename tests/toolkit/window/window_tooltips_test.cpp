@@ -293,6 +293,8 @@ TEST_F(WindowTooltipTest, AStrayTooltipWindowIsClosedByTheNextInactiveActivation
   ASSERT_TRUE(second.Create(L"second", 200, 100, {.secondary = true, .noRenderer = true}));
   second.ShowInactive();
   Pump();
+  Window popup;
+  ASSERT_TRUE(popup.Create(L"popup", 60, 30, {.noRenderer = true, .ownedPopup = true, .owner = &window}));
   for (const Stray& s : {Stray{"dead owner", &not_a_window}, Stray{"owner that forgot it", &window}}) {
     second.ShowTooltip(L"Kept", {10, 10}, 0);
     ASSERT_EQ(Shown(second), L"Kept");
@@ -302,6 +304,8 @@ TEST_F(WindowTooltipTest, AStrayTooltipWindowIsClosedByTheNextInactiveActivation
     win32::HWND hwnd = stray.NativeHandle();
     win32::SetPropW(hwnd, L"VxiTooltipOwner", const_cast<void*>(s.owner));
     ASSERT_EQ(Window::CollectTooltipWindows().size(), 2u) << s.what;
+    win32::SendMessageW(popup.NativeHandle(), win32::WM_ACTIVATE, win32::WA_INACTIVE, 0);
+    EXPECT_TRUE(win32::IsWindow(hwnd)) << s.what << ": a popup does not sweep";
     win32::SendMessageW(second.NativeHandle(), win32::WM_ACTIVATE, win32::WA_INACTIVE, 0);
     EXPECT_FALSE(win32::IsWindow(hwnd)) << s.what;
     // The second window's own tooltip went with its deactivation; the main
