@@ -314,6 +314,8 @@ TEST_F(WindowTooltipTest, AStrayTooltipWindowIsClosedByTheNextInactiveActivation
     second.ShowTooltip(L"Kept", {10, 10}, 0);
     win32::SendMessageW(window.NativeHandle(), win32::WM_ACTIVATE, win32::WA_INACTIVE, 0);
     EXPECT_EQ(Shown(second), L"Kept") << s.what;
+    ASSERT_NE(second.TooltipWindow(), nullptr);
+    EXPECT_TRUE(win32::IsWindow(second.TooltipWindow()->NativeHandle())) << s.what;
     second.HideTooltip();
   }
 }
@@ -416,6 +418,23 @@ TEST_F(WindowTooltipTest, FocusedHelpShowsBelowTheFocusedElement) {
   EXPECT_EQ(Shown(window), L"");
   window.ShowFocusedHelp();
   EXPECT_FALSE(window.IsTooltipPending());
+
+  // Without help of its own the nearest ancestor's is shown, below the focused element.
+  auto inner = std::make_shared<TipSpot>(Rect{12, 12, 20, 20}, L"");
+  up->AddChild(inner);
+  window.Relayout();
+  window.SetFocusedElement(inner.get());
+  window.ShowFocusedHelp();
+  Wait(500);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  EXPECT_EQ(TipRect(window).left, Screen(window, 22, 32).x);
+
+  // Focused help without any text hides a tooltip that is up.
+  window.SetFocusedElement(plain.get());
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  window.ShowFocusedHelp();
+  EXPECT_EQ(Shown(window), L"");
 }
 
 }  // namespace
