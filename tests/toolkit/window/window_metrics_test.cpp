@@ -127,13 +127,14 @@ TEST(FrameStatisticsTest, TheMetricsTextMatchesTheGolden) {
                   .dpi_scale = 1.1f,
                   .display_refresh_hz = 0,
                   .tick_rate_hz = 60};
+  h.frame.p95 = 4.25;  // apart from the p99, so that each key shows its own field
   // "app" keeps the order in which names were first set.
   std::vector<ProbeEntry> probes = {{"zz_first", 0.00001}, {"text_trim_hit_rate", -1}, {"a_last", 2}};
   const std::string expected =
       "{\n"
       "  \"frame_samples\": 2,\n"
       "  \"frame_p50_ms\": 4.5,\n"
-      "  \"frame_p95_ms\": 4.5,\n"
+      "  \"frame_p95_ms\": 4.25,\n"
       "  \"frame_p99_ms\": 4.5,\n"
       "  \"frame_max_ms\": 4.5,\n"
       "  \"present_wait_p50_ms\": 1,\n"
