@@ -218,8 +218,10 @@ TEST_F(WindowMetricsTest, TheResetClearsEveryProbeAndTheWriterAddsItsOwnInOrder)
   w.SetContent(std::make_shared<RecordingElement>());
   w.SetTestProbe("dock_maximized", 1);
   ASSERT_TRUE(w.Paint(nullptr, nullptr));
+  ASSERT_GT(w.WindowRenderer()->DrawCounters().Total(), 0u);
   w.ResetFrameStatistics();
   EXPECT_TRUE(w.TestProbes().empty()) << "probes of other components go too";
+  EXPECT_EQ(w.WindowRenderer()->DrawCounters().Total(), 0u) << "and the renderer's draw counts";
   EXPECT_EQ(w.Statistics().sample_count, 0u);
   EXPECT_TRUE(w.RedrawRequesters().empty());
 
