@@ -237,6 +237,7 @@ TEST_F(WindowMetricsTest, TheResetClearsEveryProbeAndTheWriterAddsItsOwnInOrder)
   EXPECT_EQ(text->rfind("{\n  \"frame_samples\": 0,\n", 0), 0u) << *text;
   EXPECT_NE(text->find("\n    \"before_writer\": 5,\n    \"renderer_clip_imbalance\": 0,"), std::string::npos);
   EXPECT_NE(text->find("\"text_layout_hit_rate\": -1,"), std::string::npos);
+  EXPECT_NE(text->find("\"stage_paint_ms\": 0,"), std::string::npos) << "no frames: the sums are taken over one";
 
   // A second write with a probe named with a quote replaces the file and keeps it valid.
   w.SetTestProbe("odd\"name", 1);
@@ -244,6 +245,24 @@ TEST_F(WindowMetricsTest, TheResetClearsEveryProbeAndTheWriterAddsItsOwnInOrder)
   text = test::ReadFile(file);
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("\"odd\\\"name\": 1\n  },"), std::string::npos) << *text;
+
+  // Counts per frame are divided by the frames painted; the measure hit rate is of the measures.
+  w.ResetFrameStatistics();
+  ASSERT_TRUE(w.Paint(nullptr, nullptr));
+  ASSERT_TRUE(w.Paint(nullptr, nullptr));
+  Renderer& renderer = *w.WindowRenderer();
+  for (int i = 0; i < 2; ++i)
+    renderer.MeasureText(L"abc", 12, FontBold::No, 1000, 0, FontItalic::No, Renderer::Literal::Yes);
+  const double rects = renderer.DrawCounters().rects;
+  ASSERT_GT(rects, 0);
+  ASSERT_TRUE(w.WriteMetrics(file));
+  auto probe = [&w](const std::string& name) {
+    for (const ProbeEntry& p : w.TestProbes())
+      if (p.name == name) return p.value;
+    return -99.0;
+  };
+  EXPECT_EQ(probe("draws_rects_per_frame"), rects / 2);
+  EXPECT_EQ(probe("text_measure_hit_rate"), 0.5);
 }
 
 TEST_F(WindowMetricsTest, OutsideTestModeTheFileHasEmptyTablesAndBadPathsFail) {
