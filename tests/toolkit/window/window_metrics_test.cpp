@@ -2,6 +2,9 @@
 // recording of frames into the rings, the reset, the file's exact text and
 // where the window writes it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -81,6 +84,8 @@ TEST(FrameStatisticsTest, RecordingFillsTheRingsAndWrapsAfter512Frames) {
   EXPECT_EQ(s.frames_rendered, 513u);
   EXPECT_EQ(s.stage_frames, 513u);
   EXPECT_DOUBLE_EQ(s.paint_sum, 512 * 3.0 + 5.0);
+  EXPECT_DOUBLE_EQ(s.begin_sum, 513 * 2.0);
+  EXPECT_DOUBLE_EQ(s.end_sum, 513 * 4.0) << "the end stage keeps its present";
   EXPECT_EQ(s.layout_sum, 0) << "layout is recorded on its own";
 }
 
@@ -273,6 +278,16 @@ TEST_F(WindowMetricsTest, OutsideTestModeTheFileHasEmptyTablesAndBadPathsFail) {
   ASSERT_TRUE(test::WriteFile(folder / "plain", "x"));
   EXPECT_FALSE(w.WriteMetrics(folder / "plain" / "metrics.json")) << "the parent cannot be a folder";
   EXPECT_FALSE(test::Exists(folder / "plain" / "metrics.json"));
+  // A write that fails on the way (here past the file size limit) is reported.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{100, limit.rlim_max};
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = w.WriteMetrics(folder / "big.json");
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
   ASSERT_TRUE(w.WriteMetrics(folder / "m.json"));
   auto text = test::ReadFile(folder / "m.json");
   ASSERT_TRUE(text);
