@@ -93,6 +93,7 @@ TEST_F(StartupSplashTest, FitsThePictureToHalfTheWorkAreaAtTheMonitorsScale) {
       {400, 200, {1920, 1040, 1.5f}, {600, 300}},
       {600, 1200, {1920, 1040, 1.0f}, {260, 520}},  // the height limits it
       {300, 100, {0, 0, 0.0f}, {300, 100}},          // nothing known: as it is
+      {303, 102, {1920, 1040, 1.25f}, {379, 128}},   // 378.75 by 127.58, both rounded
   };
   for (const Case& c : cases) {
     const SplashSize size = splash::FitSize(c.w, c.h, c.metrics);
