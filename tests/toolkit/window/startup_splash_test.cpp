@@ -188,6 +188,8 @@ TEST_F(StartupSplashTest, DownscaleBoxAveragesBlocksRounded) {
   // 3 columns into 2: the blocks are columns {0} and {1, 2}.
   const std::vector<std::uint8_t> row = SplashPixels({0, 0, 0, 0, 10, 10, 10, 10, 21, 21, 21, 21});
   EXPECT_EQ(splash::DownscaleBox(row, 3, 1, 2, 1), SplashPixels({0, 0, 0, 0, 16, 16, 16, 16}));
+  EXPECT_EQ(splash::ResizeImage(row, 3, 1, 2, 1), SplashPixels({0, 0, 0, 0, 16, 16, 16, 16}))
+      << "narrower: blocks, not interpolation";
 }
 
 TEST_F(StartupSplashTest, UpscaleBilinearInterpolatesFromPixelCentres) {
