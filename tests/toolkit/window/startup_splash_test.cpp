@@ -214,7 +214,8 @@ TEST_F(StartupSplashTest, UpscaleBilinearInterpolatesFromPixelCentres) {
   EXPECT_EQ(splash::ResizeImage(source, 2, 2, 4, 4), out);
   EXPECT_EQ(splash::ResizeImage(source, 2, 2, 2, 2), source);
   EXPECT_TRUE(splash::ResizeImage(source, 2, 2, 0, 4).empty());
-  EXPECT_TRUE(splash::ResizeImage(source, 3, 2, 4, 4).empty()) << "pixels of the wrong length";
+  EXPECT_TRUE(splash::ResizeImage(source, 3, 2, 4, 4).empty()) << "too few pixels";
+  EXPECT_TRUE(splash::ResizeImage(source, 1, 2, 4, 4).empty()) << "too many pixels";
 }
 
 TEST_F(StartupSplashTest, AWindowThatComesUpLateIsNeverShownAndItsThreadEnds) {
