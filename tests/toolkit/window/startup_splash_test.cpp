@@ -164,6 +164,15 @@ TEST_F(StartupSplashTest, RefusalsStartNoThread) {
     EXPECT_FALSE(splash::IsShown()) << id;
     EXPECT_EQ(splash::WindowHandle(), nullptr) << id;
   }
+  // A monitor without a work area: the query fails, and a start on its own is refused.
+  win32::MonitorDesc flat = win32::headless::Monitors().front();
+  flat.work = {0, 0, 0, 0};
+  win32::headless::SetMonitors({flat});
+  SplashMetrics metrics;
+  EXPECT_FALSE(splash::QueryMonitorMetrics(&metrics));
+  EXPECT_FALSE(splash::Start(SplashImage{std::vector<std::uint8_t>(16, 255), 2, 2}));
+  EXPECT_FALSE(splash::IsThreadRunning());
+
   splash::Suppress();
   EXPECT_TRUE(splash::IsSuppressed());
   EXPECT_FALSE(splash::Show(kSplashPicture));
