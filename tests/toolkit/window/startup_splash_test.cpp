@@ -149,6 +149,12 @@ TEST_F(StartupSplashTest, DismissWaitsUntilTheSplashHasBeenUpFor450Ms) {
   EXPECT_EQ(splash::WindowHandle(), nullptr);
 }
 
+TEST_F(StartupSplashTest, ClosingTheWindowFromOutsideEndsTheSplashThread) {
+  ASSERT_TRUE(splash::Show(kSplashPicture));
+  win32::PostMessageW(splash::WindowHandle(), win32::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(splash::WaitForLastThread(10'000)) << "its loop ends with its window";
+}
+
 TEST_F(StartupSplashTest, RefusalsStartNoThread) {
   ASSERT_TRUE(splash::Show(kSplashPicture));
   win32::HWND first = splash::WindowHandle();
