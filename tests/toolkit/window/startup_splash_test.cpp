@@ -129,6 +129,14 @@ TEST_F(StartupSplashTest, ShowsTheScaledPictureCentredOnTheMonitorsWorkArea) {
     splash::Dismiss();
     EXPECT_FALSE(splash::IsThreadRunning());
   }
+
+  // With the pointer on a second monitor, the splash is centred on that one.
+  win32::headless::SetMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, 60, L"\\\\.\\DISPLAY1", {}},
+                                {{1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}, 96, 60, L"\\\\.\\DISPLAY2", {}}});
+  win32::headless::MoveMouse(2500, 500);
+  ASSERT_TRUE(splash::Show(kSplashPicture));
+  EXPECT_EQ(SplashRect().left, 1920 + 480);
+  EXPECT_EQ(SplashRect().top, 280);
 }
 
 TEST_F(StartupSplashTest, DismissWaitsUntilTheSplashHasBeenUpFor450Ms) {
