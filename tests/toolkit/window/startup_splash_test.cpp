@@ -130,13 +130,15 @@ TEST_F(StartupSplashTest, ShowsTheScaledPictureCentredOnTheMonitorsWorkArea) {
     EXPECT_FALSE(splash::IsThreadRunning());
   }
 
-  // With the pointer on a second monitor, the splash is centred on that one.
+  // With the pointer on a second monitor, the splash is centred on that one, at its DPI.
   win32::headless::SetMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, 60, L"\\\\.\\DISPLAY1", {}},
-                                {{1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}, 96, 60, L"\\\\.\\DISPLAY2", {}}});
+                                {{1920, 0, 5760, 2160}, {1920, 0, 5760, 2080}, 192, 60, L"\\\\.\\DISPLAY2", {}}});
   win32::headless::MoveMouse(2500, 500);
   ASSERT_TRUE(splash::Show(kSplashPicture));
-  EXPECT_EQ(SplashRect().left, 1920 + 480);
-  EXPECT_EQ(SplashRect().top, 280);
+  const win32::RECT r = SplashRect();
+  EXPECT_EQ(r.left, 1920 + 960);
+  EXPECT_EQ(r.top, 560);
+  EXPECT_EQ(r.right - r.left, 1920) << "twice the picture, cut to half the work area";
 }
 
 TEST_F(StartupSplashTest, DismissWaitsUntilTheSplashHasBeenUpFor450Ms) {
