@@ -27,7 +27,10 @@ using testing::WindowFixture;
 class FileSink : public Element {
  public:
   bool CanAcceptDrop(const DragEvent& e) override { return accepts && e.payload && e.payload->kind == L"files"; }
-  std::uint32_t OnDragOver(const DragEvent& e) override { return CanAcceptDrop(e) ? 1 : 0; }
+  std::uint32_t OnDragOver(const DragEvent& e) override {
+    modifiers = e.modifiers;
+    return CanAcceptDrop(e) ? answer : 0;
+  }
   bool OnDrop(const DragEvent& e) override {
     if (!CanAcceptDrop(e)) return false;
     dropped.push_back(*e.payload);
@@ -43,6 +46,8 @@ class FileSink : public Element {
     return false;
   }
   bool accepts = false;
+  std::uint32_t answer = 1;
+  std::uint32_t modifiers = 0;
   int moves = 0;
   int leaves = 0;
   int cancels = 0;
@@ -200,6 +205,36 @@ TEST_F(WindowDropTest, ADropTargetHeldPastItsWindowAnswersNone) {
   EXPECT_EQ(target->Drop(&data, 0, {10, 10}, &effect), win32::S_OK);
   EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
   EXPECT_EQ(target->Release(), 0u);
+}
+
+TEST_F(WindowDropTest, AnElementsAnswerBecomesTheEffectAndTheKeyStateItsModifiers) {
+  sink->accepts = true;
+  Window::DropTarget* target = window.FileDropTarget();
+  FileList data(two);
+  const win32::POINT at = Screen(20, 20);
+  struct Answer {
+    std::uint32_t answer;
+    win32::DWORD effect;
+  };
+  for (const Answer a : {Answer{1, win32::DROPEFFECT_COPY}, Answer{2, win32::DROPEFFECT_MOVE},
+                         Answer{3, win32::DROPEFFECT_LINK}, Answer{7, win32::DROPEFFECT_NONE}}) {
+    sink->answer = a.answer;
+    win32::DWORD effect = 99;
+    target->DragEnter(&data, win32::MK_LBUTTON, {at.x, at.y}, &effect);
+    EXPECT_EQ(effect, a.effect) << a.answer;
+    target->DragLeave();
+  }
+  struct Keys {
+    win32::DWORD state;
+    std::uint32_t modifiers;
+  };
+  for (const Keys k : {Keys{win32::MK_CONTROL, kModCtrl}, Keys{win32::MK_SHIFT, kModShift},
+                       Keys{win32::MK_ALT, kModAlt}}) {
+    win32::DWORD effect = 0;
+    target->DragEnter(&data, win32::MK_LBUTTON | k.state, {at.x, at.y}, &effect);
+    EXPECT_EQ(sink->modifiers, k.modifiers) << k.state;
+    target->DragLeave();
+  }
 }
 
 TEST_F(WindowDropTest, AHoverHandlerAnsweringLinkGetsTheDropThroughTheDropHandler) {
@@ -424,6 +459,7 @@ TEST_F(WindowDropTest, APromotedDragDroppedBackOnItsOwnWindowIsInternal) {
   win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, (10 << 16) | 0xFFFB);
   EXPECT_TRUE(handed.empty());
   EXPECT_FALSE(window.Drag().Active);
+  for (std::size_t n : hovers) EXPECT_EQ(n, 0u) << "nor are they asked about its files";
 }
 
 }  // namespace
