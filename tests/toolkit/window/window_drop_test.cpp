@@ -32,7 +32,7 @@ class FileSink : public Element {
     return CanAcceptDrop(e) ? answer : 0;
   }
   bool OnDrop(const DragEvent& e) override {
-    if (!CanAcceptDrop(e)) return false;
+    if (!CanAcceptDrop(e) || refuses_drop) return false;
     dropped.push_back(*e.payload);
     return true;
   }
@@ -46,6 +46,7 @@ class FileSink : public Element {
     return false;
   }
   bool accepts = false;
+  bool refuses_drop = false;  // welcomes the drag but not the drop
   std::uint32_t answer = 1;
   std::uint32_t modifiers = 0;
   int moves = 0;
@@ -235,6 +236,12 @@ TEST_F(WindowDropTest, AnElementsAnswerBecomesTheEffectAndTheKeyStateItsModifier
     EXPECT_EQ(sink->modifiers, k.modifiers) << k.state;
     target->DragLeave();
   }
+  // A drop that comes without an enter starts the drag itself.
+  sink->answer = 1;
+  win32::DWORD effect = 0;
+  EXPECT_EQ(target->Drop(&data, 0, {at.x, at.y}, &effect), win32::S_OK);
+  EXPECT_EQ(effect, win32::DROPEFFECT_COPY);
+  EXPECT_EQ(sink->dropped.size(), 1u);
 }
 
 TEST_F(WindowDropTest, AHoverHandlerAnsweringLinkGetsTheDropThroughTheDropHandler) {
@@ -460,6 +467,17 @@ TEST_F(WindowDropTest, APromotedDragDroppedBackOnItsOwnWindowIsInternal) {
   EXPECT_TRUE(handed.empty());
   EXPECT_FALSE(window.Drag().Active);
   for (std::size_t n : hovers) EXPECT_EQ(n, 0u) << "nor are they asked about its files";
+
+  // Welcomed over the element but refused at the drop: still not the handlers'.
+  sink->accepts = true;
+  sink->refuses_drop = true;
+  DragPayload third;
+  third.kind = L"files";
+  third.files = two;
+  window.BeginDrag(std::move(third), {10, 10}, nullptr);
+  win32::headless::SetDragScript({{.point = back}});
+  win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, (10 << 16) | 0xFFFB);
+  EXPECT_TRUE(handed.empty());
 }
 
 }  // namespace
