@@ -437,15 +437,18 @@ TEST_F(WindowDropTest, ADragOfFilesBecomesAFileDragPastAnyEdgeOrOverAnotherWindo
 TEST_F(WindowDropTest, APromotedDragDroppedBackOnItsOwnWindowIsInternal) {
   SetTestMode(true);
   InstallHandlers(1);
-  sink->accepts = true;
-  DragPayload files;
-  files.kind = L"files";
-  files.files = two;
-  window.BeginDrag(std::move(files), {10, 10}, nullptr);
   // Out through the left edge, then the drag loop brings it back and drops.
   const win32::POINT back = Screen(100, 100);
-  win32::headless::SetDragScript({{.point = back}});
-  win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, (10 << 16) | 0xFFFB);
+  auto drag_out_and_back = [&] {
+    DragPayload files;
+    files.kind = L"files";
+    files.files = two;
+    window.BeginDrag(std::move(files), {10, 10}, nullptr);
+    win32::headless::SetDragScript({{.point = back}});
+    win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, (10 << 16) | 0xFFFB);
+  };
+  sink->accepts = true;
+  drag_out_and_back();
   ASSERT_EQ(sink->dropped.size(), 1u);
   EXPECT_TRUE(sink->dropped[0].in_window) << "the files came from this window";
   EXPECT_EQ(sink->dropped[0].files, two);
@@ -458,12 +461,7 @@ TEST_F(WindowDropTest, APromotedDragDroppedBackOnItsOwnWindowIsInternal) {
 
   // Not taken by an element: the handlers still stay out of it.
   sink->accepts = false;
-  DragPayload again;
-  again.kind = L"files";
-  again.files = two;
-  window.BeginDrag(std::move(again), {10, 10}, nullptr);
-  win32::headless::SetDragScript({{.point = back}});
-  win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, (10 << 16) | 0xFFFB);
+  drag_out_and_back();
   EXPECT_TRUE(handed.empty());
   EXPECT_FALSE(window.Drag().Active);
   for (std::size_t n : hovers) EXPECT_EQ(n, 0u) << "nor are they asked about its files";
@@ -471,12 +469,7 @@ TEST_F(WindowDropTest, APromotedDragDroppedBackOnItsOwnWindowIsInternal) {
   // Welcomed over the element but refused at the drop: still not the handlers'.
   sink->accepts = true;
   sink->refuses_drop = true;
-  DragPayload third;
-  third.kind = L"files";
-  third.files = two;
-  window.BeginDrag(std::move(third), {10, 10}, nullptr);
-  win32::headless::SetDragScript({{.point = back}});
-  win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, (10 << 16) | 0xFFFB);
+  drag_out_and_back();
   EXPECT_TRUE(handed.empty());
 }
 
