@@ -104,6 +104,8 @@ class RecordingTarget final : public win32::IDropTarget {
       win32::ReleaseStgMedium(&medium);
     }
     files = Window::ReadDroppedFiles(data);
+    win32::FORMATETC text{win32::CF_UNICODETEXT, nullptr, win32::DVASPECT_CONTENT, -1, win32::TYMED_HGLOBAL};
+    offers_text = data->QueryGetData(&text) == win32::S_OK;
     *effect = win32::DROPEFFECT_COPY;
     return win32::S_OK;
   }
@@ -119,6 +121,7 @@ class RecordingTarget final : public win32::IDropTarget {
   }
   win32::DWORD drop_effect = win32::DROPEFFECT_COPY;
   std::size_t block_size = 0;
+  bool offers_text = false;
   std::vector<std::wstring> files;
   int drops = 0;
 };
@@ -378,6 +381,7 @@ TEST_F(WindowDropTest, AFileDragOutOffersTheBlockAndAnswersTrueForACopy) {
   win32::headless::SetDragScript({{.point = {1250, 150}}});
   EXPECT_TRUE(window.BeginFileDrag({L"abcd", L"efghi"}));
   EXPECT_EQ(target.block_size, 44u) << "20 + 2 x (5 + 6 + 1)";
+  EXPECT_FALSE(target.offers_text) << "only the file list is offered";
   EXPECT_EQ(target.files, (std::vector<std::wstring>{L"abcd", L"efghi"}));
   EXPECT_EQ(target.drops, 1);
 
