@@ -154,6 +154,8 @@ class LoopClock {
 // Installs a clock for the calling thread's run loops (null: the system clock).
 // The caller keeps ownership.
 void SetLoopClockForThread(LoopClock* clock);
+// The system clock that a run loop uses when no clock is installed.
+std::unique_ptr<LoopClock> MakeSystemLoopClock();
 
 // The automation key hook (WM_APP + 1) carries the virtual key in wParam and,
 // in lParam, the modifier bits (kModCtrl, kModShift, kModAlt) and these.

@@ -193,6 +193,8 @@ FrameDriverHook** FrameDriverHookSlot() { return &t_frame_driver_hook; }
 
 void SetLoopClockForThread(LoopClock* clock) { t_loop_clock = clock; }
 
+std::unique_ptr<LoopClock> MakeSystemLoopClock() { return std::make_unique<SystemLoopClock>(); }
+
 void Window::SetTestProbe(std::string_view name, double value) {
   if (!IsTestMode() || name.empty()) return;
   std::string key(name);
@@ -208,10 +210,10 @@ void Window::SetTestProbe(std::string_view name, double value) {
 // ---- The run loop ----
 
 int Window::RunLoop() {
-  std::unique_ptr<SystemLoopClock> system;
+  std::unique_ptr<LoopClock> system;
   LoopClock* clock = t_loop_clock;
   if (!clock) {
-    system = std::make_unique<SystemLoopClock>();
+    system = MakeSystemLoopClock();
     clock = system.get();
   }
   std::int64_t next_frame = clock->Now();

@@ -93,6 +93,7 @@ TEST_F(StartupSplashTest, FitsThePictureToHalfTheWorkAreaAtTheMonitorsScale) {
       {400, 200, {1920, 1040, 1.5f}, {600, 300}},
       {600, 1200, {1920, 1040, 1.0f}, {260, 520}},  // the height limits it
       {300, 100, {0, 0, 0.0f}, {300, 100}},          // nothing known: as it is
+      {303, 102, {1920, 1040, 1.25f}, {379, 128}},   // 378.75 by 127.58, both rounded
   };
   for (const Case& c : cases) {
     const SplashSize size = splash::FitSize(c.w, c.h, c.metrics);
@@ -128,6 +129,16 @@ TEST_F(StartupSplashTest, ShowsTheScaledPictureCentredOnTheMonitorsWorkArea) {
     splash::Dismiss();
     EXPECT_FALSE(splash::IsThreadRunning());
   }
+
+  // With the pointer on a second monitor, the splash is centred on that one, at its DPI.
+  win32::headless::SetMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, 60, L"\\\\.\\DISPLAY1", {}},
+                                {{1920, 0, 5760, 2160}, {1920, 0, 5760, 2080}, 192, 60, L"\\\\.\\DISPLAY2", {}}});
+  win32::headless::MoveMouse(2500, 500);
+  ASSERT_TRUE(splash::Show(kSplashPicture));
+  const win32::RECT r = SplashRect();
+  EXPECT_EQ(r.left, 1920 + 960);
+  EXPECT_EQ(r.top, 560);
+  EXPECT_EQ(r.right - r.left, 1920) << "twice the picture, cut to half the work area";
 }
 
 TEST_F(StartupSplashTest, DismissWaitsUntilTheSplashHasBeenUpFor450Ms) {
@@ -148,6 +159,12 @@ TEST_F(StartupSplashTest, DismissWaitsUntilTheSplashHasBeenUpFor450Ms) {
   EXPECT_EQ(splash::WindowHandle(), nullptr);
 }
 
+TEST_F(StartupSplashTest, ClosingTheWindowFromOutsideEndsTheSplashThread) {
+  ASSERT_TRUE(splash::Show(kSplashPicture));
+  win32::PostMessageW(splash::WindowHandle(), win32::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(splash::WaitForLastThread(10'000)) << "its loop ends with its window";
+}
+
 TEST_F(StartupSplashTest, RefusalsStartNoThread) {
   ASSERT_TRUE(splash::Show(kSplashPicture));
   win32::HWND first = splash::WindowHandle();
@@ -163,6 +180,15 @@ TEST_F(StartupSplashTest, RefusalsStartNoThread) {
     EXPECT_FALSE(splash::IsShown()) << id;
     EXPECT_EQ(splash::WindowHandle(), nullptr) << id;
   }
+  // A monitor without a work area: the query fails, and a start on its own is refused.
+  win32::MonitorDesc flat = win32::headless::Monitors().front();
+  flat.work = {0, 0, 0, 0};
+  win32::headless::SetMonitors({flat});
+  SplashMetrics metrics;
+  EXPECT_FALSE(splash::QueryMonitorMetrics(&metrics));
+  EXPECT_FALSE(splash::Start(SplashImage{std::vector<std::uint8_t>(16, 255), 2, 2}));
+  EXPECT_FALSE(splash::IsThreadRunning());
+
   splash::Suppress();
   EXPECT_TRUE(splash::IsSuppressed());
   EXPECT_FALSE(splash::Show(kSplashPicture));
@@ -187,6 +213,8 @@ TEST_F(StartupSplashTest, DownscaleBoxAveragesBlocksRounded) {
   // 3 columns into 2: the blocks are columns {0} and {1, 2}.
   const std::vector<std::uint8_t> row = SplashPixels({0, 0, 0, 0, 10, 10, 10, 10, 21, 21, 21, 21});
   EXPECT_EQ(splash::DownscaleBox(row, 3, 1, 2, 1), SplashPixels({0, 0, 0, 0, 16, 16, 16, 16}));
+  EXPECT_EQ(splash::ResizeImage(row, 3, 1, 2, 1), SplashPixels({0, 0, 0, 0, 16, 16, 16, 16}))
+      << "narrower: blocks, not interpolation";
 }
 
 TEST_F(StartupSplashTest, UpscaleBilinearInterpolatesFromPixelCentres) {
@@ -211,7 +239,8 @@ TEST_F(StartupSplashTest, UpscaleBilinearInterpolatesFromPixelCentres) {
   EXPECT_EQ(splash::ResizeImage(source, 2, 2, 4, 4), out);
   EXPECT_EQ(splash::ResizeImage(source, 2, 2, 2, 2), source);
   EXPECT_TRUE(splash::ResizeImage(source, 2, 2, 0, 4).empty());
-  EXPECT_TRUE(splash::ResizeImage(source, 3, 2, 4, 4).empty()) << "pixels of the wrong length";
+  EXPECT_TRUE(splash::ResizeImage(source, 3, 2, 4, 4).empty()) << "too few pixels";
+  EXPECT_TRUE(splash::ResizeImage(source, 1, 2, 4, 4).empty()) << "too many pixels";
 }
 
 TEST_F(StartupSplashTest, AWindowThatComesUpLateIsNeverShownAndItsThreadEnds) {

@@ -4,12 +4,17 @@
 // and DPI emulation with its restore.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/utf.h"
+#include "platform/d2d/fault.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
@@ -53,8 +58,15 @@ class Recorder : public Element {
     pointer.push_back(e);
     return true;
   }
+  bool OnPointerDoubleClick(const PointerEvent& e) override {
+    pointer.push_back(e);
+    return true;
+  }
   bool CanAcceptDrop(const DragEvent& e) override { return accepts_files && e.payload && e.payload->kind == L"files"; }
-  std::uint32_t OnDragOver(const DragEvent& e) override { return CanAcceptDrop(e) ? 1 : 0; }
+  std::uint32_t OnDragOver(const DragEvent& e) override {
+    drag_modifiers.push_back(e.modifiers);
+    return CanAcceptDrop(e) ? 1 : 0;
+  }
   bool OnDrop(const DragEvent& e) override {
     if (!CanAcceptDrop(e)) return false;
     dropped.push_back(e.payload->files);
@@ -65,6 +77,7 @@ class Recorder : public Element {
   std::vector<KeyEvent> keys_down, keys_up, chars;
   std::vector<PointerEvent> pointer;
   std::vector<std::vector<std::wstring>> dropped;
+  std::vector<std::uint32_t> drag_modifiers;
 };
 
 std::intptr_t PointParam(int x, int y) {
@@ -149,6 +162,16 @@ TEST_F(WindowAutomationTest, InTestModeEachHookAnswersAndActs) {
   EXPECT_EQ(content->chars[0].character, L'q');
   EXPECT_EQ(content->chars[0].modifiers, 0u) << "a character carries no modifiers";
 
+  // An injected modifier key routes a running drag again with the hook's modifiers.
+  DragPayload item;
+  item.kind = L"item";
+  item.data = std::make_shared<int>(1);
+  window.BeginDrag(std::move(item), {10, 10}, nullptr);
+  content->drag_modifiers.clear();
+  EXPECT_EQ(Hook(1, win32::VK_SHIFT, kModShift), 0);
+  EXPECT_EQ(content->drag_modifiers, std::vector<std::uint32_t>{kModShift});
+  window.CancelDrag();
+
   EXPECT_EQ(Hook(7, 5, -6), 1);
   ASSERT_EQ(host.size(), 1u);
   EXPECT_EQ(host[0], std::make_pair(std::uint64_t{5}, std::int64_t{-6}));
@@ -172,12 +195,31 @@ TEST_F(WindowAutomationTest, InTestModeEachHookAnswersAndActs) {
   EXPECT_EQ(Probe(window, "test_pointer_x_px"), -3);
   EXPECT_EQ(Probe(window, "test_pointer_y_px"), 7);
 
+  struct Action {
+    std::uintptr_t action;
+    std::uintptr_t release;
+    std::int32_t button;
+    std::int32_t clicks;
+  };
+  for (const Action a : {Action{1, 2, 1, 1}, Action{3, 2, 1, 2}, Action{4, 5, 2, 1}, Action{6, 7, 3, 1},
+                         Action{8, 7, 3, 2}}) {
+    content->pointer.clear();
+    EXPECT_EQ(Hook(8, a.action, PointParam(30, 40)), 1);
+    ASSERT_EQ(content->pointer.size(), 1u) << a.action;
+    EXPECT_EQ(content->pointer[0].button, a.button) << a.action;
+    EXPECT_EQ(content->pointer[0].click_count, a.clicks) << a.action;
+    EXPECT_EQ(Hook(8, a.release, PointParam(30, 40)), 1);
+  }
+  content->pointer.clear();
+
   EXPECT_EQ(Hook(11, (1u << 16) | 240u, PointParam(50, 60)), 1);
   ASSERT_EQ(content->pointer.size(), 1u);
   EXPECT_EQ(content->pointer[0].wheel_notches, 2);
   EXPECT_EQ(content->pointer[0].modifiers, kModCtrl);
   EXPECT_EQ(content->pointer[0].position.x, 50) << "the client point comes back from screen pixels";
   EXPECT_EQ(window.CurrentModifiers() & kModCtrl, 0u) << "the injected modifiers end with the event";
+  EXPECT_EQ(Hook(8, 0, PointParam(50, 60)), 1);
+  EXPECT_EQ(content->pointer.back().modifiers, 0u) << "and do not reach the next injected event";
 
   EXPECT_EQ(Hook(10, 0, 0), 0) << "a Direct2D painter has no GPU device to lose";
   EXPECT_EQ(Hook(6, 7, 0), 1);
@@ -221,6 +263,18 @@ TEST_F(WindowAutomationTest, TheDpiHookGrowsTheClientAndHoldsAgainstRealDpiChang
   for (const Case c : {Case{99, 0}, Case{401, 0}, Case{0, 0}, Case{100, 1}, Case{400, 1}})
     EXPECT_EQ(Hook(5, c.percent, 0), c.answer) << c.percent;
   EXPECT_EQ(window.DpiScale(), 4.0f);
+  win32::SendMessageW(window.NativeHandle(), win32::WM_SIZE, win32::SIZE_MINIMIZED, 0);
+  EXPECT_EQ(Hook(5, 200, 0), 0) << "no client area to scale";
+  EXPECT_EQ(window.DpiScale(), 4.0f);
+
+  // A scale that leaves the pixel size as it was still lays the tree out anew in DIPs.
+  Window small;
+  ASSERT_TRUE(small.Create(L"small", 40, 30, {.toolPopup = true}));
+  auto inside = std::make_shared<Recorder>();
+  small.SetContent(inside);
+  ASSERT_EQ(win32::SendMessageW(small.NativeHandle(), win32::WM_APP + 5, 101, 0), 1);
+  EXPECT_EQ(small.ClientWidth(), 40);
+  EXPECT_FLOAT_EQ(inside->Bounds().width, 40 / 1.01f);
 }
 
 TEST_F(WindowAutomationTest, SnapshotsAreNumberedSignedAndFallBackToTheDataFolder) {
@@ -235,19 +289,39 @@ TEST_F(WindowAutomationTest, SnapshotsAreNumberedSignedAndFallBackToTheDataFolde
   EXPECT_EQ(Hook(3, 5, 0), 1);
   const std::filesystem::path app = PathFromUtf16(ApplicationOptions::Current().appName);
   EXPECT_TRUE(test::Exists(folder / "data" / app / "snap_5.png"));
+
+  Window blind;
+  ASSERT_TRUE(blind.Create(L"blind", 40, 30, {.noRenderer = true}));
+  EXPECT_EQ(win32::SendMessageW(blind.NativeHandle(), win32::WM_APP + 3, 6, 0), 0) << "no frame, no file";
+  EXPECT_FALSE(test::Exists(folder / "data" / app / "snap_6.png"));
 }
 
-TEST_F(WindowAutomationTest, TheRawFrameHookFailsWithoutAStandardOutput) {
+TEST_F(WindowAutomationTest, TheRawFrameHookWritesThePixelsToStandardOutputAndFailsWithoutOne) {
+  const std::filesystem::path raw = folder / "raw.bin";
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int file = open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, 1);
+  close(file);
+  const std::intptr_t answer = Hook(4, 0, 0);
+  dup2(saved, 1);
+  close(saved);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(std::filesystem::file_size(raw), 1000u * 600u * 4u);
+
   win32::SetStdHandleInvalidForTesting(true);
   EXPECT_EQ(Hook(4, 0, 0), static_cast<std::intptr_t>(win32::E_FAIL));
 }
 
 TEST_F(WindowAutomationTest, InjectionsSendTheirHooksOnlyInTestMode) {
+  const std::uint64_t refused = Window::RefusedInjectionCount();
   EXPECT_FALSE(window.InjectKey('A', 0, KeyMotion::Press, KeyRepeat::First));
   EXPECT_FALSE(window.InjectCharacter(L'a', 0));
   EXPECT_FALSE(window.InjectPointer(1, {5, 5}));
   EXPECT_FALSE(window.InjectWheel({5, 5}, 1, 0));
   EXPECT_TRUE(content->keys_down.empty());
+  EXPECT_EQ(Window::RefusedInjectionCount(), refused) << "nothing was sent to be refused";
 
   SetTestMode(true);
   EXPECT_TRUE(window.InjectKey('A', kModAlt, KeyMotion::Press, KeyRepeat::Repeat));
@@ -267,6 +341,14 @@ TEST_F(WindowAutomationTest, InjectionsSendTheirHooksOnlyInTestMode) {
   ASSERT_FALSE(content->pointer.empty());
   EXPECT_EQ(content->pointer.back().wheel_notches, -1.5f);
   EXPECT_EQ(content->pointer.back().modifiers, kModShift);
+
+  // Points go out in client pixels, notches as whole units of 120, both rounded.
+  ASSERT_EQ(Hook(5, 200, 0), 1);
+  EXPECT_TRUE(window.InjectPointer(0, {12.4f, 20}));
+  EXPECT_EQ(Probe(window, "test_pointer_x_px"), 25);
+  EXPECT_EQ(Probe(window, "test_pointer_y_px"), 40);
+  EXPECT_TRUE(window.InjectWheel({5, 5}, 0.999f, 0));
+  EXPECT_EQ(content->pointer.back().wheel_notches, 1.0f);
 }
 
 TEST_F(WindowAutomationTest, TheFileDropHookReadsTheListOnceAsUtf8Lines) {
@@ -317,6 +399,17 @@ TEST_F(WindowAutomationTest, TheFileDropHookReadsTheListOnceAsUtf8Lines) {
   EXPECT_EQ(Hook(9, 0, PointParam(10, 10)), 1);
   EXPECT_EQ(Hook(9, 1, PointParam(10, 10)), 0);
   EXPECT_EQ(Probe(window, "test_file_drop_handled"), 0);
+
+  // The window's own drag, dropped where no element takes it, stays away from the file handler.
+  WriteDragPaths("/tmp/listed\n");
+  EXPECT_EQ(Hook(9, 0, PointParam(10, 10)), 1);
+  DragPayload own;
+  own.kind = L"files";
+  own.files = {L"/tmp/mine"};
+  window.BeginDrag(std::move(own), {10, 10}, nullptr);
+  const std::size_t handed = drops.size();
+  EXPECT_EQ(Hook(9, 1, PointParam(10, 10)), 0);
+  EXPECT_EQ(drops.size(), handed);
 }
 
 TEST_F(WindowAutomationTest, FramesAreCapturedOnlyInTestModeForTheTestForm) {
@@ -331,6 +424,11 @@ TEST_F(WindowAutomationTest, FramesAreCapturedOnlyInTestModeForTheTestForm) {
   FrameCapture second;
   EXPECT_TRUE(window.CaptureTestFrame(second));
   EXPECT_EQ(second.width, 1000u);
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kEndDraw, d2d::E_FAIL);
+  FrameCapture retried;
+  EXPECT_TRUE(window.CaptureFrame(retried)) << "a frame that failed to end is taken again";
+  EXPECT_TRUE(retried.valid);
+  d2d::testing::ClearForcedResults();
 }
 
 TEST_F(WindowAutomationTest, DpiEmulationRefusesScalesOutOfRangeAndClearRestoresSizeAndPlacement) {
@@ -359,6 +457,8 @@ TEST_F(WindowAutomationTest, DpiEmulationRefusesScalesOutOfRangeAndClearRestores
   EXPECT_EQ(window.WindowRenderer()->Dpi(), 96.0f) << "the renderer draws at no less than 96 DPI";
   EXPECT_EQ(Client().right, 600);
   ASSERT_TRUE(window.SetDpiEmulation(1000, 600, 4.0f)) << "four times is the highest taken";
+  win32::SetWindowPos(window.NativeHandle(), nullptr, before.left + 70, before.top + 40, 0, 0,
+                      win32::SWP_NOSIZE | win32::SWP_NOZORDER | win32::SWP_NOACTIVATE);
 
   window.ClearDpiEmulation();
   EXPECT_FALSE(window.DpiEmulation().active);
@@ -373,6 +473,16 @@ TEST_F(WindowAutomationTest, DpiEmulationRefusesScalesOutOfRangeAndClearRestores
   EXPECT_EQ(after.top, before.top);
   EXPECT_EQ(after.right, before.right);
   EXPECT_EQ(after.bottom, before.bottom);
+
+  // A maximized window comes back maximized, over the client size it had before.
+  win32::ShowWindow(window.NativeHandle(), win32::SW_MAXIMIZE);
+  const win32::RECT maximized = Client();
+  ASSERT_TRUE(window.SetDpiEmulation(1500, 900, 1.5f));
+  window.ClearDpiEmulation();
+  EXPECT_TRUE(win32::IsZoomed(window.NativeHandle()));
+  win32::ShowWindow(window.NativeHandle(), win32::SW_RESTORE);
+  EXPECT_EQ(Client().right, maximized.right);
+  EXPECT_EQ(Client().bottom, maximized.bottom);
 }
 
 }  // namespace

@@ -27,9 +27,12 @@ using testing::WindowFixture;
 class FileSink : public Element {
  public:
   bool CanAcceptDrop(const DragEvent& e) override { return accepts && e.payload && e.payload->kind == L"files"; }
-  std::uint32_t OnDragOver(const DragEvent& e) override { return CanAcceptDrop(e) ? 1 : 0; }
+  std::uint32_t OnDragOver(const DragEvent& e) override {
+    modifiers = e.modifiers;
+    return CanAcceptDrop(e) ? answer : 0;
+  }
   bool OnDrop(const DragEvent& e) override {
-    if (!CanAcceptDrop(e)) return false;
+    if (!CanAcceptDrop(e) || refuses_drop) return false;
     dropped.push_back(*e.payload);
     return true;
   }
@@ -43,6 +46,9 @@ class FileSink : public Element {
     return false;
   }
   bool accepts = false;
+  bool refuses_drop = false;  // welcomes the drag but not the drop
+  std::uint32_t answer = 1;
+  std::uint32_t modifiers = 0;
   int moves = 0;
   int leaves = 0;
   int cancels = 0;
@@ -98,6 +104,8 @@ class RecordingTarget final : public win32::IDropTarget {
       win32::ReleaseStgMedium(&medium);
     }
     files = Window::ReadDroppedFiles(data);
+    win32::FORMATETC text{win32::CF_UNICODETEXT, nullptr, win32::DVASPECT_CONTENT, -1, win32::TYMED_HGLOBAL};
+    offers_text = data->QueryGetData(&text) == win32::S_OK;
     *effect = win32::DROPEFFECT_COPY;
     return win32::S_OK;
   }
@@ -113,6 +121,7 @@ class RecordingTarget final : public win32::IDropTarget {
   }
   win32::DWORD drop_effect = win32::DROPEFFECT_COPY;
   std::size_t block_size = 0;
+  bool offers_text = false;
   std::vector<std::wstring> files;
   int drops = 0;
 };
@@ -200,6 +209,42 @@ TEST_F(WindowDropTest, ADropTargetHeldPastItsWindowAnswersNone) {
   EXPECT_EQ(target->Drop(&data, 0, {10, 10}, &effect), win32::S_OK);
   EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
   EXPECT_EQ(target->Release(), 0u);
+}
+
+TEST_F(WindowDropTest, AnElementsAnswerBecomesTheEffectAndTheKeyStateItsModifiers) {
+  sink->accepts = true;
+  Window::DropTarget* target = window.FileDropTarget();
+  FileList data(two);
+  const win32::POINT at = Screen(20, 20);
+  struct Answer {
+    std::uint32_t answer;
+    win32::DWORD effect;
+  };
+  for (const Answer a : {Answer{1, win32::DROPEFFECT_COPY}, Answer{2, win32::DROPEFFECT_MOVE},
+                         Answer{3, win32::DROPEFFECT_LINK}, Answer{7, win32::DROPEFFECT_NONE}}) {
+    sink->answer = a.answer;
+    win32::DWORD effect = 99;
+    target->DragEnter(&data, win32::MK_LBUTTON, {at.x, at.y}, &effect);
+    EXPECT_EQ(effect, a.effect) << a.answer;
+    target->DragLeave();
+  }
+  struct Keys {
+    win32::DWORD state;
+    std::uint32_t modifiers;
+  };
+  for (const Keys k : {Keys{win32::MK_CONTROL, kModCtrl}, Keys{win32::MK_SHIFT, kModShift},
+                       Keys{win32::MK_ALT, kModAlt}}) {
+    win32::DWORD effect = 0;
+    target->DragEnter(&data, win32::MK_LBUTTON | k.state, {at.x, at.y}, &effect);
+    EXPECT_EQ(sink->modifiers, k.modifiers) << k.state;
+    target->DragLeave();
+  }
+  // A drop that comes without an enter starts the drag itself.
+  sink->answer = 1;
+  win32::DWORD effect = 0;
+  EXPECT_EQ(target->Drop(&data, 0, {at.x, at.y}, &effect), win32::S_OK);
+  EXPECT_EQ(effect, win32::DROPEFFECT_COPY);
+  EXPECT_EQ(sink->dropped.size(), 1u);
 }
 
 TEST_F(WindowDropTest, AHoverHandlerAnsweringLinkGetsTheDropThroughTheDropHandler) {
@@ -336,6 +381,7 @@ TEST_F(WindowDropTest, AFileDragOutOffersTheBlockAndAnswersTrueForACopy) {
   win32::headless::SetDragScript({{.point = {1250, 150}}});
   EXPECT_TRUE(window.BeginFileDrag({L"abcd", L"efghi"}));
   EXPECT_EQ(target.block_size, 44u) << "20 + 2 x (5 + 6 + 1)";
+  EXPECT_FALSE(target.offers_text) << "only the file list is offered";
   EXPECT_EQ(target.files, (std::vector<std::wstring>{L"abcd", L"efghi"}));
   EXPECT_EQ(target.drops, 1);
 
@@ -348,18 +394,65 @@ TEST_F(WindowDropTest, AFileDragOutOffersTheBlockAndAnswersTrueForACopy) {
   win32::RevokeDragDrop(other.NativeHandle());
 }
 
+TEST_F(WindowDropTest, ADragOfFilesBecomesAFileDragPastAnyEdgeOrOverAnotherWindow) {
+  SetTestMode(true);
+  win32::ShowWindow(window.NativeHandle(), win32::SW_SHOWNOACTIVATE);
+  Window cover;
+  struct Case {
+    const char* where;
+    int x, y;
+    bool promoted;
+  };
+  const Case cases[] = {
+      {"inside", 200, 150, false}, {"left", -1, 150, true},   {"top", 200, -1, true},
+      {"right", 400, 150, true},   {"bottom", 200, 300, true}, {"under another window", 200, 150, true},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.where) == "under another window") {
+      const win32::POINT at = Screen(190, 140);
+      ASSERT_TRUE(cover.Create(L"cover", 40, 40,
+                               WindowOptions{.ownedPopup = true, .owner = &window,
+                                            .position = {static_cast<float>(at.x), static_cast<float>(at.y)}}));
+      win32::ShowWindow(cover.NativeHandle(), win32::SW_SHOWNOACTIVATE);
+    }
+    window.SetTestProbe("test_drag_promoted", 0);
+    window.SetTestProbe("test_drag_capture_lost", 0);
+    DragPayload files;
+    files.kind = L"files";
+    files.files = two;
+    window.BeginDrag(std::move(files), {10, 10}, nullptr);
+    // Cancelled away from this window, whose drop target would end the drag itself.
+    win32::headless::SetDragScript({{.point = Screen(700, 600), .escape = true}});
+    win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0,
+                        static_cast<std::intptr_t>((static_cast<std::uint32_t>(c.y & 0xFFFF) << 16) | (c.x & 0xFFFF)));
+    double promoted = 0;
+    double capture_lost = 0;
+    for (const ProbeEntry& p : window.TestProbes()) {
+      if (p.name == "test_drag_promoted") promoted = p.value;
+      if (p.name == "test_drag_capture_lost") capture_lost = p.value;
+    }
+    EXPECT_EQ(promoted, c.promoted ? 1 : 0) << c.where;
+    EXPECT_EQ(capture_lost, 0) << c.where << ": the drag ended before the mouse was let go";
+    EXPECT_EQ(window.Drag().Active, !c.promoted) << c.where;
+    window.CancelDrag();
+  }
+}
+
 TEST_F(WindowDropTest, APromotedDragDroppedBackOnItsOwnWindowIsInternal) {
   SetTestMode(true);
   InstallHandlers(1);
-  sink->accepts = true;
-  DragPayload files;
-  files.kind = L"files";
-  files.files = two;
-  window.BeginDrag(std::move(files), {10, 10}, nullptr);
   // Out through the left edge, then the drag loop brings it back and drops.
   const win32::POINT back = Screen(100, 100);
-  win32::headless::SetDragScript({{.point = back}});
-  win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, (10 << 16) | 0xFFFB);
+  auto drag_out_and_back = [&] {
+    DragPayload files;
+    files.kind = L"files";
+    files.files = two;
+    window.BeginDrag(std::move(files), {10, 10}, nullptr);
+    win32::headless::SetDragScript({{.point = back}});
+    win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, (10 << 16) | 0xFFFB);
+  };
+  sink->accepts = true;
+  drag_out_and_back();
   ASSERT_EQ(sink->dropped.size(), 1u);
   EXPECT_TRUE(sink->dropped[0].in_window) << "the files came from this window";
   EXPECT_EQ(sink->dropped[0].files, two);
@@ -372,14 +465,16 @@ TEST_F(WindowDropTest, APromotedDragDroppedBackOnItsOwnWindowIsInternal) {
 
   // Not taken by an element: the handlers still stay out of it.
   sink->accepts = false;
-  DragPayload again;
-  again.kind = L"files";
-  again.files = two;
-  window.BeginDrag(std::move(again), {10, 10}, nullptr);
-  win32::headless::SetDragScript({{.point = back}});
-  win32::SendMessageW(window.NativeHandle(), win32::WM_MOUSEMOVE, 0, (10 << 16) | 0xFFFB);
+  drag_out_and_back();
   EXPECT_TRUE(handed.empty());
   EXPECT_FALSE(window.Drag().Active);
+  for (std::size_t n : hovers) EXPECT_EQ(n, 0u) << "nor are they asked about its files";
+
+  // Welcomed over the element but refused at the drop: still not the handlers'.
+  sink->accepts = true;
+  sink->refuses_drop = true;
+  drag_out_and_back();
+  EXPECT_TRUE(handed.empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,11 @@ class Probe : public Element {
     return true;
   }
   std::vector<std::uint32_t> ticks;
+  std::uint32_t OnDragOver(const DragEvent& e) override {
+    drag_modifiers.push_back(e.modifiers);
+    return 0;
+  }
+  std::vector<std::uint32_t> drag_modifiers;
   void OnHoverChanged() override { log_->push_back(name_ + (IsHovered() ? ".hovered" : ".unhovered")); }
   void OnLostFocus() override { log_->push_back(name_ + ".lost"); }
   std::uint32_t QueryCursor(Point, std::uint32_t) override { return cursor; }
@@ -351,10 +357,13 @@ TEST_F(WindowInputTest, EveryKeyCharacterAndPointerMessageCountsAsOneInput) {
 TEST_F(WindowInputTest, EscCancelsACapturedPressAndTheKeyIsTaken) {
   Send(win32::WM_LBUTTONDOWN, 0, At(110, 20));
   ASSERT_EQ(window.CapturedElement(), button.get());
+  ASSERT_EQ(win32::GetCapture(), window.NativeHandle());
   log.clear();
   EXPECT_EQ(Send(win32::WM_KEYDOWN, win32::VK_ESCAPE, 1), 0);
   EXPECT_EQ(window.CapturedElement(), nullptr);
+  EXPECT_EQ(win32::GetCapture(), nullptr) << "the mouse is let go too";
   EXPECT_EQ(log.front(), "button.cancel");
+  EXPECT_EQ(Only(".cancel"), Log{"button.cancel"}) << "told once, not again by the loss of the capture";
   EXPECT_EQ(Only(".down"), Log{}) << "a taken Esc goes no further";
 }
 
@@ -369,6 +378,13 @@ TEST_F(WindowInputTest, APointerCancelReachesTheNamedElementAndCancelModeAPopups
   log.clear();
   EXPECT_FALSE(window.CancelPointerCapture()) << "a captured element that left the tree is dropped untold";
   EXPECT_EQ(Only(".cancel"), Log{});
+  Send(win32::WM_LBUTTONDOWN, 0, At(20, 20));
+  ASSERT_EQ(window.CapturedElement(), field.get());
+  field->SetEnabled(false);
+  log.clear();
+  EXPECT_FALSE(window.CancelPointerCapture()) << "a disabled captured element is dropped as stale";
+  EXPECT_EQ(Only(".cancel"), Log{"field.cancel"});
+  field->SetEnabled(true);
   log.clear();
 
   auto popup_root = std::make_shared<Probe>("popup", &log);
@@ -382,6 +398,26 @@ TEST_F(WindowInputTest, APointerCancelReachesTheNamedElementAndCancelModeAPopups
   log.clear();
   Send(win32::WM_CANCELMODE, 0, 0);
   EXPECT_EQ(Only(".cancel"), Log{}) << "a top-level window's root is not cancelled";
+
+  // A popup whose capture goes to a window it does not own cancels its root.
+  Window child;
+  ASSERT_TRUE(child.Create(L"child", 40, 20,
+                           WindowOptions{.noRenderer = true, .ownedPopup = true, .owner = &popup, .position = {60, 60}}));
+  struct Case {
+    const char* to_what;
+    win32::HWND to;
+    Log expected;
+  };
+  const Case cases[] = {
+      {"nobody", nullptr, Log{"popup.cancel"}},
+      {"its owner", window.NativeHandle(), Log{"popup.cancel"}},
+      {"a popup of its own", child.NativeHandle(), Log{}},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    win32::SendMessageW(popup.NativeHandle(), win32::WM_CAPTURECHANGED, 0, reinterpret_cast<std::intptr_t>(c.to));
+    EXPECT_EQ(Only(".cancel"), c.expected) << c.to_what;
+  }
 }
 
 TEST_F(WindowInputTest, EscWhileDraggingCancelsOnlyTheDrag) {
@@ -396,6 +432,20 @@ TEST_F(WindowInputTest, EscWhileDraggingCancelsOnlyTheDrag) {
   EXPECT_FALSE(window.Drag().Active);
   EXPECT_EQ(Only(".cancel"), Log{});
   EXPECT_EQ(window.CapturedElement(), nullptr);
+
+  // Losing the mouse ends a drag as well, and says so in test mode.
+  SetTestMode(true);
+  DragPayload again;
+  again.kind = L"item";
+  again.data = std::make_shared<int>(2);
+  window.BeginDrag(std::move(again), nullptr);
+  ASSERT_TRUE(window.Drag().Active);
+  Send(win32::WM_CAPTURECHANGED, 0, 0);
+  EXPECT_FALSE(window.Drag().Active);
+  double lost = 0;
+  for (const ProbeEntry& p : window.TestProbes())
+    if (p.name == "test_drag_capture_lost") lost = p.value;
+  EXPECT_EQ(lost, 1);
 }
 
 TEST_F(WindowInputTest, InjectedKeysOutsideTestModeAreRefusedWithOneDebugLine) {
@@ -614,6 +664,18 @@ TEST_F(WindowInputTest, MovingBetweenElementsLeavesTheOldOneBeforeEnteringTheNew
   Send(win32::WM_MOUSELEAVE, 0, 0);
   EXPECT_EQ(log, (Log{"button.leave", "button.unhovered"}));
   EXPECT_EQ(window.HoveredElement(), nullptr);
+
+  // The leave is asked for anew after each one, so every exit is noticed.
+  for (int exit = 0; exit < 2; ++exit) {
+    const win32::POINT in = Screen(110, 20);
+    win32::headless::MoveMouse(in.x, in.y);
+    Pump();
+    ASSERT_EQ(window.HoveredElement(), button.get()) << exit;
+    const win32::POINT out = Screen(600, 500);
+    win32::headless::MoveMouse(out.x, out.y);
+    Pump();
+    EXPECT_EQ(window.HoveredElement(), nullptr) << exit;
+  }
 }
 
 TEST_F(WindowInputTest, APressThatOpensAMenuTakesNoCaptureAndMovesNoFocus) {
@@ -654,6 +716,9 @@ TEST_F(WindowInputTest, WhileCapturedEveryEventGoesToTheCapturedElementFirst) {
   EXPECT_EQ(Only(".move"), (Log{"button.move"}));
   EXPECT_FLOAT_EQ(button->pointer_events.back().local_position.x, -80);
   log.clear();
+  Send(win32::WM_CAPTURECHANGED, 0, reinterpret_cast<std::intptr_t>(window.NativeHandle()));
+  EXPECT_EQ(log, Log{}) << "the capture stayed with this window";
+  EXPECT_EQ(window.CapturedElement(), button.get());
   Send(win32::WM_CAPTURECHANGED, 0, 0);
   EXPECT_EQ(log, (Log{"button.cancel"}));
   EXPECT_EQ(window.CapturedElement(), nullptr);
@@ -699,6 +764,24 @@ TEST_F(WindowInputTest, ModifierChangesReachTheCapturedElement) {
   win32::headless::PressKey('K');
   Pump();
   EXPECT_EQ(button->ticks.size(), 2u) << "other keys are not modifier changes";
+
+  // A change that the captured element or a drag takes is painted.
+  Send(win32::WM_PAINT, 0, 0);
+  ASSERT_FALSE(window.IsRedrawPending());
+  window.OnModifierKeysChanged(kModCtrl);
+  EXPECT_EQ(button->ticks.back(), kModCtrl);
+  EXPECT_TRUE(window.IsRedrawPending()) << "the captured element took the change";
+  Send(win32::WM_LBUTTONUP, 0, At(110, 20));
+  DragPayload payload;
+  payload.kind = L"text";
+  payload.data = std::make_shared<int>(1);
+  window.BeginDrag(std::move(payload), {110, 20}, nullptr);
+  button->drag_modifiers.clear();
+  Send(win32::WM_PAINT, 0, 0);
+  window.OnModifierKeysChanged(kModAlt);
+  EXPECT_EQ(button->drag_modifiers, std::vector<std::uint32_t>{kModAlt}) << "the drag goes over again";
+  EXPECT_TRUE(window.IsRedrawPending());
+  window.CancelDrag();
 }
 
 TEST_F(WindowInputTest, AFileDragDroppedWhereNoElementTakesItGoesToTheWindowsHandlers) {
@@ -796,6 +879,8 @@ TEST_F(WindowInputTest, TheCursorWalkHonoursHiddenParentsCrossAndTheArrow) {
       {29, 2, nullptr},
       {0, 2, win32::LoadCursorW(nullptr, win32::IDC_HAND)},
       {25, 0, win32::LoadCursorW(nullptr, win32::IDC_CROSS)},
+      {4, 0, win32::LoadCursorW(nullptr, win32::IDC_SIZEWE)},
+      {5, 0, win32::LoadCursorW(nullptr, win32::IDC_SIZENS)},
       {6, 0, win32::LoadCursorW(nullptr, win32::IDC_SIZENWSE)},
       {7, 0, win32::LoadCursorW(nullptr, win32::IDC_SIZENESW)},
       {0, 0, arrow},
@@ -813,6 +898,23 @@ TEST_F(WindowInputTest, TheCursorWalkHonoursHiddenParentsCrossAndTheArrow) {
               1);
     EXPECT_EQ(win32::headless::ShownCursor(), c.expected) << c.child << " over " << c.parent;
   }
+
+  // At two pixels per DIP the cursor's pixel position is halved before the hit test.
+  win32::RECT frame{};
+  ASSERT_TRUE(win32::GetWindowRect(window.NativeHandle(), &frame));
+  win32::RECT doubled{frame.left, frame.top, frame.left + 2 * (frame.right - frame.left),
+                      frame.top + 2 * (frame.bottom - frame.top)};
+  Send(win32::WM_DPICHANGED, (192u << 16) | 192u, reinterpret_cast<std::intptr_t>(&doubled));
+  ASSERT_FLOAT_EQ(window.DpiScale(), 2.0f);
+  button->cursor = 2;
+  panel->cursor = 0;
+  p = Screen(220, 40);
+  win32::headless::MoveMouse(p.x, p.y);
+  Pump();
+  win32::SetCursor(arrow);
+  Send(win32::WM_SETCURSOR, reinterpret_cast<std::uintptr_t>(window.NativeHandle()),
+       At(win32::HTCLIENT, win32::WM_MOUSEMOVE));
+  EXPECT_EQ(win32::headless::ShownCursor(), win32::LoadCursorW(nullptr, win32::IDC_HAND));
 }
 
 TEST_F(WindowInputTest, DrawnKindsBecomeImageCursorsMadeOncePerQuarterStep) {
@@ -830,6 +932,12 @@ TEST_F(WindowInputTest, DrawnKindsBecomeImageCursorsMadeOncePerQuarterStep) {
   EXPECT_EQ(info.width, 64);
   ASSERT_TRUE(win32::DescribeIcon(Window::CursorForKind(8, 1.25f), &info));
   EXPECT_EQ(info.width, 40) << "a quarter step of its own";
+  // The drawn pixels go in as they are, first row at the top.
+  const CursorImage pen = RenderCursorImage(CursorKind::Pen, 1.0f);
+  std::vector<std::uint8_t> bgra;
+  ASSERT_TRUE(win32::CopyIconPixels(Window::CursorForKind(19, 1.0f), &info, &bgra));
+  ASSERT_EQ(bgra.size(), pen.Pixels.size() * 4);
+  EXPECT_EQ(std::memcmp(bgra.data(), pen.Pixels.data(), bgra.size()), 0);
   EXPECT_EQ(Window::CursorForKind(0, 1.0f), nullptr);
   EXPECT_EQ(Window::CursorForKind(30, 1.0f), nullptr);
   EXPECT_EQ(Window::CursorForKind(30, 1.0f), nullptr) << "null every time";

@@ -382,5 +382,17 @@ TEST_F(RunLoopTest, PumpMessagesTakesAtMostItsCountAndLeavesTheQuitForTheLoop) {
   EXPECT_EQ(Window::RunLoop(), 9);
 }
 
+TEST_F(RunLoopTest, TheSystemClockSleepsTheWholeWaitUnlessInputIsQueued) {
+  std::unique_ptr<LoopClock> system = MakeSystemLoopClock();
+  std::int64_t start = system->Now();
+  system->Wait(30 * kMs);
+  EXPECT_GE(system->Now() - start, 30 * kMs);
+  win32::HWND target = win32::testing::MakeWindow(0, 0, 10, 10);
+  win32::PostMessageW(target, win32::WM_USER, 0, 0);
+  start = system->Now();
+  system->Wait(20'000 * kMs);
+  EXPECT_LT(system->Now() - start, 10'000 * kMs) << "a queued message ends the sleep at once";
+}
+
 }  // namespace
 }  // namespace vx::ui

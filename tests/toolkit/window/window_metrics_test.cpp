@@ -2,6 +2,9 @@
 // recording of frames into the rings, the reset, the file's exact text and
 // where the window writes it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -81,6 +84,8 @@ TEST(FrameStatisticsTest, RecordingFillsTheRingsAndWrapsAfter512Frames) {
   EXPECT_EQ(s.frames_rendered, 513u);
   EXPECT_EQ(s.stage_frames, 513u);
   EXPECT_DOUBLE_EQ(s.paint_sum, 512 * 3.0 + 5.0);
+  EXPECT_DOUBLE_EQ(s.begin_sum, 513 * 2.0);
+  EXPECT_DOUBLE_EQ(s.end_sum, 513 * 4.0) << "the end stage keeps its present";
   EXPECT_EQ(s.layout_sum, 0) << "layout is recorded on its own";
 }
 
@@ -127,13 +132,14 @@ TEST(FrameStatisticsTest, TheMetricsTextMatchesTheGolden) {
                   .dpi_scale = 1.1f,
                   .display_refresh_hz = 0,
                   .tick_rate_hz = 60};
+  h.frame.p95 = 4.25;  // apart from the p99, so that each key shows its own field
   // "app" keeps the order in which names were first set.
   std::vector<ProbeEntry> probes = {{"zz_first", 0.00001}, {"text_trim_hit_rate", -1}, {"a_last", 2}};
   const std::string expected =
       "{\n"
       "  \"frame_samples\": 2,\n"
       "  \"frame_p50_ms\": 4.5,\n"
-      "  \"frame_p95_ms\": 4.5,\n"
+      "  \"frame_p95_ms\": 4.25,\n"
       "  \"frame_p99_ms\": 4.5,\n"
       "  \"frame_max_ms\": 4.5,\n"
       "  \"present_wait_p50_ms\": 1,\n"
@@ -217,8 +223,10 @@ TEST_F(WindowMetricsTest, TheResetClearsEveryProbeAndTheWriterAddsItsOwnInOrder)
   w.SetContent(std::make_shared<RecordingElement>());
   w.SetTestProbe("dock_maximized", 1);
   ASSERT_TRUE(w.Paint(nullptr, nullptr));
+  ASSERT_GT(w.WindowRenderer()->DrawCounters().Total(), 0u);
   w.ResetFrameStatistics();
   EXPECT_TRUE(w.TestProbes().empty()) << "probes of other components go too";
+  EXPECT_EQ(w.WindowRenderer()->DrawCounters().Total(), 0u) << "and the renderer's draw counts";
   EXPECT_EQ(w.Statistics().sample_count, 0u);
   EXPECT_TRUE(w.RedrawRequesters().empty());
 
@@ -234,6 +242,7 @@ TEST_F(WindowMetricsTest, TheResetClearsEveryProbeAndTheWriterAddsItsOwnInOrder)
   EXPECT_EQ(text->rfind("{\n  \"frame_samples\": 0,\n", 0), 0u) << *text;
   EXPECT_NE(text->find("\n    \"before_writer\": 5,\n    \"renderer_clip_imbalance\": 0,"), std::string::npos);
   EXPECT_NE(text->find("\"text_layout_hit_rate\": -1,"), std::string::npos);
+  EXPECT_NE(text->find("\"stage_paint_ms\": 0,"), std::string::npos) << "no frames: the sums are taken over one";
 
   // A second write with a probe named with a quote replaces the file and keeps it valid.
   w.SetTestProbe("odd\"name", 1);
@@ -241,6 +250,24 @@ TEST_F(WindowMetricsTest, TheResetClearsEveryProbeAndTheWriterAddsItsOwnInOrder)
   text = test::ReadFile(file);
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("\"odd\\\"name\": 1\n  },"), std::string::npos) << *text;
+
+  // Counts per frame are divided by the frames painted; the measure hit rate is of the measures.
+  w.ResetFrameStatistics();
+  ASSERT_TRUE(w.Paint(nullptr, nullptr));
+  ASSERT_TRUE(w.Paint(nullptr, nullptr));
+  Renderer& renderer = *w.WindowRenderer();
+  for (int i = 0; i < 2; ++i)
+    renderer.MeasureText(L"abc", 12, FontBold::No, 1000, 0, FontItalic::No, Renderer::Literal::Yes);
+  const double rects = renderer.DrawCounters().rects;
+  ASSERT_GT(rects, 0);
+  ASSERT_TRUE(w.WriteMetrics(file));
+  auto probe = [&w](const std::string& name) {
+    for (const ProbeEntry& p : w.TestProbes())
+      if (p.name == name) return p.value;
+    return -99.0;
+  };
+  EXPECT_EQ(probe("draws_rects_per_frame"), rects / 2);
+  EXPECT_EQ(probe("text_measure_hit_rate"), 0.5);
 }
 
 TEST_F(WindowMetricsTest, OutsideTestModeTheFileHasEmptyTablesAndBadPathsFail) {
@@ -251,6 +278,16 @@ TEST_F(WindowMetricsTest, OutsideTestModeTheFileHasEmptyTablesAndBadPathsFail) {
   ASSERT_TRUE(test::WriteFile(folder / "plain", "x"));
   EXPECT_FALSE(w.WriteMetrics(folder / "plain" / "metrics.json")) << "the parent cannot be a folder";
   EXPECT_FALSE(test::Exists(folder / "plain" / "metrics.json"));
+  // A write that fails on the way (here past the file size limit) is reported.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{100, limit.rlim_max};
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = w.WriteMetrics(folder / "big.json");
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
   ASSERT_TRUE(w.WriteMetrics(folder / "m.json"));
   auto text = test::ReadFile(folder / "m.json");
   ASSERT_TRUE(text);

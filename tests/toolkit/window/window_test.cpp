@@ -485,6 +485,13 @@ TEST_F(WindowTest, AFrameThatCannotBeginIsRetriedByTimer3) {
   win32::headless::Frame frame;
   EXPECT_FALSE(win32::headless::LastPresentedFrame(w.NativeHandle(), &frame));
   EXPECT_FALSE(w.PaintNow(nullptr, nullptr)) << "no painter, no frame";
+  // Another failed paint while the retry waits does not put the retry off.
+  win32::headless::AdvanceClock(9);
+  win32::SendMessageW(w.NativeHandle(), win32::WM_PAINT, 0, 0);
+  win32::headless::AdvanceClock(2);
+  win32::MSG due{};
+  EXPECT_TRUE(win32::PeekMessageW(&due, w.NativeHandle(), win32::WM_TIMER, win32::WM_TIMER, win32::PM_NOREMOVE));
+  EXPECT_EQ(due.wParam, 3u);
   const int measured = content->measures;
   ASSERT_TRUE(w.EnsureRenderer());
   for (int i = 0; i < 50 && w.IsRepaintRetryPending(); ++i) {
@@ -496,6 +503,10 @@ TEST_F(WindowTest, AFrameThatCannotBeginIsRetriedByTimer3) {
   EXPECT_EQ(frame.width, w.ClientWidth());
   EXPECT_GE(content->paints, 1);
   EXPECT_GT(content->measures, measured) << "the new painter measures the tree again";
+  const int paints = content->paints;
+  win32::headless::AdvanceClock(50);
+  win32::testing::Pump();
+  EXPECT_EQ(content->paints, paints) << "the retry timer stopped with the frame that was drawn";
 }
 
 TEST_F(WindowTest, PaintClearsToTheThemeBackgroundAndPaintsTheTree) {

@@ -4,6 +4,7 @@
 // and the focused element's help.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@
 #include "tests/platform/win32/harness.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/chrome/menus/popup_tooltip.h"
+#include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
 namespace {
@@ -69,6 +72,16 @@ class WindowTooltipTest : public testing::WindowFixture {
     win32::headless::AdvanceClock(static_cast<win32::DWORD>(ms));
     Pump();
   }
+  // Whether the delay's timer (id 2) still fires a while later; takes the
+  // window's timer messages without handling them.
+  bool DelayTimerRunsOn() {
+    win32::headless::AdvanceClock(600);
+    bool fired = false;
+    for (win32::MSG m{};
+         win32::PeekMessageW(&m, window.NativeHandle(), win32::WM_TIMER, win32::WM_TIMER, win32::PM_REMOVE);)
+      fired = fired || m.wParam == 2;
+    return fired;
+  }
   // The shown tooltip's text; empty when none is shown.
   static std::wstring Shown(const Window& w) {
     Window* tip = w.TooltipWindow();
@@ -105,7 +118,9 @@ TEST_F(WindowTooltipTest, ShowsOnceAfterTheDoubleClickTimeAtTheFirstPosition) {
   EXPECT_TRUE(win32::IsWindowVisible(tip->NativeHandle()));
   EXPECT_NE(win32::GetForegroundWindow(), tip->NativeHandle()) << "a tooltip never takes activation";
   EXPECT_EQ(win32::GetPropW(tip->NativeHandle(), L"VxiTooltipOwner"), &window);
+  EXPECT_FALSE(DelayTimerRunsOn()) << "the delay's timer stopped when it fired";
   MoveTo(60, 25);  // beside the tooltip window, still over the element
+  EXPECT_FALSE(window.IsTooltipPending()) << "the visible text is not scheduled again";
   Wait(1000);
   EXPECT_EQ(window.TooltipWindow(), tip) << "shown once";
   EXPECT_EQ(Window::CollectTooltipWindows().size(), 1u);
@@ -138,6 +153,11 @@ TEST_F(WindowTooltipTest, PressesKeysAndElementsWithoutHelpHideIt) {
       {"no help", [](WindowTooltipTest& t) { t.MoveTo(220, 20); }, nullptr},
       {"cancel mode",
        [](WindowTooltipTest& t) { win32::SendMessageW(t.window.NativeHandle(), win32::WM_CANCELMODE, 0, 0); }, nullptr},
+      {"capture loss",
+       [](WindowTooltipTest& t) { win32::SendMessageW(t.window.NativeHandle(), win32::WM_CAPTURECHANGED, 0, 0); },
+       nullptr},
+      {"mouse leave",
+       [](WindowTooltipTest& t) { win32::SendMessageW(t.window.NativeHandle(), win32::WM_MOUSELEAVE, 0, 0); }, nullptr},
   };
   for (const Case& c : cases) {
     MoveTo(30, 20);
@@ -153,6 +173,61 @@ TEST_F(WindowTooltipTest, PressesKeysAndElementsWithoutHelpHideIt) {
     MoveTo(220, 20);
     EXPECT_FALSE(window.IsTooltipPending()) << c.what << ": an empty help text never arms";
   }
+}
+
+TEST_F(WindowTooltipTest, AHiddenMinimizedOrDisabledWindowOrAnEmptyTextShowsNothing) {
+  Window::SetTooltipsWhenInactive(true);  // only the window's own state decides here
+  const win32::HWND h = window.NativeHandle();
+  const std::pair<const char*, std::function<void(bool)>> cases[] = {
+      {"hidden", [h](bool on) { win32::ShowWindow(h, on ? win32::SW_HIDE : win32::SW_SHOW); }},
+      {"minimized", [h](bool on) { win32::ShowWindow(h, on ? win32::SW_MINIMIZE : win32::SW_RESTORE); }},
+      {"disabled", [h](bool on) { win32::EnableWindow(h, on ? win32::FALSE : win32::TRUE); }},
+  };
+  for (const auto& [what, set] : cases) {
+    set(true);
+    EXPECT_FALSE(window.CanShowTooltip()) << what;
+    window.ScheduleTooltip(L"Scroll up", {20, 20}, TooltipOrigin::Pointer, 0);
+    EXPECT_FALSE(window.IsTooltipPending()) << what;
+    set(false);
+    EXPECT_TRUE(window.CanShowTooltip()) << what;
+  }
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  window.ScheduleTooltip(L"", {20, 20}, TooltipOrigin::Pointer, 0);
+  EXPECT_FALSE(window.IsTooltipPending());
+  EXPECT_EQ(Shown(window), L"") << "an empty text hides the tooltip";
+}
+
+TEST_F(WindowTooltipTest, TheSameTextWithAnotherImageStartsItsOwnDelay) {
+  window.ScheduleTooltip(L"Scroll up", {20, 20}, TooltipOrigin::Pointer, 0);
+  Wait(300);
+  window.ScheduleTooltip(L"Scroll up", {20, 20}, TooltipOrigin::Pointer, 7);
+  Wait(300);
+  EXPECT_EQ(Shown(window), L"") << "the delay began again with the image";
+  Wait(300);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  auto* tip = dynamic_cast<PopupTooltip*>(window.TooltipWindow()->Content());
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->Image(), 7u);
+}
+
+TEST_F(WindowTooltipTest, TheShownTextIsTranslated) {
+  const std::wstring language = LanguageSetting();
+  SetLanguage(L"de");
+  SetTranslateHook(+[](std::wstring_view core) { return L"[" + std::wstring(core) + L"]"; });
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  EXPECT_EQ(Shown(window), L"[Scroll up]");
+  SetTranslateHook(nullptr);
+  SetLanguage(language);
+}
+
+TEST_F(WindowTooltipTest, AnAutomationKeyLeavesAPointerTooltipUp) {
+  SetTestMode(true);
+  MoveTo(30, 20);
+  Wait(500);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  EXPECT_EQ(win32::SendMessageW(window.NativeHandle(), win32::WM_APP + 1, 0x41, 0), 0);
+  EXPECT_EQ(Shown(window), L"Scroll up");
 }
 
 TEST_F(WindowTooltipTest, TheNewestOfTwoWindowsStaysAfterTheNextFrame) {
@@ -218,6 +293,8 @@ TEST_F(WindowTooltipTest, AStrayTooltipWindowIsClosedByTheNextInactiveActivation
   ASSERT_TRUE(second.Create(L"second", 200, 100, {.secondary = true, .noRenderer = true}));
   second.ShowInactive();
   Pump();
+  Window popup;
+  ASSERT_TRUE(popup.Create(L"popup", 60, 30, {.noRenderer = true, .ownedPopup = true, .owner = &window}));
   for (const Stray& s : {Stray{"dead owner", &not_a_window}, Stray{"owner that forgot it", &window}}) {
     second.ShowTooltip(L"Kept", {10, 10}, 0);
     ASSERT_EQ(Shown(second), L"Kept");
@@ -227,6 +304,8 @@ TEST_F(WindowTooltipTest, AStrayTooltipWindowIsClosedByTheNextInactiveActivation
     win32::HWND hwnd = stray.NativeHandle();
     win32::SetPropW(hwnd, L"VxiTooltipOwner", const_cast<void*>(s.owner));
     ASSERT_EQ(Window::CollectTooltipWindows().size(), 2u) << s.what;
+    win32::SendMessageW(popup.NativeHandle(), win32::WM_ACTIVATE, win32::WA_INACTIVE, 0);
+    EXPECT_TRUE(win32::IsWindow(hwnd)) << s.what << ": a popup does not sweep";
     win32::SendMessageW(second.NativeHandle(), win32::WM_ACTIVATE, win32::WA_INACTIVE, 0);
     EXPECT_FALSE(win32::IsWindow(hwnd)) << s.what;
     // The second window's own tooltip went with its deactivation; the main
@@ -235,6 +314,8 @@ TEST_F(WindowTooltipTest, AStrayTooltipWindowIsClosedByTheNextInactiveActivation
     second.ShowTooltip(L"Kept", {10, 10}, 0);
     win32::SendMessageW(window.NativeHandle(), win32::WM_ACTIVATE, win32::WA_INACTIVE, 0);
     EXPECT_EQ(Shown(second), L"Kept") << s.what;
+    ASSERT_NE(second.TooltipWindow(), nullptr);
+    EXPECT_TRUE(win32::IsWindow(second.TooltipWindow()->NativeHandle())) << s.what;
     second.HideTooltip();
   }
 }
@@ -256,13 +337,71 @@ TEST_F(WindowTooltipTest, NearTheWorkAreaBottomItFlipsAbove) {
   EXPECT_EQ(r.left, anchor.x);
 }
 
-TEST_F(WindowTooltipTest, ATooltipTallerThan280DipsIsCut) {
+TEST_F(WindowTooltipTest, AtTwoPixelsPerDipTheAnchorAndTheBoxAreTakenInPixels) {
+  win32::MonitorDesc monitor = win32::headless::Monitors().front();
+  monitor.dpi = 192;
+  win32::headless::SetMonitors({monitor});
+  Window sharp;
+  ASSERT_TRUE(sharp.Create(L"sharp", 200, 300, {.noRenderer = true}));
+  ASSERT_FLOAT_EQ(sharp.DpiScale(), 2.0f);
+  sharp.ShowAndActivate();
+  Pump();
+  sharp.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  ASSERT_EQ(Shown(sharp), L"Scroll up");
+  const win32::POINT below = Screen(sharp, 40, 40);
+  EXPECT_EQ(TipRect(sharp).left, below.x);
+  EXPECT_EQ(TipRect(sharp).top, below.y + 24) << "12 DIPs under the anchor";
+
+  // Ten pixels above the work area's bottom it flips above by its height in pixels.
+  win32::RECT frame{};
+  win32::GetWindowRect(sharp.NativeHandle(), &frame);
+  win32::SetWindowPos(sharp.NativeHandle(), nullptr, frame.left,
+                      frame.top + (monitor.work.bottom - 10 - Screen(sharp, 40, 580).y), 0, 0,
+                      win32::SWP_NOSIZE | win32::SWP_NOZORDER | win32::SWP_NOACTIVATE);
+  Pump();
+  sharp.ShowTooltip(L"Scroll up", {20, 290}, 0);
+  ASSERT_EQ(Shown(sharp), L"Scroll up");
+  EXPECT_EQ(TipRect(sharp).bottom, Screen(sharp, 40, 580).y);
+}
+
+TEST_F(WindowTooltipTest, HidingAPendingTooltipStopsItsDelay) {
+  window.ScheduleTooltip(L"Scroll up", {20, 20}, TooltipOrigin::Pointer, 0);
+  ASSERT_TRUE(window.IsTooltipPending());
+  window.HideTooltip();
+  EXPECT_FALSE(window.IsTooltipPending());
+  EXPECT_FALSE(DelayTimerRunsOn());
+}
+
+TEST_F(WindowTooltipTest, ATooltipWindowAppearingHidesNoTooltipOfItsOwner) {
+  window.ScheduleTooltip(L"Scroll down", {120, 20}, TooltipOrigin::Pointer, 0);
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  EXPECT_TRUE(window.IsTooltipPending()) << "the other text still waits for its delay";
+}
+
+TEST_F(WindowTooltipTest, ATooltipIsCutAt280DipsHighAnd640Wide) {
+  PopupTooltip natural(L"Scroll up", 0);
+  const Size fits = natural.Measure({0, 640, 0, 280});
+  ASSERT_NE(std::floor(fits.width), fits.width) << "a width with a fraction shows the rounding";
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  const win32::RECT whole = TipRect(window);
+  EXPECT_GE(whole.right - whole.left, fits.width) << "a short text fits whole";
+  EXPECT_LT(whole.right - whole.left, fits.width + 1);
+
   std::wstring text;
   for (int i = 0; i < 40; ++i) text += L"line\n";
   window.ShowTooltip(text, {20, 20}, 0);
   ASSERT_FALSE(Shown(window).empty());
   const win32::RECT r = TipRect(window);
   EXPECT_EQ(r.bottom - r.top, 280);
+
+  // Twice the interface size wraps beyond 640 DIPs; the window stops there.
+  const float ui_scale = UiScale();
+  SetUiScale(2.0f);
+  window.ShowTooltip(std::wstring(300, L'W'), {20, 20}, 0);
+  const win32::RECT wide = TipRect(window);
+  SetUiScale(ui_scale);
+  EXPECT_EQ(wide.right - wide.left, 640);
 }
 
 TEST_F(WindowTooltipTest, FocusedHelpShowsBelowTheFocusedElement) {
@@ -279,6 +418,23 @@ TEST_F(WindowTooltipTest, FocusedHelpShowsBelowTheFocusedElement) {
   EXPECT_EQ(Shown(window), L"");
   window.ShowFocusedHelp();
   EXPECT_FALSE(window.IsTooltipPending());
+
+  // Without help of its own the nearest ancestor's is shown, below the focused element.
+  auto inner = std::make_shared<TipSpot>(Rect{12, 12, 20, 20}, L"");
+  up->AddChild(inner);
+  window.Relayout();
+  window.SetFocusedElement(inner.get());
+  window.ShowFocusedHelp();
+  Wait(500);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  EXPECT_EQ(TipRect(window).left, Screen(window, 22, 32).x);
+
+  // Focused help without any text hides a tooltip that is up.
+  window.SetFocusedElement(plain.get());
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  window.ShowFocusedHelp();
+  EXPECT_EQ(Shown(window), L"");
 }
 
 }  // namespace

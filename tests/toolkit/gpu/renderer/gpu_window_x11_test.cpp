@@ -146,7 +146,11 @@ TEST(GpuWindowOnX11, PaintsThroughTheGpuAndShowsTheFrame) {
 
     // A lost device moves the window to Direct2D for good; its frames show
     // in the same place.
-    ASSERT_TRUE(renderer.MarkGpuDeviceLost());
+    // The device-lost hook marks it and asks for the frame again.
+    win32::SendMessageW(w.NativeHandle(), win32::WM_PAINT, 0, 0);
+    ASSERT_FALSE(w.IsRedrawPending());
+    ASSERT_EQ(win32::SendMessageW(w.NativeHandle(), win32::WM_APP + 10, 0, 0), 1);
+    EXPECT_TRUE(w.IsRedrawPending());
     panel->swapped = true;
     FrameCapture fallback;
     ASSERT_TRUE(w.Paint(nullptr, &fallback));
