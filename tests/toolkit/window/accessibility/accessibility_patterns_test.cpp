@@ -180,6 +180,14 @@ TEST_F(PatternTest, AnInvokableControlOfItsOwnAnswersThroughItsInterface) {
   control->value.reset();
   EXPECT_EQ(client.StringProperty(node, uia::UIA_AcceleratorKeyPropertyId, &text), win32::E_FAIL);
   EXPECT_EQ(client.Value(node, &text), uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(CallUnadvertised<uia::IValueProvider>(node, uia::IID_IValueProvider,
+                                                  [](uia::IValueProvider* p) {
+                                                    uia::BSTR out = nullptr;
+                                                    uia::HRESULT hr = p->get_Value(&out);
+                                                    uia::SysFreeString(out);
+                                                    return hr;
+                                                  }),
+            uia::UIA_E_NOTSUPPORTED);
   // A menu item invokes as a button does; a role outside the table is a group.
   int type = 0;
   control->role = kRoleMenuItem;
@@ -509,12 +517,14 @@ TEST_F(PatternTest, TextsSetIntoATextAreaNotifyAndACodeEditorTakesNone) {
 TEST_F(PatternTest, NumbersSetIntoValueControlsAreCommitted) {
   auto field = std::make_shared<NumericField>();
   field->SetRange(0, 100);
-  std::vector<double> committed;
+  std::vector<double> field_changes, committed;
+  field->ValueChangedCallback = [&field_changes](double v) { field_changes.push_back(v); };
   field->ValueCommittedCallback = [&committed](double v) { committed.push_back(v); };
   uia::Node node = Host(field);
   EXPECT_EQ(client.SetValue(node, L"12 dB"), uia::S_OK);
   EXPECT_EQ(client.SetValue(node, L"dB"), uia::E_INVALIDARG);
   EXPECT_DOUBLE_EQ(field->Value(), 12);
+  EXPECT_EQ(field_changes, std::vector<double>{12});
   EXPECT_EQ(committed, std::vector<double>{12});
 
   auto slider = std::make_shared<Slider>();
@@ -573,6 +583,11 @@ TEST_F(PatternTest, ATimecodeFieldRefusesFramesOutsideSixtyFourBits) {
     EXPECT_EQ(client.SetRangeValue(node, bad), uia::E_INVALIDARG);
     EXPECT_EQ(field->Value(), 254016000000LL);
   }
+  // A text it refuses leaves the time; one it reads sets it.
+  EXPECT_EQ(client.SetValue(node, L"soon"), uia::E_INVALIDARG);
+  EXPECT_EQ(field->Value(), 254016000000LL);
+  EXPECT_EQ(client.SetValue(node, L"00:00:02:00"), uia::S_OK);
+  EXPECT_EQ(field->Value(), 2 * 254016000000LL);
 }
 
 // Which collections let a client select several items, and which always
@@ -701,6 +716,42 @@ TEST_F(PatternTest, ATabBarWithoutTabsHasAnEmptySelection) {
   std::vector<uia::Node> selection{uia::Node()};
   EXPECT_EQ(client.Selection(bar, &selection), uia::S_OK);
   EXPECT_TRUE(selection.empty());
+}
+
+// A collection that keeps one item selected answers that item, the second
+// here, as its whole selection.
+TEST_F(PatternTest, TheSelectionOfASingleSelectionCollectionIsItsSelectedItem) {
+  auto tree = std::make_shared<TreeView>();
+  std::vector<std::shared_ptr<TreeNode>> nodes;
+  for (const wchar_t* id : {L"a", L"b"}) {
+    nodes.push_back(std::make_shared<TreeNode>());
+    nodes.back()->id = id;
+    nodes.back()->text = id;
+  }
+  tree->SetRootNodes(nodes);
+  tree->SetSelectedId(L"b", false);
+  auto strip = std::make_shared<DocumentStrip>();
+  DocumentStrip::Document first, second;
+  first.id = 1;
+  first.title = L"One";
+  second.id = 2;
+  second.title = L"Two";
+  strip->SetDocuments({first, second});
+  strip->ActivateDocument(2);
+  auto segments = std::make_shared<SegmentedControl>(std::vector<std::wstring>{L"A", L"B"});
+  segments->SelectItem(1);
+  const std::vector<std::shared_ptr<Element>> elements = {tree, strip, segments};
+  const wchar_t* const expected[] = {L"library-tree-item-1", L"document-tab-1", L"segment-1"};
+  const std::vector<uia::Node> views = HostAll(elements);
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<uia::Node> selection;
+    ASSERT_EQ(client.Selection(views[i], &selection), uia::S_OK);
+    ASSERT_EQ(selection.size(), 1u);
+    std::wstring id;
+    EXPECT_EQ(client.AutomationId(selection[0], &id), uia::S_OK);
+    EXPECT_EQ(id, expected[i]);
+  }
 }
 
 TEST_F(PatternTest, ListRowsAreRemovedFromTheSelection) {
