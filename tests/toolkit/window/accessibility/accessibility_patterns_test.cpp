@@ -173,6 +173,9 @@ TEST_F(PatternTest, AnInvokableControlOfItsOwnAnswersThroughItsInterface) {
   EXPECT_EQ(client.Toggle(node), uia::UIA_E_NOTSUPPORTED);
   double number = 0;
   EXPECT_EQ(client.RangeValue(node, &number), uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(CallUnadvertised<uia::IRangeValueProvider>(node, uia::IID_IRangeValueProvider,
+                                                       [](uia::IRangeValueProvider* p) { return p->SetValue(3.0); }),
+            uia::UIA_E_NOTSUPPORTED);
   control->accept = false;
   EXPECT_EQ(client.Invoke(node), uia::UIA_E_INVALIDOPERATION);
   // No accelerator: the property is empty; no value: no value pattern.
@@ -450,6 +453,11 @@ TEST_F(PatternTest, AReadOnlyTextBoxRefusesAValue) {
   box->SetReadOnly(false);
   EXPECT_EQ(client.SetValue(node, L"changed"), uia::S_OK);
   EXPECT_EQ(box->CommittedText(), L"changed");
+  // No text at all empties it.
+  EXPECT_EQ(client.With<uia::IValueProvider>(node, uia::UIA_ValuePatternId,
+                                             [](uia::IValueProvider* p) { return p->SetValue(nullptr); }),
+            uia::S_OK);
+  EXPECT_EQ(box->CommittedText(), L"");
 }
 
 // What the value pattern's read-only question answers, by kind: the text
@@ -524,8 +532,10 @@ TEST_F(PatternTest, NumbersSetIntoValueControlsAreCommitted) {
   EXPECT_EQ(client.SetValue(node, L"12 dB"), uia::S_OK);
   EXPECT_EQ(client.SetValue(node, L"dB"), uia::E_INVALIDARG);
   EXPECT_DOUBLE_EQ(field->Value(), 12);
-  EXPECT_EQ(field_changes, std::vector<double>{12});
-  EXPECT_EQ(committed, std::vector<double>{12});
+  EXPECT_EQ(client.SetRangeValue(node, 30), uia::S_OK);
+  EXPECT_DOUBLE_EQ(field->Value(), 30);
+  EXPECT_EQ(field_changes, (std::vector<double>{12, 30}));
+  EXPECT_EQ(committed, (std::vector<double>{12, 30}));
 
   auto slider = std::make_shared<Slider>();
   slider->Maximum = 10;
@@ -572,13 +582,17 @@ TEST_F(PatternTest, AColourPickerTakesABrightness) {
   EXPECT_EQ(FormatHexColor(picker->Colour()), L"#00FF00");
 }
 
-TEST_F(PatternTest, ATimecodeFieldRefusesFramesOutsideSixtyFourBits) {
+TEST_F(PatternTest, ATimecodeFieldTakesTheNearestFrameWithinSixtyFourBits) {
   auto field = std::make_shared<TimecodeField>();
   ASSERT_TRUE(field->SetFrameRate(24, 1));
   field->SetRange(0, 254016000000LL * 10);
+  std::vector<std::int64_t> committed;
+  field->ValueCommittedCallback = [&committed](std::int64_t time) { committed.push_back(time); };
   uia::Node node = Host(field);
-  ASSERT_EQ(client.SetRangeValue(node, 24), uia::S_OK);
+  // The nearest whole frame: 24 frames make a second.
+  ASSERT_EQ(client.SetRangeValue(node, 23.6), uia::S_OK);
   EXPECT_EQ(field->Value(), 254016000000LL);
+  EXPECT_EQ(committed, std::vector<std::int64_t>{254016000000LL});
   for (double bad : {std::ldexp(1.0, 63), -std::ldexp(1.0, 64), std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_EQ(client.SetRangeValue(node, bad), uia::E_INVALIDARG);
     EXPECT_EQ(field->Value(), 254016000000LL);
