@@ -429,6 +429,19 @@ TEST_F(PatternTest, ValuesOfComboBoxesAndTextBoxes) {
             uia::S_OK);
 }
 
+// Expanding opens the list; in test mode a list of one entry is chosen at
+// once, which shows that it opened.
+TEST_F(PatternTest, ExpandingAComboBoxOpensItsList) {
+  SetTestMode(true);
+  auto combo = std::make_shared<ComboBox>();
+  combo->SetItems({L"Only"});
+  uia::Node node = Host(combo);
+  EXPECT_EQ(client.Expand(node), uia::S_OK);
+  EXPECT_EQ(window->MenuSessionCount(), 1u);
+  EXPECT_EQ(combo->SelectedIndex(), 0);
+  SetTestMode(false);
+}
+
 TEST_F(PatternTest, SelectingAComboItemChoosesIt) {
   auto combo = std::make_shared<ComboBox>();
   combo->SetItems({L"Alpha", L"Beta", L"Gamma"});
@@ -640,6 +653,9 @@ TEST_F(PatternTest, SelectionKindsOfTheCollections) {
                                                         [&](uia::ISelectionProvider* p) {
                                                           uia::HRESULT hr = p->get_CanSelectMultiple(&multiple);
                                                           EXPECT_EQ(p->get_IsSelectionRequired(&required), hr);
+                                                          uia::SAFEARRAY* array = nullptr;
+                                                          EXPECT_EQ(p->GetSelection(&array), hr);
+                                                          if (array) uia::SafeArrayDestroy(array);
                                                           return hr;
                                                         }),
               c.answer);
