@@ -171,6 +171,11 @@ TEST_F(PatternTest, AnInvokableControlOfItsOwnAnswersThroughItsInterface) {
   EXPECT_EQ(client.Invoke(node), uia::S_OK);
   EXPECT_EQ(control->invokes, 1);
   EXPECT_EQ(client.Toggle(node), uia::UIA_E_NOTSUPPORTED);
+  // It knows no selected state: it cannot be selected.
+  EXPECT_EQ(CallUnadvertised<uia::ISelectionItemProvider>(node, uia::IID_ISelectionItemProvider,
+                                                          [](uia::ISelectionItemProvider* p) { return p->Select(); }),
+            uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(control->invokes, 1);
   double number = 0;
   EXPECT_EQ(client.RangeValue(node, &number), uia::UIA_E_NOTSUPPORTED);
   EXPECT_EQ(CallUnadvertised<uia::IRangeValueProvider>(node, uia::IID_IRangeValueProvider,
@@ -708,12 +713,39 @@ TEST_F(PatternTest, TabItemsSelectAndRefuseRemoval) {
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(client.Select(items[2]), uia::S_OK);
   EXPECT_EQ(tabs->selectedIndex, 2);
+  EXPECT_EQ(window->FocusedElement(), tabs.get());
   EXPECT_EQ(client.With<uia::ISelectionItemProvider>(items[2], uia::UIA_SelectionItemPatternId,
                                                      [](uia::ISelectionItemProvider* p) { return p->RemoveFromSelection(); }),
             uia::UIA_E_INVALIDOPERATION);
+  auto is_selected = [&](const uia::Node& item, uia::BOOL* on) {
+    return client.With<uia::ISelectionItemProvider>(item, uia::UIA_SelectionItemPatternId,
+                                                    [&](uia::ISelectionItemProvider* p) { return p->get_IsSelected(on); });
+  };
+  uia::BOOL on = 0;
+  EXPECT_EQ(is_selected(items[2], &on), uia::S_OK);
+  EXPECT_TRUE(on);
+  EXPECT_EQ(is_selected(items[0], &on), uia::S_OK);
+  EXPECT_FALSE(on);
+  EXPECT_EQ(is_selected(items[2], nullptr), uia::UIA_E_NOTSUPPORTED);
+  // A tab's selection container is its tab bar.
+  uia::Node container;
   EXPECT_EQ(client.With<uia::ISelectionItemProvider>(items[2], uia::UIA_SelectionItemPatternId,
-                                                     [](uia::ISelectionItemProvider* p) { return p->get_IsSelected(nullptr); }),
-            uia::UIA_E_NOTSUPPORTED);
+                                                     [&](uia::ISelectionItemProvider* p) {
+                                                       uia::IRawElementProviderSimple* out = nullptr;
+                                                       uia::HRESULT hr = p->get_SelectionContainer(&out);
+                                                       container = uia::Node(out, items[2].Thread());
+                                                       return hr;
+                                                     }),
+            uia::S_OK);
+  std::wstring container_id;
+  ASSERT_TRUE(container);
+  EXPECT_EQ(client.AutomationId(container, &container_id), uia::S_OK);
+  EXPECT_EQ(container_id, L"target");
+  // A disabled tab bar's tabs are not selected.
+  tabs->SetEnabled(false);
+  EXPECT_EQ(client.Select(items[0]), uia::UIA_E_ELEMENTNOTENABLED);
+  EXPECT_EQ(tabs->selectedIndex, 2);
+  tabs->SetEnabled(true);
   std::vector<uia::Node> selection;
   ASSERT_EQ(client.Selection(bar, &selection), uia::S_OK);
   ASSERT_EQ(selection.size(), 1u);
