@@ -364,8 +364,21 @@ TEST_F(PatternTest, ButtonsAndBoxesActAsTheirKeysDo) {
   EXPECT_EQ(client.Invoke(node), uia::UIA_E_ELEMENTNOTENABLED);
   EXPECT_EQ(clicks, 1);
   button->Parent()->SetEnabled(true);
-  // A plain button does not toggle.
+  // A plain button does not toggle, also when asked directly, and is in no
+  // selection.
   EXPECT_EQ(client.Toggle(node), uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(CallUnadvertised<uia::IToggleProvider>(node, uia::IID_IToggleProvider,
+                                                   [](uia::IToggleProvider* p) { return p->Toggle(); }),
+            uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(CallUnadvertised<uia::ISelectionItemProvider>(node, uia::IID_ISelectionItemProvider,
+                                                          [](uia::ISelectionItemProvider* p) {
+                                                            uia::IRawElementProviderSimple* out = nullptr;
+                                                            uia::HRESULT hr = p->get_SelectionContainer(&out);
+                                                            if (out) out->Release();
+                                                            return hr;
+                                                          }),
+            uia::UIA_E_NOTSUPPORTED);
 }
 
 // Invoking an item activates it as a double click does in the item views;
@@ -402,6 +415,9 @@ TEST_F(PatternTest, ACheckBoxTogglesOnce) {
                                                [&](uia::IToggleProvider* p) { return p->get_ToggleState(&state); }),
             uia::S_OK);
   EXPECT_EQ(state, uia::ToggleState_On);
+  box->SetEnabled(false);
+  EXPECT_EQ(client.Toggle(node), uia::UIA_E_ELEMENTNOTENABLED);
+  EXPECT_TRUE(box->Checked);
 }
 
 TEST_F(PatternTest, ValuesOfComboBoxesAndTextBoxes) {
