@@ -461,6 +461,28 @@ TEST_F(PatternTest, ExpandingAComboBoxOpensItsList) {
   EXPECT_EQ(window->MenuSessionCount(), 1u);
   EXPECT_EQ(combo->SelectedIndex(), 0);
   SetTestMode(false);
+  // Other elements neither expand nor collapse.
+  for (auto action : {&uia::IExpandCollapseProvider::Expand, &uia::IExpandCollapseProvider::Collapse})
+    EXPECT_EQ(CallUnadvertised<uia::IExpandCollapseProvider>(root, uia::IID_IExpandCollapseProvider,
+                                                             [&](uia::IExpandCollapseProvider* p) { return (p->*action)(); }),
+              uia::UIA_E_NOTSUPPORTED);
+}
+
+// The list opens as from the keyboard: a release of a button that no press
+// on the list began chooses nothing.
+TEST_F(PatternTest, AnExpandedComboListIsNotHeldByAPress) {
+  auto combo = std::make_shared<ComboBox>();
+  combo->SetItems({L"Alpha", L"Beta"});
+  uia::Node node = Host(combo);
+  window->ShowAndActivate();
+  combo->Arrange({20, 20, 160, 28});
+  const Rect below = window->ClientToScreenRect({20, 48, 0, 0});
+  win32::headless::MoveMouse(static_cast<int>(below.x) + 30, static_cast<int>(below.y) + 14);
+  win32::headless::ButtonUp();
+  win32::headless::PressKey(win32::VK_ESCAPE);
+  EXPECT_EQ(client.Expand(node), uia::S_OK);
+  EXPECT_EQ(window->MenuSessionCount(), 1u);
+  EXPECT_EQ(combo->SelectedIndex(), -1);
 }
 
 TEST_F(PatternTest, SelectingAComboItemChoosesIt) {
