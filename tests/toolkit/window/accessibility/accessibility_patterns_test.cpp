@@ -1036,6 +1036,14 @@ TEST_F(PatternTest, AGridViewAnswersItsCellsByRowAndColumn) {
   EXPECT_EQ(row_span, 1);
   EXPECT_EQ(column_span, 1);
   EXPECT_EQ(container, L"target");
+  // A cell is no grid, and the grid no cell.
+  int count = 0;
+  EXPECT_EQ(CallUnadvertised<uia::IGridProvider>(cells[5], uia::IID_IGridProvider,
+                                                 [&](uia::IGridProvider* p) { return p->get_RowCount(&count); }),
+            uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(CallUnadvertised<uia::IGridItemProvider>(node, uia::IID_IGridItemProvider,
+                                                     [&](uia::IGridItemProvider* p) { return p->get_Row(&count); }),
+            uia::UIA_E_NOTSUPPORTED);
   // Too narrow for a cell: one column, one row per cell.
   grid->Arrange({0, 0, 0, 300});
   std::wstring id;
