@@ -1086,7 +1086,7 @@ TEST_F(PatternTest, ItemsOfTheScrollingViewsScrollIntoView) {
     EXPECT_GE(inner.top, outer.top);
     EXPECT_LE(inner.top + inner.height, outer.top + outer.height + 0.5);
     if (view == 0) {
-      EXPECT_GT(inner.top + 2 * inner.height, outer.top + outer.height);
+      EXPECT_NEAR(inner.top + inner.height, outer.top + outer.height, 1.0);
     }
     EXPECT_EQ(CallUnadvertised<uia::IScrollItemProvider>(view_node, uia::IID_IScrollItemProvider,
                                                          [](uia::IScrollItemProvider* p) { return p->ScrollIntoView(); }),
