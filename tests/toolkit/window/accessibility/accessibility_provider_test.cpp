@@ -276,14 +276,25 @@ TEST_F(ProviderTest, ControlElementsOffscreenAndBounds) {
   // An automation id is no accessible name: a layout container with one is
   // no control element either.
   auto layout = NamedPanel(L"layout");
+  // Unnamed as well, but a label, or able to take the keyboard.
+  auto label = std::make_shared<Label>(L"Speed");
+  auto focusable = std::make_shared<Element>();
+  focusable->SetFocusable(true);
   content->AddChild(container);
   content->AddChild(hidden);
   content->AddChild(layout);
+  content->AddChild(label);
+  content->AddChild(focusable);
   Open(content);
   uia::Node root = Connect();
   std::vector<uia::Node> children;
   ASSERT_EQ(client.Children(root, &children), uia::S_OK);
-  ASSERT_EQ(children.size(), 3u);
+  ASSERT_EQ(children.size(), 5u);
+  for (std::size_t i : {3, 4}) {
+    bool control = false;
+    EXPECT_EQ(client.BoolProperty(children[i], uia::UIA_IsControlElementPropertyId, &control), uia::S_OK);
+    EXPECT_TRUE(control) << i;
+  }
   bool control = true, offscreen = false;
   EXPECT_EQ(client.BoolProperty(children[0], uia::UIA_IsControlElementPropertyId, &control), uia::S_OK);
   EXPECT_FALSE(control);
@@ -425,27 +436,32 @@ TEST_F(ProviderTest, ADisabledAncestorDisablesAndUnfocusesAnElement) {
   }
 }
 
-// Two items: the first has a rectangle, the second none.
-class TwoItems : public Element {
+// Four items: the first has a rectangle, the others none, no height or no
+// width.
+class FourItems : public Element {
  public:
-  std::uint32_t AccessibleItemCount() override { return 2; }
-  Rect AccessibleItemBounds(std::uint32_t index) override { return index == 0 ? Rect{10, 10, 40, 20} : Rect{}; }
+  std::uint32_t AccessibleItemCount() override { return 4; }
+  Rect AccessibleItemBounds(std::uint32_t index) override {
+    const Rect bounds[] = {{10, 10, 40, 20}, {}, {10, 40, 40, 0}, {10, 40, 0, 20}};
+    return index < 4 ? bounds[index] : Rect{};
+  }
 };
 
 TEST_F(ProviderTest, AnItemWithoutARectangleIsOffscreen) {
   auto content = NamedPanel(L"content");
-  content->AddChild(std::make_shared<TwoItems>());
+  content->AddChild(std::make_shared<FourItems>());
   Open(content);
   uia::Node root = Connect();
-  uia::Node holder, first, second;
+  uia::Node holder;
+  std::vector<uia::Node> items;
   ASSERT_EQ(client.Navigate(root, uia::NavigateDirection_FirstChild, &holder), uia::S_OK);
-  ASSERT_EQ(client.Navigate(holder, uia::NavigateDirection_FirstChild, &first), uia::S_OK);
-  ASSERT_EQ(client.Navigate(holder, uia::NavigateDirection_LastChild, &second), uia::S_OK);
-  bool offscreen = true;
-  EXPECT_EQ(client.BoolProperty(first, uia::UIA_IsOffscreenPropertyId, &offscreen), uia::S_OK);
-  EXPECT_FALSE(offscreen);
-  EXPECT_EQ(client.BoolProperty(second, uia::UIA_IsOffscreenPropertyId, &offscreen), uia::S_OK);
-  EXPECT_TRUE(offscreen);
+  ASSERT_EQ(client.Children(holder, &items), uia::S_OK);
+  ASSERT_EQ(items.size(), 4u);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    bool offscreen = i == 0;
+    EXPECT_EQ(client.BoolProperty(items[i], uia::UIA_IsOffscreenPropertyId, &offscreen), uia::S_OK);
+    EXPECT_EQ(offscreen, i != 0) << i;
+  }
 }
 
 TEST_F(ProviderTest, FocusMovesRaiseOneEventAndTheFocusQueryFindsTheElement) {
