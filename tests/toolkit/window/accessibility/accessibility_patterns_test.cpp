@@ -415,6 +415,9 @@ TEST_F(PatternTest, ACheckBoxTogglesOnce) {
                                                [&](uia::IToggleProvider* p) { return p->get_ToggleState(&state); }),
             uia::S_OK);
   EXPECT_EQ(state, uia::ToggleState_On);
+  int property = 0;
+  EXPECT_EQ(client.IntProperty(node, uia::UIA_ToggleToggleStatePropertyId, &property), uia::S_OK);
+  EXPECT_EQ(property, 1);
   box->SetEnabled(false);
   EXPECT_EQ(client.Toggle(node), uia::UIA_E_ELEMENTNOTENABLED);
   EXPECT_TRUE(box->Checked);
