@@ -153,6 +153,9 @@ TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
   content->AddChild(shown);
   content->AddChild(list);
   content->AddChild(hidden);
+  // The root's own parent lies outside the window's tree.
+  auto outside = NamedPanel(L"outside");
+  outside->AddChild(content);
   Open(content);
   uia::Node root = Connect();
 
@@ -177,6 +180,17 @@ TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
   EXPECT_EQ(list_id, up_id);
   EXPECT_EQ(list_id.back(), 0);
   EXPECT_EQ(row_runtime.back(), 1);
+  uia::Node before;
+  std::vector<int> before_id;
+  ASSERT_EQ(client.Navigate(rows[1], uia::NavigateDirection_PreviousSibling, &before), uia::S_OK);
+  client.RuntimeId(before, &before_id);
+  EXPECT_EQ(before_id, row_runtime);
+  // The last child is the last entry, hidden or not.
+  uia::Node last;
+  ASSERT_EQ(client.Navigate(root, uia::NavigateDirection_LastChild, &last), uia::S_OK);
+  std::wstring last_id;
+  client.AutomationId(last, &last_id);
+  EXPECT_EQ(last_id, L"hidden");
 
   uia::Node none;
   EXPECT_EQ(client.Navigate(root, uia::NavigateDirection_Parent, &none), uia::S_OK);
