@@ -897,6 +897,9 @@ TEST_F(PatternTest, ItemsAreAddedToAndRemovedFromAMultipleSelection) {
     EXPECT_EQ(selection.size(), 2u);
     EXPECT_EQ(act(0, &uia::ISelectionItemProvider::RemoveFromSelection), uia::S_OK);
     EXPECT_EQ(selected(), (std::vector<bool>{false, false, true}));
+    // Focusing an item selects it alone.
+    EXPECT_EQ(client.SetFocus(items[1]), uia::S_OK);
+    EXPECT_EQ(selected(), (std::vector<bool>{false, true, false}));
   }
 }
 

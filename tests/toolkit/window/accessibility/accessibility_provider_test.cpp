@@ -207,6 +207,29 @@ TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
       return hr;
     });
   };
+  // Any provider's fragment root is the root.
+  uia::Node from_row;
+  EXPECT_EQ(uia::Client::Run(rows[0].Thread(),
+                             [&] {
+                               void* fragment = nullptr;
+                               uia::HRESULT hr =
+                                   rows[0].Provider()->QueryInterface(uia::IID_IRawElementProviderFragment, &fragment);
+                               if (hr != uia::S_OK) return hr;
+                               uia::IRawElementProviderFragmentRoot* top = nullptr;
+                               hr = static_cast<uia::IRawElementProviderFragment*>(fragment)->get_FragmentRoot(&top);
+                               static_cast<uia::IRawElementProviderFragment*>(fragment)->Release();
+                               if (hr != uia::S_OK) return hr;
+                               void* simple = nullptr;
+                               hr = top->QueryInterface(uia::IID_IRawElementProviderSimple, &simple);
+                               top->Release();
+                               from_row = uia::Node(static_cast<uia::IRawElementProviderSimple*>(simple), rows[0].Thread());
+                               return hr;
+                             }),
+            uia::S_OK);
+  std::vector<int> root_runtime, from_row_runtime;
+  client.RuntimeId(root, &root_runtime);
+  client.RuntimeId(from_row, &from_row_runtime);
+  EXPECT_EQ(from_row_runtime, root_runtime);
   EXPECT_EQ(fragment_root(root), uia::S_OK);
   EXPECT_EQ(fragment_root(children[0]), uia::E_NOINTERFACE);
   EXPECT_EQ(fragment_root(rows[0]), uia::E_NOINTERFACE);
@@ -461,7 +484,7 @@ class FourItems : public Element {
   }
 };
 
-TEST_F(ProviderTest, AnItemWithoutARectangleIsOffscreen) {
+TEST_F(ProviderTest, ItemRectanglesAreOnTheScreenAndItemsWithoutOneOffscreen) {
   auto content = NamedPanel(L"content");
   content->AddChild(std::make_shared<FourItems>());
   Open(content);
@@ -476,6 +499,11 @@ TEST_F(ProviderTest, AnItemWithoutARectangleIsOffscreen) {
     EXPECT_EQ(client.BoolProperty(items[i], uia::UIA_IsOffscreenPropertyId, &offscreen), uia::S_OK);
     EXPECT_EQ(offscreen, i != 0) << i;
   }
+  uia::UiaRect bounds;
+  ASSERT_EQ(client.Bounds(items[0], &bounds), uia::S_OK);
+  const Rect expected = window->ClientToScreenRect({10, 10, 40, 20});
+  EXPECT_EQ(std::vector<double>({bounds.left, bounds.top, bounds.width, bounds.height}),
+            std::vector<double>({expected.x, expected.y, expected.width, expected.height}));
 }
 
 TEST_F(ProviderTest, FocusMovesRaiseOneEventAndTheFocusQueryFindsTheElement) {
@@ -510,6 +538,10 @@ TEST_F(ProviderTest, FocusMovesRaiseOneEventAndTheFocusQueryFindsTheElement) {
   EXPECT_EQ(client.TakeEvents().size(), 1u);
   second->SetEnabled(false);
   EXPECT_EQ(client.SetFocus(second_node), uia::UIA_E_ELEMENTNOTENABLED);
+  second->SetEnabled(true);
+  content->SetEnabled(false);
+  EXPECT_EQ(client.SetFocus(second_node), uia::UIA_E_ELEMENTNOTENABLED);
+  content->SetEnabled(true);
   EXPECT_EQ(client.SetFocus(root), uia::UIA_E_INVALIDOPERATION);
 }
 
