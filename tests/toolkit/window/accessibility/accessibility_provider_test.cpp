@@ -473,6 +473,44 @@ TEST_F(ProviderTest, ADisabledAncestorDisablesAndUnfocusesAnElement) {
   }
 }
 
+// A hit test takes a screen point, rounded to whole pixels, into the
+// window's DIPs and answers the element there.
+TEST_F(ProviderTest, AHitTestFindsTheElementAtARoundedScreenPointInDips) {
+  win32::MonitorDesc monitor;
+  monitor.rect = {0, 0, 1920, 1080};
+  monitor.work = {0, 0, 1920, 1040};
+  monitor.dpi = 192;
+  win32::headless::SetMonitors({monitor});
+  auto content = NamedPanel(L"content");
+  auto upper = NamedPanel(L"upper");
+  auto lower = NamedPanel(L"lower");
+  content->AddChild(upper);
+  content->AddChild(lower);
+  Open(content);
+  ASSERT_FLOAT_EQ(window->DpiScale(), 2);
+  upper->Arrange({0, 0, 100, 50});
+  lower->Arrange({0, 60, 100, 50});
+  uia::Node root = Connect();
+  const Rect target = window->ElementBoundsToScreen(lower.get());
+  struct Case {
+    double x, y;
+    const wchar_t* id;
+  };
+  const Case cases[] = {
+      {target.x + 10, target.y + 10, L"lower"},
+      {target.x + 10, target.y - 0.4, L"lower"},   // rounds onto its top row
+      {target.x + 10, target.y - 12, L"content"},  // the gap above it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y - target.y);
+    uia::Node found;
+    ASSERT_EQ(client.ElementFromPoint(root, c.x, c.y, &found), uia::S_OK);
+    std::wstring id;
+    if (found) client.AutomationId(found, &id);
+    EXPECT_EQ(id, c.id);
+  }
+}
+
 // Four items: the first has a rectangle, the others none, no height or no
 // width.
 class FourItems : public Element {
