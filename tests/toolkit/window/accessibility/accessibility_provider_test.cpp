@@ -583,6 +583,60 @@ TEST_F(ProviderTest, FocusMovesRaiseOneEventAndTheFocusQueryFindsTheElement) {
   EXPECT_EQ(client.SetFocus(root), uia::UIA_E_INVALIDOPERATION);
 }
 
+// The focus query answers a focused collection's keyboard item: its cursor,
+// selected row, tab or document, the second of each here (a list's cursor
+// row, not its selected one).
+TEST_F(ProviderTest, TheFocusQueryAnswersTheKeyboardItemOfACollection) {
+  auto grid = std::make_shared<GridView>();
+  grid->SetItemCount(3);
+  grid->SetSelectedIndex(1, false);
+  auto canvas = std::make_shared<CanvasView>();
+  canvas->SetItems({Rect{0, 0, 10, 10}, Rect{20, 0, 10, 10}});
+  canvas->SetSelectedIndex(1, false);
+  auto list = std::make_shared<ListView>();
+  list->SetRowCount(3);
+  list->AutomationSelect(2, false, false);
+  list->focusRow = 1;
+  auto tree = std::make_shared<TreeView>();
+  std::vector<std::shared_ptr<TreeNode>> nodes;
+  for (const wchar_t* id : {L"a", L"b"}) {
+    nodes.push_back(std::make_shared<TreeNode>());
+    nodes.back()->id = id;
+    nodes.back()->text = id;
+  }
+  tree->SetRootNodes(nodes);
+  tree->SetSelectedId(L"b", false);
+  auto tabs = std::make_shared<TabBar>(std::vector<std::wstring>{L"A", L"B"});
+  tabs->SetSelectedIndex(1);
+  auto strip = std::make_shared<DocumentStrip>();
+  DocumentStrip::Document first, second;
+  first.id = 1;
+  second.id = 2;
+  strip->SetDocuments({first, second});
+  strip->ActivateDocument(2);
+  struct Case {
+    std::shared_ptr<Element> element;
+    const wchar_t* focused;
+  };
+  const Case cases[] = {
+      {grid, L"grid-cell-1"},     {canvas, L"canvas-item-1"}, {list, L"library-row-1"},
+      {tree, L"library-tree-item-1"}, {tabs, L"library-tab-1"},   {strip, L"document-tab-1"},
+  };
+  auto content = NamedPanel(L"content");
+  for (const Case& c : cases) content->AddChild(c.element);
+  Open(content);
+  uia::Node root = Connect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focused);
+    window->SetFocusedElement(c.element.get());
+    uia::Node focused;
+    ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+    std::wstring id;
+    client.AutomationId(focused, &id);
+    EXPECT_EQ(id, c.focused);
+  }
+}
+
 // An element that reports a visible descendant as focused in its place.
 class FocusDelegating : public Element, public AccessibleFocusDelegate {
  public:
