@@ -555,6 +555,11 @@ TEST_F(ProviderTest, FocusMovesRaiseOneEventAndTheFocusQueryFindsTheElement) {
   Open(content);
   uia::Node root = Connect();
   client.Subscribe();
+  // No event for an element outside the window's tree, or none at all.
+  auto stray = std::make_shared<Button>(L"Stray");
+  RaiseAutomationFocusChanged(*window, stray.get());
+  RaiseAutomationFocusChanged(*window, nullptr);
+  EXPECT_TRUE(client.TakeEvents().empty());
   ASSERT_NE(window->HandleTab(false), nullptr);
   std::vector<uia::ClientEvent> events = client.TakeEvents();
   ASSERT_EQ(events.size(), 1u);
@@ -678,7 +683,10 @@ TEST_F(ProviderTest, AFocusDelegatesTargetIsReportedAsFocused) {
 
 TEST_F(ProviderTest, TheInterfaceSizeIsAnnouncedAndAnEmptyTextIsNot) {
   Open(NamedPanel(L"content"));
+  // A listening client counts as active whenever the last request was.
+  EXPECT_FALSE(AutomationClientsActive(-1));
   client.Subscribe();
+  EXPECT_TRUE(AutomationClientsActive(-1));
   window->Announce(L"");
   EXPECT_TRUE(client.TakeEvents().empty());
   float before = UiScale();
