@@ -854,6 +854,9 @@ TEST_F(PatternTest, TheSelectionOfASingleSelectionCollectionIsItsSelectedItem) {
     std::wstring id;
     EXPECT_EQ(client.AutomationId(selection[0], &id), uia::S_OK);
     EXPECT_EQ(id, expected[i]);
+    bool selected = false;
+    EXPECT_EQ(client.BoolProperty(selection[0], uia::UIA_SelectionItemIsSelectedPropertyId, &selected), uia::S_OK);
+    EXPECT_TRUE(selected);
   }
 }
 

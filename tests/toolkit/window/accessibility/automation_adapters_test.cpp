@@ -10,14 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/headless.h"
+#include "toolkit/chrome/menus/menu_bar.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/collections/list_view.h"
 #include "toolkit/collections/tab_bar.h"
+#include "toolkit/collections/tree_view.h"
 #include "toolkit/controls/about_dialog.h"
 #include "toolkit/controls/audio_meter.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/choice.h"
 #include "toolkit/controls/confirmation_dialog.h"
+#include "toolkit/controls/grid_view.h"
 #include "toolkit/controls/color_picker.h"
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/label.h"
@@ -33,6 +37,7 @@
 #include "toolkit/foundation/format/color_text.h"
 #include "toolkit/foundation/translation/translation.h"
 #include "toolkit/window/accessibility/automation_adapters.h"
+#include "tools/dock_demo/dock_demo.h"
 
 namespace vx::ui {
 namespace {
@@ -393,6 +398,60 @@ TEST_F(AdapterTest, ATimecodeFieldSetPastItsEndStopsAtTheLastFrame) {
   EXPECT_DOUBLE_EQ(range->maximum, 240);
   EXPECT_DOUBLE_EQ(range->value, 240);
   EXPECT_EQ(field->Value(), 10 * kSecond);
+}
+
+// Items an element draws itself, noting which of them were invoked.
+class InvokableItems : public Element {
+ public:
+  std::uint32_t AccessibleItemCount() override { return 2; }
+  void InvokeAccessibleItem(std::uint32_t index) override { invoked.push_back(index); }
+  std::vector<std::uint32_t> invoked;
+};
+
+// Activating an item selects it alone or opens it; invoking one opens a
+// menu title or reaches the element's own slot.
+TEST(AutomationItemActionTest, ItemsAreActivatedAndInvokedThroughTheirElements) {
+  win32::headless::Reset();
+  auto grid = std::make_shared<GridView>();
+  grid->SetItemCount(3);
+  grid->SetSelectedIndex(0, false);
+  AutomationActivateItem(grid.get(), 2);
+  EXPECT_EQ(grid->SelectedIndices(), std::vector<std::uint32_t>{2});
+
+  auto tree = std::make_shared<TreeView>();
+  std::vector<std::shared_ptr<TreeNode>> nodes;
+  for (const wchar_t* id : {L"a", L"b"}) {
+    nodes.push_back(std::make_shared<TreeNode>());
+    nodes.back()->id = id;
+    nodes.back()->text = id;
+  }
+  tree->SetRootNodes(nodes);
+  AutomationActivateItem(tree.get(), 1);
+  EXPECT_EQ(tree->SelectedRowIndex(), 1);
+
+  // Without a window a menu title is only marked open.
+  auto bar = std::make_shared<MenuBar>();
+  bar->SetMenus({MenuSpec{L"&File", {MenuItem(1, L"Open")}}, MenuSpec{L"&Edit", {MenuItem(2, L"Copy")}}}, nullptr);
+  AutomationActivateItem(bar.get(), 1);
+  EXPECT_EQ(bar->OpenIndex(), 1);
+  bar->SetOpenIndex(-1);
+  AutomationInvokeItem(bar.get(), 0);
+  EXPECT_EQ(bar->OpenIndex(), 0);
+
+  auto own = std::make_shared<InvokableItems>();
+  AutomationActivateItem(own.get(), 1);
+  AutomationInvokeItem(own.get(), 0);
+  EXPECT_EQ(own->invoked, (std::vector<std::uint32_t>{1, 0}));
+
+  vesk::dock_demo::DockDemo demo;
+  ASSERT_TRUE(vesk::dock_demo::SetUp(demo, 1000, 700));
+  std::size_t registers = AutomationItemCount(demo.host.get());
+  for (std::size_t i = 0; i < AutomationItemCount(demo.host.get()); ++i)
+    if (AutomationItemName(demo.host.get(), i) == vesk::dock_demo::kRegisters) registers = i;
+  ASSERT_LT(registers, AutomationItemCount(demo.host.get()));
+  EXPECT_FALSE(AutomationIsItemSelected(demo.host.get(), registers));
+  AutomationActivateItem(demo.host.get(), registers);
+  EXPECT_TRUE(AutomationIsItemSelected(demo.host.get(), registers));
 }
 
 TEST(AutomationColourTest, HsvConversions) {
