@@ -206,6 +206,7 @@ TEST_F(PatternTest, AnInvokableControlOfItsOwnAnswersThroughItsInterface) {
   control->role = 99;
   EXPECT_EQ(client.ControlType(node, &type), uia::S_OK);
   EXPECT_EQ(type, uia::UIA_GroupControlTypeId);
+  EXPECT_EQ(AutomationControlType(control.get(), -1, false), kRoleGroup);
   // One that is a range as well has the range pattern.
   node = Host(std::make_shared<OwnRangedControl>());
   EXPECT_EQ(client.RangeValue(node, &number), uia::S_OK);

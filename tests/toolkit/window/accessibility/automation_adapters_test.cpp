@@ -400,10 +400,12 @@ TEST_F(AdapterTest, ATimecodeFieldSetPastItsEndStopsAtTheLastFrame) {
   EXPECT_EQ(field->Value(), 10 * kSecond);
 }
 
-// Items an element draws itself, noting which of them were invoked.
+// Items an element draws itself, a button and a tab, noting which of them
+// were invoked.
 class InvokableItems : public Element {
  public:
   std::uint32_t AccessibleItemCount() override { return 2; }
+  std::uint8_t AccessibleItemKind(std::uint32_t index) override { return index == 0 ? 1 : 2; }
   void InvokeAccessibleItem(std::uint32_t index) override { invoked.push_back(index); }
   std::vector<std::uint32_t> invoked;
 };
@@ -442,6 +444,8 @@ TEST(AutomationItemActionTest, ItemsAreActivatedAndInvokedThroughTheirElements) 
   AutomationActivateItem(own.get(), 1);
   AutomationInvokeItem(own.get(), 0);
   EXPECT_EQ(own->invoked, (std::vector<std::uint32_t>{1, 0}));
+  EXPECT_EQ(AutomationControlType(own.get(), 0, false), kRoleButton);
+  EXPECT_EQ(AutomationControlType(own.get(), 1, false), kRoleTabItem);
 
   vesk::dock_demo::DockDemo demo;
   ASSERT_TRUE(vesk::dock_demo::SetUp(demo, 1000, 700));
