@@ -500,28 +500,56 @@ TEST(AutomationTreeTest, ScrollBarsWithoutAreaOrHiddenAreNotListed) {
   EXPECT_FALSE(IsListedInAutomationTree(nullptr));
 }
 
+// Two small tabs an element draws itself; the second is clipped out of view.
+class SmallTabs : public Element {
+ public:
+  std::uint32_t AccessibleItemCount() override { return 2; }
+  std::wstring AccessibleItemName(std::uint32_t index) override { return L"Tab " + std::to_wstring(index); }
+  Rect AccessibleItemBounds(std::uint32_t index) override { return {10.0f * index, 0, 10, 10}; }
+  std::uint8_t AccessibleItemKind(std::uint32_t) override { return 2; }
+  bool IsAccessibleItemOffscreen(std::uint32_t index) override { return index == 1; }
+};
+
 TEST(AutomationAuditTest, SmallTargetsAreFoundInVisibleSubtreesOnly) {
   auto root = std::make_shared<Element>();
   auto small = std::make_shared<Button>(L"Small");
   auto nearly = std::make_shared<Button>(L"Nearly");
   auto hidden_panel = std::make_shared<Element>();
   auto hidden_button = std::make_shared<Button>(L"Hidden");
-  root->AddChild(small);
-  root->AddChild(nearly);
-  root->AddChild(hidden_panel);
+  // Short only, labelled by its accessible name before its id.
+  auto short_button = std::make_shared<Button>(L"Short");
+  short_button->SetAccessibleName(L"Shorter", true);
+  short_button->SetName(L"short-button");
+  auto unnamed = std::make_shared<Button>(L"");
+  auto inert = std::make_shared<Button>(L"Inert");
+  inert->SetHitTestable(false);
+  auto combo = std::make_shared<ComboBox>();
+  combo->SetName(L"combo");
+  auto tabs = std::make_shared<SmallTabs>();
+  for (const auto& child : std::vector<std::shared_ptr<Element>>{small, nearly, hidden_panel, short_button, unnamed,
+                                                                 inert, combo, tabs})
+    root->AddChild(child);
   hidden_panel->AddChild(hidden_button);
   hidden_panel->SetVisible(false);
   small->SetName(L"small-button");
   small->Arrange({0, 0, 20, 30});
   nearly->Arrange({30, 0, 23.6f, 30});
   hidden_button->Arrange({60, 0, 10, 10});
+  short_button->Arrange({0, 40, 30, 20});
+  unnamed->Arrange({0, 70, 10, 10});
+  inert->Arrange({20, 70, 10, 10});
+  combo->Arrange({40, 70, 10, 10});
+  tabs->Arrange({0, 90, 40, 10});
 
   std::size_t count = 99;
   std::vector<SmallTarget> found = FindSmallTargets(root.get(), 24, &count);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].name, L"small-button");
+  std::vector<std::wstring> names;
+  for (const SmallTarget& target : found) names.push_back(target.name);
+  EXPECT_EQ(names,
+            (std::vector<std::wstring>{L"small-button", L"Shorter", L"(unnamed)", L"combo", L"Tab 0"}));
+  ASSERT_FALSE(found.empty());
   EXPECT_FLOAT_EQ(found[0].width, 20);
-  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(count, 6u);
 }
 
 }  // namespace
