@@ -674,8 +674,13 @@ TEST_F(ProviderTest, AFocusDelegatesTargetIsReportedAsFocused) {
   bool has = false;
   EXPECT_EQ(client.BoolProperty(focused, uia::UIA_HasKeyboardFocusPropertyId, &has), uia::S_OK);
   EXPECT_TRUE(has);
-  // A hidden target is not reported: the element itself is.
+  // A hidden target is not reported, nor one outside the element: the
+  // element itself is.
   inner->SetVisible(false);
+  ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+  client.AutomationId(focused, &id);
+  EXPECT_EQ(id, L"host");
+  host->target = content.get();
   ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
   client.AutomationId(focused, &id);
   EXPECT_EQ(id, L"host");

@@ -350,6 +350,8 @@ TEST_F(AdapterTest, SettersNotifyAndCommitThroughTheStockControls) {
   EXPECT_EQ(timecode_commits, std::vector<std::int64_t>{timecode->FrameToTime(13)});
   EXPECT_FALSE(AutomationSetValue(timecode.get(), L"junk"));
   EXPECT_EQ(timecode->Value(), timecode->FrameToTime(13));
+  EXPECT_TRUE(AutomationSetValue(timecode.get(), L"00:00:02:00"));
+  EXPECT_EQ(timecode->Value(), timecode->FrameToTime(48));
 
   auto bar = std::make_shared<ScrollBar>(kScrollVertical);
   bar->SetRange(1000, 100);
@@ -498,6 +500,38 @@ TEST(AutomationTreeTest, ScrollBarsWithoutAreaOrHiddenAreNotListed) {
     EXPECT_EQ(IsListedInAutomationTree(element.get()), c.listed);
   }
   EXPECT_FALSE(IsListedInAutomationTree(nullptr));
+}
+
+// Which elements a client counts among the controls: visible ones that are
+// items, take the keyboard, carry a name, or are labels or progress bars.
+TEST(AutomationTreeTest, ControlElementsAreVisibleItemsFocusableNamedOrReadouts) {
+  auto focusable = std::make_shared<Element>();
+  focusable->SetFocusable(true);
+  auto named = std::make_shared<Element>();
+  named->SetAccessibleName(L"Tools", true);
+  auto hidden = std::make_shared<Element>();
+  hidden->SetAccessibleName(L"Hidden", true);
+  hidden->SetVisible(false);
+  struct Case {
+    const char* what;
+    std::shared_ptr<Element> element;
+    std::int32_t item;
+    bool control;
+  };
+  const Case cases[] = {
+      {"plain panel", std::make_shared<Element>(), -1, false},
+      {"item of a plain panel", std::make_shared<Element>(), 0, true},
+      {"focusable panel", focusable, -1, true},
+      {"named panel", named, -1, true},
+      {"hidden named panel", hidden, -1, false},
+      {"label", std::make_shared<Label>(L""), -1, true},
+      {"progress bar", std::make_shared<ProgressBar>(), -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IsAutomationControlElement(c.element.get(), c.item), c.control);
+  }
+  EXPECT_FALSE(IsAutomationControlElement(nullptr, -1));
 }
 
 // Two small tabs an element draws itself; the second is clipped out of view.
