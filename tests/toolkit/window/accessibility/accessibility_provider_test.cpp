@@ -412,6 +412,8 @@ TEST_F(ProviderTest, StockControlsAndTheirItemsAnswerTheirControlTypesAndIds) {
     content->AddChild(cases[i].element);
   }
   Open(content);
+  // A new document tab grows from nothing over its opening animation.
+  strip->Tick(10);
   for (std::size_t i = 0; i < std::size(cases); ++i) cases[i].element->Arrange({0, 60.0f * i, 300, 56});
   uia::Node root = Connect();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -432,9 +434,7 @@ TEST_F(ProviderTest, StockControlsAndTheirItemsAnswerTheirControlTypesAndIds) {
     std::wstring id;
     EXPECT_EQ(client.AutomationId(item, &id), uia::S_OK);
     EXPECT_EQ(id, c.item_id);
-    // The item lies on its element (a new document tab grows from nothing
-    // over its opening animation).
-    if (c.element == strip) continue;
+    // The item lies on its element.
     uia::UiaRect outer, inner;
     ASSERT_EQ(client.Bounds(element, &outer), uia::S_OK);
     ASSERT_EQ(client.Bounds(item, &inner), uia::S_OK);
