@@ -371,6 +371,9 @@ TEST_F(AdapterTest, SettersNotifyAndCommitThroughTheStockControls) {
   auto box = std::make_shared<TextBox>();
   EXPECT_TRUE(AutomationSetValue(box.get(), L"typed"));
   EXPECT_EQ(box->CommittedText(), L"typed");
+  box->SetReadOnly(true);
+  EXPECT_FALSE(AutomationSetValue(box.get(), L"other"));
+  EXPECT_EQ(box->CommittedText(), L"typed");
   auto area = std::make_shared<TextArea>();
   std::vector<std::wstring> area_changes;
   area->onTextChanged = [&](const std::wstring& text) { area_changes.push_back(text); };
@@ -394,12 +397,16 @@ TEST_F(AdapterTest, ATimecodeFieldSetPastItsEndStopsAtTheLastFrame) {
   ASSERT_TRUE(field->SetFrameRate(24, 1));
   constexpr std::int64_t kSecond = 254016000000;
   field->SetRange(0, 10 * kSecond);
-  EXPECT_TRUE(AutomationSetRangeValue(field.get(), 1e12));
-  auto range = AutomationRangeInfo(field.get());
-  ASSERT_TRUE(range);
-  EXPECT_DOUBLE_EQ(range->maximum, 240);
-  EXPECT_DOUBLE_EQ(range->value, 240);
-  EXPECT_EQ(field->Value(), 10 * kSecond);
+  // Also a frame far past any whole number of 64 bits.
+  for (double frame : {1e12, 1e300}) {
+    field->SetValue(0, false);
+    EXPECT_TRUE(AutomationSetRangeValue(field.get(), frame));
+    auto range = AutomationRangeInfo(field.get());
+    ASSERT_TRUE(range);
+    EXPECT_DOUBLE_EQ(range->maximum, 240);
+    EXPECT_DOUBLE_EQ(range->value, 240);
+    EXPECT_EQ(field->Value(), 10 * kSecond);
+  }
 }
 
 // Items an element draws itself, a button and a tab, noting which of them
