@@ -480,6 +480,42 @@ TEST(AutomationColourTest, HsvConversions) {
   EXPECT_NEAR(back.r, 0, 1e-6);
   EXPECT_NEAR(back.g, 0, 1e-6);
   EXPECT_NEAR(back.b, 1, 1e-6);
+  // Sectors, the grey offset, a saturation past one and the alpha.
+  struct ToRgb {
+    Hsva hsva;
+    Color rgb;
+  };
+  const ToRgb to_rgb[] = {
+      {{150, 1, 1, 1}, {0, 1, 0.5f, 1}},
+      {{310, 1, 1, 1}, {1, 0, 5.0f / 6, 1}},
+      {{240, 0.5f, 1, 0.25f}, {0.5f, 0.5f, 1, 0.25f}},
+      {{0, 2, 1, 1}, {1, 0, 0, 1}},
+  };
+  for (const ToRgb& c : to_rgb) {
+    SCOPED_TRACE(c.hsva.h);
+    Color rgb = HsvToRgb(c.hsva);
+    EXPECT_NEAR(rgb.r, c.rgb.r, 1e-5);
+    EXPECT_NEAR(rgb.g, c.rgb.g, 1e-5);
+    EXPECT_NEAR(rgb.b, c.rgb.b, 1e-5);
+    EXPECT_FLOAT_EQ(rgb.a, c.rgb.a);
+  }
+  // Hues from each maximum, below zero brought round; saturation as a ratio.
+  struct ToHsv {
+    Color rgb;
+    Hsva hsva;
+  };
+  const ToHsv to_hsv[] = {
+      {{0.5f, 0.25f, 0, 1}, {30, 1, 0.5f, 1}},
+      {{1, 0, 0.5f, 1}, {330, 1, 1, 1}},
+      {{0, 1, 0.5f, 1}, {150, 1, 1, 1}},
+  };
+  for (const ToHsv& c : to_hsv) {
+    SCOPED_TRACE(c.hsva.h);
+    Hsva hsva = RgbToHsv(c.rgb);
+    EXPECT_NEAR(hsva.h, c.hsva.h, 1e-3);
+    EXPECT_NEAR(hsva.s, c.hsva.s, 1e-5);
+    EXPECT_NEAR(hsva.v, c.hsva.v, 1e-5);
+  }
 }
 
 TEST(AutomationTreeTest, ScrollBarsWithoutAreaOrHiddenAreNotListed) {
