@@ -171,8 +171,16 @@ TEST_F(PatternTest, AnInvokableControlOfItsOwnAnswersThroughItsInterface) {
   EXPECT_EQ(client.Invoke(node), uia::S_OK);
   EXPECT_EQ(control->invokes, 1);
   EXPECT_EQ(client.Toggle(node), uia::UIA_E_NOTSUPPORTED);
+  // It knows no selected state: it cannot be selected.
+  EXPECT_EQ(CallUnadvertised<uia::ISelectionItemProvider>(node, uia::IID_ISelectionItemProvider,
+                                                          [](uia::ISelectionItemProvider* p) { return p->Select(); }),
+            uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(control->invokes, 1);
   double number = 0;
   EXPECT_EQ(client.RangeValue(node, &number), uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(CallUnadvertised<uia::IRangeValueProvider>(node, uia::IID_IRangeValueProvider,
+                                                       [](uia::IRangeValueProvider* p) { return p->SetValue(3.0); }),
+            uia::UIA_E_NOTSUPPORTED);
   control->accept = false;
   EXPECT_EQ(client.Invoke(node), uia::UIA_E_INVALIDOPERATION);
   // No accelerator: the property is empty; no value: no value pattern.
@@ -180,6 +188,14 @@ TEST_F(PatternTest, AnInvokableControlOfItsOwnAnswersThroughItsInterface) {
   control->value.reset();
   EXPECT_EQ(client.StringProperty(node, uia::UIA_AcceleratorKeyPropertyId, &text), win32::E_FAIL);
   EXPECT_EQ(client.Value(node, &text), uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(CallUnadvertised<uia::IValueProvider>(node, uia::IID_IValueProvider,
+                                                  [](uia::IValueProvider* p) {
+                                                    uia::BSTR out = nullptr;
+                                                    uia::HRESULT hr = p->get_Value(&out);
+                                                    uia::SysFreeString(out);
+                                                    return hr;
+                                                  }),
+            uia::UIA_E_NOTSUPPORTED);
   // A menu item invokes as a button does; a role outside the table is a group.
   int type = 0;
   control->role = kRoleMenuItem;
@@ -190,6 +206,7 @@ TEST_F(PatternTest, AnInvokableControlOfItsOwnAnswersThroughItsInterface) {
   control->role = 99;
   EXPECT_EQ(client.ControlType(node, &type), uia::S_OK);
   EXPECT_EQ(type, uia::UIA_GroupControlTypeId);
+  EXPECT_EQ(AutomationControlType(control.get(), -1, false), kRoleGroup);
   // One that is a range as well has the range pattern.
   node = Host(std::make_shared<OwnRangedControl>());
   EXPECT_EQ(client.RangeValue(node, &number), uia::S_OK);
@@ -348,8 +365,21 @@ TEST_F(PatternTest, ButtonsAndBoxesActAsTheirKeysDo) {
   EXPECT_EQ(client.Invoke(node), uia::UIA_E_ELEMENTNOTENABLED);
   EXPECT_EQ(clicks, 1);
   button->Parent()->SetEnabled(true);
-  // A plain button does not toggle.
+  // A plain button does not toggle, also when asked directly, and is in no
+  // selection.
   EXPECT_EQ(client.Toggle(node), uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(CallUnadvertised<uia::IToggleProvider>(node, uia::IID_IToggleProvider,
+                                                   [](uia::IToggleProvider* p) { return p->Toggle(); }),
+            uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(CallUnadvertised<uia::ISelectionItemProvider>(node, uia::IID_ISelectionItemProvider,
+                                                          [](uia::ISelectionItemProvider* p) {
+                                                            uia::IRawElementProviderSimple* out = nullptr;
+                                                            uia::HRESULT hr = p->get_SelectionContainer(&out);
+                                                            if (out) out->Release();
+                                                            return hr;
+                                                          }),
+            uia::UIA_E_NOTSUPPORTED);
 }
 
 // Invoking an item activates it as a double click does in the item views;
@@ -386,6 +416,12 @@ TEST_F(PatternTest, ACheckBoxTogglesOnce) {
                                                [&](uia::IToggleProvider* p) { return p->get_ToggleState(&state); }),
             uia::S_OK);
   EXPECT_EQ(state, uia::ToggleState_On);
+  int property = 0;
+  EXPECT_EQ(client.IntProperty(node, uia::UIA_ToggleToggleStatePropertyId, &property), uia::S_OK);
+  EXPECT_EQ(property, 1);
+  box->SetEnabled(false);
+  EXPECT_EQ(client.Toggle(node), uia::UIA_E_ELEMENTNOTENABLED);
+  EXPECT_TRUE(box->Checked);
 }
 
 TEST_F(PatternTest, ValuesOfComboBoxesAndTextBoxes) {
@@ -418,6 +454,41 @@ TEST_F(PatternTest, ValuesOfComboBoxesAndTextBoxes) {
             uia::S_OK);
 }
 
+// Expanding opens the list; in test mode a list of one entry is chosen at
+// once, which shows that it opened.
+TEST_F(PatternTest, ExpandingAComboBoxOpensItsList) {
+  SetTestMode(true);
+  auto combo = std::make_shared<ComboBox>();
+  combo->SetItems({L"Only"});
+  uia::Node node = Host(combo);
+  EXPECT_EQ(client.Expand(node), uia::S_OK);
+  EXPECT_EQ(window->MenuSessionCount(), 1u);
+  EXPECT_EQ(combo->SelectedIndex(), 0);
+  SetTestMode(false);
+  // Other elements neither expand nor collapse.
+  for (auto action : {&uia::IExpandCollapseProvider::Expand, &uia::IExpandCollapseProvider::Collapse})
+    EXPECT_EQ(CallUnadvertised<uia::IExpandCollapseProvider>(root, uia::IID_IExpandCollapseProvider,
+                                                             [&](uia::IExpandCollapseProvider* p) { return (p->*action)(); }),
+              uia::UIA_E_NOTSUPPORTED);
+}
+
+// The list opens as from the keyboard: a release of a button that no press
+// on the list began chooses nothing.
+TEST_F(PatternTest, AnExpandedComboListIsNotHeldByAPress) {
+  auto combo = std::make_shared<ComboBox>();
+  combo->SetItems({L"Alpha", L"Beta"});
+  uia::Node node = Host(combo);
+  window->ShowAndActivate();
+  combo->Arrange({20, 20, 160, 28});
+  const Rect below = window->ClientToScreenRect({20, 48, 0, 0});
+  win32::headless::MoveMouse(static_cast<int>(below.x) + 30, static_cast<int>(below.y) + 14);
+  win32::headless::ButtonUp();
+  win32::headless::PressKey(win32::VK_ESCAPE);
+  EXPECT_EQ(client.Expand(node), uia::S_OK);
+  EXPECT_EQ(window->MenuSessionCount(), 1u);
+  EXPECT_EQ(combo->SelectedIndex(), -1);
+}
+
 TEST_F(PatternTest, SelectingAComboItemChoosesIt) {
   auto combo = std::make_shared<ComboBox>();
   combo->SetItems({L"Alpha", L"Beta", L"Gamma"});
@@ -442,6 +513,11 @@ TEST_F(PatternTest, AReadOnlyTextBoxRefusesAValue) {
   box->SetReadOnly(false);
   EXPECT_EQ(client.SetValue(node, L"changed"), uia::S_OK);
   EXPECT_EQ(box->CommittedText(), L"changed");
+  // No text at all empties it.
+  EXPECT_EQ(client.With<uia::IValueProvider>(node, uia::UIA_ValuePatternId,
+                                             [](uia::IValueProvider* p) { return p->SetValue(nullptr); }),
+            uia::S_OK);
+  EXPECT_EQ(box->CommittedText(), L"");
 }
 
 // What the value pattern's read-only question answers, by kind: the text
@@ -509,13 +585,17 @@ TEST_F(PatternTest, TextsSetIntoATextAreaNotifyAndACodeEditorTakesNone) {
 TEST_F(PatternTest, NumbersSetIntoValueControlsAreCommitted) {
   auto field = std::make_shared<NumericField>();
   field->SetRange(0, 100);
-  std::vector<double> committed;
+  std::vector<double> field_changes, committed;
+  field->ValueChangedCallback = [&field_changes](double v) { field_changes.push_back(v); };
   field->ValueCommittedCallback = [&committed](double v) { committed.push_back(v); };
   uia::Node node = Host(field);
   EXPECT_EQ(client.SetValue(node, L"12 dB"), uia::S_OK);
   EXPECT_EQ(client.SetValue(node, L"dB"), uia::E_INVALIDARG);
   EXPECT_DOUBLE_EQ(field->Value(), 12);
-  EXPECT_EQ(committed, std::vector<double>{12});
+  EXPECT_EQ(client.SetRangeValue(node, 30), uia::S_OK);
+  EXPECT_DOUBLE_EQ(field->Value(), 30);
+  EXPECT_EQ(field_changes, (std::vector<double>{12, 30}));
+  EXPECT_EQ(committed, (std::vector<double>{12, 30}));
 
   auto slider = std::make_shared<Slider>();
   slider->Maximum = 10;
@@ -562,17 +642,26 @@ TEST_F(PatternTest, AColourPickerTakesABrightness) {
   EXPECT_EQ(FormatHexColor(picker->Colour()), L"#00FF00");
 }
 
-TEST_F(PatternTest, ATimecodeFieldRefusesFramesOutsideSixtyFourBits) {
+TEST_F(PatternTest, ATimecodeFieldTakesTheNearestFrameWithinSixtyFourBits) {
   auto field = std::make_shared<TimecodeField>();
   ASSERT_TRUE(field->SetFrameRate(24, 1));
   field->SetRange(0, 254016000000LL * 10);
+  std::vector<std::int64_t> committed;
+  field->ValueCommittedCallback = [&committed](std::int64_t time) { committed.push_back(time); };
   uia::Node node = Host(field);
-  ASSERT_EQ(client.SetRangeValue(node, 24), uia::S_OK);
+  // The nearest whole frame: 24 frames make a second.
+  ASSERT_EQ(client.SetRangeValue(node, 23.6), uia::S_OK);
   EXPECT_EQ(field->Value(), 254016000000LL);
+  EXPECT_EQ(committed, std::vector<std::int64_t>{254016000000LL});
   for (double bad : {std::ldexp(1.0, 63), -std::ldexp(1.0, 64), std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_EQ(client.SetRangeValue(node, bad), uia::E_INVALIDARG);
     EXPECT_EQ(field->Value(), 254016000000LL);
   }
+  // A text it refuses leaves the time; one it reads sets it.
+  EXPECT_EQ(client.SetValue(node, L"soon"), uia::E_INVALIDARG);
+  EXPECT_EQ(field->Value(), 254016000000LL);
+  EXPECT_EQ(client.SetValue(node, L"00:00:02:00"), uia::S_OK);
+  EXPECT_EQ(field->Value(), 2 * 254016000000LL);
 }
 
 // Which collections let a client select several items, and which always
@@ -611,6 +700,9 @@ TEST_F(PatternTest, SelectionKindsOfTheCollections) {
                                                         [&](uia::ISelectionProvider* p) {
                                                           uia::HRESULT hr = p->get_CanSelectMultiple(&multiple);
                                                           EXPECT_EQ(p->get_IsSelectionRequired(&required), hr);
+                                                          uia::SAFEARRAY* array = nullptr;
+                                                          EXPECT_EQ(p->GetSelection(&array), hr);
+                                                          if (array) uia::SafeArrayDestroy(array);
                                                           return hr;
                                                         }),
               c.answer);
@@ -663,12 +755,39 @@ TEST_F(PatternTest, TabItemsSelectAndRefuseRemoval) {
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(client.Select(items[2]), uia::S_OK);
   EXPECT_EQ(tabs->selectedIndex, 2);
+  EXPECT_EQ(window->FocusedElement(), tabs.get());
   EXPECT_EQ(client.With<uia::ISelectionItemProvider>(items[2], uia::UIA_SelectionItemPatternId,
                                                      [](uia::ISelectionItemProvider* p) { return p->RemoveFromSelection(); }),
             uia::UIA_E_INVALIDOPERATION);
+  auto is_selected = [&](const uia::Node& item, uia::BOOL* on) {
+    return client.With<uia::ISelectionItemProvider>(item, uia::UIA_SelectionItemPatternId,
+                                                    [&](uia::ISelectionItemProvider* p) { return p->get_IsSelected(on); });
+  };
+  uia::BOOL on = 0;
+  EXPECT_EQ(is_selected(items[2], &on), uia::S_OK);
+  EXPECT_TRUE(on);
+  EXPECT_EQ(is_selected(items[0], &on), uia::S_OK);
+  EXPECT_FALSE(on);
+  EXPECT_EQ(is_selected(items[2], nullptr), uia::UIA_E_NOTSUPPORTED);
+  // A tab's selection container is its tab bar.
+  uia::Node container;
   EXPECT_EQ(client.With<uia::ISelectionItemProvider>(items[2], uia::UIA_SelectionItemPatternId,
-                                                     [](uia::ISelectionItemProvider* p) { return p->get_IsSelected(nullptr); }),
-            uia::UIA_E_NOTSUPPORTED);
+                                                     [&](uia::ISelectionItemProvider* p) {
+                                                       uia::IRawElementProviderSimple* out = nullptr;
+                                                       uia::HRESULT hr = p->get_SelectionContainer(&out);
+                                                       container = uia::Node(out, items[2].Thread());
+                                                       return hr;
+                                                     }),
+            uia::S_OK);
+  std::wstring container_id;
+  ASSERT_TRUE(container);
+  EXPECT_EQ(client.AutomationId(container, &container_id), uia::S_OK);
+  EXPECT_EQ(container_id, L"target");
+  // A disabled tab bar's tabs are not selected.
+  tabs->SetEnabled(false);
+  EXPECT_EQ(client.Select(items[0]), uia::UIA_E_ELEMENTNOTENABLED);
+  EXPECT_EQ(tabs->selectedIndex, 2);
+  tabs->SetEnabled(true);
   std::vector<uia::Node> selection;
   ASSERT_EQ(client.Selection(bar, &selection), uia::S_OK);
   ASSERT_EQ(selection.size(), 1u);
@@ -701,6 +820,45 @@ TEST_F(PatternTest, ATabBarWithoutTabsHasAnEmptySelection) {
   std::vector<uia::Node> selection{uia::Node()};
   EXPECT_EQ(client.Selection(bar, &selection), uia::S_OK);
   EXPECT_TRUE(selection.empty());
+}
+
+// A collection that keeps one item selected answers that item, the second
+// here, as its whole selection.
+TEST_F(PatternTest, TheSelectionOfASingleSelectionCollectionIsItsSelectedItem) {
+  auto tree = std::make_shared<TreeView>();
+  std::vector<std::shared_ptr<TreeNode>> nodes;
+  for (const wchar_t* id : {L"a", L"b"}) {
+    nodes.push_back(std::make_shared<TreeNode>());
+    nodes.back()->id = id;
+    nodes.back()->text = id;
+  }
+  tree->SetRootNodes(nodes);
+  tree->SetSelectedId(L"b", false);
+  auto strip = std::make_shared<DocumentStrip>();
+  DocumentStrip::Document first, second;
+  first.id = 1;
+  first.title = L"One";
+  second.id = 2;
+  second.title = L"Two";
+  strip->SetDocuments({first, second});
+  strip->ActivateDocument(2);
+  auto segments = std::make_shared<SegmentedControl>(std::vector<std::wstring>{L"A", L"B"});
+  segments->SelectItem(1);
+  const std::vector<std::shared_ptr<Element>> elements = {tree, strip, segments};
+  const wchar_t* const expected[] = {L"library-tree-item-1", L"document-tab-1", L"segment-1"};
+  const std::vector<uia::Node> views = HostAll(elements);
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<uia::Node> selection;
+    ASSERT_EQ(client.Selection(views[i], &selection), uia::S_OK);
+    ASSERT_EQ(selection.size(), 1u);
+    std::wstring id;
+    EXPECT_EQ(client.AutomationId(selection[0], &id), uia::S_OK);
+    EXPECT_EQ(id, expected[i]);
+    bool selected = false;
+    EXPECT_EQ(client.BoolProperty(selection[0], uia::UIA_SelectionItemIsSelectedPropertyId, &selected), uia::S_OK);
+    EXPECT_TRUE(selected);
+  }
 }
 
 TEST_F(PatternTest, ListRowsAreRemovedFromTheSelection) {
@@ -743,6 +901,9 @@ TEST_F(PatternTest, ItemsAreAddedToAndRemovedFromAMultipleSelection) {
     EXPECT_EQ(selection.size(), 2u);
     EXPECT_EQ(act(0, &uia::ISelectionItemProvider::RemoveFromSelection), uia::S_OK);
     EXPECT_EQ(selected(), (std::vector<bool>{false, false, true}));
+    // Focusing an item selects it alone.
+    EXPECT_EQ(client.SetFocus(items[1]), uia::S_OK);
+    EXPECT_EQ(selected(), (std::vector<bool>{false, true, false}));
   }
 }
 
@@ -885,6 +1046,14 @@ TEST_F(PatternTest, AGridViewAnswersItsCellsByRowAndColumn) {
   EXPECT_EQ(row_span, 1);
   EXPECT_EQ(column_span, 1);
   EXPECT_EQ(container, L"target");
+  // A cell is no grid, and the grid no cell.
+  int count = 0;
+  EXPECT_EQ(CallUnadvertised<uia::IGridProvider>(cells[5], uia::IID_IGridProvider,
+                                                 [&](uia::IGridProvider* p) { return p->get_RowCount(&count); }),
+            uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(CallUnadvertised<uia::IGridItemProvider>(node, uia::IID_IGridItemProvider,
+                                                     [&](uia::IGridItemProvider* p) { return p->get_Row(&count); }),
+            uia::UIA_E_NOTSUPPORTED);
   // Too narrow for a cell: one column, one row per cell.
   grid->Arrange({0, 0, 0, 300});
   std::wstring id;
@@ -927,7 +1096,7 @@ TEST_F(PatternTest, ItemsOfTheScrollingViewsScrollIntoView) {
     EXPECT_GE(inner.top, outer.top);
     EXPECT_LE(inner.top + inner.height, outer.top + outer.height + 0.5);
     if (view == 0) {
-      EXPECT_GT(inner.top + 2 * inner.height, outer.top + outer.height);
+      EXPECT_NEAR(inner.top + inner.height, outer.top + outer.height, 1.0);
     }
     EXPECT_EQ(CallUnadvertised<uia::IScrollItemProvider>(view_node, uia::IID_IScrollItemProvider,
                                                          [](uia::IScrollItemProvider* p) { return p->ScrollIntoView(); }),

@@ -153,6 +153,9 @@ TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
   content->AddChild(shown);
   content->AddChild(list);
   content->AddChild(hidden);
+  // The root's own parent lies outside the window's tree.
+  auto outside = NamedPanel(L"outside");
+  outside->AddChild(content);
   Open(content);
   uia::Node root = Connect();
 
@@ -177,6 +180,17 @@ TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
   EXPECT_EQ(list_id, up_id);
   EXPECT_EQ(list_id.back(), 0);
   EXPECT_EQ(row_runtime.back(), 1);
+  uia::Node before;
+  std::vector<int> before_id;
+  ASSERT_EQ(client.Navigate(rows[1], uia::NavigateDirection_PreviousSibling, &before), uia::S_OK);
+  client.RuntimeId(before, &before_id);
+  EXPECT_EQ(before_id, row_runtime);
+  // The last child is the last entry, hidden or not.
+  uia::Node last;
+  ASSERT_EQ(client.Navigate(root, uia::NavigateDirection_LastChild, &last), uia::S_OK);
+  std::wstring last_id;
+  client.AutomationId(last, &last_id);
+  EXPECT_EQ(last_id, L"hidden");
 
   uia::Node none;
   EXPECT_EQ(client.Navigate(root, uia::NavigateDirection_Parent, &none), uia::S_OK);
@@ -193,6 +207,29 @@ TEST_F(ProviderTest, NavigationRuntimeIdsAndTheFragmentRoot) {
       return hr;
     });
   };
+  // Any provider's fragment root is the root.
+  uia::Node from_row;
+  EXPECT_EQ(uia::Client::Run(rows[0].Thread(),
+                             [&] {
+                               void* fragment = nullptr;
+                               uia::HRESULT hr =
+                                   rows[0].Provider()->QueryInterface(uia::IID_IRawElementProviderFragment, &fragment);
+                               if (hr != uia::S_OK) return hr;
+                               uia::IRawElementProviderFragmentRoot* top = nullptr;
+                               hr = static_cast<uia::IRawElementProviderFragment*>(fragment)->get_FragmentRoot(&top);
+                               static_cast<uia::IRawElementProviderFragment*>(fragment)->Release();
+                               if (hr != uia::S_OK) return hr;
+                               void* simple = nullptr;
+                               hr = top->QueryInterface(uia::IID_IRawElementProviderSimple, &simple);
+                               top->Release();
+                               from_row = uia::Node(static_cast<uia::IRawElementProviderSimple*>(simple), rows[0].Thread());
+                               return hr;
+                             }),
+            uia::S_OK);
+  std::vector<int> root_runtime, from_row_runtime;
+  client.RuntimeId(root, &root_runtime);
+  client.RuntimeId(from_row, &from_row_runtime);
+  EXPECT_EQ(from_row_runtime, root_runtime);
   EXPECT_EQ(fragment_root(root), uia::S_OK);
   EXPECT_EQ(fragment_root(children[0]), uia::E_NOINTERFACE);
   EXPECT_EQ(fragment_root(rows[0]), uia::E_NOINTERFACE);
@@ -276,14 +313,25 @@ TEST_F(ProviderTest, ControlElementsOffscreenAndBounds) {
   // An automation id is no accessible name: a layout container with one is
   // no control element either.
   auto layout = NamedPanel(L"layout");
+  // Unnamed as well, but a label, or able to take the keyboard.
+  auto label = std::make_shared<Label>(L"Speed");
+  auto focusable = std::make_shared<Element>();
+  focusable->SetFocusable(true);
   content->AddChild(container);
   content->AddChild(hidden);
   content->AddChild(layout);
+  content->AddChild(label);
+  content->AddChild(focusable);
   Open(content);
   uia::Node root = Connect();
   std::vector<uia::Node> children;
   ASSERT_EQ(client.Children(root, &children), uia::S_OK);
-  ASSERT_EQ(children.size(), 3u);
+  ASSERT_EQ(children.size(), 5u);
+  for (std::size_t i : {3, 4}) {
+    bool control = false;
+    EXPECT_EQ(client.BoolProperty(children[i], uia::UIA_IsControlElementPropertyId, &control), uia::S_OK);
+    EXPECT_TRUE(control) << i;
+  }
   bool control = true, offscreen = false;
   EXPECT_EQ(client.BoolProperty(children[0], uia::UIA_IsControlElementPropertyId, &control), uia::S_OK);
   EXPECT_FALSE(control);
@@ -364,6 +412,8 @@ TEST_F(ProviderTest, StockControlsAndTheirItemsAnswerTheirControlTypesAndIds) {
     content->AddChild(cases[i].element);
   }
   Open(content);
+  // A new document tab grows from nothing over its opening animation.
+  strip->Tick(10);
   for (std::size_t i = 0; i < std::size(cases); ++i) cases[i].element->Arrange({0, 60.0f * i, 300, 56});
   uia::Node root = Connect();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -384,9 +434,7 @@ TEST_F(ProviderTest, StockControlsAndTheirItemsAnswerTheirControlTypesAndIds) {
     std::wstring id;
     EXPECT_EQ(client.AutomationId(item, &id), uia::S_OK);
     EXPECT_EQ(id, c.item_id);
-    // The item lies on its element (a new document tab grows from nothing
-    // over its opening animation).
-    if (c.element == strip) continue;
+    // The item lies on its element.
     uia::UiaRect outer, inner;
     ASSERT_EQ(client.Bounds(element, &outer), uia::S_OK);
     ASSERT_EQ(client.Bounds(item, &inner), uia::S_OK);
@@ -425,27 +473,75 @@ TEST_F(ProviderTest, ADisabledAncestorDisablesAndUnfocusesAnElement) {
   }
 }
 
-// Two items: the first has a rectangle, the second none.
-class TwoItems : public Element {
+// A hit test takes a screen point, rounded to whole pixels, into the
+// window's DIPs and answers the element there.
+TEST_F(ProviderTest, AHitTestFindsTheElementAtARoundedScreenPointInDips) {
+  win32::MonitorDesc monitor;
+  monitor.rect = {0, 0, 1920, 1080};
+  monitor.work = {0, 0, 1920, 1040};
+  monitor.dpi = 192;
+  win32::headless::SetMonitors({monitor});
+  auto content = NamedPanel(L"content");
+  auto upper = NamedPanel(L"upper");
+  auto lower = NamedPanel(L"lower");
+  content->AddChild(upper);
+  content->AddChild(lower);
+  Open(content);
+  ASSERT_FLOAT_EQ(window->DpiScale(), 2);
+  upper->Arrange({0, 0, 100, 50});
+  lower->Arrange({0, 60, 100, 50});
+  uia::Node root = Connect();
+  const Rect target = window->ElementBoundsToScreen(lower.get());
+  struct Case {
+    double x, y;
+    const wchar_t* id;
+  };
+  const Case cases[] = {
+      {target.x + 10, target.y + 10, L"lower"},
+      {target.x + 10, target.y - 0.4, L"lower"},   // rounds onto its top row
+      {target.x + 10, target.y - 12, L"content"},  // the gap above it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y - target.y);
+    uia::Node found;
+    ASSERT_EQ(client.ElementFromPoint(root, c.x, c.y, &found), uia::S_OK);
+    std::wstring id;
+    if (found) client.AutomationId(found, &id);
+    EXPECT_EQ(id, c.id);
+  }
+}
+
+// Four items: the first has a rectangle, the others none, no height or no
+// width.
+class FourItems : public Element {
  public:
-  std::uint32_t AccessibleItemCount() override { return 2; }
-  Rect AccessibleItemBounds(std::uint32_t index) override { return index == 0 ? Rect{10, 10, 40, 20} : Rect{}; }
+  std::uint32_t AccessibleItemCount() override { return 4; }
+  Rect AccessibleItemBounds(std::uint32_t index) override {
+    const Rect bounds[] = {{10, 10, 40, 20}, {}, {10, 40, 40, 0}, {10, 40, 0, 20}};
+    return index < 4 ? bounds[index] : Rect{};
+  }
 };
 
-TEST_F(ProviderTest, AnItemWithoutARectangleIsOffscreen) {
+TEST_F(ProviderTest, ItemRectanglesAreOnTheScreenAndItemsWithoutOneOffscreen) {
   auto content = NamedPanel(L"content");
-  content->AddChild(std::make_shared<TwoItems>());
+  content->AddChild(std::make_shared<FourItems>());
   Open(content);
   uia::Node root = Connect();
-  uia::Node holder, first, second;
+  uia::Node holder;
+  std::vector<uia::Node> items;
   ASSERT_EQ(client.Navigate(root, uia::NavigateDirection_FirstChild, &holder), uia::S_OK);
-  ASSERT_EQ(client.Navigate(holder, uia::NavigateDirection_FirstChild, &first), uia::S_OK);
-  ASSERT_EQ(client.Navigate(holder, uia::NavigateDirection_LastChild, &second), uia::S_OK);
-  bool offscreen = true;
-  EXPECT_EQ(client.BoolProperty(first, uia::UIA_IsOffscreenPropertyId, &offscreen), uia::S_OK);
-  EXPECT_FALSE(offscreen);
-  EXPECT_EQ(client.BoolProperty(second, uia::UIA_IsOffscreenPropertyId, &offscreen), uia::S_OK);
-  EXPECT_TRUE(offscreen);
+  ASSERT_EQ(client.Children(holder, &items), uia::S_OK);
+  ASSERT_EQ(items.size(), 4u);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    bool offscreen = i == 0;
+    EXPECT_EQ(client.BoolProperty(items[i], uia::UIA_IsOffscreenPropertyId, &offscreen), uia::S_OK);
+    EXPECT_EQ(offscreen, i != 0) << i;
+  }
+  uia::UiaRect bounds;
+  ASSERT_EQ(client.Bounds(items[0], &bounds), uia::S_OK);
+  const Rect expected = window->ClientToScreenRect({10, 10, 40, 20});
+  EXPECT_EQ(std::vector<double>({bounds.left, bounds.top, bounds.width, bounds.height}),
+            std::vector<double>({expected.x, expected.y, expected.width, expected.height}));
 }
 
 TEST_F(ProviderTest, FocusMovesRaiseOneEventAndTheFocusQueryFindsTheElement) {
@@ -459,6 +555,11 @@ TEST_F(ProviderTest, FocusMovesRaiseOneEventAndTheFocusQueryFindsTheElement) {
   Open(content);
   uia::Node root = Connect();
   client.Subscribe();
+  // No event for an element outside the window's tree, or none at all.
+  auto stray = std::make_shared<Button>(L"Stray");
+  RaiseAutomationFocusChanged(*window, stray.get());
+  RaiseAutomationFocusChanged(*window, nullptr);
+  EXPECT_TRUE(client.TakeEvents().empty());
   ASSERT_NE(window->HandleTab(false), nullptr);
   std::vector<uia::ClientEvent> events = client.TakeEvents();
   ASSERT_EQ(events.size(), 1u);
@@ -480,7 +581,65 @@ TEST_F(ProviderTest, FocusMovesRaiseOneEventAndTheFocusQueryFindsTheElement) {
   EXPECT_EQ(client.TakeEvents().size(), 1u);
   second->SetEnabled(false);
   EXPECT_EQ(client.SetFocus(second_node), uia::UIA_E_ELEMENTNOTENABLED);
+  second->SetEnabled(true);
+  content->SetEnabled(false);
+  EXPECT_EQ(client.SetFocus(second_node), uia::UIA_E_ELEMENTNOTENABLED);
+  content->SetEnabled(true);
   EXPECT_EQ(client.SetFocus(root), uia::UIA_E_INVALIDOPERATION);
+}
+
+// The focus query answers a focused collection's keyboard item: its cursor,
+// selected row, tab or document, the second of each here (a list's cursor
+// row, not its selected one).
+TEST_F(ProviderTest, TheFocusQueryAnswersTheKeyboardItemOfACollection) {
+  auto grid = std::make_shared<GridView>();
+  grid->SetItemCount(3);
+  grid->SetSelectedIndex(1, false);
+  auto canvas = std::make_shared<CanvasView>();
+  canvas->SetItems({Rect{0, 0, 10, 10}, Rect{20, 0, 10, 10}});
+  canvas->SetSelectedIndex(1, false);
+  auto list = std::make_shared<ListView>();
+  list->SetRowCount(3);
+  list->AutomationSelect(2, false, false);
+  list->focusRow = 1;
+  auto tree = std::make_shared<TreeView>();
+  std::vector<std::shared_ptr<TreeNode>> nodes;
+  for (const wchar_t* id : {L"a", L"b"}) {
+    nodes.push_back(std::make_shared<TreeNode>());
+    nodes.back()->id = id;
+    nodes.back()->text = id;
+  }
+  tree->SetRootNodes(nodes);
+  tree->SetSelectedId(L"b", false);
+  auto tabs = std::make_shared<TabBar>(std::vector<std::wstring>{L"A", L"B"});
+  tabs->SetSelectedIndex(1);
+  auto strip = std::make_shared<DocumentStrip>();
+  DocumentStrip::Document first, second;
+  first.id = 1;
+  second.id = 2;
+  strip->SetDocuments({first, second});
+  strip->ActivateDocument(2);
+  struct Case {
+    std::shared_ptr<Element> element;
+    const wchar_t* focused;
+  };
+  const Case cases[] = {
+      {grid, L"grid-cell-1"},     {canvas, L"canvas-item-1"}, {list, L"library-row-1"},
+      {tree, L"library-tree-item-1"}, {tabs, L"library-tab-1"},   {strip, L"document-tab-1"},
+  };
+  auto content = NamedPanel(L"content");
+  for (const Case& c : cases) content->AddChild(c.element);
+  Open(content);
+  uia::Node root = Connect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focused);
+    window->SetFocusedElement(c.element.get());
+    uia::Node focused;
+    ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+    std::wstring id;
+    client.AutomationId(focused, &id);
+    EXPECT_EQ(id, c.focused);
+  }
 }
 
 // An element that reports a visible descendant as focused in its place.
@@ -515,8 +674,13 @@ TEST_F(ProviderTest, AFocusDelegatesTargetIsReportedAsFocused) {
   bool has = false;
   EXPECT_EQ(client.BoolProperty(focused, uia::UIA_HasKeyboardFocusPropertyId, &has), uia::S_OK);
   EXPECT_TRUE(has);
-  // A hidden target is not reported: the element itself is.
+  // A hidden target is not reported, nor one outside the element: the
+  // element itself is.
   inner->SetVisible(false);
+  ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+  client.AutomationId(focused, &id);
+  EXPECT_EQ(id, L"host");
+  host->target = content.get();
   ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
   client.AutomationId(focused, &id);
   EXPECT_EQ(id, L"host");
@@ -524,7 +688,10 @@ TEST_F(ProviderTest, AFocusDelegatesTargetIsReportedAsFocused) {
 
 TEST_F(ProviderTest, TheInterfaceSizeIsAnnouncedAndAnEmptyTextIsNot) {
   Open(NamedPanel(L"content"));
+  // A listening client counts as active whenever the last request was.
+  EXPECT_FALSE(AutomationClientsActive(-1));
   client.Subscribe();
+  EXPECT_TRUE(AutomationClientsActive(-1));
   window->Announce(L"");
   EXPECT_TRUE(client.TakeEvents().empty());
   float before = UiScale();

@@ -10,14 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/headless.h"
+#include "toolkit/chrome/menus/menu_bar.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/collections/list_view.h"
 #include "toolkit/collections/tab_bar.h"
+#include "toolkit/collections/tree_view.h"
 #include "toolkit/controls/about_dialog.h"
 #include "toolkit/controls/audio_meter.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/choice.h"
 #include "toolkit/controls/confirmation_dialog.h"
+#include "toolkit/controls/grid_view.h"
 #include "toolkit/controls/color_picker.h"
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/label.h"
@@ -33,6 +37,7 @@
 #include "toolkit/foundation/format/color_text.h"
 #include "toolkit/foundation/translation/translation.h"
 #include "toolkit/window/accessibility/automation_adapters.h"
+#include "tools/dock_demo/dock_demo.h"
 
 namespace vx::ui {
 namespace {
@@ -345,6 +350,8 @@ TEST_F(AdapterTest, SettersNotifyAndCommitThroughTheStockControls) {
   EXPECT_EQ(timecode_commits, std::vector<std::int64_t>{timecode->FrameToTime(13)});
   EXPECT_FALSE(AutomationSetValue(timecode.get(), L"junk"));
   EXPECT_EQ(timecode->Value(), timecode->FrameToTime(13));
+  EXPECT_TRUE(AutomationSetValue(timecode.get(), L"00:00:02:00"));
+  EXPECT_EQ(timecode->Value(), timecode->FrameToTime(48));
 
   auto bar = std::make_shared<ScrollBar>(kScrollVertical);
   bar->SetRange(1000, 100);
@@ -363,6 +370,9 @@ TEST_F(AdapterTest, SettersNotifyAndCommitThroughTheStockControls) {
 
   auto box = std::make_shared<TextBox>();
   EXPECT_TRUE(AutomationSetValue(box.get(), L"typed"));
+  EXPECT_EQ(box->CommittedText(), L"typed");
+  box->SetReadOnly(true);
+  EXPECT_FALSE(AutomationSetValue(box.get(), L"other"));
   EXPECT_EQ(box->CommittedText(), L"typed");
   auto area = std::make_shared<TextArea>();
   std::vector<std::wstring> area_changes;
@@ -387,12 +397,74 @@ TEST_F(AdapterTest, ATimecodeFieldSetPastItsEndStopsAtTheLastFrame) {
   ASSERT_TRUE(field->SetFrameRate(24, 1));
   constexpr std::int64_t kSecond = 254016000000;
   field->SetRange(0, 10 * kSecond);
-  EXPECT_TRUE(AutomationSetRangeValue(field.get(), 1e12));
-  auto range = AutomationRangeInfo(field.get());
-  ASSERT_TRUE(range);
-  EXPECT_DOUBLE_EQ(range->maximum, 240);
-  EXPECT_DOUBLE_EQ(range->value, 240);
-  EXPECT_EQ(field->Value(), 10 * kSecond);
+  // Also a frame far past any whole number of 64 bits.
+  for (double frame : {1e12, 1e300}) {
+    field->SetValue(0, false);
+    EXPECT_TRUE(AutomationSetRangeValue(field.get(), frame));
+    auto range = AutomationRangeInfo(field.get());
+    ASSERT_TRUE(range);
+    EXPECT_DOUBLE_EQ(range->maximum, 240);
+    EXPECT_DOUBLE_EQ(range->value, 240);
+    EXPECT_EQ(field->Value(), 10 * kSecond);
+  }
+}
+
+// Items an element draws itself, a button and a tab, noting which of them
+// were invoked.
+class InvokableItems : public Element {
+ public:
+  std::uint32_t AccessibleItemCount() override { return 2; }
+  std::uint8_t AccessibleItemKind(std::uint32_t index) override { return index == 0 ? 1 : 2; }
+  void InvokeAccessibleItem(std::uint32_t index) override { invoked.push_back(index); }
+  std::vector<std::uint32_t> invoked;
+};
+
+// Activating an item selects it alone or opens it; invoking one opens a
+// menu title or reaches the element's own slot.
+TEST(AutomationItemActionTest, ItemsAreActivatedAndInvokedThroughTheirElements) {
+  win32::headless::Reset();
+  auto grid = std::make_shared<GridView>();
+  grid->SetItemCount(3);
+  grid->SetSelectedIndex(0, false);
+  AutomationActivateItem(grid.get(), 2);
+  EXPECT_EQ(grid->SelectedIndices(), std::vector<std::uint32_t>{2});
+
+  auto tree = std::make_shared<TreeView>();
+  std::vector<std::shared_ptr<TreeNode>> nodes;
+  for (const wchar_t* id : {L"a", L"b"}) {
+    nodes.push_back(std::make_shared<TreeNode>());
+    nodes.back()->id = id;
+    nodes.back()->text = id;
+  }
+  tree->SetRootNodes(nodes);
+  AutomationActivateItem(tree.get(), 1);
+  EXPECT_EQ(tree->SelectedRowIndex(), 1);
+
+  // Without a window a menu title is only marked open.
+  auto bar = std::make_shared<MenuBar>();
+  bar->SetMenus({MenuSpec{L"&File", {MenuItem(1, L"Open")}}, MenuSpec{L"&Edit", {MenuItem(2, L"Copy")}}}, nullptr);
+  AutomationActivateItem(bar.get(), 1);
+  EXPECT_EQ(bar->OpenIndex(), 1);
+  bar->SetOpenIndex(-1);
+  AutomationInvokeItem(bar.get(), 0);
+  EXPECT_EQ(bar->OpenIndex(), 0);
+
+  auto own = std::make_shared<InvokableItems>();
+  AutomationActivateItem(own.get(), 1);
+  AutomationInvokeItem(own.get(), 0);
+  EXPECT_EQ(own->invoked, (std::vector<std::uint32_t>{1, 0}));
+  EXPECT_EQ(AutomationControlType(own.get(), 0, false), kRoleButton);
+  EXPECT_EQ(AutomationControlType(own.get(), 1, false), kRoleTabItem);
+
+  vesk::dock_demo::DockDemo demo;
+  ASSERT_TRUE(vesk::dock_demo::SetUp(demo, 1000, 700));
+  std::size_t registers = AutomationItemCount(demo.host.get());
+  for (std::size_t i = 0; i < AutomationItemCount(demo.host.get()); ++i)
+    if (AutomationItemName(demo.host.get(), i) == vesk::dock_demo::kRegisters) registers = i;
+  ASSERT_LT(registers, AutomationItemCount(demo.host.get()));
+  EXPECT_FALSE(AutomationIsItemSelected(demo.host.get(), registers));
+  AutomationActivateItem(demo.host.get(), registers);
+  EXPECT_TRUE(AutomationIsItemSelected(demo.host.get(), registers));
 }
 
 TEST(AutomationColourTest, HsvConversions) {
@@ -408,6 +480,42 @@ TEST(AutomationColourTest, HsvConversions) {
   EXPECT_NEAR(back.r, 0, 1e-6);
   EXPECT_NEAR(back.g, 0, 1e-6);
   EXPECT_NEAR(back.b, 1, 1e-6);
+  // Sectors, the grey offset, a saturation past one and the alpha.
+  struct ToRgb {
+    Hsva hsva;
+    Color rgb;
+  };
+  const ToRgb to_rgb[] = {
+      {{150, 1, 1, 1}, {0, 1, 0.5f, 1}},
+      {{310, 1, 1, 1}, {1, 0, 5.0f / 6, 1}},
+      {{240, 0.5f, 1, 0.25f}, {0.5f, 0.5f, 1, 0.25f}},
+      {{0, 2, 1, 1}, {1, 0, 0, 1}},
+  };
+  for (const ToRgb& c : to_rgb) {
+    SCOPED_TRACE(c.hsva.h);
+    Color rgb = HsvToRgb(c.hsva);
+    EXPECT_NEAR(rgb.r, c.rgb.r, 1e-5);
+    EXPECT_NEAR(rgb.g, c.rgb.g, 1e-5);
+    EXPECT_NEAR(rgb.b, c.rgb.b, 1e-5);
+    EXPECT_FLOAT_EQ(rgb.a, c.rgb.a);
+  }
+  // Hues from each maximum, below zero brought round; saturation as a ratio.
+  struct ToHsv {
+    Color rgb;
+    Hsva hsva;
+  };
+  const ToHsv to_hsv[] = {
+      {{0.5f, 0.25f, 0, 1}, {30, 1, 0.5f, 1}},
+      {{1, 0, 0.5f, 1}, {330, 1, 1, 1}},
+      {{0, 1, 0.5f, 1}, {150, 1, 1, 1}},
+  };
+  for (const ToHsv& c : to_hsv) {
+    SCOPED_TRACE(c.hsva.h);
+    Hsva hsva = RgbToHsv(c.rgb);
+    EXPECT_NEAR(hsva.h, c.hsva.h, 1e-3);
+    EXPECT_NEAR(hsva.s, c.hsva.s, 1e-5);
+    EXPECT_NEAR(hsva.v, c.hsva.v, 1e-5);
+  }
 }
 
 TEST(AutomationTreeTest, ScrollBarsWithoutAreaOrHiddenAreNotListed) {
@@ -437,28 +545,88 @@ TEST(AutomationTreeTest, ScrollBarsWithoutAreaOrHiddenAreNotListed) {
   EXPECT_FALSE(IsListedInAutomationTree(nullptr));
 }
 
+// Which elements a client counts among the controls: visible ones that are
+// items, take the keyboard, carry a name, or are labels or progress bars.
+TEST(AutomationTreeTest, ControlElementsAreVisibleItemsFocusableNamedOrReadouts) {
+  auto focusable = std::make_shared<Element>();
+  focusable->SetFocusable(true);
+  auto named = std::make_shared<Element>();
+  named->SetAccessibleName(L"Tools", true);
+  auto hidden = std::make_shared<Element>();
+  hidden->SetAccessibleName(L"Hidden", true);
+  hidden->SetVisible(false);
+  struct Case {
+    const char* what;
+    std::shared_ptr<Element> element;
+    std::int32_t item;
+    bool control;
+  };
+  const Case cases[] = {
+      {"plain panel", std::make_shared<Element>(), -1, false},
+      {"item of a plain panel", std::make_shared<Element>(), 0, true},
+      {"focusable panel", focusable, -1, true},
+      {"named panel", named, -1, true},
+      {"hidden named panel", hidden, -1, false},
+      {"label", std::make_shared<Label>(L""), -1, true},
+      {"progress bar", std::make_shared<ProgressBar>(), -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IsAutomationControlElement(c.element.get(), c.item), c.control);
+  }
+  EXPECT_FALSE(IsAutomationControlElement(nullptr, -1));
+}
+
+// Two small tabs an element draws itself; the second is clipped out of view.
+class SmallTabs : public Element {
+ public:
+  std::uint32_t AccessibleItemCount() override { return 2; }
+  std::wstring AccessibleItemName(std::uint32_t index) override { return L"Tab " + std::to_wstring(index); }
+  Rect AccessibleItemBounds(std::uint32_t index) override { return {10.0f * index, 0, 10, 10}; }
+  std::uint8_t AccessibleItemKind(std::uint32_t) override { return 2; }
+  bool IsAccessibleItemOffscreen(std::uint32_t index) override { return index == 1; }
+};
+
 TEST(AutomationAuditTest, SmallTargetsAreFoundInVisibleSubtreesOnly) {
   auto root = std::make_shared<Element>();
   auto small = std::make_shared<Button>(L"Small");
   auto nearly = std::make_shared<Button>(L"Nearly");
   auto hidden_panel = std::make_shared<Element>();
   auto hidden_button = std::make_shared<Button>(L"Hidden");
-  root->AddChild(small);
-  root->AddChild(nearly);
-  root->AddChild(hidden_panel);
+  // Short only, labelled by its accessible name before its id.
+  auto short_button = std::make_shared<Button>(L"Short");
+  short_button->SetAccessibleName(L"Shorter", true);
+  short_button->SetName(L"short-button");
+  auto unnamed = std::make_shared<Button>(L"");
+  auto inert = std::make_shared<Button>(L"Inert");
+  inert->SetHitTestable(false);
+  auto combo = std::make_shared<ComboBox>();
+  combo->SetName(L"combo");
+  auto tabs = std::make_shared<SmallTabs>();
+  for (const auto& child : std::vector<std::shared_ptr<Element>>{small, nearly, hidden_panel, short_button, unnamed,
+                                                                 inert, combo, tabs})
+    root->AddChild(child);
   hidden_panel->AddChild(hidden_button);
   hidden_panel->SetVisible(false);
   small->SetName(L"small-button");
   small->Arrange({0, 0, 20, 30});
   nearly->Arrange({30, 0, 23.6f, 30});
   hidden_button->Arrange({60, 0, 10, 10});
+  short_button->Arrange({0, 40, 30, 20});
+  unnamed->Arrange({0, 70, 10, 10});
+  inert->Arrange({20, 70, 10, 10});
+  combo->Arrange({40, 70, 10, 10});
+  tabs->Arrange({0, 90, 40, 10});
 
   std::size_t count = 99;
   std::vector<SmallTarget> found = FindSmallTargets(root.get(), 24, &count);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].name, L"small-button");
+  std::vector<std::wstring> names;
+  for (const SmallTarget& target : found) names.push_back(target.name);
+  EXPECT_EQ(names,
+            (std::vector<std::wstring>{L"small-button", L"Shorter", L"(unnamed)", L"combo", L"Tab 0"}));
+  ASSERT_FALSE(found.empty());
   EXPECT_FLOAT_EQ(found[0].width, 20);
-  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(count, 6u);
 }
 
 }  // namespace
