@@ -56,6 +56,7 @@ TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
       {"spectrogram background: recorded only",
        [](Renderer& r) { r.DrawSpectrogram({0, 0, 20, 20}, nullptr, 0, 0, 1, 0); }, 1, false},
       {"inner glow: recorded only", [](Renderer& r) { r.FillInnerGlow({0, 0, 40, 40}, kRed, 40); }, 1, false},
+      {"shadow: recorded only", [](Renderer& r) { r.DrawShadow({0, 0, 20, 20}, 2, kRed, 1, 0, 0); }, 1, false},
       {"gradient: recorded only",
        [](Renderer& r) { r.FillRoundedRectGradient({0, 0, 20, 20}, 0, kRed, kRed, Renderer::GradientAxis::Vertical); },
        1, false},
