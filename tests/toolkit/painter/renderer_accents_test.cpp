@@ -386,9 +386,10 @@ TEST(PainterAccents, PolygonGlowRecordsTheInsetEdges) {
   const auto tip_y = static_cast<std::uint32_t>(lines[0].geometry[1]);
   EXPECT_EQ(rounded.Pixel(tip_x, tip_y), kBlackPixel) << tip_x << "," << tip_y;
   EXPECT_NE(rounded.Pixel(20, 8), kBlackPixel);
-  // The corner's arc bulges towards the corner: 3.5 DIPs in from the tip,
-  // along the corner's bisector, lies inside the band.
-  EXPECT_NE(rounded.Pixel(12, 9), kBlackPixel);
+  // The corner's arc turns clockwise, bulging towards the corner: (10, 9),
+  // about 1.4 DIPs from it, lies inside the band (an arc round the other way,
+  // about the tip, passes 3.7 DIPs away).
+  EXPECT_NE(rounded.Pixel(10, 9), kBlackPixel);
   // The figure is closed: the middle of the edge back to the first vertex
   // is drawn.
   const auto mid_x = static_cast<std::uint32_t>((lines[2].geometry[0] + lines[2].geometry[2]) / 2);
