@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/d2d/d2d.h"
 #include "platform/d2d/fault.h"
 #include "platform/d2d/half_float.h"
 #include "platform/win32/gdi.h"
@@ -73,6 +74,8 @@ TEST(PainterImages, IdsAreNeverReusedAndFailuresIssueNone) {
   const auto pixels = Solid(2, 2, kRedPixel);
   const ImageId first = r.CreateImage(pixels.data(), 2, 2, ImageAlpha::Premultiplied);
   EXPECT_EQ(first, 1);
+  ASSERT_NE(r.ImageBitmap(first), nullptr);
+  EXPECT_EQ(r.ImageBitmap(first)->GetPixelFormat().alphaMode, d2d::AlphaMode::PREMULTIPLIED);
   r.DestroyImage(first);
   EXPECT_EQ(r.ImagePixelSize(first).width, 0);
   EXPECT_EQ(r.ImageBitmap(first), nullptr);
@@ -83,6 +86,7 @@ TEST(PainterImages, IdsAreNeverReusedAndFailuresIssueNone) {
   const ImageId second = r.CreateImage(pixels.data(), 2, 2, ImageAlpha::Opaque);
   EXPECT_EQ(second, 2) << "a failed creation issued no id, a destroyed one is not reused";
   EXPECT_FALSE(r.ImageIsPremultiplied(second));
+  EXPECT_EQ(r.ImageBitmap(second)->GetPixelFormat().alphaMode, d2d::AlphaMode::IGNORE);
   EXPECT_EQ(r.ImagePixelSize(second).width, 2);
   Renderer unbound;
   EXPECT_EQ(unbound.CreateImage(pixels.data(), 2, 2, ImageAlpha::Premultiplied), 0);
@@ -112,6 +116,7 @@ TEST(PainterImages, UpdateImageLeavesHalfFloatImagesAlone) {
   }
   const auto red = Solid(2, 2, kRedPixel);
   const auto blue = Solid(2, 2, kBluePixel);
+  const auto large_blue = Solid(4, 4, kBluePixel);
   ShapeRun run;
   Paint(run, [&](Renderer& r) {
     const ImageId wide = r.CreateImageHalfFloat(halves.data(), 2, 2);
@@ -120,7 +125,8 @@ TEST(PainterImages, UpdateImageLeavesHalfFloatImagesAlone) {
     // A 4-byte buffer of the same size: half of what a wide image would read.
     r.UpdateImage(wide, red.data(), 2, 2);
     r.UpdateImage(narrow, red.data(), 2, 2);
-    r.UpdateImage(narrow, blue.data(), 1, 1);  // another size: ignored
+    r.UpdateImage(narrow, blue.data(), 1, 1);  // other sizes: ignored
+    r.UpdateImage(narrow, large_blue.data(), 4, 4);
     r.DrawImageRegion(wide, {0, 0, 10, 10}, nullptr, 1, ImageInterpolation::Nearest);
     r.DrawImageRegion(narrow, {20, 0, 10, 10}, nullptr, 1, ImageInterpolation::Nearest);
   });
