@@ -194,11 +194,15 @@ TEST(PainterImages, ImageRegionRecordsAndDraws) {
       r.DrawImageRegion(id, {0, 0, 10, 10}, &right_half, 1, ImageInterpolation::Nearest);
       r.DrawImageRegion(id, {10, 0, 0, 10}, nullptr, 1, ImageInterpolation::Nearest);  // empty: counted only
       r.DrawImageRegion(999, {10, 0, 10, 10}, nullptr, 1, ImageInterpolation::Nearest);
+      r.PushOpacity(0.5f);
+      r.DrawImageRegion(id, {20, 0, 10, 10}, &right_half, 1, ImageInterpolation::Nearest);
+      r.PopOpacity();
     }, use);
-    EXPECT_EQ(run.counters.images, 3u);
+    EXPECT_EQ(run.counters.images, 4u);
     EXPECT_EQ(run.Pixel(5, 5), kBluePixel);
+    EXPECT_NEAR(run.Pixel(25, 5)[0], 128, 2) << "at the current opacity";
     if (use == UseRecorder::No) continue;
-    ASSERT_EQ(run.recorder.ImageDraws().size(), 1u);
+    ASSERT_EQ(run.recorder.ImageDraws().size(), 2u);
     const render::ImageDrawRecord& image = run.recorder.ImageDraws()[0];
     EXPECT_EQ(image.texture, static_cast<std::uint32_t>(id));
     EXPECT_FLOAT_EQ(image.source_left, 0.5f);
@@ -445,7 +449,18 @@ TEST(PainterImages, SpritesWithFlips) {
         {.source = {0, 0, 2, 2}, .destination = {30, 0, 0, 10}},  // empty: skipped
     };
     r.DrawSprites(id, sprites, 4, ImageInterpolation::Nearest);
+    // At the current opacity, and blended when drawn linear.
+    const ImageSprite red[] = {{.source = {0, 0, 1, 1}, .destination = {20, 0, 10, 10}}};
+    r.PushOpacity(0.5f);
+    r.DrawSprites(id, red, 1, ImageInterpolation::Nearest);
+    r.PopOpacity();
+    const ImageSprite stretched[] = {{.source = {0, 0, 2, 1}, .destination = {20, 10, 20, 10}}};
+    r.DrawSprites(id, stretched, 1, ImageInterpolation::Linear);
   });
+  EXPECT_NEAR(run.Pixel(25, 5)[2], 128, 2);
+  const auto blended = run.Pixel(30, 15);
+  EXPECT_GT(blended[2], 50);
+  EXPECT_GT(blended[0], 50);
   const Probe probes[] = {{5, 5, kRedPixel},   {15, 5, kBluePixel},  {5, 15, kBluePixel},
                           {15, 15, kRedPixel}, {5, 25, kBluePixel},  {15, 25, kRedPixel},
                           {5, 35, kRedPixel},  {15, 35, kBluePixel}};
