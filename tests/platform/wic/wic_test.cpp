@@ -246,6 +246,12 @@ TEST(WicDecode, MalformedAndHostileInputsFailCleanly) {
   if (wic::DecodeFirstFrame(jpg_garbage_tail.data(), jpg_garbage_tail.size(), &frame).ok()) {
     EXPECT_EQ(frame.pixels.size(), std::size_t{w} * h * 4);
   }
+  // The pixel bound is judged on the header: one row over 2^30 pixels is too
+  // large, 2^30 itself only runs out of data.
+  const Bytes over_bound = ForgedHugePng(png, 32769, 32768);
+  const Bytes at_bound = ForgedHugePng(png, 32768, 32768);
+  EXPECT_EQ(wic::DecodeFirstFrame(over_bound.data(), over_bound.size(), &frame).error, wic::Error::kTooLarge);
+  EXPECT_EQ(wic::DecodeFirstFrame(at_bound.data(), at_bound.size(), &frame).error, wic::Error::kCorrupt);
   EXPECT_EQ(wic::DecodeFirstFrame(png.data(), 0, &frame).error, wic::Error::kInvalidArgument);
   EXPECT_EQ(wic::DecodeFirstFrame(nullptr, 10, &frame).error, wic::Error::kInvalidArgument);
 }

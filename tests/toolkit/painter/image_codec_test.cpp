@@ -61,6 +61,12 @@ TEST(ImageCodec, PngRoundTripsStraightAndPremultipliedInput) {
                            .alpha = PixelAlpha::Premultiplied},
                           &again));
   EXPECT_EQ(DecodeImage(again.data(), again.size()).pixels, premultiplied);
+
+  // Rows are read at the caller's stride: the bytes between them are skipped.
+  const std::vector<std::uint8_t> padded = {0, 0, 255, 255, 9, 9, 9, 9, 255, 0, 0, 255, 9, 9, 9, 9};
+  ASSERT_TRUE(EncodeImage({.pixels = padded.data(), .width = 1, .height = 2, .stride = 8}, &again));
+  EXPECT_EQ(DecodeImage(again.data(), again.size()).pixels,
+            (std::vector<std::uint8_t>{0, 0, 255, 255, 255, 0, 0, 255}));
 }
 
 TEST(ImageCodec, JpegHasNoAlphaAndClampsItsQuality) {
@@ -179,6 +185,12 @@ TEST(ImageCodec, SavePngFileReplacesTheTargetAtomically) {
   EXPECT_FALSE(SavePngFile(target, nullptr, 1, 1, PixelAlpha::Straight));
   EXPECT_FALSE(SavePngFile(target, pixel, 0, 1, PixelAlpha::Straight));
   std::string failure;
+  EXPECT_FALSE(SavePngFile(target, pixel, 1, 0, PixelAlpha::Straight, &failure));
+  EXPECT_EQ(failure, "no image");
+  // Within the size bound but refused by the encoder: the writer's failure
+  // is the result, not a publish of what it left.
+  EXPECT_FALSE(SavePngFile(target, pixel, 1 << 29, 1, PixelAlpha::Straight, &failure));
+  EXPECT_EQ(failure, "row stride over 2^31 - 1 bytes");
   EXPECT_FALSE(SavePngFile(target, pixel, 32768, 32768, PixelAlpha::Straight, &failure)) << "exactly 2^32 bytes";
   EXPECT_EQ(failure, "the image is too large") << "refused before any writing";
   EXPECT_FALSE(SavePngFile(dir / "missing" / "x.png", pixel, 1, 1, PixelAlpha::Straight));

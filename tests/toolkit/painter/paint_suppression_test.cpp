@@ -12,6 +12,7 @@
 #include "tests/platform/win32/harness.h"
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "tests/toolkit/painter/shape_test_support.h"
+#include "toolkit/foundation/theme/motion_setting.h"
 #include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/painter/backend_choice.h"
 
@@ -27,6 +28,7 @@ const int kGpuAsked = setenv("VX_GPU_RENDERER", "1", 1);
 const Point kTriangle[] = {{0, 0}, {30, 0}, {0, 30}};
 const Point kPolyline[] = {{0, 10}, {30, 10}};
 const Point kHole[] = {{30, 30}, {35, 30}, {30, 35}};
+const Point kWedge[] = {{5, 0}, {30, 0}, {5, 30}};  // its left edge runs through (5, 10)
 
 TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
   ASSERT_EQ(kMaskSet, 0);
@@ -56,6 +58,19 @@ TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
       {"spectrogram background: recorded only",
        [](Renderer& r) { r.DrawSpectrogram({0, 0, 20, 20}, nullptr, 0, 0, 1, 0); }, 1, false},
       {"inner glow: recorded only", [](Renderer& r) { r.FillInnerGlow({0, 0, 40, 40}, kRed, 40); }, 1, false},
+      {"shadow: recorded only", [](Renderer& r) { r.DrawShadow({0, 0, 20, 20}, 2, kRed, 1, 0, 0); }, 1, false},
+      {"spectrum outline: recorded only", [](Renderer& r) { r.StrokeRoundedRectSpectrum({4, 0, 20, 20}, 2, 0, 4); },
+       1, false},
+      {"spectrum polygon: recorded only", [](Renderer& r) { r.StrokePolygonSpectrum(kWedge, 3, 0, 0, 4); }, 3, false},
+      {"rainbow line: recorded only", [](Renderer& r) { r.DrawLineRainbow({0, 10}, {30, 10}, 0, 2); }, 1, false},
+      {"shimmer: recorded only",
+       [](Renderer& r) {
+         const Motion motion = MotionMode();
+         SetMotionMode(Motion::On);
+         r.DrawLineShimmer({0, 10}, {30, 10}, kRed, kBlue, 0, 2);
+         SetMotionMode(motion);
+       },
+       1, false},
       {"gradient: recorded only",
        [](Renderer& r) { r.FillRoundedRectGradient({0, 0, 20, 20}, 0, kRed, kRed, Renderer::GradientAxis::Vertical); },
        1, false},

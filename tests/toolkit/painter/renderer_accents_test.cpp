@@ -4,7 +4,9 @@
 // and the recorder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <set>
 
@@ -14,6 +16,7 @@
 #include "toolkit/foundation/theme/high_contrast.h"
 #include "toolkit/foundation/theme/motion_setting.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/painter/outline_geometry.h"
 
 namespace vx::ui {
 namespace {
@@ -129,6 +132,7 @@ TEST(PainterAccents, GlowPassesWithMotion) {
   EXPECT_NEAR(edge[2], light.r * 0.24f * 255, 4);
   EXPECT_NEAR(edge[1], light.g * 0.24f * 255, 4);
   EXPECT_NEAR(edge[0], light.b * 0.24f * 255, 4);
+  EXPECT_NE(run.Pixel(50, 4), kBlackPixel) << "the wide band is 5.5 wide";
   EXPECT_EQ(run.Pixel(50, 6), kBlackPixel) << "past the wide band";
   EXPECT_EQ(run.Pixel(50, 41), kBlackPixel) << "nothing outside the rectangle";
   // The dashed pass runs along the middle of the band: some of its pixels
@@ -141,6 +145,160 @@ TEST(PainterAccents, GlowPassesWithMotion) {
   }
   EXPECT_GT(strong, 10);
   EXPECT_GT(faint, 10);
+
+  // The wide band follows the current opacity.
+  ShapeRun faded;
+  {
+    MotionScope scope(Motion::On);
+    PaintShapes(
+        faded,
+        [](Renderer& r) {
+          r.PushOpacity(0.5f);
+          r.StrokeRoundedRectGlow({0, 0, 100, 40}, 6, 0, 2);
+          r.PopOpacity();
+        },
+        UseRecorder::No, 120);
+  }
+  EXPECT_NEAR(faded.Pixel(50, 0)[1], light.g * 0.24f * 0.5f * 255, 3);
+  // The band lies on the rectangle inset by half its width, with the radius
+  // reduced to match, so a wide band still fills the rectangle's corner.
+  ShapeRun thick;
+  {
+    MotionScope scope(Motion::On);
+    PaintShapes(thick, [](Renderer& r) { r.StrokeRoundedRectGlow({0, 0, 100, 100}, 30, 0, 8); }, UseRecorder::No, 120);
+  }
+  EXPECT_NE(thick.Pixel(10, 10), kBlackPixel);
+  // No width, no glow.
+  ShapeRun none;
+  {
+    MotionScope scope(Motion::On);
+    PaintShapes(none, [](Renderer& r) { r.StrokeRoundedRectGlow({0, 0, 100, 40}, 6, 0, 0); }, UseRecorder::Yes, 120);
+  }
+  EXPECT_TRUE(none.recorder.Records().empty());
+  EXPECT_EQ(none.counters.rounded_rects, 0u);
+  EXPECT_EQ(none.Pixel(50, 0), kBlackPixel);
+}
+
+// The glow turns its accent gradient at 0.42 radians a second and marches
+// its dashes at 30 DIPs a second, both scaled with the UI.
+TEST(PainterAccents, GlowAxisAndDashesFollowTheTime) {
+  MotionScope moving(Motion::On);
+  const float ui_scale = UiScale();
+  SetUiScale(2);
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(120, 120, 96));
+  ASSERT_TRUE(renderer.BeginFrame());
+  const float quarter_turn = std::numbers::pi_v<float> / 2 / 0.42f;
+  renderer.StrokeRoundedRectGlow({0, 0, 100, 40}, 6, quarter_turn, 2);
+  const Theme& theme = CurrentTheme();
+  const d2d::LinearGradientBrush* brush = renderer.AccentBrush(theme.Accent, ThemeColorAt(theme, 29));
+  ASSERT_NE(brush, nullptr);
+  const float half_diagonal = std::hypot(100.0f, 40.0f) / 2;
+  EXPECT_NEAR(brush->GetStartPoint().x, 50, 1e-3f);
+  EXPECT_NEAR(brush->GetStartPoint().y, 20 - half_diagonal, 1e-3f);
+  EXPECT_EQ(renderer.DashStyleCount(), 1u);
+  renderer.DashStrokeStyle(7 * 2, 2, -30 * 2 * quarter_turn, 0);
+  EXPECT_EQ(renderer.DashStyleCount(), 1u) << "the glow's dashes used this style";
+  // A polygon's axis spans the inset polygon's bounds.
+  const Point triangle[] = {{5, 5}, {35, 5}, {20, 35}};
+  renderer.StrokePolygonGlow(triangle, 3, 4, 0, 2);
+  float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+  for (const Point& p : OffsetPolygon(triangle, 2.75f)) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  EXPECT_NEAR(brush->GetStartPoint().x, (left + right) / 2 - std::hypot(right - left, bottom - top) / 2, 1e-3f);
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  SetUiScale(ui_scale);
+}
+
+TEST(PainterAccents, GradientStops) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 8, 96));
+  auto stops = [](const d2d::LinearGradientBrush* brush) { return brush->GetGradientStopCollection()->stops(); };
+  auto expect_stops = [&](const d2d::LinearGradientBrush* brush, d2d::ExtendMode extend,
+                          const std::vector<std::pair<float, Color>>& expected) {
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->GetGradientStopCollection()->GetExtendMode(), extend);
+    const std::vector<d2d::GradientStop> got = stops(brush);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_FLOAT_EQ(got[i].position, expected[i].first);
+      EXPECT_FLOAT_EQ(got[i].color.r, expected[i].second.r);
+      EXPECT_FLOAT_EQ(got[i].color.g, expected[i].second.g);
+      EXPECT_FLOAT_EQ(got[i].color.b, expected[i].second.b);
+      EXPECT_FLOAT_EQ(got[i].color.a, expected[i].second.a);
+    }
+  };
+  const Color a{0.2f, 0.4f, 0.6f, 0.8f};
+  const Color b{0.9f, 0.1f, 0.1f, 1};
+  const Color a_end{a.r, a.g, a.b, a.a * 0.38f};
+  {
+    SCOPED_TRACE("accent");
+    expect_stops(renderer.AccentBrush(a, b), d2d::ExtendMode::CLAMP,
+                 {{0, a_end}, {0.22f, b}, {0.5f, LightenColor(a, 0.34f)}, {0.78f, b}, {1, a_end}});
+  }
+  {
+    SCOPED_TRACE("spectrum");
+    std::vector<std::pair<float, Color>> expected;
+    const ColorTag tags[] = {8, 7, 1, 2, 3, 8};
+    for (int i = 0; i < 6; ++i) expected.push_back({0.2f * static_cast<float>(i), ColorTagRgba(tags[i])});
+    expect_stops(renderer.SpectrumBrush(), d2d::ExtendMode::WRAP, expected);
+  }
+  {
+    SCOPED_TRACE("rainbow");
+    std::vector<std::pair<float, Color>> expected;
+    const ColorTag tags[] = {1, 2, 3, 4, 5, 6, 7, 8, 1};
+    for (int i = 0; i < 9; ++i) expected.push_back({0.125f * static_cast<float>(i), ColorTagRgba(tags[i])});
+    expect_stops(renderer.RainbowBrush(), d2d::ExtendMode::WRAP, expected);
+  }
+  // The two-colour gradients are kept while their colours stay, and made
+  // again when either changes, an alpha alone included.
+  const d2d::LinearGradientBrush* accent = renderer.AccentBrush(a, b);
+  EXPECT_EQ(renderer.AccentBrush(a, b), accent);
+  const Color c{0.1f, 0.8f, 0.2f, 1};
+  EXPECT_FLOAT_EQ(stops(renderer.AccentBrush(a, c))[1].color.g, c.g);
+  const Color faded{a.r, a.g, a.b, 0.5f};
+  EXPECT_FLOAT_EQ(stops(renderer.AccentBrush(faded, c))[0].color.a, 0.5f * 0.38f);
+}
+
+// The shimmer's band of a 100-DIP line is 72 DIPs long and, at time 0, ends
+// where the line starts, so the wrapped gradient starts again there: c1 at
+// the start, the lightened mean of c1 and c2 half a band in.
+TEST(PainterAccents, ShimmerGradientWrapsAndFollowsItsColours) {
+  MotionScope moving(Motion::On);
+  const Color kGreen{0, 1, 0, 1};
+  ShapeRun run;
+  PaintShapes(
+      run,
+      [&](Renderer& r) {
+        r.DrawLineShimmer({0, 5}, {100, 5}, kRed, kBlue, 0, 2);
+        r.DrawLineShimmer({0, 15}, {100, 15}, kGreen, kBlue, 0, 2);
+        r.DrawLineShimmer({0, 25}, {100, 25}, kRed, kBlue, 2.0f / 3, 2);  // moved 36 DIPs on
+      },
+      UseRecorder::Yes, 120);
+  const auto records = RecordsOf(run.recorder, PrimitiveKind::Line, Strokes::Keep);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].color, render::PackColor(kRed)) << "recorded in c1";
+  const Color middle = LightenColor(LerpColor(kRed, kBlue, 0.5f), 0.18f);
+  const auto half_band = run.Pixel(36, 4);
+  EXPECT_NEAR(half_band[2], middle.r * 255, 12);
+  EXPECT_NEAR(half_band[0], middle.b * 255, 12);
+  EXPECT_GT(run.Pixel(0, 4)[2], 200) << "c1 where the band starts";
+  EXPECT_GT(run.Pixel(0, 14)[1], 200) << "the gradient is made again for new colours";
+  EXPECT_LT(run.Pixel(0, 14)[2], 50);
+  // Two thirds of a second later the band has moved 54 x 2/3 = 36 DIPs on.
+  EXPECT_GT(run.Pixel(36, 24)[2], 200);
+  EXPECT_NEAR(run.Pixel(0, 24)[2], middle.r * 255, 12);
+  // Without motion the line is plain c1.
+  MotionScope still(Motion::Off);
+  ShapeRun plain;
+  PaintShapes(plain, [](Renderer& r) { r.DrawLineShimmer({0, 5}, {100, 5}, kRed, kBlue, 0, 2); }, UseRecorder::No,
+              120);
+  EXPECT_EQ(plain.Pixel(36, 4), kRedPixel);
 }
 
 TEST(PainterAccents, Fallbacks) {
@@ -162,13 +320,15 @@ TEST(PainterAccents, Fallbacks) {
     PaintShapes(run, [](Renderer& r) {
       r.StrokeRoundedRectSpectrum({0, 0, 30, 30}, 4, 1, 2);
       r.DrawLineRainbow({0, 35}, {30, 35}, 1, 2);
+      const Point triangle[] = {{0, 0}, {30, 0}, {15, 20}};
+      r.StrokePolygonSpectrum(triangle, 3, 4, 1, 2);
     });
     const auto strokes = RecordsOf(run.recorder, PrimitiveKind::RoundedRect, Strokes::Keep);
     ASSERT_EQ(strokes.size(), 1u);
     EXPECT_EQ(strokes[0].color, render::PackColor(hc_accent));
     const auto lines = RecordsOf(run.recorder, PrimitiveKind::Line, Strokes::Keep);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].color, render::PackColor(hc_accent));
+    ASSERT_EQ(lines.size(), 4u);
+    for (const auto& line : lines) EXPECT_EQ(line.color, render::PackColor(hc_accent));
     // The glow too is a plain accent outline, 2 wide and centred on the edge.
     ShapeRun glow;
     PaintShapes(glow, [](Renderer& r) { r.StrokeRoundedRectGlow({0, 0, 30, 30}, 4, 1, 2); });
@@ -188,15 +348,17 @@ TEST(PainterAccents, Fallbacks) {
     r.DrawLineShimmer({0, 0}, {30, 0}, kRed, kBlue, 1, 2);
     const Point triangle[] = {{0, 0}, {30, 0}, {15, 20}};
     r.StrokePolygonSpectrum(triangle, 3, 4, 1, 2);
+    r.DrawLineRainbow({0, 0}, {30, 0}, 1, 2);
     r.SetCurrentRecorderForTesting(nullptr);
     const auto strokes = RecordsOf(recorder, PrimitiveKind::RoundedRect, Strokes::Keep);
     ASSERT_EQ(strokes.size(), 2u);
     EXPECT_EQ(strokes[0].color, render::PackColor(accent));
     EXPECT_EQ(strokes[1].color, render::PackColor(ColorTagRgba(1)));
     const auto lines = RecordsOf(recorder, PrimitiveKind::Line, Strokes::Keep);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].color, render::PackColor(kRed));
     EXPECT_EQ(lines[1].color, render::PackColor(ColorTagRgba(8)));
+    EXPECT_EQ(lines[4].color, render::PackColor(ColorTagRgba(1)));
   }
 }
 
@@ -208,16 +370,40 @@ TEST(PainterAccents, PolygonGlowRecordsTheInsetEdges) {
   const auto lines = RecordsOf(run.recorder, PrimitiveKind::Line, Strokes::Keep);
   ASSERT_EQ(lines.size(), 3u);
   for (const auto& line : lines) EXPECT_EQ(line.color, render::PackColor(CurrentTheme().Accent));
-  EXPECT_GT(lines[0].geometry[1], 5) << "inset from the outline";
+  // Inset by half the 5.5-wide band.
+  const Polygon inset = OffsetPolygon(triangle, 2.75f);
+  ASSERT_EQ(inset.size(), 3u);
+  EXPECT_NEAR(lines[0].geometry[0], inset[0].x, 1e-3f);
+  EXPECT_NEAR(lines[0].geometry[1], inset[0].y, 1e-3f);
   EXPECT_EQ(run.counters.lines, 1u);
   EXPECT_GT(run.Pixel(20, 8)[1], 0) << "the glow is drawn";
   EXPECT_EQ(run.Pixel(20, 1), kBlackPixel) << "around the inset outline only";
+  // With a corner radius of 8 the first corner is rounded too: the path
+  // starts past it, so the inset corner's tip stays dark.
+  ShapeRun rounded;
+  PaintShapes(rounded, [&](Renderer& r) { r.StrokePolygonGlow(triangle, 3, 8, 0, 2); });
+  const auto tip_x = static_cast<std::uint32_t>(lines[0].geometry[0]);
+  const auto tip_y = static_cast<std::uint32_t>(lines[0].geometry[1]);
+  EXPECT_EQ(rounded.Pixel(tip_x, tip_y), kBlackPixel) << tip_x << "," << tip_y;
+  EXPECT_NE(rounded.Pixel(20, 8), kBlackPixel);
+  // The corner's arc turns clockwise, bulging towards the corner: (10, 9),
+  // about 1.4 DIPs from it, lies inside the band (an arc round the other way,
+  // about the tip, passes 3.7 DIPs away).
+  EXPECT_NE(rounded.Pixel(10, 9), kBlackPixel);
+  // The figure is closed: the middle of the edge back to the first vertex
+  // is drawn.
+  const auto mid_x = static_cast<std::uint32_t>((lines[2].geometry[0] + lines[2].geometry[2]) / 2);
+  const auto mid_y = static_cast<std::uint32_t>((lines[2].geometry[1] + lines[2].geometry[3]) / 2);
+  EXPECT_NE(rounded.Pixel(mid_x, mid_y), kBlackPixel) << mid_x << "," << mid_y;
 
   // Without motion the inset edges are three plain lines.
   MotionScope still(Motion::Off);
   ShapeRun plain;
   PaintShapes(plain, [&](Renderer& r) { r.StrokePolygonGlow(triangle, 3, 4, 0, 2); });
-  EXPECT_EQ(RecordsOf(plain.recorder, PrimitiveKind::Line, Strokes::Keep).size(), 3u);
+  const auto plain_lines = RecordsOf(plain.recorder, PrimitiveKind::Line, Strokes::Keep);
+  ASSERT_EQ(plain_lines.size(), 3u);
+  EXPECT_NEAR(plain_lines[0].geometry[0], inset[0].x, 1e-3f);
+  EXPECT_NEAR(plain_lines[0].geometry[1], inset[0].y, 1e-3f);
   EXPECT_EQ(plain.counters.lines, 3u);
 }
 
@@ -240,6 +426,50 @@ TEST(PainterAccents, PolygonSpectrumOfARectangleUsesTheRoundedOutline) {
   EXPECT_TRUE(RecordsOf(glow.recorder, PrimitiveKind::Line, Strokes::Keep).empty());
 }
 
+TEST(PainterAccents, GradientStrokesOnATarget) {
+  const Point wedge[] = {{5, 2}, {30, 2}, {5, 30}};
+  ShapeRun run;
+  PaintShapes(run, [&](Renderer& r) { r.StrokePolygonSpectrum(wedge, 3, 0, 0, 4); });
+  const auto lines = RecordsOf(run.recorder, PrimitiveKind::Line, Strokes::Keep);
+  ASSERT_EQ(lines.size(), 3u);
+  for (const auto& line : lines) EXPECT_EQ(line.color, render::PackColor(ColorTagRgba(8)));
+  EXPECT_EQ(run.counters.lines, 1u);
+  EXPECT_NE(run.Pixel(5, 16), kBlackPixel) << "the closing edge is drawn";
+  // The gradient strokes follow the current opacity.
+  const struct {
+    const char* name;
+    std::function<void(Renderer&)> draw;
+    std::uint32_t x, y;
+  } cases[] = {
+      {"rounded rectangle", [](Renderer& r) { r.StrokeRoundedRectSpectrum({0, 0, 30, 30}, 4, 0, 4); }, 15, 1},
+      {"polygon", [&](Renderer& r) { r.StrokePolygonSpectrum(wedge, 3, 0, 0, 4); }, 16, 2},
+      {"shimmer",
+       [](Renderer& r) {
+         MotionScope moving(Motion::On);
+         r.DrawLineShimmer({0, 5}, {40, 5}, kRed, kBlue, 0, 2);
+       },
+       1, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapeRun full, half;
+    PaintShapes(full, c.draw, UseRecorder::No);
+    PaintShapes(
+        half,
+        [&](Renderer& r) {
+          r.PushOpacity(0.5f);
+          c.draw(r);
+          r.PopOpacity();
+        },
+        UseRecorder::No);
+    const auto lit = full.Pixel(c.x, c.y);
+    const auto faded = half.Pixel(c.x, c.y);
+    const int brightest = std::max({lit[0], lit[1], lit[2]});
+    ASSERT_GT(brightest, 100);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(faded[k], lit[k] * 0.5f, 3) << k;
+  }
+}
+
 TEST(PainterAccents, ShimmerAndRainbowDrawTravellingGradients) {
   MotionScope moving(Motion::On);
   ShapeRun run;
@@ -260,6 +490,43 @@ TEST(PainterAccents, ShimmerAndRainbowDrawTravellingGradients) {
   EXPECT_GT(rainbow.size(), 5u);
   EXPECT_GT(outline.size(), 5u);
   EXPECT_EQ(run.Pixel(20, 27), kBlackPixel) << "the outline lies inside its rectangle";
+
+  // The rainbow outline repeats every 0.52 of its width, but at least every
+  // 120 and at most every 360 DIPs.
+  auto near = [](const std::array<std::uint8_t, 4>& a, const std::array<std::uint8_t, 4>& b) {
+    for (int k = 0; k < 3; ++k) {
+      if (std::abs(a[k] - b[k]) > 2) return false;
+    }
+    return true;
+  };
+  for (const auto& [width, band] : {std::pair{200.0f, 120u}, std::pair{800.0f, 360u}}) {
+    SCOPED_TRACE(width);
+    ShapeRun wide;
+    PaintShapes(
+        wide, [&](Renderer& r) { r.StrokeRoundedRectRainbow({0, 0, width, 10}, 2, 0, 2); }, UseRecorder::No, 810);
+    EXPECT_TRUE(near(wide.Pixel(10, 1), wide.Pixel(10 + band, 1)));
+    EXPECT_FALSE(near(wide.Pixel(10, 1), wide.Pixel(10 + band / 2, 1)));
+  }
+  // Without motion it stands still whatever the time.
+  MotionScope still(Motion::Off);
+  ShapeRun at_zero, later;
+  PaintShapes(at_zero, [](Renderer& r) { r.StrokeRoundedRectRainbow({0, 0, 200, 10}, 2, 0, 2); }, UseRecorder::No, 210);
+  PaintShapes(later, [](Renderer& r) { r.StrokeRoundedRectRainbow({0, 0, 200, 10}, 2, 1, 2); }, UseRecorder::No, 210);
+  EXPECT_TRUE(near(at_zero.Pixel(10, 1), later.Pixel(10, 1)));
+
+  // A rainbow line of 50 DIPs has the band's floor of 64 DIPs (not 0.72 x 50
+  // = 36), travels at 78 DIPs a second, and stands still without motion.
+  auto rainbow_line = [](float time) {
+    ShapeRun line;
+    PaintShapes(line, [&](Renderer& r) { r.DrawLineRainbow({0, 5}, {50, 5}, time, 2); }, UseRecorder::No, 60);
+    return line;
+  };
+  const ShapeRun still_line = rainbow_line(0);
+  EXPECT_FALSE(near(still_line.Pixel(5, 4), still_line.Pixel(41, 4)));
+  EXPECT_TRUE(near(still_line.Pixel(5, 4), rainbow_line(1).Pixel(5, 4)));
+  MotionScope moving_again(Motion::On);
+  EXPECT_TRUE(near(still_line.Pixel(5, 4), rainbow_line(64.0f / 78).Pixel(5, 4))) << "one band later";
+  EXPECT_FALSE(near(still_line.Pixel(5, 4), rainbow_line(0.4f).Pixel(5, 4)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/d2d/fault.h"
 #include "tests/toolkit/painter/shape_test_support.h"
 #include "toolkit/painter/byte_bounded_cache.h"
 #include "toolkit/painter/effect_bitmaps.h"
@@ -30,6 +31,8 @@ TEST(PainterEffects, ShadowBitmapSizes) {
   } cases[] = {
       {"blur 4", {0, 0, 100, 50}, 4, 1, 1, 126, 76, {-13, -13, 126, 76}},
       {"blur 0.1 uses sigma 0.5", {0, 0, 100, 50}, 0.1f, 1, 1, 106, 56, {-3, -3, 106, 56}},
+      {"scale 0 counts as 1", {0, 0, 100, 50}, 4, 0, 1, 126, 76, {-13, -13, 126, 76}},
+      {"4097 wide", {0, 0, 4071, 10}, 4, 1, 1, 0, 0, {}},
       {"scale 2: sigma 2, margin 7", {10, 10, 10, 10}, 1, 2, 1, 34, 34, {6.5f, 6.5f, 17, 17}},
       {"blur 0", {0, 0, 100, 50}, 0, 1, 1, 0, 0, {}},
       {"transparent", {0, 0, 100, 50}, 4, 1, 0, 0, 0, {}},
@@ -57,7 +60,12 @@ TEST(PainterEffects, ShadowCoverage) {
   ASSERT_FALSE(b.Empty());
   EXPECT_NEAR(AlphaAt(b, 13, 38), 0.5f, 0.07f);  // the rectangle's left edge
   EXPECT_GT(AlphaAt(b, 63, 38), 0.99f);          // inside
-  EXPECT_LT(AlphaAt(b, 0, 0), 0.01f);            // the margin's corner
+  EXPECT_NEAR(AlphaAt(b, 13, 38), AlphaAt(b, 112, 38), 2.0f / 255) << "pixel centres are sampled";
+  // The dither is centred on zero: in the margin's corner, where there is
+  // next to no coverage, it never rounds up to a visible byte.
+  for (std::int32_t y = 0; y < 2; ++y) {
+    for (std::int32_t x = 0; x < 2; ++x) EXPECT_EQ(AlphaAt(b, x, y), 0) << x << "," << y;
+  }
   const std::size_t at = (std::size_t(38) * b.width + 63) * 4;
   EXPECT_EQ(b.pixels[at], b.pixels[at + 3]);  // red premultiplied
   EXPECT_EQ(b.pixels[at + 1], 0);
@@ -65,6 +73,14 @@ TEST(PainterEffects, ShadowCoverage) {
   EXPECT_EQ(BuildShadowBitmap({0, 0, 100, 50}, 1000, red, 4, 1).pixels,
             BuildShadowBitmap({0, 0, 100, 50}, 25, red, 4, 1).pixels);
   EXPECT_NE(BuildShadowBitmap({0, 0, 100, 50}, 10, red, 4, 1).pixels, b.pixels);
+  // At scale 2 the radius and blur are taken in DIPs: the bitmap is that of
+  // the doubled shadow at scale 1.
+  EXPECT_EQ(BuildShadowBitmap({0, 0, 50, 25}, 5, red, 2, 2).pixels,
+            BuildShadowBitmap({0, 0, 100, 50}, 10, red, 4, 1).pixels);
+  // The dither is anchored to device pixels: a shadow moved by a whole
+  // period keeps its bitmap, one moved by one pixel does not.
+  EXPECT_EQ(BuildShadowBitmap({4, 0, 100, 50}, 0, red, 4, 1).pixels, b.pixels);
+  EXPECT_NE(BuildShadowBitmap({1, 0, 100, 50}, 0, red, 4, 1).pixels, b.pixels);
   // Along the straight left edge every row has the same coverage; the
   // ordered dither still makes some columns differ from row to row.
   int dithered = 0;
@@ -106,11 +122,26 @@ TEST(PainterEffects, InnerGlowBitmap) {
   EXPECT_NEAR(AlphaAt(thin, 0, 5), 0.25f, 1.5f / 255);
   EXPECT_EQ(AlphaAt(thin, 1, 5), 0);
   const EffectBitmap wide = BuildInnerGlowBitmap({0, 0, 100, 100}, white, 10, 1);
-  EXPECT_EQ(AlphaAt(wide, 50, 50), 0);
+  for (std::int32_t y = 46; y < 54; ++y) {
+    for (std::int32_t x = 46; x < 54; ++x) EXPECT_EQ(AlphaAt(wide, x, y), 0) << "the centre: " << x << "," << y;
+  }
+  // Premultiplied white: every colour byte equals the alpha byte.
+  for (std::size_t i = 0; i < wide.pixels.size(); i += 4) ASSERT_EQ(wide.pixels[i], wide.pixels[i + 3]) << i / 4;
+  // On the left edge t^2 = 0.765625, dithered by one step down or up by the
+  // device row (rows 50 and 51 of the 8 x 8 matrix start with 12 and 60).
+  const EffectBitmap lowered = BuildInnerGlowBitmap({0, 1, 100, 100}, white, 4, 1);
+  EXPECT_EQ(lowered.pixels[(std::size_t(49) * 100) * 4 + 3], 194);
+  EXPECT_EQ(lowered.pixels[(std::size_t(50) * 100) * 4 + 3], 196);
+  const EffectBitmap scaled = BuildInnerGlowBitmap({10, 10, 20, 20}, white, 1, 2);
+  EXPECT_EQ(scaled.width, 40);
+  EXPECT_FLOAT_EQ(scaled.destination.x, 10);
+  EXPECT_FLOAT_EQ(scaled.destination.width, 20);
   EXPECT_GT(AlphaAt(wide, 0, 50), 0.85f);
   EXPECT_GT(AlphaAt(wide, 50, 99), 0.85f) << "every edge glows, the bottom one too";
   EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 100, 100}, white, 0, 1).Empty());
   EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 9000, 10}, white, 1, 1).Empty());
+  EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 8193, 10}, white, 1, 1).Empty());
+  EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 4000, 2501}, white, 1, 1).Empty()) << "over 10 million pixels";
 }
 
 TEST(PainterEffects, ShadowAndGlowOnBothPaths) {
@@ -121,12 +152,16 @@ TEST(PainterEffects, ShadowAndGlowOnBothPaths) {
     std::vector<Probe> probes;
     std::uint32_t DrawCounters::*counter;
   } cases[] = {
-      {"shadow", [](Renderer& r) { r.DrawShadow({8, 8, 20, 20}, 2, kRed, 1, 2, 3); },
+      {"shadow", [](Renderer& r) { r.DrawShadow({8, 8, 20, 20}, 2, kRed, 1, 2.4f, 3.4f); },
        {{.kind = PrimitiveKind::Shadow, .geometry = {10, 11, 20, 20}, .color = kPackedRed, .aux = 256, .param = 2}},
        {{20, 20, kRedPixel}, {38, 2, kBlackPixel}},
        &DrawCounters::rounded_rects},
       {"shadow with blur 0", [](Renderer& r) { r.DrawShadow({8, 8, 20, 20}, 2, kRed, 0, 0, 0); }, {},
        {{20, 20, kBlackPixel}}, nullptr},
+      {"transparent shadow", [](Renderer& r) { r.DrawShadow({8, 8, 20, 20}, 2, {1, 0, 0, 0}, 1, 0, 0); }, {},
+       {{20, 20, kBlackPixel}}, nullptr},
+      {"glow of width 0", [](Renderer& r) { r.FillInnerGlow({0, 0, 40, 40}, kRed, 0); }, {}, {{0, 20, kBlackPixel}},
+       nullptr},
       {"glow", [](Renderer& r) { r.FillInnerGlow({0, 0, 40, 40}, kRed, 4); },
        {{.kind = PrimitiveKind::Glow, .geometry = {0, 0, 40, 40}, .color = kPackedRed, .param = 4}},
        {{20, 20, kBlackPixel}}, &DrawCounters::rects},
@@ -163,6 +198,50 @@ TEST(PainterEffects, ShadowAndGlowOnBothPaths) {
   });
   EXPECT_NEAR(faded.Pixel(20, 20)[2], 128, 3);
   EXPECT_NEAR(faded.Pixel(0, 20)[2], 195 / 2, 3);
+  // Effect bitmaps are sampled nearest-neighbour: a quarter-pixel shift
+  // copies texels, it does not blend them.
+  ShapeRun shifted;
+  PaintShapes(shifted, [](Renderer& r) {
+    r.PushTransform({.m11 = 1, .m22 = 1, .dx = 0.25f});
+    r.FillInnerGlow({0, 0, 40, 40}, kRed, 4);
+    r.PopTransform();
+  });
+  const EffectBitmap texels = BuildInnerGlowBitmap({0, 0, 40, 40}, kRed, 4, 1);
+  EXPECT_NEAR(shifted.Pixel(1, 20)[2], texels.pixels[(std::size_t(20) * 40 + 1) * 4], 1);
+}
+
+// The glow bitmap is kept for its rectangle, width, colour and scale: each
+// case draws a 40 x 40 glow of width 4, clears, then draws the second one.
+TEST(PainterEffects, TheGlowBitmapIsKeptForItsKeyOnly) {
+  struct Case {
+    const char* name;
+    std::function<void(Renderer&)> second;
+    std::uint32_t x, y;
+    bool lit;
+  } cases[] = {
+      {"the same glow, with bitmaps failing",
+       [](Renderer& r) {
+         d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
+         r.FillInnerGlow({0, 0, 40, 40}, kRed, 4);
+         d2d::testing::ClearForcedResults();
+       },
+       0, 20, true},
+      {"another width", [](Renderer& r) { r.FillInnerGlow({0, 0, 40, 40}, kRed, 8); }, 3, 20, true},
+      {"another rectangle", [](Renderer& r) { r.FillInnerGlow({0, 0, 20, 20}, kRed, 4); }, 39, 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapeRun run;
+    PaintShapes(
+        run,
+        [&](Renderer& r) {
+          r.FillInnerGlow({0, 0, 40, 40}, kRed, 4);
+          r.Clear(kBlack);
+          c.second(r);
+        },
+        UseRecorder::No);
+    EXPECT_EQ(run.Pixel(c.x, c.y)[2] > 40, c.lit);
+  }
 }
 
 TEST(PainterEffects, LargeShadowsAreKeptPerKeyInSixSlots) {
@@ -176,13 +255,32 @@ TEST(PainterEffects, LargeShadowsAreKeptPerKeyInSixSlots) {
   EXPECT_EQ(renderer.CachedShadowCount(), 1u) << "the same shadow again reuses its bitmap";
   renderer.DrawShadow({0, 0, 474, 474}, 4, kRed, 5, 0, 0);
   EXPECT_EQ(renderer.CachedShadowCount(), 2u) << "another blur is another bitmap";
+  renderer.DrawShadow({0, 0, 474, 474}, 4, kBlue, 4, 0, 0);
+  EXPECT_EQ(renderer.CachedShadowCount(), 3u) << "another colour is another bitmap";
   renderer.DrawShadow({0, 0, 374, 374}, 4, kRed, 4, 0, 0);  // 400 x 400 = 160000 pixels
-  EXPECT_EQ(renderer.CachedShadowCount(), 2u) << "a small shadow takes no slot";
+  EXPECT_EQ(renderer.CachedShadowCount(), 3u) << "a small shadow takes no slot";
+  renderer.DrawShadow({0, 0, 474, 374}, 4, kRed, 4, 0, 0);  // 500 x 400 = 200000 pixels
+  EXPECT_EQ(renderer.CachedShadowCount(), 4u) << "200000 pixels take a slot";
   for (int i = 0; i < 6; ++i) renderer.DrawShadow({static_cast<float>(i), 0, 474, 474}, 4, kRed, 6, 0, 0);
   EXPECT_EQ(renderer.CachedShadowCount(), 6u) << "six slots, the least recently used replaced";
   EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
   renderer.ReleaseDeviceResources();
   EXPECT_EQ(renderer.CachedShadowCount(), 0u);
+
+  // A kept shadow is drawn from its slot: no bitmap is made for it again, so
+  // a bitmap creation that would fail does not touch it.
+  ShapeRun kept;
+  PaintShapes(
+      kept,
+      [](Renderer& r) {
+        r.DrawShadow({0, 0, 474, 474}, 4, kRed, 4, 0, 0);
+        r.Clear(kBlack);
+        d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
+        r.DrawShadow({0, 0, 474, 474}, 4, kRed, 4, 0, 0);
+        d2d::testing::ClearForcedResults();
+      },
+      UseRecorder::No);
+  EXPECT_EQ(kept.Pixel(20, 20), kRedPixel);
 }
 
 TEST(ByteBoundedCache, KeepsByKeyAndDropsTheLeastRecentlyUsedPastItsBudget) {
@@ -211,6 +309,9 @@ TEST(ByteBoundedCache, KeepsByKeyAndDropsTheLeastRecentlyUsedPastItsBudget) {
   EXPECT_EQ(cache.Bytes(), 100u);
   EXPECT_EQ(cache.Insert(blurred, 5, 101), nullptr) << "larger than the whole budget";
   EXPECT_EQ(cache.Count(), 2u);
+  cache.Clear();
+  EXPECT_EQ(cache.Count(), 0u);
+  EXPECT_EQ(cache.Bytes(), 0u);
 }
 
 // Under a grid-like scale the shadow is made at the frame's own pixels and

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/d2d/d2d.h"
 #include "platform/d2d/fault.h"
 #include "platform/d2d/half_float.h"
 #include "platform/win32/gdi.h"
@@ -73,6 +74,8 @@ TEST(PainterImages, IdsAreNeverReusedAndFailuresIssueNone) {
   const auto pixels = Solid(2, 2, kRedPixel);
   const ImageId first = r.CreateImage(pixels.data(), 2, 2, ImageAlpha::Premultiplied);
   EXPECT_EQ(first, 1);
+  ASSERT_NE(r.ImageBitmap(first), nullptr);
+  EXPECT_EQ(r.ImageBitmap(first)->GetPixelFormat().alphaMode, d2d::AlphaMode::PREMULTIPLIED);
   r.DestroyImage(first);
   EXPECT_EQ(r.ImagePixelSize(first).width, 0);
   EXPECT_EQ(r.ImageBitmap(first), nullptr);
@@ -83,6 +86,7 @@ TEST(PainterImages, IdsAreNeverReusedAndFailuresIssueNone) {
   const ImageId second = r.CreateImage(pixels.data(), 2, 2, ImageAlpha::Opaque);
   EXPECT_EQ(second, 2) << "a failed creation issued no id, a destroyed one is not reused";
   EXPECT_FALSE(r.ImageIsPremultiplied(second));
+  EXPECT_EQ(r.ImageBitmap(second)->GetPixelFormat().alphaMode, d2d::AlphaMode::IGNORE);
   EXPECT_EQ(r.ImagePixelSize(second).width, 2);
   Renderer unbound;
   EXPECT_EQ(unbound.CreateImage(pixels.data(), 2, 2, ImageAlpha::Premultiplied), 0);
@@ -112,6 +116,7 @@ TEST(PainterImages, UpdateImageLeavesHalfFloatImagesAlone) {
   }
   const auto red = Solid(2, 2, kRedPixel);
   const auto blue = Solid(2, 2, kBluePixel);
+  const auto large_blue = Solid(4, 4, kBluePixel);
   ShapeRun run;
   Paint(run, [&](Renderer& r) {
     const ImageId wide = r.CreateImageHalfFloat(halves.data(), 2, 2);
@@ -120,7 +125,8 @@ TEST(PainterImages, UpdateImageLeavesHalfFloatImagesAlone) {
     // A 4-byte buffer of the same size: half of what a wide image would read.
     r.UpdateImage(wide, red.data(), 2, 2);
     r.UpdateImage(narrow, red.data(), 2, 2);
-    r.UpdateImage(narrow, blue.data(), 1, 1);  // another size: ignored
+    r.UpdateImage(narrow, blue.data(), 1, 1);  // other sizes: ignored
+    r.UpdateImage(narrow, large_blue.data(), 4, 4);
     r.DrawImageRegion(wide, {0, 0, 10, 10}, nullptr, 1, ImageInterpolation::Nearest);
     r.DrawImageRegion(narrow, {20, 0, 10, 10}, nullptr, 1, ImageInterpolation::Nearest);
   });
@@ -188,11 +194,15 @@ TEST(PainterImages, ImageRegionRecordsAndDraws) {
       r.DrawImageRegion(id, {0, 0, 10, 10}, &right_half, 1, ImageInterpolation::Nearest);
       r.DrawImageRegion(id, {10, 0, 0, 10}, nullptr, 1, ImageInterpolation::Nearest);  // empty: counted only
       r.DrawImageRegion(999, {10, 0, 10, 10}, nullptr, 1, ImageInterpolation::Nearest);
+      r.PushOpacity(0.5f);
+      r.DrawImageRegion(id, {20, 0, 10, 10}, &right_half, 1, ImageInterpolation::Nearest);
+      r.PopOpacity();
     }, use);
-    EXPECT_EQ(run.counters.images, 3u);
+    EXPECT_EQ(run.counters.images, 4u);
     EXPECT_EQ(run.Pixel(5, 5), kBluePixel);
+    EXPECT_NEAR(run.Pixel(25, 5)[0], 128, 2) << "at the current opacity";
     if (use == UseRecorder::No) continue;
-    ASSERT_EQ(run.recorder.ImageDraws().size(), 1u);
+    ASSERT_EQ(run.recorder.ImageDraws().size(), 2u);
     const render::ImageDrawRecord& image = run.recorder.ImageDraws()[0];
     EXPECT_EQ(image.texture, static_cast<std::uint32_t>(id));
     EXPECT_FLOAT_EQ(image.source_left, 0.5f);
@@ -439,7 +449,18 @@ TEST(PainterImages, SpritesWithFlips) {
         {.source = {0, 0, 2, 2}, .destination = {30, 0, 0, 10}},  // empty: skipped
     };
     r.DrawSprites(id, sprites, 4, ImageInterpolation::Nearest);
+    // At the current opacity, and blended when drawn linear.
+    const ImageSprite red[] = {{.source = {0, 0, 1, 1}, .destination = {20, 0, 10, 10}}};
+    r.PushOpacity(0.5f);
+    r.DrawSprites(id, red, 1, ImageInterpolation::Nearest);
+    r.PopOpacity();
+    const ImageSprite stretched[] = {{.source = {0, 0, 2, 1}, .destination = {20, 10, 20, 10}}};
+    r.DrawSprites(id, stretched, 1, ImageInterpolation::Linear);
   });
+  EXPECT_NEAR(run.Pixel(25, 5)[2], 128, 2);
+  const auto blended = run.Pixel(30, 15);
+  EXPECT_GT(blended[2], 50);
+  EXPECT_GT(blended[0], 50);
   const Probe probes[] = {{5, 5, kRedPixel},   {15, 5, kBluePixel},  {5, 15, kBluePixel},
                           {15, 15, kRedPixel}, {5, 25, kBluePixel},  {15, 25, kRedPixel},
                           {5, 35, kRedPixel},  {15, 35, kBluePixel}};

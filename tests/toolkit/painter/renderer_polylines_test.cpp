@@ -2,6 +2,7 @@
 // their geometry cache, and filled polygons (the convex fan on the recorder).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 
 #include "tests/toolkit/painter/shape_test_support.h"
@@ -68,6 +69,14 @@ TEST(PainterPolylines, StrokedListsOnBothPaths) {
     PaintShapes(run, [&](Renderer& r) { r.DrawLineSegments(kFour, 4, kRed, 2, caps, Caching::On); }, UseRecorder::No);
     EXPECT_EQ(run.Pixel(1, 10)[2] > 100, caps == Caps::Round);
   }
+  // A thick polyline's corner is rounded, not mitred: the outer corner of the
+  // square a mitre would fill stays empty.
+  {
+    ShapeRun run;
+    PaintShapes(run, [](Renderer& r) { r.DrawPolyline(kThree, 3, kRed, 10, Caching::On); }, UseRecorder::No);
+    EXPECT_EQ(run.Pixel(21, 8), kRedPixel);
+    EXPECT_EQ(run.Pixel(24, 5), kBlackPixel);
+  }
   // Recorder alone: recorded, counted and true.
   Renderer unbound;
   render::PrimitiveRecorder recorder;
@@ -94,6 +103,22 @@ TEST(PainterPolylines, GeometryCache) {
   // The same points as segments are another entry.
   ASSERT_TRUE(renderer.DrawLineSegments(hundred.data(), 100, kRed, 1, Caps::Flat, Caching::On));
   EXPECT_EQ(renderer.PathCache().entries, 2u);
+  // Points that differ only in y are another entry too.
+  std::vector<Point> lifted = hundred;
+  for (Point& p : lifted) p.y += 1;
+  ASSERT_TRUE(renderer.DrawPolyline(lifted.data(), 100, kRed, 1, Caching::On));
+  EXPECT_EQ(renderer.PathCache().entries, 3u);
+  // These two lists differ only in y and share a key: each replaces the other.
+  const Point shared_key_a[] = {{0, 56633.8125f}, {20, 10}, {30, 2}};
+  const Point shared_key_b[] = {{0, 11200.84375f}, {20, 10}, {30, std::bit_cast<float>(0x3c61de50u)}};
+  const auto held = renderer.PathCache();
+  ASSERT_TRUE(renderer.DrawPolyline(shared_key_a, 3, kRed, 1, Caching::On));
+  ASSERT_TRUE(renderer.DrawPolyline(shared_key_b, 3, kRed, 1, Caching::On));
+  EXPECT_EQ(renderer.PathCache().entries, held.entries + 1);
+  EXPECT_EQ(renderer.PathCache().points, held.points + 3);
+  EXPECT_EQ(renderer.PathCache().builds, held.builds + 2);
+  ASSERT_TRUE(renderer.DrawPolyline(shared_key_a, 3, kRed, 1, Caching::On));
+  EXPECT_EQ(renderer.PathCache().builds, held.builds + 3);
 
   struct Uncached {
     const char* name;
@@ -158,6 +183,8 @@ TEST(PainterPolylines, PolygonFanOrUnsupported) {
       {"concave arrow", {{0, 0}, {30, 15}, {0, 30}, {10, 15}}, {}, 1,
        {{20, 15, kRedPixel}, {5, 15, kBlackPixel}, {3, 3, kRedPixel}}, 1},
       {"collinear only", {{0, 0}, {10, 0}, {20, 0}}, {}, 0, {}, 1},  // convex, triangle dropped
+      {"vertex on an edge", {{0, 0}, {30, 0}, {30, 30}, {15, 30}, {0, 30}}, {5, 1, 3}, 0,
+       {{5, 25, kRedPixel}, {25, 5, kRedPixel}}, 1},
       {"two points", {{0, 0}, {10, 0}}, {}, 0, {}, 0},
   };
   for (const Case& c : cases) {

@@ -91,6 +91,7 @@ TEST(CutWithEllipsis, Cases) {
       {"long word at a cluster", L"abcdefghij", 55, L"abcd\u2026"},
       {"no cluster fits", L"abcdefghij", 15, L"\u2026"},
       {"cut right after spaces", L"ab   cdef", 60, L"ab\u2026"},
+      {"cut right before a space keeps the word", L"alpha beta gamma", 115, L"alpha beta\u2026"},
       {"cut in the first word keeps it", L"abcdef ghi", 50, L"abcd\u2026"},
       {"tabs count as spaces", L"ab\tcdef", 55, L"ab\u2026"},
   };
@@ -289,6 +290,11 @@ TEST_F(TextMeasure, TrimKeysTakeTheThemeSizeWeightAndFont) {
   // Bold cells are a little wider than 6 DIPs: one cluster fewer fits.
   EXPECT_EQ(trim(10, FontBold::No, 1), L"abcdefghij\u2026");
   EXPECT_EQ(trim(10, FontBold::Yes, 1), L"abcdefghi\u2026");
+  // Italic is a key of its own, even where its cells are as wide.
+  const auto upright = renderer_.TextCounters();
+  std::wstring italic;
+  renderer_.TrimText(L"abcdefghijkl", 66, 10, FontBold::No, 1, FontItalic::Yes, &italic);
+  EXPECT_EQ(renderer_.TextCounters().trim_hits, upright.trim_hits);
   // Font 0 in another family is cut at its own clusters.
   Theme theme = CurrentTheme();
   theme.UiFontFamily = L"unscii";

@@ -146,11 +146,13 @@ TEST(GlyphAtlasIcons, RasterisesCoverageOncePerPixelSize) {
   EXPECT_FLOAT_EQ(first.width, 10);
   EXPECT_FLOAT_EQ(first.height, 10);
   EXPECT_EQ(first.advance, 0);
-  // Only coverage survives: the red left half is 255, the right half 0.
-  EXPECT_EQ(PlacedPixel(atlas, first, 0, 0), 255);
-  EXPECT_EQ(PlacedPixel(atlas, first, 9, 19), 255);
-  EXPECT_EQ(PlacedPixel(atlas, first, 10, 0), 0);
-  EXPECT_EQ(PlacedPixel(atlas, first, 19, 19), 0);
+  // Only coverage survives: the red left half is 255, the right half 0, on
+  // every row.
+  for (std::uint32_t y = 0; y < 20; ++y) {
+    for (std::uint32_t x = 0; x < 20; ++x) {
+      EXPECT_EQ(PlacedPixel(atlas, first, x, y), x < 10 ? 255 : 0) << x << "," << y;
+    }
+  }
 
   const std::uint64_t version = atlas.Version();
   AtlasPlacement again;
@@ -188,6 +190,7 @@ TEST(GlyphAtlasIcons, RefusesWhatCannotBePlaced) {
   // Sizes rounding to 0 pixels, null text and non-positive sizes: no lookup.
   EXPECT_FALSE(atlas.AddSvgIcon(placement, kHalfSquare, 0.49f, 1).valid);
   EXPECT_FALSE(atlas.AddSvgIcon(placement, kHalfSquare, 0, 1).valid);
+  EXPECT_FALSE(atlas.AddSvgIcon(placement, kHalfSquare, -16, 1).valid);
   EXPECT_FALSE(atlas.AddSvgIcon(placement, nullptr, 16, 1).valid);
   EXPECT_EQ(atlas.CacheMisses(), 0u);
   // A scale of 0 counts as 1.
