@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,18 @@ struct SwapChainScript {
   // Each present takes at least this long, as one that waits for a blank.
   std::uint32_t present_ms = 0;
   HRESULT get_buffer = S_OK;
+  // get_buffer answers only buffers from this number on; the earlier ones
+  // are given.
+  std::uint32_t get_buffer_from = 0;
   HRESULT resize = S_OK;
+  // Buffers a new swap chain holds beyond those asked for, as a surface
+  // with a larger minimum makes.
+  std::uint32_t extra_buffers = 0;
+  // When set, the index GetCurrentBackBufferIndex answers, whatever was
+  // presented (a swap chain out of step with its buffers).
+  std::optional<std::uint32_t> current_index;
+  // The swap chain has a frame-latency object.
+  bool latency_object = true;
 };
 
 class System : public Backend {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "platform/d2d/fault.h"
 #include "tests/toolkit/foundation/files/scratch_folder.h"
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "tests/toolkit/host/probe.h"
@@ -16,6 +17,7 @@
 #include "toolkit/element/scroll_viewer.h"
 #include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/host/headless_host.h"
+#include "toolkit/painter/graphics_device_provider.h"
 #include "toolkit/painter/image_codec.h"
 
 namespace vx::ui {
@@ -63,6 +65,11 @@ TEST(HostSetupTest, ResizeWithoutTargetRecordsTheSizeAndFails) {
   EXPECT_EQ(h.PixelHeight(), 1u);
   EXPECT_FALSE(h.RenderFrame());
   EXPECT_FALSE(h.UseGpuTarget());
+
+  HeadlessHost unbound;  // wider than any bitmap can be
+  EXPECT_FALSE(unbound.Initialize(d2d::kMaximumBitmapSize + 1, 20, 96, nullptr));
+  EXPECT_FALSE(unbound.HasTarget());
+  EXPECT_FALSE(unbound.Resize(30, 30));
 }
 
 TEST(HostSetupTest, NewRootSizeAndDpiAskForAWholeLayout) {
@@ -78,6 +85,7 @@ TEST(HostSetupTest, NewRootSizeAndDpiAskForAWholeLayout) {
   root->ClearDirtyFlags(kDirtyAll);
   h.SetDpi(120);
   EXPECT_EQ(root->DirtyFlags(), kDirtyAll);
+  EXPECT_EQ(static_cast<const Renderer&>(h).Dpi(), 120.0f);
 }
 
 // On the Fake runtime: a hardware adapter gives the host GPU frames; one the
@@ -86,6 +94,7 @@ TEST(HostSetupTest, UseGpuTargetAnswersWhetherTheGpuRendererCameUp) {
   for (const bool hardware : {true, false}) {
     SCOPED_TRACE(hardware ? "hardware adapter" : "software adapter only");
     gpu::testing::FakeRuntime fake(hardware ? gpu::testing::Hardware() : gpu::testing::Software());
+    EXPECT_FALSE(HeadlessHost().UseGpuTarget());  // never bound
     HeadlessHost h;
     ASSERT_TRUE(h.Initialize(40, 30, 96, nullptr));
     EXPECT_EQ(h.UseGpuTarget(), hardware);
@@ -111,8 +120,30 @@ TEST(HostSetupTest, LayoutFillsTheLogicalSizeAndFramesNeedARoot) {
   EXPECT_TRUE(h.RenderFrame());
   EXPECT_FLOAT_EQ(root->Bounds().width, 200);
   EXPECT_FLOAT_EQ(root->Bounds().height, 200.0f / 1.5f);
+  EXPECT_FLOAT_EQ(root->DesiredSize().width, 200);  // measured at exactly the logical size
+  EXPECT_FLOAT_EQ(root->DesiredSize().height, 200.0f / 1.5f);
   EXPECT_GE(h.FrameTimes().EndFrame, 0);
 }
+
+// A window link that does nothing: a tree handed over from a window keeps it
+// until the host lets the tree go.
+class NoWindow final : public ElementWindowLink {
+ public:
+  void RequestRedraw(Element*) override {}
+  void SetFocusedElement(Element*) override {}
+  Element* FocusedElement() const override { return nullptr; }
+  bool ShowsFocusCues() const override { return false; }
+  void ForgetElementReferences(const Element&) override {}
+  void ShowPopupMenu(Point, std::vector<MenuItem>, std::function<void(int)>, std::uint8_t, const Rect&) override {}
+  void SetMenuChecked(std::int32_t, bool) override {}
+  void SetMenuEnabled(std::int32_t, bool) override {}
+  int RunMenuBarMenu(MenuBar&, int, bool) override { return 0; }
+  void TakePointerCapture() override {}
+  bool ContainsElement(const Element*) const override { return false; }
+  void RaiseAccessibilityNotification(const std::wstring&) override {}
+  void BeginElementDrag(DragPayload, ChipPainter) override {}
+  Renderer* WindowRenderer() override { return nullptr; }
+};
 
 TEST(HostSetupTest, RootLinksFollowTheHost) {
   Log log;
@@ -126,8 +157,11 @@ TEST(HostSetupTest, RootLinksFollowTheHost) {
     EXPECT_TRUE(child->RequestRepaint());
     EXPECT_TRUE(child->RequestRepaint());
     EXPECT_EQ(h.RepaintRequests(), 2u);
+    NoWindow window;
+    root->AttachToWindow(&window);
     h.SetRoot(nullptr);
     EXPECT_EQ(child->SubstituteHost(), nullptr);
+    EXPECT_EQ(child->WindowOf(), nullptr);
     h.SetRoot(root);
   }
   // The host's destruction cleared the root's host link.
@@ -236,6 +270,13 @@ TEST(HostFocusTest, SetRootDropsFocusHoverAndCaptureSilently) {
   EXPECT_EQ(f.host.Captured(), nullptr);
   EXPECT_TRUE(f.Take().empty());
   EXPECT_EQ(f.root->SubstituteHost(), nullptr);
+
+  f.host.SetRoot(f.root);
+  f.host.Focus(a.get());
+  f.Take();
+  f.host.SetRoot(f.root);  // the same tree again starts without focus too
+  EXPECT_EQ(f.host.FocusedElement(), nullptr);
+  EXPECT_TRUE(f.Take().empty());
 }
 
 TEST(HostFocusTest, ReleasePointerTellsTheHolder) {
@@ -322,7 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"DisabledText", true, 0, L"Save", false, -1},
                       MenuCase{"NestedText", true, 0, L"Deep", true, 4},
                       MenuCase{"UnknownText", true, 0, L"Close", false, -1},
-                      MenuCase{"ShortcutAloneIsNoMatch", true, 0, L"Ctrl+O", false, -1}),
+                      MenuCase{"ShortcutAloneIsNoMatch", true, 0, L"Ctrl+O", false, -1},
+                      MenuCase{"PrefixIsNoMatch", true, 0, L"Mo", false, -1}),
     [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 TEST(MenuRequestTest, ClosedRequestRefusesAndReleasesTheCallback) {
@@ -442,6 +484,41 @@ TEST(HostFrameTest, SaveFramePngCreatesMissingFoldersAndTheFileDecodes) {
   const std::size_t centre = (15u * 40u + 20u) * 4u;
   EXPECT_EQ(image.pixels[centre + 2], 255);
   EXPECT_EQ(image.pixels[centre + 1], 0);
+  EXPECT_FALSE(h.SaveFramePng(PathToUtf16(file / "inside_a_file.png")));  // cannot be written
+}
+
+// A shared device whose lock can be refused, as when another painter holds it.
+class LockableDevice final : public GraphicsDeviceProvider {
+ public:
+  bool refuse = false;
+  std::shared_ptr<d3d11::Device> D3D11Device() override { return nullptr; }
+  bool TryLock() override { return !refuse; }
+  void Unlock() override {}
+};
+
+TEST(HostFrameTest, FrameTimesAndFailedFrames) {
+  LockableDevice device;
+  HeadlessHost h;
+  ASSERT_TRUE(h.Initialize(40, 30, 96, &device));
+  Log log;
+  h.SetRoot(std::make_shared<Probe>("root", &log));
+  ASSERT_TRUE(h.RenderFrame());
+  EXPECT_GT(h.FrameTimes().Layout, 0);
+  EXPECT_GT(h.FrameTimes().BeginAndClear, 0);
+  EXPECT_GT(h.FrameTimes().Paint, 0);
+  EXPECT_GT(h.FrameTimes().EndFrame, 0);
+
+  device.refuse = true;  // the frame cannot begin: only its layout is timed
+  EXPECT_FALSE(h.RenderFrame());
+  EXPECT_GT(h.FrameTimes().Layout, 0);
+  EXPECT_EQ(h.FrameTimes().Paint, 0);
+  EXPECT_EQ(h.FrameTimes().EndFrame, 0);
+
+  device.refuse = false;
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kEndDraw, d2d::E_FAIL);
+  EXPECT_FALSE(h.RenderFrame());
+  d2d::testing::ClearForcedResults();
+  EXPECT_TRUE(h.RenderFrame());
 }
 
 TEST(HostFrameTest, SaveFramePngOfABareNameWritesIntoTheWorkingFolder) {

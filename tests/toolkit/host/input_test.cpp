@@ -374,10 +374,14 @@ TEST(DragRoutingTest, MovesDuringADragRouteOnlyTheDragAndTheReleaseDrops) {
   Tree t;
   t.other->answers.insert("drop");
   t.host.PointerMove(kInBtn, 0);
-  ASSERT_TRUE(t.btn->BeginDrag(Files(), nullptr));
+  Point chip{-1, -1};
+  ASSERT_TRUE(t.btn->BeginDrag(Files(), [&chip](Renderer&, Point at) { chip = at; }));
   EXPECT_TRUE(t.host.DragState().Payload.in_window);
   t.Take();
   EXPECT_TRUE(t.host.PointerMove({300, 50}, 0));
+  ASSERT_TRUE(t.host.RenderFrame());  // the frame paints the drag's chip where the pointer is
+  EXPECT_EQ(chip.x, 300);
+  EXPECT_EQ(chip.y, 50);
   EXPECT_TRUE(t.host.PointerUp({300, 50}, 1, 0));
   EXPECT_EQ(t.log, (Log{"other:dragover 300,50", "other:dragover 300,50", "other:drop 300,50", "other:dragleave"}));
   EXPECT_FALSE(t.host.DragState().Active);
