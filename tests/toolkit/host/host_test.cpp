@@ -94,7 +94,9 @@ TEST(HostSetupTest, UseGpuTargetAnswersWhetherTheGpuRendererCameUp) {
   for (const bool hardware : {true, false}) {
     SCOPED_TRACE(hardware ? "hardware adapter" : "software adapter only");
     gpu::testing::FakeRuntime fake(hardware ? gpu::testing::Hardware() : gpu::testing::Software());
-    EXPECT_FALSE(HeadlessHost().UseGpuTarget());  // never bound
+    HeadlessHost unbound;  // no target: wider than any bitmap can be
+    EXPECT_FALSE(unbound.Initialize(d2d::kMaximumBitmapSize + 1, 20, 96, nullptr));
+    EXPECT_FALSE(unbound.UseGpuTarget());
     HeadlessHost h;
     ASSERT_TRUE(h.Initialize(40, 30, 96, nullptr));
     EXPECT_EQ(h.UseGpuTarget(), hardware);

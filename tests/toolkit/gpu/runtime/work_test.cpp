@@ -80,6 +80,13 @@ TEST(GpuWork, BadTexturesAreRefused) {
   EXPECT_FALSE(fake.runtime->ClearTexture(foreign, kOrange).IsValid());
   EXPECT_FALSE(fake.runtime->ReadbackTexture({}, pixels, 0));
   EXPECT_FALSE(fake.runtime->ReadbackTexture(foreign, pixels, 0));
+
+  const TextureRef own = other.Texture();
+  other.runtime->MarkDeviceLost();  // a lost device records no work
+  const std::size_t recorded = other.system->Stream(d3d12::CommandListType::DIRECT).size();
+  EXPECT_FALSE(other.runtime->ClearTexture(own, kOrange).IsValid());
+  EXPECT_FALSE(other.runtime->ReadbackTexture(own, pixels, 0));
+  EXPECT_EQ(other.system->Stream(d3d12::CommandListType::DIRECT).size(), recorded);
 }
 
 TEST(GpuWork, ViewSlotsRunOutAndComeBackWithANewGeneration) {
@@ -93,6 +100,23 @@ TEST(GpuWork, ViewSlotsRunOutAndComeBackWithANewGeneration) {
   ASSERT_TRUE(fake.d3d().AcquireRenderTargetView(view));
   EXPECT_EQ(view.slot, 0u);
   EXPECT_EQ(view.generation, 2u);
+  RenderTargetView next;  // slot 0 records again: the next view is another slot's
+  ASSERT_TRUE(fake.d3d().AcquireRenderTargetView(next));
+  EXPECT_EQ(next.slot, 1u);
+  EXPECT_NE(next.handle.ptr, view.handle.ptr);
+}
+
+TEST(GpuWork, AReleaseOfAnEarlierGenerationIsIgnored) {
+  FakeRuntime fake;
+  RuntimeD3D12& d3d = fake.d3d();
+  RenderTargetView first, second, third;
+  ASSERT_TRUE(d3d.AcquireRenderTargetView(first));
+  d3d.ReleaseRenderTargetView(first, {});  // released early: slot 0 is free again
+  ASSERT_TRUE(d3d.AcquireRenderTargetView(second));
+  ASSERT_EQ(second.slot, 0u);
+  d3d.ReleaseRenderTargetView(first, {});  // stale: slot 0 stays with its new user
+  ASSERT_TRUE(d3d.AcquireRenderTargetView(third));
+  EXPECT_EQ(third.slot, 1u);
 }
 
 TEST(GpuWork, AllocatorsAreReusedOnlyAfterTheirPoint) {
@@ -133,6 +157,21 @@ TEST(GpuWorkFaults, KindWithoutAQueueRecordsNothing) {
   open.kind = QueueKind::VideoDecode;
   EXPECT_FALSE(d3d.SubmitCommandList(open).IsValid());
   EXPECT_EQ(runtime->PooledCommandAllocatorCount(), 0);
+}
+
+TEST(GpuWorkFaults, WithoutAViewHeapNothingIsCleared) {
+  FakeRuntime fake;
+  fake.system->fail.descriptor_heap = true;
+  auto runtime = CreateRuntime({}, nullptr);
+  ASSERT_TRUE(runtime);
+  auto& d3d = dynamic_cast<RuntimeD3D12&>(*runtime);
+  RenderTargetView view;
+  EXPECT_FALSE(d3d.AcquireRenderTargetView(view));
+  const TextureRef texture = runtime->CreateTexture(
+      {.width = 3, .height = 2, .format = TextureFormat::Bgra8Unorm, .usage = TextureUsage::RenderTarget,
+       .owner = "test"});
+  ASSERT_TRUE(texture.IsValid());
+  EXPECT_FALSE(runtime->ClearTexture(texture, kOrange).IsValid());
 }
 
 TEST(GpuWorkFaults, FailedSignalLosesTheDeviceAndHoldsTheAllocator) {
@@ -183,6 +222,11 @@ TEST(GpuWorkFaults, ReleasedTextureStaysAliveWhileTheGpuUsesIt) {
   ASSERT_TRUE(fake.d3d().AcquireCommandList(QueueKind::Direct, open));
   EXPECT_EQ(fake.d3d().DeferredCount(), 0u);
   EXPECT_EQ(d3d12::fake::LiveObjects(), inFlight - 1);
+
+  fake.system->auto_complete = true;  // work the GPU has already finished holds nothing back
+  const TextureRef done = fake.Texture();
+  ASSERT_TRUE(fake.runtime->ClearTexture(done, kOrange).IsValid());
+  EXPECT_EQ(fake.d3d().DeferredCount(), 0u);
 }
 
 TEST(GpuWork, DebugNameOfTheDevice) {
