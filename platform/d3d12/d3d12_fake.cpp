@@ -133,7 +133,8 @@ class FakeFence final : public Named<Fence> {
  public:
   FakeFence(SharedState shared, std::uint64_t initial) : Named(std::move(shared)), completed(initial), signalled(initial) {}
   std::uint64_t GetCompletedValue() const override { return completed.load(); }
-  HRESULT WaitForCompletion(std::uint64_t value, std::uint32_t) override {
+  HRESULT WaitForCompletion(std::uint64_t value, std::uint32_t timeout_ms) override {
+    shared_->system->last_fence_wait_ms = timeout_ms;
     if (shared_->system->fail.wait) return E_FAIL;
     // Nothing advances a Fake fence while the caller waits.
     return completed.load() >= value ? S_OK : d2d::S_FALSE;

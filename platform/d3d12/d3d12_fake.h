@@ -97,6 +97,8 @@ class System : public Backend {
   // Fences complete at once when signalled; when false they wait for
   // CompleteAll.
   bool auto_complete = true;
+  // The time-out of the last CPU wait for a fence value (written by the wait).
+  std::atomic<std::uint32_t> last_fence_wait_ms{0};
 
   HRESULT CreateFactory(std::shared_ptr<Factory>* factory) override;
   HRESULT CreateDevice(Adapter* adapter, std::uint32_t min_level, std::shared_ptr<Device>* device) override;

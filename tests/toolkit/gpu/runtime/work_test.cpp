@@ -61,6 +61,9 @@ TEST(GpuWork, ClearThenReadBackPacksRows) {
             (std::vector<std::string>{"barrier 0->4", "clear 1 0.5 0 1", "barrier 4->0", "signal 1"}));
   std::vector<std::uint8_t> pixels;
   ASSERT_TRUE(fake.runtime->ReadbackTexture(texture, pixels, 1000));
+  EXPECT_EQ(fake.system->Stream(d3d12::CommandListType::DIRECT),
+            (std::vector<std::string>{"barrier 0->4", "clear 1 0.5 0 1", "barrier 4->0", "signal 1", "barrier 0->2048",
+                                      "copy texture->buffer", "barrier 2048->0", "signal 2"}));
   ASSERT_EQ(pixels.size(), 24u);
   for (std::size_t i = 0; i < pixels.size(); i += 4) {
     EXPECT_EQ(pixels[i + 0], 0x00);
@@ -69,6 +72,16 @@ TEST(GpuWork, ClearThenReadBackPacksRows) {
     EXPECT_EQ(pixels[i + 3], 0xFF);
   }
   EXPECT_FALSE(fake.runtime->ReadbackTexture(fake.Texture(TextureFormat::Bgra8UnormSrgb), pixels, 1000));
+
+  // Each format packs its own bytes a pixel (3 x 2 pixels).
+  const std::pair<TextureFormat, std::size_t> sizes[] = {
+      {TextureFormat::Rgba32Float, 16}, {TextureFormat::Rgba16Float, 8}, {TextureFormat::R16Unorm, 2},
+      {TextureFormat::R8Unorm, 1}};
+  for (const auto& [format, bytes] : sizes) {
+    SCOPED_TRACE(static_cast<int>(format));
+    ASSERT_TRUE(fake.runtime->ReadbackTexture(fake.Texture(format), pixels, 1000));
+    EXPECT_EQ(pixels.size(), 6 * bytes);
+  }
 }
 
 TEST(GpuWork, BadTexturesAreRefused) {
@@ -198,6 +211,7 @@ TEST(GpuWorkFaults, ReadbackBufferOutlivesATimedOutWait) {
   const std::int64_t before = d3d12::fake::LiveObjects();
   std::vector<std::uint8_t> pixels;
   EXPECT_FALSE(fake.runtime->ReadbackTexture(texture, pixels, 0));
+  EXPECT_EQ(fake.system->last_fence_wait_ms, 0u);  // waited no longer than asked
   EXPECT_EQ(fake.d3d().DeferredCount(), 2u);  // the buffer and the texture
   const std::int64_t held = d3d12::fake::LiveObjects();
   EXPECT_GT(held, before);
