@@ -185,6 +185,12 @@ TEST(HostFocusTest, FocusRefusesDisabledElementsAndRepeatsNothing) {
   f.host.Focus(a.get());
   f.host.Focus(nullptr);
   EXPECT_EQ(f.Take(), (Log{"a:focus", "a:blur"}));
+  // An enabled element under a disabled parent is refused too.
+  auto inner = b->Add("inner", {0, 0, 10, 10});
+  f.host.Layout();
+  f.host.Focus(inner.get());
+  EXPECT_EQ(f.host.FocusedElement(), nullptr);
+  EXPECT_TRUE(f.Take().empty());
 }
 
 TEST(HostFocusTest, FocusBringsTheElementIntoEveryEnclosingScrollViewer) {
@@ -227,7 +233,27 @@ TEST(HostFocusTest, RemovedFocusedElementIsForgottenWithoutBeingTold) {
   EXPECT_EQ(f.host.FocusedElement(), nullptr);
   f.host.KeyDown(65, 0, HeadlessHost::KeyRepeat::No);
   EXPECT_EQ(f.Take(), (Log{"root:key 65"}));
+  auto b = f.Add("b", {0, 60, 50, 50});
+  f.host.Focus(b.get());
+  EXPECT_EQ(f.Take(), (Log{"b:focus"}));
   EXPECT_TRUE(a->HasFocusFlag());  // it was never told
+}
+
+TEST(HostFocusTest, RemovedHoverAndCaptureHoldersAreForgottenWithoutBeingTold) {
+  HostFixture f;
+  auto a = f.Add("a", {0, 0, 50, 50});
+  a->answers.insert("down");
+  f.host.PointerMove({10, 10}, 0);
+  f.host.PointerDown({10, 10}, 3, 0);
+  ASSERT_EQ(f.host.Hovered(), a.get());
+  ASSERT_EQ(f.host.Captured(), a.get());
+  f.root->RemoveChild(a.get());
+  f.Take();
+  f.host.DropStaleTargets();
+  EXPECT_EQ(f.host.Hovered(), nullptr);
+  EXPECT_EQ(f.host.Captured(), nullptr);
+  EXPECT_TRUE(f.Take().empty());
+  EXPECT_TRUE(a->IsHovered());  // it was never told
 }
 
 TEST(HostFocusTest, HiddenFocusedElementLosesFocusAtTheNextInput) {

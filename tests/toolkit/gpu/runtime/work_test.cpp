@@ -95,6 +95,7 @@ TEST(GpuWork, BadTexturesAreRefused) {
   EXPECT_FALSE(fake.runtime->ReadbackTexture(foreign, pixels, 0));
 
   const TextureRef own = other.Texture();
+  EXPECT_FALSE(other.runtime->ClearTexture(own, nullptr).IsValid());  // no colour
   other.runtime->MarkDeviceLost();  // a lost device records no work
   const std::size_t recorded = other.system->Stream(d3d12::CommandListType::DIRECT).size();
   EXPECT_FALSE(other.runtime->ClearTexture(own, kOrange).IsValid());
