@@ -184,6 +184,7 @@ class FakeList final : public Named<GraphicsCommandList> {
   FakeList(SharedState shared, FakeDevice* device, CommandListType type)
       : Named(std::move(shared)), device_(device), type_(type) {}
   HRESULT Reset(CommandAllocator*) override {
+    if (shared_->system->fail.list_reset) return E_FAIL;
     commands.clear();
     open_ = true;
     return S_OK;

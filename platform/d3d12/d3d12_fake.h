@@ -51,6 +51,7 @@ struct Failures {
   bool map = false;  // Map of any buffer answers E_FAIL
   bool wait = false;  // a wait for a fence value, on the CPU or by a queue, answers E_FAIL
   bool allocator_reset = false;  // CommandAllocator::Reset answers E_FAIL
+  bool list_reset = false;  // GraphicsCommandList::Reset answers E_FAIL
   bool texture = false;
   bool descriptor_heap = false;  // render-target-view heaps
   bool shader_heap = false;  // shader-visible heaps

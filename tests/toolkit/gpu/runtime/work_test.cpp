@@ -146,6 +146,19 @@ TEST(GpuWork, AllocatorsAreReusedOnlyAfterTheirPoint) {
   EXPECT_EQ(fake.runtime->PooledCommandAllocatorCount(), 2);
 }
 
+TEST(GpuWork, EachKindKeepsOneCommandListAndResetsItForEachUse) {
+  FakeRuntime fake;
+  RuntimeD3D12& d3d = fake.d3d();
+  OpenCommandList first, second, third;
+  ASSERT_TRUE(d3d.AcquireCommandList(QueueKind::Direct, first));
+  ASSERT_TRUE(d3d.SubmitCommandList(first).IsValid());
+  ASSERT_TRUE(d3d.AcquireCommandList(QueueKind::Direct, second));
+  EXPECT_EQ(second.list, first.list);
+  ASSERT_TRUE(d3d.SubmitCommandList(second).IsValid());
+  fake.system->fail.list_reset = true;  // a list that cannot be reset is not handed out
+  EXPECT_FALSE(d3d.AcquireCommandList(QueueKind::Direct, third));
+}
+
 TEST(GpuWork, AllocatorsOfTheirKindAreReusedAfterAResetOrWhenNeverSubmitted) {
   FakeRuntime fake;
   RuntimeD3D12& d3d = fake.d3d();
