@@ -212,6 +212,20 @@ TEST(HostFocusTest, FocusBringsTheElementIntoEveryEnclosingScrollViewer) {
   EXPECT_GT(viewer->OffsetY(), 400);
 }
 
+TEST(HostFocusTest, MoveFocusLaysOutFirstAndGoesEitherWay) {
+  HostFixture f;
+  auto a = f.Add("a", {0, 0, 50, 50});
+  auto b = f.Add("b", {60, 0, 50, 50});
+  auto c = f.root->Add("c", {120, 0, 50, 50});  // not laid out yet
+  for (Probe* p : {a.get(), b.get(), c.get()}) p->SetFocusable(true);
+  f.host.Focus(a.get());
+  EXPECT_TRUE(f.host.MoveFocus(false));
+  EXPECT_EQ(f.host.FocusedElement(), b.get());
+  EXPECT_FLOAT_EQ(c->Bounds().x, 120);
+  EXPECT_TRUE(f.host.MoveFocus(true));
+  EXPECT_EQ(f.host.FocusedElement(), a.get());
+}
+
 TEST(HostFocusTest, ElementFocusRequestsGoThroughTheHost) {
   HostFixture f;
   auto a = f.Add("a", {0, 0, 50, 50});
