@@ -459,6 +459,8 @@ TEST(MenuStateTest, CheckedAndEnabledStatesAndAnnouncements) {
   EXPECT_FALSE(f.host.MenuEnabled(7).has_value());
   f.root->SetMenuEnabled(7, false);
   EXPECT_EQ(f.host.MenuEnabled(7), std::optional<bool>(false));
+  f.root->SetMenuEnabled(7, true);
+  EXPECT_EQ(f.host.MenuEnabled(7), std::optional<bool>(true));
   EXPECT_TRUE(f.root->Announce(L"Saved"));
   EXPECT_FALSE(f.root->Announce(L""));
   f.root->Announce(L"Done");

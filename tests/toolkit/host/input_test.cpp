@@ -377,6 +377,7 @@ TEST(DragRoutingTest, MovesDuringADragRouteOnlyTheDragAndTheReleaseDrops) {
   Point chip{-1, -1};
   ASSERT_TRUE(t.btn->BeginDrag(Files(), [&chip](Renderer&, Point at) { chip = at; }));
   EXPECT_TRUE(t.host.DragState().Payload.in_window);
+  EXPECT_EQ(t.host.DragState().LastPoint.x, kInBtn.x);  // it starts where the pointer is
   t.Take();
   EXPECT_TRUE(t.host.PointerMove({300, 50}, 0));
   ASSERT_TRUE(t.host.RenderFrame());  // the frame paints the drag's chip where the pointer is
@@ -385,6 +386,23 @@ TEST(DragRoutingTest, MovesDuringADragRouteOnlyTheDragAndTheReleaseDrops) {
   EXPECT_TRUE(t.host.PointerUp({300, 50}, 1, 0));
   EXPECT_EQ(t.log, (Log{"other:dragover 300,50", "other:dragover 300,50", "other:drop 300,50", "other:dragleave"}));
   EXPECT_FALSE(t.host.DragState().Active);
+}
+
+TEST(DragRoutingTest, ANewDragOrACancelEndsTheRunningOne) {
+  Tree t;
+  t.other->answers.insert("drop");
+  t.btn->answers.insert("down");
+  t.host.PointerDown(kInBtn, 1, 0);
+  t.btn->BeginDrag(Files(), nullptr);
+  t.host.PointerMove({300, 50}, 0);
+  t.Take();
+  t.btn->BeginDrag(Files(), nullptr);  // the running drag leaves its target first
+  EXPECT_EQ(t.Take(), (Log{"other:dragleave"}));
+  EXPECT_TRUE(t.host.DragState().Active);
+  ASSERT_EQ(t.host.Captured(), t.btn.get());
+  t.host.CancelDrag();
+  EXPECT_FALSE(t.host.DragState().Active);
+  EXPECT_EQ(t.host.Captured(), nullptr);
 }
 
 TEST(DragRoutingTest, EscapeCancelsTheDragWithoutAnyKeyEvent) {
@@ -423,6 +441,11 @@ TEST(DragRoutingTest, DragAndDropDeliversToTheAcceptingTarget) {
   const Log tail(t.log.end() - 3, t.log.end());
   EXPECT_EQ(tail, (Log{"other:dragover 300,50", "other:drop 300,50", "other:dragleave"}));
   EXPECT_FALSE(t.host.DragAndDrop(Files(), {30, 30}, {30, 40}, 0));
+  t.Take();
+  EXPECT_TRUE(t.host.DragAndDrop(Files(), {300, 50}, {310, 60}, 0));  // over the start point first
+  EXPECT_EQ(t.Take(),
+            (Log{"other:dragover 300,50", "other:dragover 310,60", "other:dragover 310,60", "other:drop 310,60",
+                 "other:dragleave"}));
 }
 
 // A handler that removes its own element, or an ancestor, while the host
