@@ -64,6 +64,10 @@ TEST(HostSetupTest, ResizeWithoutTargetRecordsTheSizeAndFails) {
   EXPECT_FALSE(h.Resize(600, 0));
   EXPECT_EQ(h.PixelHeight(), 1u);
   EXPECT_FALSE(h.RenderFrame());
+  Log log;
+  h.SetRoot(std::make_shared<Probe>("root", &log));
+  EXPECT_FALSE(h.RenderFrame());
+  EXPECT_EQ(h.FrameTimes().Layout, 0);  // nothing was even laid out
   EXPECT_FALSE(h.UseGpuTarget());
 
   HeadlessHost unbound;  // wider than any bitmap can be
@@ -82,6 +86,7 @@ TEST(HostSetupTest, NewRootSizeAndDpiAskForAWholeLayout) {
   root->ClearDirtyFlags(kDirtyAll);
   ASSERT_TRUE(h.Resize(200, 100));
   EXPECT_EQ(root->DirtyFlags(), kDirtyAll);
+  EXPECT_EQ(static_cast<const Renderer&>(h).PixelWidth(), 200u);
   root->ClearDirtyFlags(kDirtyAll);
   h.SetDpi(120);
   EXPECT_EQ(root->DirtyFlags(), kDirtyAll);
@@ -363,8 +368,9 @@ std::vector<MenuItem> MenuItems() {
   MenuItem save = Item(2, L"Save");
   save.enabled = false;
   MenuItem more = Item(3, L"More");
-  more.children = {Item(4, L"Deep")};
-  return {Item(1, L"Open\tCtrl+O"), save, more};
+  // "Save as" carries the id of the disabled "Save".
+  more.children = {Item(4, L"Deep"), Item(2, L"Save as")};
+  return {Item(1, L"Open\tCtrl+O"), save, more, Item(6, L"Find\tCtrl+F\tF3")};
 }
 
 struct MenuCase {
@@ -406,7 +412,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"NestedText", true, 0, L"Deep", true, 4},
                       MenuCase{"UnknownText", true, 0, L"Close", false, -1},
                       MenuCase{"ShortcutAloneIsNoMatch", true, 0, L"Ctrl+O", false, -1},
-                      MenuCase{"PrefixIsNoMatch", true, 0, L"Mo", false, -1}),
+                      MenuCase{"PrefixIsNoMatch", true, 0, L"Mo", false, -1},
+                      MenuCase{"TextBeforeTheFirstTab", true, 0, L"Find", true, 6},
+                      MenuCase{"TextWhoseIdIsDisabledFirst", true, 0, L"Save as", false, -1}),
     [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 TEST(MenuRequestTest, ClosedRequestRefusesAndReleasesTheCallback) {
