@@ -284,6 +284,8 @@ TEST(HostFocusTest, HiddenFocusedElementLosesFocusAtTheNextInput) {
   f.host.DropStaleTargets();
   EXPECT_EQ(f.Take(), (Log{"a:blur"}));
   EXPECT_EQ(f.host.FocusedElement(), nullptr);
+  f.host.Focus(a.get());  // hidden, yet focus is given until the next input
+  EXPECT_EQ(f.Take(), (Log{"a:focus"}));
 }
 
 TEST(HostFocusTest, DisabledCaptureHolderGetsACancelAndDisabledHoverIsCleared) {
@@ -338,6 +340,10 @@ TEST(HostFocusTest, ReleasePointerTellsTheHolder) {
   EXPECT_EQ(f.host.Captured(), nullptr);
   EXPECT_EQ(a->last_event.zoom_scale, 1.0f);
   EXPECT_EQ(a->last_event.click_count, 1u);
+  a->answers.erase("cancel");  // a holder that does not take the cancel
+  f.host.PointerDown({10, 10}, 1, 0);
+  EXPECT_FALSE(f.host.ReleasePointer());
+  EXPECT_EQ(f.host.Captured(), nullptr);
 }
 
 TEST(HostFocusTest, TreeQueries) {
