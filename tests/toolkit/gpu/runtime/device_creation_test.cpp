@@ -248,12 +248,14 @@ TEST(CreateRuntime, ProbeAcceptsFeatureLevel12_1) {
   EXPECT_EQ(info.runtimeSdkVersion, 0u);
   EXPECT_FALSE(info.packagedRuntime);
   EXPECT_FALSE(info.videoDevice);
+  EXPECT_FALSE(info.dynamicResources);  // binding tier 2
   EXPECT_EQ(machine.system->shader_model_queries, (std::vector<std::uint32_t>{0x68, 0x67, 0x66}));
 }
 
 TEST(CreateRuntime, ProbeReadsWaveSixteenBitBarrierAndMemoryFeatures) {
   d3d12::fake::AdapterScript script = Hardware();
   script.architecture = {.uma = true, .cache_coherent_uma = true};
+  script.options.resource_binding_tier = 3;
   script.options1 = {.wave_ops = true, .wave_lane_count_min = 4, .wave_lane_count_max = 8};
   script.options4.native_16bit_shader_ops = true;
   script.options12.enhanced_barriers_supported = true;
@@ -268,6 +270,7 @@ TEST(CreateRuntime, ProbeReadsWaveSixteenBitBarrierAndMemoryFeatures) {
   EXPECT_TRUE(info.enhancedBarriers);
   EXPECT_TRUE(info.uma);
   EXPECT_TRUE(info.cacheCoherentUma);
+  EXPECT_TRUE(info.dynamicResources);  // binding tier 3 and shader model 6.6
 }
 
 // The debug layer is switched on only when asked for and installed, and
