@@ -506,7 +506,8 @@ TEST(CursorTest, FirstNonZeroKindUpTheChainFromTheCaptureOrTheHit) {
   t.btn->cursor = 4;
   EXPECT_EQ(t.host.CursorAt(kInBtn, 0), 4u);
   t.btn->answers.insert("down");
-  t.host.PointerDown(kInBtn, 1, 0);
+  t.host.PointerDown(kInBtn, 1, kModCtrl);
+  EXPECT_EQ(t.host.Modifiers(), kModCtrl);  // kept for the painted cursor
   EXPECT_EQ(t.host.CursorAt(kEmpty, 0), 4u);  // the capture holder answers
   HeadlessHost empty;
   EXPECT_EQ(empty.CursorAt(kEmpty, 0), 1u);
