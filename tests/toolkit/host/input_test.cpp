@@ -126,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                       return h.PointerMove(kEmpty, 0);
                     },
                     {"btn:down 30,30 b3", "btn:enter 300,200", "btn:move 300,200"}, false, "", "btn"},
+        RoutingCase{"DisabledCaptureHolderIsCancelledBeforeTheNextMove",
+                    [](Tree& t) {
+                      Answer(*t.btn, {"down"});
+                      t.host.PointerDown(kInBtn, 3, 0);
+                      t.btn->SetEnabled(false);
+                    },
+                    [](HeadlessHost& h) { return h.PointerMove(kEmpty, 0); },
+                    {"btn:cancel 0,0", "root:enter 300,200", "root:move 300,200"}, false, "", ""},
         RoutingCase{"PressedElementTakesTheCaptureBeforeItSeesThePress",
                     [](Tree& t) { t.btn->SetPressed(true); },
                     [](HeadlessHost& h) { return h.PointerDown(kInBtn, 1, 0); },
