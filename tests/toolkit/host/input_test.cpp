@@ -333,6 +333,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {"btn:tick m1", "root:key 17"}, false, "", "btn"}),
     [](const ::testing::TestParamInfo<RoutingCase>& info) { return std::string(info.param.name); });
 
+TEST(HoverTest, MovingOnTellsTheOldElementAndClearsItsHover) {
+  Tree t;
+  t.host.PointerMove(kInBtn, 0);
+  ASSERT_TRUE(t.btn->IsHovered());
+  t.Take();
+  EXPECT_FALSE(t.host.PointerMove(kEmpty, 0));
+  EXPECT_EQ(t.log, (Log{"btn:leave 300,200", "root:enter 300,200", "root:move 300,200"}));
+  EXPECT_FALSE(t.btn->IsHovered());
+  EXPECT_EQ(t.host.Hovered(), t.root.get());
+}
+
 TEST(WheelFamilyTest, EachMemberFillsItsOwnFields) {
   Tree t;
   Probe& btn = *t.btn;
