@@ -344,6 +344,14 @@ TEST(HoverTest, MovingOnTellsTheOldElementAndClearsItsHover) {
   EXPECT_EQ(t.host.Hovered(), t.root.get());
 }
 
+TEST(LocalPositionTest, EachElementOfAPressGetsThePointInItsOwnPlace) {
+  Tree t;
+  EXPECT_FALSE(t.host.PointerDown(kInBtn, 1, 0));  // bubbles from btn to the root
+  EXPECT_FLOAT_EQ(t.btn->last_event.local_position.x, kInBtn.x - t.btn->Bounds().x);
+  EXPECT_FLOAT_EQ(t.panel->last_event.local_position.x, kInBtn.x - t.panel->Bounds().x);
+  EXPECT_FLOAT_EQ(t.panel->last_event.local_position.y, kInBtn.y - t.panel->Bounds().y);
+}
+
 TEST(WheelFamilyTest, EachMemberFillsItsOwnFields) {
   Tree t;
   Probe& btn = *t.btn;
