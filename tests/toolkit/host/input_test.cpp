@@ -337,6 +337,7 @@ TEST(HoverTest, MovingOnTellsTheOldElementAndClearsItsHover) {
   Tree t;
   t.host.PointerMove(kInBtn, 0);
   ASSERT_TRUE(t.btn->IsHovered());
+  EXPECT_FLOAT_EQ(t.btn->last_event.local_position.x, kInBtn.x - t.btn->Bounds().x);  // in its own place
   t.Take();
   EXPECT_FALSE(t.host.PointerMove(kEmpty, 0));
   EXPECT_EQ(t.log, (Log{"btn:leave 300,200", "root:enter 300,200", "root:move 300,200"}));
