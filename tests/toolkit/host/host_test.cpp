@@ -258,12 +258,18 @@ TEST(HostFocusTest, RemovedFocusedElementIsForgottenWithoutBeingTold) {
   EXPECT_TRUE(a->HasFocusFlag());  // it was never told
 }
 
-TEST(HostFocusTest, RemovedHoverAndCaptureHoldersAreForgottenWithoutBeingTold) {
-  HostFixture f;
+// A child "a" under the pointer that holds the capture of the button.
+std::shared_ptr<Probe> HoveredCaptureHolder(HostFixture& f, std::uint32_t button) {
   auto a = f.Add("a", {0, 0, 50, 50});
   a->answers.insert("down");
   f.host.PointerMove({10, 10}, 0);
-  f.host.PointerDown({10, 10}, 3, 0);
+  f.host.PointerDown({10, 10}, button, 0);
+  return a;
+}
+
+TEST(HostFocusTest, RemovedHoverAndCaptureHoldersAreForgottenWithoutBeingTold) {
+  HostFixture f;
+  auto a = HoveredCaptureHolder(f, 3);
   ASSERT_EQ(f.host.Hovered(), a.get());
   ASSERT_EQ(f.host.Captured(), a.get());
   f.root->RemoveChild(a.get());
@@ -290,10 +296,7 @@ TEST(HostFocusTest, HiddenFocusedElementLosesFocusAtTheNextInput) {
 
 TEST(HostFocusTest, DisabledCaptureHolderGetsACancelAndDisabledHoverIsCleared) {
   HostFixture f;
-  auto a = f.Add("a", {0, 0, 50, 50});
-  a->answers.insert("down");
-  f.host.PointerMove({10, 10}, 0);
-  f.host.PointerDown({10, 10}, 1, 0);
+  auto a = HoveredCaptureHolder(f, 1);
   ASSERT_EQ(f.host.Captured(), a.get());
   ASSERT_TRUE(a->IsHovered());
   f.Take();
