@@ -133,7 +133,8 @@ class FakeFence final : public Named<Fence> {
  public:
   FakeFence(SharedState shared, std::uint64_t initial) : Named(std::move(shared)), completed(initial), signalled(initial) {}
   std::uint64_t GetCompletedValue() const override { return completed.load(); }
-  HRESULT WaitForCompletion(std::uint64_t value, std::uint32_t) override {
+  HRESULT WaitForCompletion(std::uint64_t value, std::uint32_t timeout_ms) override {
+    shared_->system->last_fence_wait_ms = timeout_ms;
     if (shared_->system->fail.wait) return E_FAIL;
     // Nothing advances a Fake fence while the caller waits.
     return completed.load() >= value ? S_OK : d2d::S_FALSE;
@@ -183,6 +184,7 @@ class FakeList final : public Named<GraphicsCommandList> {
   FakeList(SharedState shared, FakeDevice* device, CommandListType type)
       : Named(std::move(shared)), device_(device), type_(type) {}
   HRESULT Reset(CommandAllocator*) override {
+    if (shared_->system->fail.list_reset) return E_FAIL;
     commands.clear();
     open_ = true;
     return S_OK;
@@ -593,12 +595,14 @@ class FakeSwapChain final : public Named<SwapChain> {
     return S_OK;
   }
   HRESULT GetBuffer(std::uint32_t index, std::shared_ptr<Resource>* buffer) override {
-    if (Failed(system_->swap_chain.get_buffer)) return system_->swap_chain.get_buffer;
+    if (index >= system_->swap_chain.get_buffer_from && Failed(system_->swap_chain.get_buffer)) {
+      return system_->swap_chain.get_buffer;
+    }
     if (index >= buffers_.size()) return DXGI_ERROR_INVALID_CALL;
     *buffer = buffers_[index];
     return S_OK;
   }
-  std::uint32_t GetCurrentBackBufferIndex() override { return current_; }
+  std::uint32_t GetCurrentBackBufferIndex() override { return system_->swap_chain.current_index.value_or(current_); }
   HRESULT Present(std::uint32_t sync_interval, std::uint32_t flags) override {
     shared_->SwapCall("present " + std::to_string(sync_interval) + " " + Hex(flags));
     if (system_->swap_chain.present_ms != 0) {
@@ -618,6 +622,10 @@ class FakeSwapChain final : public Named<SwapChain> {
     shared_->SwapCall("resize " + std::to_string(count) + " " + std::to_string(width) + "x" + std::to_string(height) +
                       " format " + std::to_string(static_cast<unsigned>(format)) + " flags " + Hex(flags));
     if (Failed(system_->swap_chain.resize)) return system_->swap_chain.resize;
+    // As a real swap chain: no buffer may be held elsewhere while it resizes.
+    for (const auto& buffer : buffers_) {
+      if (buffer.use_count() > 1) return DXGI_ERROR_INVALID_CALL;
+    }
     desc_.buffer_count = count;
     desc_.width = width;
     desc_.height = height;
@@ -629,6 +637,7 @@ class FakeSwapChain final : public Named<SwapChain> {
     return S_OK;
   }
   win32::HANDLE GetFrameLatencyWaitableObject() override {
+    if (!system_->swap_chain.latency_object) return nullptr;
     return win32::CreateWaitSourceHandle(std::make_shared<LatencySource>(system_));
   }
 
@@ -677,14 +686,18 @@ class FakeFactory final : public Factory, Counted {
   }
   HRESULT CreateSwapChainForHwnd(CommandQueue* queue, win32::HWND window, const SwapChainDesc1& desc,
                                  std::shared_ptr<SwapChain>* swap_chain) override {
-    if (!queue || !window || !swap_chain || desc.width == 0 || desc.height == 0 || desc.buffer_count == 0) {
-      return DXGI_ERROR_INVALID_CALL;
-    }
+    // Logged before it is checked: a caller that asks with a bad window,
+    // size or queue shows in the log.
     shared_->SwapCall("create " + std::to_string(desc.width) + "x" + std::to_string(desc.height) + " buffers " +
                       std::to_string(desc.buffer_count) + " format " +
                       std::to_string(static_cast<unsigned>(desc.format)) + " flags " + Hex(desc.flags));
+    if (!queue || !window || !swap_chain || desc.width == 0 || desc.height == 0 || desc.buffer_count == 0) {
+      return DXGI_ERROR_INVALID_CALL;
+    }
     if (Failed(system_->swap_chain.create)) return system_->swap_chain.create;
-    *swap_chain = std::make_shared<FakeSwapChain>(shared_, system_, desc);
+    SwapChainDesc1 made = desc;
+    made.buffer_count += system_->swap_chain.extra_buffers;
+    *swap_chain = std::make_shared<FakeSwapChain>(shared_, system_, made);
     return S_OK;
   }
   HRESULT MakeWindowAssociation(win32::HWND, std::uint32_t flags) override {

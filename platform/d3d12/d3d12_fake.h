@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct Failures {
   bool map = false;  // Map of any buffer answers E_FAIL
   bool wait = false;  // a wait for a fence value, on the CPU or by a queue, answers E_FAIL
   bool allocator_reset = false;  // CommandAllocator::Reset answers E_FAIL
+  bool list_reset = false;  // GraphicsCommandList::Reset answers E_FAIL
   bool texture = false;
   bool descriptor_heap = false;  // render-target-view heaps
   bool shader_heap = false;  // shader-visible heaps
@@ -74,7 +76,18 @@ struct SwapChainScript {
   // Each present takes at least this long, as one that waits for a blank.
   std::uint32_t present_ms = 0;
   HRESULT get_buffer = S_OK;
+  // get_buffer answers only buffers from this number on; the earlier ones
+  // are given.
+  std::uint32_t get_buffer_from = 0;
   HRESULT resize = S_OK;
+  // Buffers a new swap chain holds beyond those asked for, as a surface
+  // with a larger minimum makes.
+  std::uint32_t extra_buffers = 0;
+  // When set, the index GetCurrentBackBufferIndex answers, whatever was
+  // presented (a swap chain out of step with its buffers).
+  std::optional<std::uint32_t> current_index;
+  // The swap chain has a frame-latency object.
+  bool latency_object = true;
 };
 
 class System : public Backend {
@@ -85,6 +98,8 @@ class System : public Backend {
   // Fences complete at once when signalled; when false they wait for
   // CompleteAll.
   bool auto_complete = true;
+  // The time-out of the last CPU wait for a fence value (written by the wait).
+  std::atomic<std::uint32_t> last_fence_wait_ms{0};
 
   HRESULT CreateFactory(std::shared_ptr<Factory>* factory) override;
   HRESULT CreateDevice(Adapter* adapter, std::uint32_t min_level, std::shared_ptr<Device>* device) override;

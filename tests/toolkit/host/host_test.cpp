@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "platform/d2d/fault.h"
 #include "tests/toolkit/foundation/files/scratch_folder.h"
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "tests/toolkit/host/probe.h"
@@ -16,6 +17,7 @@
 #include "toolkit/element/scroll_viewer.h"
 #include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/host/headless_host.h"
+#include "toolkit/painter/graphics_device_provider.h"
 #include "toolkit/painter/image_codec.h"
 
 namespace vx::ui {
@@ -62,7 +64,16 @@ TEST(HostSetupTest, ResizeWithoutTargetRecordsTheSizeAndFails) {
   EXPECT_FALSE(h.Resize(600, 0));
   EXPECT_EQ(h.PixelHeight(), 1u);
   EXPECT_FALSE(h.RenderFrame());
+  Log log;
+  h.SetRoot(std::make_shared<Probe>("root", &log));
+  EXPECT_FALSE(h.RenderFrame());
+  EXPECT_EQ(h.FrameTimes().Layout, 0);  // nothing was even laid out
   EXPECT_FALSE(h.UseGpuTarget());
+
+  HeadlessHost unbound;  // wider than any bitmap can be
+  EXPECT_FALSE(unbound.Initialize(d2d::kMaximumBitmapSize + 1, 20, 96, nullptr));
+  EXPECT_FALSE(unbound.HasTarget());
+  EXPECT_FALSE(unbound.Resize(30, 30));
 }
 
 TEST(HostSetupTest, NewRootSizeAndDpiAskForAWholeLayout) {
@@ -75,9 +86,11 @@ TEST(HostSetupTest, NewRootSizeAndDpiAskForAWholeLayout) {
   root->ClearDirtyFlags(kDirtyAll);
   ASSERT_TRUE(h.Resize(200, 100));
   EXPECT_EQ(root->DirtyFlags(), kDirtyAll);
+  EXPECT_EQ(static_cast<const Renderer&>(h).PixelWidth(), 200u);
   root->ClearDirtyFlags(kDirtyAll);
   h.SetDpi(120);
   EXPECT_EQ(root->DirtyFlags(), kDirtyAll);
+  EXPECT_EQ(static_cast<const Renderer&>(h).Dpi(), 120.0f);
 }
 
 // On the Fake runtime: a hardware adapter gives the host GPU frames; one the
@@ -86,6 +99,9 @@ TEST(HostSetupTest, UseGpuTargetAnswersWhetherTheGpuRendererCameUp) {
   for (const bool hardware : {true, false}) {
     SCOPED_TRACE(hardware ? "hardware adapter" : "software adapter only");
     gpu::testing::FakeRuntime fake(hardware ? gpu::testing::Hardware() : gpu::testing::Software());
+    HeadlessHost unbound;  // no target: wider than any bitmap can be
+    EXPECT_FALSE(unbound.Initialize(d2d::kMaximumBitmapSize + 1, 20, 96, nullptr));
+    EXPECT_FALSE(unbound.UseGpuTarget());
     HeadlessHost h;
     ASSERT_TRUE(h.Initialize(40, 30, 96, nullptr));
     EXPECT_EQ(h.UseGpuTarget(), hardware);
@@ -111,8 +127,30 @@ TEST(HostSetupTest, LayoutFillsTheLogicalSizeAndFramesNeedARoot) {
   EXPECT_TRUE(h.RenderFrame());
   EXPECT_FLOAT_EQ(root->Bounds().width, 200);
   EXPECT_FLOAT_EQ(root->Bounds().height, 200.0f / 1.5f);
+  EXPECT_FLOAT_EQ(root->DesiredSize().width, 200);  // measured at exactly the logical size
+  EXPECT_FLOAT_EQ(root->DesiredSize().height, 200.0f / 1.5f);
   EXPECT_GE(h.FrameTimes().EndFrame, 0);
 }
+
+// A window link that does nothing: a tree handed over from a window keeps it
+// until the host lets the tree go.
+class NoWindow final : public ElementWindowLink {
+ public:
+  void RequestRedraw(Element*) override {}
+  void SetFocusedElement(Element*) override {}
+  Element* FocusedElement() const override { return nullptr; }
+  bool ShowsFocusCues() const override { return false; }
+  void ForgetElementReferences(const Element&) override {}
+  void ShowPopupMenu(Point, std::vector<MenuItem>, std::function<void(int)>, std::uint8_t, const Rect&) override {}
+  void SetMenuChecked(std::int32_t, bool) override {}
+  void SetMenuEnabled(std::int32_t, bool) override {}
+  int RunMenuBarMenu(MenuBar&, int, bool) override { return 0; }
+  void TakePointerCapture() override {}
+  bool ContainsElement(const Element*) const override { return false; }
+  void RaiseAccessibilityNotification(const std::wstring&) override {}
+  void BeginElementDrag(DragPayload, ChipPainter) override {}
+  Renderer* WindowRenderer() override { return nullptr; }
+};
 
 TEST(HostSetupTest, RootLinksFollowTheHost) {
   Log log;
@@ -126,8 +164,11 @@ TEST(HostSetupTest, RootLinksFollowTheHost) {
     EXPECT_TRUE(child->RequestRepaint());
     EXPECT_TRUE(child->RequestRepaint());
     EXPECT_EQ(h.RepaintRequests(), 2u);
+    NoWindow window;
+    root->AttachToWindow(&window);
     h.SetRoot(nullptr);
     EXPECT_EQ(child->SubstituteHost(), nullptr);
+    EXPECT_EQ(child->WindowOf(), nullptr);
     h.SetRoot(root);
   }
   // The host's destruction cleared the root's host link.
@@ -149,6 +190,12 @@ TEST(HostFocusTest, FocusRefusesDisabledElementsAndRepeatsNothing) {
   f.host.Focus(a.get());
   f.host.Focus(nullptr);
   EXPECT_EQ(f.Take(), (Log{"a:focus", "a:blur"}));
+  // An enabled element under a disabled parent is refused too.
+  auto inner = b->Add("inner", {0, 0, 10, 10});
+  f.host.Layout();
+  f.host.Focus(inner.get());
+  EXPECT_EQ(f.host.FocusedElement(), nullptr);
+  EXPECT_TRUE(f.Take().empty());
 }
 
 TEST(HostFocusTest, FocusBringsTheElementIntoEveryEnclosingScrollViewer) {
@@ -168,6 +215,20 @@ TEST(HostFocusTest, FocusBringsTheElementIntoEveryEnclosingScrollViewer) {
   f.host.Focus(deep.get());
   // Scrolled far enough that the element's bottom (530) meets the view's (100).
   EXPECT_GT(viewer->OffsetY(), 400);
+}
+
+TEST(HostFocusTest, MoveFocusLaysOutFirstAndGoesEitherWay) {
+  HostFixture f;
+  auto a = f.Add("a", {0, 0, 50, 50});
+  auto b = f.Add("b", {60, 0, 50, 50});
+  auto c = f.root->Add("c", {120, 0, 50, 50});  // not laid out yet
+  for (Probe* p : {a.get(), b.get(), c.get()}) p->SetFocusable(true);
+  f.host.Focus(a.get());
+  EXPECT_TRUE(f.host.MoveFocus(false));
+  EXPECT_EQ(f.host.FocusedElement(), b.get());
+  EXPECT_FLOAT_EQ(c->Bounds().x, 120);
+  EXPECT_TRUE(f.host.MoveFocus(true));
+  EXPECT_EQ(f.host.FocusedElement(), a.get());
 }
 
 TEST(HostFocusTest, ElementFocusRequestsGoThroughTheHost) {
@@ -191,7 +252,33 @@ TEST(HostFocusTest, RemovedFocusedElementIsForgottenWithoutBeingTold) {
   EXPECT_EQ(f.host.FocusedElement(), nullptr);
   f.host.KeyDown(65, 0, HeadlessHost::KeyRepeat::No);
   EXPECT_EQ(f.Take(), (Log{"root:key 65"}));
+  auto b = f.Add("b", {0, 60, 50, 50});
+  f.host.Focus(b.get());
+  EXPECT_EQ(f.Take(), (Log{"b:focus"}));
   EXPECT_TRUE(a->HasFocusFlag());  // it was never told
+}
+
+// A child "a" under the pointer that holds the capture of the button.
+std::shared_ptr<Probe> HoveredCaptureHolder(HostFixture& f, std::uint32_t button) {
+  auto a = f.Add("a", {0, 0, 50, 50});
+  a->answers.insert("down");
+  f.host.PointerMove({10, 10}, 0);
+  f.host.PointerDown({10, 10}, button, 0);
+  return a;
+}
+
+TEST(HostFocusTest, RemovedHoverAndCaptureHoldersAreForgottenWithoutBeingTold) {
+  HostFixture f;
+  auto a = HoveredCaptureHolder(f, 3);
+  ASSERT_EQ(f.host.Hovered(), a.get());
+  ASSERT_EQ(f.host.Captured(), a.get());
+  f.root->RemoveChild(a.get());
+  f.Take();
+  f.host.DropStaleTargets();
+  EXPECT_EQ(f.host.Hovered(), nullptr);
+  EXPECT_EQ(f.host.Captured(), nullptr);
+  EXPECT_TRUE(f.Take().empty());
+  EXPECT_TRUE(a->IsHovered());  // it was never told
 }
 
 TEST(HostFocusTest, HiddenFocusedElementLosesFocusAtTheNextInput) {
@@ -203,14 +290,13 @@ TEST(HostFocusTest, HiddenFocusedElementLosesFocusAtTheNextInput) {
   f.host.DropStaleTargets();
   EXPECT_EQ(f.Take(), (Log{"a:blur"}));
   EXPECT_EQ(f.host.FocusedElement(), nullptr);
+  f.host.Focus(a.get());  // hidden, yet focus is given until the next input
+  EXPECT_EQ(f.Take(), (Log{"a:focus"}));
 }
 
 TEST(HostFocusTest, DisabledCaptureHolderGetsACancelAndDisabledHoverIsCleared) {
   HostFixture f;
-  auto a = f.Add("a", {0, 0, 50, 50});
-  a->answers.insert("down");
-  f.host.PointerMove({10, 10}, 0);
-  f.host.PointerDown({10, 10}, 1, 0);
+  auto a = HoveredCaptureHolder(f, 1);
   ASSERT_EQ(f.host.Captured(), a.get());
   ASSERT_TRUE(a->IsHovered());
   f.Take();
@@ -236,6 +322,13 @@ TEST(HostFocusTest, SetRootDropsFocusHoverAndCaptureSilently) {
   EXPECT_EQ(f.host.Captured(), nullptr);
   EXPECT_TRUE(f.Take().empty());
   EXPECT_EQ(f.root->SubstituteHost(), nullptr);
+
+  f.host.SetRoot(f.root);
+  f.host.Focus(a.get());
+  f.Take();
+  f.host.SetRoot(f.root);  // the same tree again starts without focus too
+  EXPECT_EQ(f.host.FocusedElement(), nullptr);
+  EXPECT_TRUE(f.Take().empty());
 }
 
 TEST(HostFocusTest, ReleasePointerTellsTheHolder) {
@@ -250,6 +343,10 @@ TEST(HostFocusTest, ReleasePointerTellsTheHolder) {
   EXPECT_EQ(f.host.Captured(), nullptr);
   EXPECT_EQ(a->last_event.zoom_scale, 1.0f);
   EXPECT_EQ(a->last_event.click_count, 1u);
+  a->answers.erase("cancel");  // a holder that does not take the cancel
+  f.host.PointerDown({10, 10}, 1, 0);
+  EXPECT_FALSE(f.host.ReleasePointer());
+  EXPECT_EQ(f.host.Captured(), nullptr);
 }
 
 TEST(HostFocusTest, TreeQueries) {
@@ -280,8 +377,9 @@ std::vector<MenuItem> MenuItems() {
   MenuItem save = Item(2, L"Save");
   save.enabled = false;
   MenuItem more = Item(3, L"More");
-  more.children = {Item(4, L"Deep")};
-  return {Item(1, L"Open\tCtrl+O"), save, more};
+  // "Save as" carries the id of the disabled "Save".
+  more.children = {Item(4, L"Deep"), Item(2, L"Save as")};
+  return {Item(1, L"Open\tCtrl+O"), save, more, Item(6, L"Find\tCtrl+F\tF3")};
 }
 
 struct MenuCase {
@@ -322,7 +420,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"DisabledText", true, 0, L"Save", false, -1},
                       MenuCase{"NestedText", true, 0, L"Deep", true, 4},
                       MenuCase{"UnknownText", true, 0, L"Close", false, -1},
-                      MenuCase{"ShortcutAloneIsNoMatch", true, 0, L"Ctrl+O", false, -1}),
+                      MenuCase{"ShortcutAloneIsNoMatch", true, 0, L"Ctrl+O", false, -1},
+                      MenuCase{"PrefixIsNoMatch", true, 0, L"Mo", false, -1},
+                      MenuCase{"TextBeforeTheFirstTab", true, 0, L"Find", true, 6},
+                      MenuCase{"TextWhoseIdIsDisabledFirst", true, 0, L"Save as", false, -1}),
     [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 TEST(MenuRequestTest, ClosedRequestRefusesAndReleasesTheCallback) {
@@ -375,6 +476,8 @@ TEST(MenuStateTest, CheckedAndEnabledStatesAndAnnouncements) {
   EXPECT_FALSE(f.host.MenuEnabled(7).has_value());
   f.root->SetMenuEnabled(7, false);
   EXPECT_EQ(f.host.MenuEnabled(7), std::optional<bool>(false));
+  f.root->SetMenuEnabled(7, true);
+  EXPECT_EQ(f.host.MenuEnabled(7), std::optional<bool>(true));
   EXPECT_TRUE(f.root->Announce(L"Saved"));
   EXPECT_FALSE(f.root->Announce(L""));
   f.root->Announce(L"Done");
@@ -442,6 +545,41 @@ TEST(HostFrameTest, SaveFramePngCreatesMissingFoldersAndTheFileDecodes) {
   const std::size_t centre = (15u * 40u + 20u) * 4u;
   EXPECT_EQ(image.pixels[centre + 2], 255);
   EXPECT_EQ(image.pixels[centre + 1], 0);
+  EXPECT_FALSE(h.SaveFramePng(PathToUtf16(file / "inside_a_file.png")));  // cannot be written
+}
+
+// A shared device whose lock can be refused, as when another painter holds it.
+class LockableDevice final : public GraphicsDeviceProvider {
+ public:
+  bool refuse = false;
+  std::shared_ptr<d3d11::Device> D3D11Device() override { return nullptr; }
+  bool TryLock() override { return !refuse; }
+  void Unlock() override {}
+};
+
+TEST(HostFrameTest, FrameTimesAndFailedFrames) {
+  LockableDevice device;
+  HeadlessHost h;
+  ASSERT_TRUE(h.Initialize(40, 30, 96, &device));
+  Log log;
+  h.SetRoot(std::make_shared<Probe>("root", &log));
+  ASSERT_TRUE(h.RenderFrame());
+  EXPECT_GT(h.FrameTimes().Layout, 0);
+  EXPECT_GT(h.FrameTimes().BeginAndClear, 0);
+  EXPECT_GT(h.FrameTimes().Paint, 0);
+  EXPECT_GT(h.FrameTimes().EndFrame, 0);
+
+  device.refuse = true;  // the frame cannot begin: only its layout is timed
+  EXPECT_FALSE(h.RenderFrame());
+  EXPECT_GT(h.FrameTimes().Layout, 0);
+  EXPECT_EQ(h.FrameTimes().Paint, 0);
+  EXPECT_EQ(h.FrameTimes().EndFrame, 0);
+
+  device.refuse = false;
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kEndDraw, d2d::E_FAIL);
+  EXPECT_FALSE(h.RenderFrame());
+  d2d::testing::ClearForcedResults();
+  EXPECT_TRUE(h.RenderFrame());
 }
 
 TEST(HostFrameTest, SaveFramePngOfABareNameWritesIntoTheWorkingFolder) {

@@ -126,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                       return h.PointerMove(kEmpty, 0);
                     },
                     {"btn:down 30,30 b3", "btn:enter 300,200", "btn:move 300,200"}, false, "", "btn"},
+        RoutingCase{"DisabledCaptureHolderIsCancelledBeforeTheNextMove",
+                    [](Tree& t) {
+                      Answer(*t.btn, {"down"});
+                      t.host.PointerDown(kInBtn, 3, 0);
+                      t.btn->SetEnabled(false);
+                    },
+                    [](HeadlessHost& h) { return h.PointerMove(kEmpty, 0); },
+                    {"btn:cancel 0,0", "root:enter 300,200", "root:move 300,200"}, false, "", ""},
         RoutingCase{"PressedElementTakesTheCaptureBeforeItSeesThePress",
                     [](Tree& t) { t.btn->SetPressed(true); },
                     [](HeadlessHost& h) { return h.PointerDown(kInBtn, 1, 0); },
@@ -325,6 +333,26 @@ INSTANTIATE_TEST_SUITE_P(
                     {"btn:tick m1", "root:key 17"}, false, "", "btn"}),
     [](const ::testing::TestParamInfo<RoutingCase>& info) { return std::string(info.param.name); });
 
+TEST(HoverTest, MovingOnTellsTheOldElementAndClearsItsHover) {
+  Tree t;
+  t.host.PointerMove(kInBtn, 0);
+  ASSERT_TRUE(t.btn->IsHovered());
+  EXPECT_FLOAT_EQ(t.btn->last_event.local_position.x, kInBtn.x - t.btn->Bounds().x);  // in its own place
+  t.Take();
+  EXPECT_FALSE(t.host.PointerMove(kEmpty, 0));
+  EXPECT_EQ(t.log, (Log{"btn:leave 300,200", "root:enter 300,200", "root:move 300,200"}));
+  EXPECT_FALSE(t.btn->IsHovered());
+  EXPECT_EQ(t.host.Hovered(), t.root.get());
+}
+
+TEST(LocalPositionTest, EachElementOfAPressGetsThePointInItsOwnPlace) {
+  Tree t;
+  EXPECT_FALSE(t.host.PointerDown(kInBtn, 1, 0));  // bubbles from btn to the root
+  EXPECT_FLOAT_EQ(t.btn->last_event.local_position.x, kInBtn.x - t.btn->Bounds().x);
+  EXPECT_FLOAT_EQ(t.panel->last_event.local_position.x, kInBtn.x - t.panel->Bounds().x);
+  EXPECT_FLOAT_EQ(t.panel->last_event.local_position.y, kInBtn.y - t.panel->Bounds().y);
+}
+
 TEST(WheelFamilyTest, EachMemberFillsItsOwnFields) {
   Tree t;
   Probe& btn = *t.btn;
@@ -374,13 +402,35 @@ TEST(DragRoutingTest, MovesDuringADragRouteOnlyTheDragAndTheReleaseDrops) {
   Tree t;
   t.other->answers.insert("drop");
   t.host.PointerMove(kInBtn, 0);
-  ASSERT_TRUE(t.btn->BeginDrag(Files(), nullptr));
+  Point chip{-1, -1};
+  ASSERT_TRUE(t.btn->BeginDrag(Files(), [&chip](Renderer&, Point at) { chip = at; }));
   EXPECT_TRUE(t.host.DragState().Payload.in_window);
+  EXPECT_EQ(t.host.DragState().LastPoint.x, kInBtn.x);  // it starts where the pointer is
   t.Take();
   EXPECT_TRUE(t.host.PointerMove({300, 50}, 0));
+  ASSERT_TRUE(t.host.RenderFrame());  // the frame paints the drag's chip where the pointer is
+  EXPECT_EQ(chip.x, 300);
+  EXPECT_EQ(chip.y, 50);
   EXPECT_TRUE(t.host.PointerUp({300, 50}, 1, 0));
   EXPECT_EQ(t.log, (Log{"other:dragover 300,50", "other:dragover 300,50", "other:drop 300,50", "other:dragleave"}));
   EXPECT_FALSE(t.host.DragState().Active);
+}
+
+TEST(DragRoutingTest, ANewDragOrACancelEndsTheRunningOne) {
+  Tree t;
+  t.other->answers.insert("drop");
+  t.btn->answers.insert("down");
+  t.host.PointerDown(kInBtn, 1, 0);
+  t.btn->BeginDrag(Files(), nullptr);
+  t.host.PointerMove({300, 50}, 0);
+  t.Take();
+  t.btn->BeginDrag(Files(), nullptr);  // the running drag leaves its target first
+  EXPECT_EQ(t.Take(), (Log{"other:dragleave"}));
+  EXPECT_TRUE(t.host.DragState().Active);
+  ASSERT_EQ(t.host.Captured(), t.btn.get());
+  t.host.CancelDrag();
+  EXPECT_FALSE(t.host.DragState().Active);
+  EXPECT_EQ(t.host.Captured(), nullptr);
 }
 
 TEST(DragRoutingTest, EscapeCancelsTheDragWithoutAnyKeyEvent) {
@@ -419,6 +469,11 @@ TEST(DragRoutingTest, DragAndDropDeliversToTheAcceptingTarget) {
   const Log tail(t.log.end() - 3, t.log.end());
   EXPECT_EQ(tail, (Log{"other:dragover 300,50", "other:drop 300,50", "other:dragleave"}));
   EXPECT_FALSE(t.host.DragAndDrop(Files(), {30, 30}, {30, 40}, 0));
+  t.Take();
+  EXPECT_TRUE(t.host.DragAndDrop(Files(), {300, 50}, {310, 60}, 0));  // over the start point first
+  EXPECT_EQ(t.Take(),
+            (Log{"other:dragover 300,50", "other:dragover 310,60", "other:dragover 310,60", "other:drop 310,60",
+                 "other:dragleave"}));
 }
 
 // A handler that removes its own element, or an ancestor, while the host
@@ -479,7 +534,8 @@ TEST(CursorTest, FirstNonZeroKindUpTheChainFromTheCaptureOrTheHit) {
   t.btn->cursor = 4;
   EXPECT_EQ(t.host.CursorAt(kInBtn, 0), 4u);
   t.btn->answers.insert("down");
-  t.host.PointerDown(kInBtn, 1, 0);
+  t.host.PointerDown(kInBtn, 1, kModCtrl);
+  EXPECT_EQ(t.host.Modifiers(), kModCtrl);  // kept for the painted cursor
   EXPECT_EQ(t.host.CursorAt(kEmpty, 0), 4u);  // the capture holder answers
   HeadlessHost empty;
   EXPECT_EQ(empty.CursorAt(kEmpty, 0), 1u);

@@ -100,6 +100,7 @@ TEST(CreateRuntime, AdapterChoice) {
     EXPECT_EQ(runtime != nullptr, c.kind == ErrorKind::Ok) << c.name;
     if (runtime) {
       EXPECT_EQ(runtime->DeviceInfo().adapter.index, c.chosen) << c.name;
+      EXPECT_EQ(runtime->Identity().adapterIndex, static_cast<std::uint32_t>(c.chosen)) << c.name;
     } else {
       EXPECT_EQ(error.adapter.index, -1) << c.name;
       EXPECT_EQ(error.adapter.kind, AdapterKind::None) << c.name;
@@ -176,29 +177,58 @@ TEST(CreateRuntime, DeviceCreationFailure) {
 }
 
 TEST(CreateRuntime, RequirementsRefuseWithEveryShortfall) {
-  d3d12::fake::AdapterScript script = Hardware();
-  script.feature_level = d3d12::D3D_FEATURE_LEVEL_11_1;
-  script.shader_model = 0x65;
-  script.options.resource_binding_tier = 1;
-  script.root_signature = d3d12::D3D_ROOT_SIGNATURE_VERSION_1_0;
-  Machine machine({script});
-  const std::int64_t live = d3d12::fake::LiveObjects();
-  CreateRuntimeError error;
-  EXPECT_FALSE(CreateRuntime({}, &error));
-  EXPECT_EQ(error.kind, ErrorKind::Unsupported);
-  EXPECT_EQ(error.message, "This graphics adapter does not meet the minimum requirements.");
-  const std::vector<std::string> details = {
-      "Direct3D feature level 12_0 is required; this adapter reports 11_1.",
-      "Shader Model 6.6 is required; this adapter reports 6.5.",
-      "Resource Binding Tier 2 is required; this adapter reports tier 1.",
-      "Root Signature 1.1 is required and is not supported.",
-      "The renderer runs on Vulkan, where these levels stand for Vulkan 1.3 with dynamic rendering, synchronization2, "
-      "timeline semaphores and push descriptors: update the Vulkan driver of your graphics card (mesa-vulkan-drivers "
-      "for Mesa's drivers) and the Vulkan loader (libvulkan1).",
+  // Root signature 1.0, and a query the driver refuses (0).
+  for (std::uint32_t rootSignature : {std::uint32_t{d3d12::D3D_ROOT_SIGNATURE_VERSION_1_0}, std::uint32_t{0}}) {
+    SCOPED_TRACE(rootSignature);
+    d3d12::fake::AdapterScript script = Hardware();
+    script.feature_level = d3d12::D3D_FEATURE_LEVEL_11_1;
+    script.shader_model = 0x65;
+    script.options.resource_binding_tier = 1;
+    script.root_signature = rootSignature;
+    Machine machine({script});
+    const std::int64_t live = d3d12::fake::LiveObjects();
+    CreateRuntimeError error;
+    EXPECT_FALSE(CreateRuntime({}, &error));
+    EXPECT_EQ(error.kind, ErrorKind::Unsupported);
+    EXPECT_EQ(error.message, "This graphics adapter does not meet the minimum requirements.");
+    const std::vector<std::string> details = {
+        "Direct3D feature level 12_0 is required; this adapter reports 11_1.",
+        "Shader Model 6.6 is required; this adapter reports 6.5.",
+        "Resource Binding Tier 2 is required; this adapter reports tier 1.",
+        "Root Signature 1.1 is required and is not supported.",
+        "The renderer runs on Vulkan, where these levels stand for Vulkan 1.3 with dynamic rendering, synchronization2, "
+        "timeline semaphores and push descriptors: update the Vulkan driver of your graphics card (mesa-vulkan-drivers "
+        "for Mesa's drivers) and the Vulkan loader (libvulkan1).",
+    };
+    EXPECT_EQ(error.details, details);
+    EXPECT_EQ(error.adapter.index, 0);
+    EXPECT_EQ(d3d12::fake::LiveObjects(), live);  // the device and the factory are gone
+  }
+}
+
+TEST(CreateRuntime, RequirementsAcrossTheMinimum) {
+  struct Case {
+    std::uint32_t shaderMajor;
+    std::uint32_t shaderMinor;
+    bool rootSignature11;
+    std::vector<std::string> shortfalls;
   };
-  EXPECT_EQ(error.details, details);
-  EXPECT_EQ(error.adapter.index, 0);
-  EXPECT_EQ(d3d12::fake::LiveObjects(), live);  // the device and the factory are gone
+  const Case cases[] = {
+      {7, 0, true, {}},
+      {6, 5, true, {"Shader Model 6.6 is required; this adapter reports 6.5."}},
+      {6, 6, false, {"Root Signature 1.1 is required and is not supported."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shaderMajor * 10 + c.shaderMinor);
+    DeviceInfo info;
+    info.featureLevelMajor = 12;
+    info.shaderModelMajor = c.shaderMajor;
+    info.shaderModelMinor = c.shaderMinor;
+    info.resourceBindingTier = 2;
+    info.rootSignature11 = c.rootSignature11;
+    EXPECT_EQ(RequirementShortfalls(info), c.shortfalls);
+    EXPECT_EQ(info.MeetsRequirements(), c.shortfalls.empty());
+  }
 }
 
 TEST(CreateRuntime, ProbeAcceptsFeatureLevel12_1) {
@@ -218,11 +248,14 @@ TEST(CreateRuntime, ProbeAcceptsFeatureLevel12_1) {
   EXPECT_EQ(info.runtimeSdkVersion, 0u);
   EXPECT_FALSE(info.packagedRuntime);
   EXPECT_FALSE(info.videoDevice);
+  EXPECT_FALSE(info.dynamicResources);  // binding tier 2
   EXPECT_EQ(machine.system->shader_model_queries, (std::vector<std::uint32_t>{0x68, 0x67, 0x66}));
 }
 
-TEST(CreateRuntime, ProbeReadsWaveSixteenBitAndBarrierFeatures) {
+TEST(CreateRuntime, ProbeReadsWaveSixteenBitBarrierAndMemoryFeatures) {
   d3d12::fake::AdapterScript script = Hardware();
+  script.architecture = {.uma = true, .cache_coherent_uma = true};
+  script.options.resource_binding_tier = 3;
   script.options1 = {.wave_ops = true, .wave_lane_count_min = 4, .wave_lane_count_max = 8};
   script.options4.native_16bit_shader_ops = true;
   script.options12.enhanced_barriers_supported = true;
@@ -235,6 +268,9 @@ TEST(CreateRuntime, ProbeReadsWaveSixteenBitAndBarrierFeatures) {
   EXPECT_EQ(info.waveLaneCountMax, 8u);
   EXPECT_TRUE(info.native16BitShaderOps);
   EXPECT_TRUE(info.enhancedBarriers);
+  EXPECT_TRUE(info.uma);
+  EXPECT_TRUE(info.cacheCoherentUma);
+  EXPECT_TRUE(info.dynamicResources);  // binding tier 3 and shader model 6.6
 }
 
 // The debug layer is switched on only when asked for and installed, and

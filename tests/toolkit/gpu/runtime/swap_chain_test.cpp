@@ -3,6 +3,8 @@
 // resizes, buffer handles and the frame-latency wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 
 namespace vx::gpu {
@@ -47,9 +49,25 @@ TEST(SwapChainSurface, RefusedCreations) {
   FakeRuntime fake;
   EXPECT_FALSE(CreateWindowSurface(fake.runtime, nullptr, {.width = 4, .height = 4}));
   EXPECT_FALSE(CreateWindowSurface(fake.runtime, kSurfaceWindow, {.width = 0, .height = 4}));
+  EXPECT_FALSE(CreateWindowSurface(fake.runtime, kSurfaceWindow, {.width = 4, .height = 0}));
   EXPECT_FALSE(CreateWindowSurface(nullptr, kSurfaceWindow, {.width = 4, .height = 4}));
+  EXPECT_TRUE(fake.system->SwapChainCalls().empty());  // refused before the system is asked
+
+  fake.runtime.reset();  // a runtime without a direct queue
+  fake.system->fail.queue[static_cast<int>(d3d12::CommandListType::DIRECT)] = true;
+  fake.runtime = CreateRuntime({}, nullptr);
+  ASSERT_TRUE(fake.runtime);
+  EXPECT_FALSE(MakeSurface(fake));
+  EXPECT_TRUE(fake.system->SwapChainCalls().empty());
+  fake.system->fail.queue[static_cast<int>(d3d12::CommandListType::DIRECT)] = false;
+  fake.runtime.reset();
+  fake.runtime = CreateRuntime({}, nullptr);
+
   fake.system->swap_chain.get_buffer = d3d12::E_FAIL;
   EXPECT_FALSE(MakeSurface(fake));
+  fake.system->swap_chain.get_buffer_from = 1;  // the first buffer is given, the second is not
+  EXPECT_FALSE(MakeSurface(fake));
+  fake.system->swap_chain.get_buffer_from = 0;
   fake.system->swap_chain.get_buffer = d3d12::S_OK;
   fake.system->swap_chain.create = d3d12::E_FAIL;
   EXPECT_FALSE(MakeSurface(fake));
@@ -90,6 +108,8 @@ TEST(SwapChainSurface, TearingPresentsWithoutWaitingWhateverTheInterval) {
   const Calls calls = fake.system->SwapChainCalls();
   EXPECT_EQ(calls.front(), "create 64x48 buffers 2 format 87 flags 0x840");
   EXPECT_EQ(calls.back(), "present 0 0x208");
+  ASSERT_TRUE(surface->Resize({10, 20}));
+  EXPECT_EQ(fake.system->SwapChainCalls().back(), "resize 2 10x20 format 87 flags 0x840");
 
   FakeRuntime unsupported;  // asked for, but the system has none
   auto plain = MakeSurface(unsupported, {.allowTearing = 1});
@@ -135,6 +155,8 @@ TEST(SwapChainSurface, BufferHandlesFollowTheCurrentBuffer) {
     EXPECT_EQ(target.lease->SizeInBytes(), 64u * 48u * 4u);
     ASSERT_TRUE(surface->Present({}).IsValid());
   }
+  fake.system->swap_chain.current_index = 3;  // past the buffers
+  EXPECT_FALSE(surface->CurrentTarget().IsValid());
   EXPECT_EQ(texture.handle.index, 1u);
   EXPECT_EQ(fake.runtime->CreateTexture({.width = 1, .height = 1, .format = TextureFormat::Bgra8Unorm,
                                          .owner = "test"}).handle.index,
@@ -154,14 +176,54 @@ TEST(SwapChainSurface, ResizeRefusesZeroAndSkipsTheSameSize) {
 
   EXPECT_TRUE(surface->Resize({10, 20}));
   EXPECT_EQ(fake.system->SwapChainCalls().back(), "resize 2 10x20 format 87 flags 0x40");
+  EXPECT_EQ(fake.system->Stream(d3d12::CommandListType::DIRECT), Calls{"signal 1"});  // drained first
   EXPECT_EQ(surface->Size().width, 10u);
   EXPECT_EQ(surface->CurrentTarget().lease->SizeInBytes(), 10u * 20u * 4u);
+  EXPECT_TRUE(surface->Resize({10, 30}));  // the height alone
+  EXPECT_EQ(fake.system->SwapChainCalls().back(), "resize 2 10x30 format 87 flags 0x40");
+  EXPECT_EQ(surface->Size().height, 30u);
 
   fake.system->swap_chain.resize = d3d12::E_FAIL;
   EXPECT_FALSE(surface->Resize({30, 40}));
   EXPECT_EQ(surface->Size().width, 10u);
-  EXPECT_EQ(surface->Size().height, 20u);
+  EXPECT_EQ(surface->Size().height, 30u);
   EXPECT_TRUE(surface->IsValid());
+}
+
+TEST(SwapChainSurface, BuffersLostInAResizeLeaveASurfaceThatDrawsNothing) {
+  FakeRuntime fake;
+  auto surface = MakeSurface(fake);
+  ASSERT_TRUE(surface);
+  fake.system->swap_chain.get_buffer = d3d12::E_FAIL;
+  EXPECT_FALSE(surface->Resize({10, 20}));
+  EXPECT_FALSE(surface->IsValid());
+  EXPECT_FALSE(surface->CurrentTarget().IsValid());
+  EXPECT_FALSE(surface->Present({}).IsValid());
+  EXPECT_EQ(fake.system->SwapChainCalls().back(), "resize 2 10x20 format 87 flags 0x40");  // no present
+  EXPECT_EQ(surface->PresentCount(), 0u);
+}
+
+TEST(SwapChainSurface, TakesEveryBufferTheSwapChainMade) {
+  FakeRuntime fake;
+  fake.system->swap_chain.extra_buffers = 1;
+  auto surface = MakeSurface(fake, {.bufferCount = 2});
+  ASSERT_TRUE(surface);
+  for (std::uint32_t index : {0xF0000000u, 0xF0000001u, 0xF0000002u}) {
+    EXPECT_EQ(surface->CurrentTarget().handle.index, index);
+    ASSERT_TRUE(surface->Present({}).IsValid());
+  }
+  ASSERT_TRUE(surface->Resize({10, 20}));
+  EXPECT_EQ(fake.system->SwapChainCalls().back(), "resize 3 10x20 format 87 flags 0x40");
+}
+
+TEST(SwapChainSurface, BuffersAreNamedOnlyWhenAsked) {
+  for (bool debugNames : {false, true}) {
+    SCOPED_TRACE(debugNames);
+    FakeRuntime fake(testing::Hardware(), {.debugNames = debugNames});
+    ASSERT_TRUE(MakeSurface(fake));
+    const auto names = fake.system->Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "vx::gpu swap chain buffer"), debugNames ? 2 : 0);
+  }
 }
 
 TEST(SwapChainSurface, ABusySwapChainRefusesTheFrameAtTheWait) {
@@ -173,6 +235,13 @@ TEST(SwapChainSurface, ABusySwapChainRefusesTheFrameAtTheWait) {
   EXPECT_FALSE(surface->WaitForFrame(0));
   fake.system->swap_chain.busy = false;
   EXPECT_TRUE(surface->WaitForFrame(0));
+
+  FakeRuntime unpaced;  // a swap chain without a frame-latency object never holds a frame back
+  unpaced.system->swap_chain.latency_object = false;
+  unpaced.system->swap_chain.busy = true;
+  auto free = MakeSurface(unpaced);
+  ASSERT_TRUE(free);
+  EXPECT_TRUE(free->WaitForFrame(0));
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ TEST(GpuWork, ClearThenReadBackPacksRows) {
             (std::vector<std::string>{"barrier 0->4", "clear 1 0.5 0 1", "barrier 4->0", "signal 1"}));
   std::vector<std::uint8_t> pixels;
   ASSERT_TRUE(fake.runtime->ReadbackTexture(texture, pixels, 1000));
+  EXPECT_EQ(fake.system->Stream(d3d12::CommandListType::DIRECT),
+            (std::vector<std::string>{"barrier 0->4", "clear 1 0.5 0 1", "barrier 4->0", "signal 1", "barrier 0->2048",
+                                      "copy texture->buffer", "barrier 2048->0", "signal 2"}));
   ASSERT_EQ(pixels.size(), 24u);
   for (std::size_t i = 0; i < pixels.size(); i += 4) {
     EXPECT_EQ(pixels[i + 0], 0x00);
@@ -69,6 +72,16 @@ TEST(GpuWork, ClearThenReadBackPacksRows) {
     EXPECT_EQ(pixels[i + 3], 0xFF);
   }
   EXPECT_FALSE(fake.runtime->ReadbackTexture(fake.Texture(TextureFormat::Bgra8UnormSrgb), pixels, 1000));
+
+  // Each format packs its own bytes a pixel (3 x 2 pixels).
+  const std::pair<TextureFormat, std::size_t> sizes[] = {
+      {TextureFormat::Rgba32Float, 16}, {TextureFormat::Rgba16Float, 8}, {TextureFormat::R16Unorm, 2},
+      {TextureFormat::R8Unorm, 1}};
+  for (const auto& [format, bytes] : sizes) {
+    SCOPED_TRACE(static_cast<int>(format));
+    ASSERT_TRUE(fake.runtime->ReadbackTexture(fake.Texture(format), pixels, 1000));
+    EXPECT_EQ(pixels.size(), 6 * bytes);
+  }
 }
 
 TEST(GpuWork, BadTexturesAreRefused) {
@@ -80,6 +93,14 @@ TEST(GpuWork, BadTexturesAreRefused) {
   EXPECT_FALSE(fake.runtime->ClearTexture(foreign, kOrange).IsValid());
   EXPECT_FALSE(fake.runtime->ReadbackTexture({}, pixels, 0));
   EXPECT_FALSE(fake.runtime->ReadbackTexture(foreign, pixels, 0));
+
+  const TextureRef own = other.Texture();
+  EXPECT_FALSE(other.runtime->ClearTexture(own, nullptr).IsValid());  // no colour
+  other.runtime->MarkDeviceLost();  // a lost device records no work
+  const std::size_t recorded = other.system->Stream(d3d12::CommandListType::DIRECT).size();
+  EXPECT_FALSE(other.runtime->ClearTexture(own, kOrange).IsValid());
+  EXPECT_FALSE(other.runtime->ReadbackTexture(own, pixels, 0));
+  EXPECT_EQ(other.system->Stream(d3d12::CommandListType::DIRECT).size(), recorded);
 }
 
 TEST(GpuWork, ViewSlotsRunOutAndComeBackWithANewGeneration) {
@@ -93,6 +114,23 @@ TEST(GpuWork, ViewSlotsRunOutAndComeBackWithANewGeneration) {
   ASSERT_TRUE(fake.d3d().AcquireRenderTargetView(view));
   EXPECT_EQ(view.slot, 0u);
   EXPECT_EQ(view.generation, 2u);
+  RenderTargetView next;  // slot 0 records again: the next view is another slot's
+  ASSERT_TRUE(fake.d3d().AcquireRenderTargetView(next));
+  EXPECT_EQ(next.slot, 1u);
+  EXPECT_NE(next.handle.ptr, view.handle.ptr);
+}
+
+TEST(GpuWork, AReleaseOfAnEarlierGenerationIsIgnored) {
+  FakeRuntime fake;
+  RuntimeD3D12& d3d = fake.d3d();
+  RenderTargetView first, second, third;
+  ASSERT_TRUE(d3d.AcquireRenderTargetView(first));
+  d3d.ReleaseRenderTargetView(first, {});  // released early: slot 0 is free again
+  ASSERT_TRUE(d3d.AcquireRenderTargetView(second));
+  ASSERT_EQ(second.slot, 0u);
+  d3d.ReleaseRenderTargetView(first, {});  // stale: slot 0 stays with its new user
+  ASSERT_TRUE(d3d.AcquireRenderTargetView(third));
+  EXPECT_EQ(third.slot, 1u);
 }
 
 TEST(GpuWork, AllocatorsAreReusedOnlyAfterTheirPoint) {
@@ -106,6 +144,19 @@ TEST(GpuWork, AllocatorsAreReusedOnlyAfterTheirPoint) {
   fake.system->CompleteAll();
   ASSERT_TRUE(fake.runtime->ClearTexture(texture, kOrange).IsValid());
   EXPECT_EQ(fake.runtime->PooledCommandAllocatorCount(), 2);
+}
+
+TEST(GpuWork, EachKindKeepsOneCommandListAndResetsItForEachUse) {
+  FakeRuntime fake;
+  RuntimeD3D12& d3d = fake.d3d();
+  OpenCommandList first, second, third;
+  ASSERT_TRUE(d3d.AcquireCommandList(QueueKind::Direct, first));
+  ASSERT_TRUE(d3d.SubmitCommandList(first).IsValid());
+  ASSERT_TRUE(d3d.AcquireCommandList(QueueKind::Direct, second));
+  EXPECT_EQ(second.list, first.list);
+  ASSERT_TRUE(d3d.SubmitCommandList(second).IsValid());
+  fake.system->fail.list_reset = true;  // a list that cannot be reset is not handed out
+  EXPECT_FALSE(d3d.AcquireCommandList(QueueKind::Direct, third));
 }
 
 TEST(GpuWork, AllocatorsOfTheirKindAreReusedAfterAResetOrWhenNeverSubmitted) {
@@ -135,6 +186,21 @@ TEST(GpuWorkFaults, KindWithoutAQueueRecordsNothing) {
   EXPECT_EQ(runtime->PooledCommandAllocatorCount(), 0);
 }
 
+TEST(GpuWorkFaults, WithoutAViewHeapNothingIsCleared) {
+  FakeRuntime fake;
+  fake.system->fail.descriptor_heap = true;
+  auto runtime = CreateRuntime({}, nullptr);
+  ASSERT_TRUE(runtime);
+  auto& d3d = dynamic_cast<RuntimeD3D12&>(*runtime);
+  RenderTargetView view;
+  EXPECT_FALSE(d3d.AcquireRenderTargetView(view));
+  const TextureRef texture = runtime->CreateTexture(
+      {.width = 3, .height = 2, .format = TextureFormat::Bgra8Unorm, .usage = TextureUsage::RenderTarget,
+       .owner = "test"});
+  ASSERT_TRUE(texture.IsValid());
+  EXPECT_FALSE(runtime->ClearTexture(texture, kOrange).IsValid());
+}
+
 TEST(GpuWorkFaults, FailedSignalLosesTheDeviceAndHoldsTheAllocator) {
   FakeRuntime fake;
   const TextureRef texture = fake.Texture();
@@ -159,6 +225,7 @@ TEST(GpuWorkFaults, ReadbackBufferOutlivesATimedOutWait) {
   const std::int64_t before = d3d12::fake::LiveObjects();
   std::vector<std::uint8_t> pixels;
   EXPECT_FALSE(fake.runtime->ReadbackTexture(texture, pixels, 0));
+  EXPECT_EQ(fake.system->last_fence_wait_ms, 0u);  // waited no longer than asked
   EXPECT_EQ(fake.d3d().DeferredCount(), 2u);  // the buffer and the texture
   const std::int64_t held = d3d12::fake::LiveObjects();
   EXPECT_GT(held, before);
@@ -183,6 +250,11 @@ TEST(GpuWorkFaults, ReleasedTextureStaysAliveWhileTheGpuUsesIt) {
   ASSERT_TRUE(fake.d3d().AcquireCommandList(QueueKind::Direct, open));
   EXPECT_EQ(fake.d3d().DeferredCount(), 0u);
   EXPECT_EQ(d3d12::fake::LiveObjects(), inFlight - 1);
+
+  fake.system->auto_complete = true;  // work the GPU has already finished holds nothing back
+  const TextureRef done = fake.Texture();
+  ASSERT_TRUE(fake.runtime->ClearTexture(done, kOrange).IsValid());
+  EXPECT_EQ(fake.d3d().DeferredCount(), 0u);
 }
 
 TEST(GpuWork, DebugNameOfTheDevice) {
