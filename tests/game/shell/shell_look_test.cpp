@@ -28,13 +28,14 @@ TEST_F(ShellLook, PresetAndFontFollowTheLookAndTheGrid) {
     const char* preset;
     const wchar_t* font;
     float fontSize;
+    const wchar_t* displayName;
   };
   const Case cases[] = {
-      {Look::Classic, Monitor::Vga, true, "tavrin-vga", L"unscii 18", 16.0f},
-      {Look::Classic, Monitor::Vga, false, "tavrin-vga", L"unscii 16", 18.0f},
-      {Look::Modern, Monitor::Green, true, "tavrin-modern-green", L"JetBrains Mono", 15.0f},
-      {Look::Classic, Monitor::Amber, true, "tavrin-amber", L"unscii 18", 16.0f},
-      {Look::Modern, Monitor::Lcd, false, "tavrin-modern-lcd", L"JetBrains Mono", 15.0f},
+      {Look::Classic, Monitor::Vga, true, "tavrin-vga", L"unscii 18", 16.0f, L"VGA"},
+      {Look::Classic, Monitor::Vga, false, "tavrin-vga", L"unscii 16", 18.0f, L"VGA"},
+      {Look::Modern, Monitor::Green, true, "tavrin-modern-green", L"JetBrains Mono", 15.0f, L"Green"},
+      {Look::Classic, Monitor::Amber, true, "tavrin-amber", L"unscii 18", 16.0f, L"Amber"},
+      {Look::Modern, Monitor::Lcd, false, "tavrin-modern-lcd", L"JetBrains Mono", 15.0f, L"LCD"},
   };
   for (const Case& c : cases) {
     testing::Stage(*shell).settings().look = c.look;
@@ -45,7 +46,16 @@ TEST_F(ShellLook, PresetAndFontFollowTheLookAndTheGrid) {
     EXPECT_EQ(vx::ui::CurrentThemePresetId(), c.preset);
     EXPECT_EQ(vx::ui::BaseTheme().MonoFontFamily, c.font) << c.preset;
     EXPECT_EQ(vx::ui::BaseTheme().UiFontFamily, c.font) << c.preset;
-    EXPECT_EQ(vx::ui::BaseTheme().ScrollBarThickness, 0.0f);
+    // No toolkit scroll bars, short motions, rounding or shadows.
+    const vx::ui::Theme& applied = vx::ui::BaseTheme();
+    for (const float metric : {applied.ScrollBarThickness, applied.MotionFastMs, applied.MotionMediumMs,
+                               applied.RadiusSmall, applied.RadiusMedium, applied.ShadowStrength}) {
+      EXPECT_EQ(metric, 0.0f) << c.preset;
+    }
+    const auto& presets = vx::ui::ThemePresets();
+    const auto preset = std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.id == c.preset; });
+    ASSERT_NE(preset, presets.end());
+    EXPECT_EQ(preset->displayName, c.displayName);
     EXPECT_FLOAT_EQ(PainterFontSize(shell->mainGrid()), c.fontSize) << c.preset;
     EXPECT_EQ(shell->appliedNineWide(), c.nineWide);
     EXPECT_EQ(shell->appliedModern(), c.look == Look::Modern);

@@ -37,6 +37,37 @@ TEST_F(ShellStack, TheSplashIsTheEnteredBaseAfterConstruction) {
   EXPECT_STREQ(fresh->TopScreen()->Name(), "splash");
 }
 
+// Before its first fit a new Shell's grids are 160 x 50 cells of 9 x 18
+// pixels, the main one at cell-size factor 0.8, and both know whether the
+// 18-pixel face is there; the editor waits hidden.
+TEST_F(ShellStack, ANewShellHasItsGridsAndAHiddenEditor) {
+  const bool registered = Unscii18Registered;
+  for (const bool face : {false, true}) {
+    Unscii18Registered = face;
+    auto fresh = std::make_shared<Shell>(nullptr, RunKind::Automation, RecordingParts(&journal));
+    for (const CellGrid* grid : {&fresh->mainGrid(), &fresh->bootGrid()}) {
+      EXPECT_EQ(grid->columns, 160);
+      EXPECT_EQ(grid->rows, 50);
+      EXPECT_EQ(grid->cellPixelWidth, 9);
+      EXPECT_EQ(grid->cellPixelHeight, 18);
+      EXPECT_EQ(grid->nineWideFontAvailable, face);
+    }
+    EXPECT_FLOAT_EQ(fresh->mainGrid().sizeFactor, 0.8f);
+    EXPECT_FLOAT_EQ(fresh->bootGrid().sizeFactor, 1.0f);
+    EXPECT_FALSE(fresh->editor()->IsVisible());
+  }
+  Unscii18Registered = registered;
+}
+
+// A Shell that goes tells its base screen to leave, not its overlays, and
+// destroys the overlays first.
+TEST_F(ShellStack, AShellThatGoesTellsOnlyItsBaseToLeave) {
+  shell->PushScreen(Make("over"));
+  journal.clear();
+  shell.reset();
+  EXPECT_EQ(journal, (std::vector<std::string>{"splash leave", "over destroyed", "splash destroyed"}));
+}
+
 TEST_F(ShellStack, OnlyTheSecondOfTwoQueuedScreensEnters) {
   shell->SetScreen(Make("first"));
   shell->SetScreen(Make("second"));
@@ -45,6 +76,14 @@ TEST_F(ShellStack, OnlyTheSecondOfTwoQueuedScreensEnters) {
   shell->Update(0.016);
   EXPECT_EQ(journal, (std::vector<std::string>{"first destroyed", "splash leave", "splash destroyed", "second enter"}));
   EXPECT_STREQ(shell->BaseScreen()->Name(), "second");
+  // The next switch tells the new base to leave in its turn and lets go of a
+  // pressed hotspot.
+  Stage(*shell).pressedHotspot() = 2;
+  journal.clear();
+  shell->SetScreen(Make("third"));
+  shell->Update(0.016);
+  EXPECT_EQ(journal, (std::vector<std::string>{"second leave", "second destroyed", "third enter"}));
+  EXPECT_EQ(shell->pressedHotspot(), -1);
 }
 
 TEST_F(ShellStack, ASwitchLetsTheOverlaysLeaveBottomUpBeforeTheBase) {
@@ -89,13 +128,26 @@ TEST_F(ShellStack, AnOverlayClosingItselfGoesInTheSameUpdateAndTheEditorRegainsF
   EXPECT_FALSE(shell->editor()->IsVisible());
 }
 
+// Pushing an overlay places the editor at once from the base screen's
+// rectangle as it stands.
+TEST_F(ShellStack, PushingAnOverlayPlacesTheEditor) {
+  shell->SetScreen(Make("bench", {.editorRect = {10, 10, 200, 100}}));
+  shell->Update(0.016);
+  ASSERT_TRUE(shell->editor()->IsVisible());
+  static_cast<RecordingScreen*>(shell->BaseScreen())->script.editorRect = {};
+  shell->PushScreen(Make("pause"));
+  EXPECT_FALSE(shell->editor()->IsVisible());
+}
+
 TEST_F(ShellStack, OverlaysClosingInOneUpdateLeaveFromTheTopDown) {
   shell->PushScreen(Make("kept"));
   shell->PushScreen(Make("lower", {.closeOnUpdate = true}));
   shell->PushScreen(Make("upper", {.closeOnUpdate = true}));
   journal.clear();
+  Stage(*shell).pressedHotspot() = 1;
   shell->Update(0.016);
   EXPECT_EQ(journal, (std::vector<std::string>{"upper leave", "upper destroyed", "lower leave", "lower destroyed"}));
+  EXPECT_EQ(shell->pressedHotspot(), -1) << "closing an overlay lets go of a pressed hotspot";
   ASSERT_EQ(shell->Overlays().size(), 1u);
   EXPECT_STREQ(shell->TopScreen()->Name(), "kept");
 }
@@ -216,6 +268,7 @@ TEST_F(ShellStack, QuitAndDestructionTellTheBaseScreenToLeaveOnce) {
   journal.clear();
   shell->Quit();
   EXPECT_TRUE(shell->Closing());
+  EXPECT_EQ(journal, (std::vector<std::string>{"splash leave"})) << "the overlays are not told";
   const double before = shell->clock();
   shell->Update(0.05);
   EXPECT_EQ(shell->clock(), before) << "a closing Shell ignores updates";
@@ -257,6 +310,38 @@ TEST(ShellMessages, ANoticeIsAOneButtonDialogWhoseCallbackIgnoresTheAnswer) {
   EXPECT_EQ(labels, "Reset progress|Reset|Cancel");
   answer(false);
   EXPECT_EQ(answers, std::vector<bool>{false});
+}
+
+// A running self-test steps once a frame with the clamped frame time, before
+// the screens update, until it has ended.
+TEST_F(ShellStack, ARunningSelfTestStepsBeforeTheScreensUntilItEnds) {
+  struct Hook : SelfTestHook {
+    explicit Hook(std::vector<std::string>* journal) : journal(journal) {}
+    void Step(Shell&, double seconds) override {
+      journal->push_back("step " + std::to_string(seconds));
+      ++steps;
+    }
+    bool Ended() const override { return steps >= 2; }
+    bool Passed() const override { return true; }
+    std::vector<std::string>* journal;
+    int steps = 0;
+  };
+  shell->SetScreen(Make("base", {.journalUpdates = true}));
+  shell->Update(0.016);
+  shell->StartSelfTest(std::make_unique<Hook>(&journal));
+  journal.clear();
+  for (int i = 0; i < 3; ++i) shell->Update(0.5);
+  EXPECT_EQ(journal, (std::vector<std::string>{"step 0.100000", "base update", "step 0.100000", "base update",
+                                               "base update"}));
+}
+
+TEST_F(ShellStack, TheMenusOpenWithTheOpenSound) {
+  std::vector<InterfaceSound> sounds;
+  Stage(*shell).soundProbe() = [&](InterfaceSound sound) { sounds.push_back(sound); };
+  shell->OpenCredits();
+  shell->OpenOptions();
+  shell->OpenPause();
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>(3, InterfaceSound::Open));
 }
 
 TEST(ShellStackBench, OpenBenchRecordsTheTicketAndQueuesTheBench) {
