@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +88,19 @@ TEST_F(ShellFiles, PlayTimeIsAddedAndSavedOncePerMinute) {
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_EQ(saved.play_seconds, 60u);
+  // A minute counted exactly is a minute.
+  for (int i = 0; i < 960; ++i) shell->Update(0.0625);
+  EXPECT_EQ(shell->progress().play_seconds, 120u);
+}
+
+TEST_F(ShellFiles, EachFrameHandsTheUnlockedAchievementsToThePlatform) {
+  ShellParts parts = RecordingParts(&journal);
+  std::set<std::string, std::less<>> synced;
+  parts.platformSyncAchievements = [&](const std::set<std::string, std::less<>>& ids) { synced = ids; };
+  shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, parts);
+  shell->UnlockAchievement("FIRST_SHIP");
+  shell->Update(0.016);
+  EXPECT_EQ(synced, (std::set<std::string, std::less<>>{"FIRST_SHIP"}));
 }
 
 // Quitting (Alt+F4, a termination signal) saves the seconds played since the

@@ -2,6 +2,7 @@
 // clamping, toasts, the editor's placement and the base screen's single Leave.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "game/shell/audio/soundtrack.h"
@@ -128,15 +129,19 @@ TEST_F(ShellStack, AnOverlayClosingItselfGoesInTheSameUpdateAndTheEditorRegainsF
   EXPECT_FALSE(shell->editor()->IsVisible());
 }
 
-// Pushing an overlay places the editor at once from the base screen's
-// rectangle as it stands.
-TEST_F(ShellStack, PushingAnOverlayPlacesTheEditor) {
+// Pushing an overlay, and every frame, place the editor from the base
+// screen's rectangle as it stands.
+TEST_F(ShellStack, PushingAnOverlayAndEveryFramePlaceTheEditor) {
   shell->SetScreen(Make("bench", {.editorRect = {10, 10, 200, 100}}));
   shell->Update(0.016);
   ASSERT_TRUE(shell->editor()->IsVisible());
   static_cast<RecordingScreen*>(shell->BaseScreen())->script.editorRect = {};
   shell->PushScreen(Make("pause"));
   EXPECT_FALSE(shell->editor()->IsVisible());
+  // Every frame places it again as the base screen asks.
+  static_cast<RecordingScreen*>(shell->BaseScreen())->script.editorRect = {10, 10, 200, 100};
+  shell->Update(0.016);
+  EXPECT_TRUE(shell->editor()->IsVisible());
 }
 
 TEST_F(ShellStack, OverlaysClosingInOneUpdateLeaveFromTheTopDown) {
@@ -508,6 +513,57 @@ TEST_F(IdleFrames, AFrameThatWouldKeepTheCellsOfAnUnchangedFrameIsNotPainted) {
   window.SetContent(nullptr);
 }
 
+// Fitting at a window's DPI scale: the main grid at the text size, the boot
+// grid at normal text, the boot-grid size in boot-grid units, the look
+// applied again for the fitted grid, and the toolkit UI scale on whole
+// device pixels.
+TEST(ShellScale, FittingFollowsTheWindowsDpiScale) {
+  const bool test_mode = vx::ui::IsTestMode();
+  const float ui_scale = vx::ui::UiScale();
+  vx::ui::SetTestMode(true);
+  vx::ui::Window window;
+  ASSERT_TRUE(window.Create(L"fit", 640, 400, {.toolPopup = true}));
+  std::vector<std::string> journal;
+  auto shell = std::make_shared<Shell>(&window, RunKind::Automation, RecordingParts(&journal));
+  Stage(*shell).settings().text_size = TextSize::Large;
+  window.SetContent(shell);
+  ASSERT_TRUE(window.SetDpiEmulation(1000, 625, 1.25f));
+  shell->FitGrids();
+  EXPECT_FLOAT_EQ(vx::ui::UiScale(), 0.8f);
+  EXPECT_TRUE(shell->mainGrid().largeText);
+  EXPECT_FALSE(shell->bootGrid().largeText);
+  EXPECT_NE(shell->bootScale(), 1.0f);
+  EXPECT_FLOAT_EQ(shell->bootGridWidth(), shell->Bounds().width / shell->bootScale());
+  EXPECT_FLOAT_EQ(shell->bootGridHeight(), shell->Bounds().height / shell->bootScale());
+  EXPECT_EQ(shell->appliedNineWide(), shell->mainGrid().nineWide);
+  EXPECT_EQ(shell->appliedZoomed(), shell->mainGrid().fontPixelMultiple >= 1);
+  // The editor's edges lie on whole device pixels.
+  shell->SetScreen(std::make_unique<RecordingScreen>(shell.get(), &journal, "bench",
+                                                     ScreenScript{.editorRect = {5, 7, 101, 41}}));
+  shell->Update(0.016);
+  const vx::Rect editor = shell->editor()->Bounds();
+  for (const float edge : {editor.x, editor.y, editor.x + editor.width, editor.y + editor.height}) {
+    EXPECT_NEAR(edge * 1.25f, std::round(edge * 1.25f), 1e-3f) << edge;
+  }
+  // Its rectangle and font follow the grid's scale.
+  const float s = shell->mainScale();
+  EXPECT_NEAR(editor.x + editor.width, (5 + 101) * s, 1.0f / 1.25f);
+  EXPECT_NEAR(editor.y + editor.height, (7 + 41) * s, 1.0f / 1.25f);
+  EXPECT_FLOAT_EQ(shell->editor()->fontSize, PainterFontSize(shell->mainGrid()) * s);
+  const vx::Rect dips = shell->BaseGridRectToDips({10, 20, 30, 40});
+  EXPECT_FLOAT_EQ(dips.x, 10 * s + shell->Bounds().x);
+  EXPECT_FLOAT_EQ(dips.y, 20 * s + shell->Bounds().y);
+  EXPECT_FLOAT_EQ(dips.width, 30 * s);
+  EXPECT_FLOAT_EQ(dips.height, 40 * s);
+  // A scale below 1 counts as it is (down to a half).
+  ASSERT_TRUE(window.SetDpiEmulation(600, 375, 0.75f));
+  shell->FitGrids();
+  EXPECT_FLOAT_EQ(vx::ui::UiScale(), 1.0f / 0.75f);
+  window.SetContent(nullptr);
+  vx::ui::SetUiScale(ui_scale);
+  vx::ui::SetTestMode(test_mode);
+}
+
 TEST(ShellScale, DpiAndWholePixelUiScale) {
   EXPECT_FLOAT_EQ(FittingDpiScale(0.25f), 0.5f);
   EXPECT_FLOAT_EQ(FittingDpiScale(1.5f), 1.5f);
@@ -516,7 +572,7 @@ TEST(ShellScale, DpiAndWholePixelUiScale) {
     float ui;
   };
   for (const Case& c : {Case{1.0f, 1.0f}, Case{1.25f, 0.8f}, Case{1.4f, 2.0f / 1.4f}, Case{1.5f, 2.0f / 1.5f},
-                        Case{2.0f, 1.0f}, Case{0.5f, 2.0f}}) {
+                        Case{2.0f, 1.0f}, Case{0.5f, 2.0f}, Case{2.6f, 3.0f / 2.6f}}) {
     EXPECT_FLOAT_EQ(WholePixelUiScale(c.dpi), c.ui) << "dpi " << c.dpi;
   }
 }
