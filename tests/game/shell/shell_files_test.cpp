@@ -88,9 +88,12 @@ TEST_F(ShellFiles, PlayTimeIsAddedAndSavedOncePerMinute) {
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_EQ(saved.play_seconds, 60u);
-  // A minute counted exactly is a minute.
-  for (int i = 0; i < 960; ++i) shell->Update(0.0625);
-  EXPECT_EQ(shell->progress().play_seconds, 120u);
+}
+
+TEST_F(ShellFiles, AnExactMinuteOfPlayIsCounted) {
+  Start();
+  for (int i = 0; i < 960; ++i) shell->Update(0.0625);  // 60 s exactly
+  EXPECT_EQ(shell->progress().play_seconds, 60u);
 }
 
 TEST_F(ShellFiles, EachFrameHandsTheUnlockedAchievementsToThePlatform) {
