@@ -232,6 +232,7 @@ TEST(ControllerStep, SticksSetControllerUseOnlyForTheLeftStickPastHalfWay) {
       {{.connected = 1, .rightX = 1.0f, .rightY = -1.0f}, false},
       {{.connected = 1, .leftTrigger = 1.0f}, false},
       {{.connected = 0}, false},
+      {{.connected = 0, .leftX = 1.0f}, false},
   };
   for (const Case& c : cases) {
     ControllerStep step;
