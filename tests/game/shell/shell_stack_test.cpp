@@ -2,6 +2,7 @@
 // clamping, toasts, the editor's placement and the base screen's single Leave.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -524,7 +525,14 @@ TEST(ShellScale, FittingFollowsTheWindowsDpiScale) {
   vx::ui::Window window;
   ASSERT_TRUE(window.Create(L"fit", 640, 400, {.toolPopup = true}));
   std::vector<std::string> journal;
-  auto shell = std::make_shared<Shell>(&window, RunKind::Automation, RecordingParts(&journal));
+  ShellParts parts = RecordingParts(&journal);
+  std::vector<std::array<std::int32_t, 4>> keyboard;
+  parts.platformCanShowKeyboard = [] { return true; };
+  parts.platformShowKeyboard = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    keyboard.push_back({x, y, w, h});
+    return true;
+  };
+  auto shell = std::make_shared<Shell>(&window, RunKind::Automation, parts);
   Stage(*shell).settings().text_size = TextSize::Large;
   window.SetContent(shell);
   ASSERT_TRUE(window.SetDpiEmulation(1000, 625, 1.25f));
@@ -555,6 +563,12 @@ TEST(ShellScale, FittingFollowsTheWindowsDpiScale) {
   EXPECT_FLOAT_EQ(dips.y, 20 * s + shell->Bounds().y);
   EXPECT_FLOAT_EQ(dips.width, 30 * s);
   EXPECT_FLOAT_EQ(dips.height, 40 * s);
+  // The on-screen keyboard is asked for over the editor in device pixels.
+  Stage(*shell).inputMode() = InputMode::Controller;
+  shell->SetEditorFocus(true);
+  const auto device = [](float dips) { return static_cast<std::int32_t>(dips * 1.25f); };
+  EXPECT_EQ(keyboard, (std::vector<std::array<std::int32_t, 4>>{
+                          {device(editor.x), device(editor.y), device(editor.width), device(editor.height)}}));
   // A scale below 1 counts as it is (down to a half).
   ASSERT_TRUE(window.SetDpiEmulation(600, 375, 0.75f));
   shell->FitGrids();
