@@ -56,10 +56,17 @@ TEST_F(ShellLook, PresetAndFontFollowTheLookAndTheGrid) {
     const auto preset = std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.id == c.preset; });
     ASSERT_NE(preset, presets.end());
     EXPECT_EQ(preset->displayName, c.displayName);
+    EXPECT_EQ(preset->chromeFamily, "default");
+    EXPECT_FALSE(preset->classicChrome);
     EXPECT_FLOAT_EQ(PainterFontSize(shell->mainGrid()), c.fontSize) << c.preset;
     EXPECT_EQ(shell->appliedNineWide(), c.nineWide);
     EXPECT_EQ(shell->appliedModern(), c.look == Look::Modern);
   }
+  // Before the grid is refitted for a new look, the settings' look picks the font.
+  testing::Stage(*shell).settings().look = Look::Modern;
+  testing::Stage(*shell).mainGrid().look = Look::Classic;
+  shell->ApplyLook();
+  EXPECT_EQ(vx::ui::BaseTheme().MonoFontFamily, L"JetBrains Mono");
 }
 
 // A changed look rebuilds the theme; before the first layout it is only
@@ -138,7 +145,12 @@ TEST(DerivedToolkitTheme, ColoursOfTheClassicVgaLook) {
 TEST_F(ShellLook, TheGamesLookUsesTheDefaultChrome) {
   ASSERT_TRUE(vx::ui::ApplyThemePreset("win31"));
   ASSERT_EQ(vx::ui::CurrentChromeFamily(), "win31");
+  // The derived theme starts from the theme in effect: a colour outside the
+  // game's table keeps the one the classic preset gave.
+  const vx::Color kept = vx::ui::ThemeColorAt(vx::ui::BaseTheme(), 7);
+  ASSERT_NE(kept.r, vx::ui::ThemeColorAt(vx::ui::Theme{}, 7).r);
   shell->ApplyLook();
+  EXPECT_EQ(vx::ui::ThemeColorAt(vx::ui::BaseTheme(), 7).r, kept.r);
   EXPECT_EQ(vx::ui::CurrentChromeFamily(), "default");
   EXPECT_FALSE(vx::ui::CurrentChromePainter().IsClassic());
 }

@@ -40,6 +40,11 @@ TEST(SoundtrackCompile, FixtureCompilesAndBindsEveryControl) {
   for (std::int32_t index : track.paramIndex) EXPECT_GE(index, 0);
   EXPECT_FLOAT_EQ(track.base[1], 1.05f);  // warmth
   EXPECT_FLOAT_EQ(track.base[12], 0.8f);  // master
+  // Where a name is declared twice, the first declaration binds the control.
+  Offline twice({FixtureTrack() + "param float drums = 0.5;\n"});
+  twice.soundtrack.OpenOffline();
+  ASSERT_TRUE(twice.soundtrack.CompileTrack(0));
+  EXPECT_FLOAT_EQ(twice.soundtrack.player->tracks[0].base[2], 1.0f);
 }
 
 TEST(SoundtrackCompile, PassLength) {
@@ -52,6 +57,8 @@ TEST(SoundtrackCompile, PassLength) {
       {{.tempoValue = 66, .barsValue = 64}, 11170909},
       {{.tempo = false, .barsValue = 64}, 9701053},   // 64 x 11,520,000 / 76
       {{.tempoValue = 200, .barsValue = 4}, 576000},  // 8 x 11,520,000 / 160
+      {{.tempoValue = 90, .bars = false}, 4096000},   // 32 x 11,520,000 / 90
+      {{.integerTempo = true, .tempoValue = 90, .barsValue = 64}, 9701053},  // an integer "tempo" is not read
   };
   for (const Case& c : cases) {
     Offline offline({FixtureTrack(c.options)});
