@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_engine/runtime/tv_instance.h"
 #include "game/shell/audio/soundtrack.h"
 #include "tests/game/shell/audio/fixture_tracks.h"
 
@@ -40,6 +41,8 @@ TEST(SoundtrackCompile, FixtureCompilesAndBindsEveryControl) {
   for (std::int32_t index : track.paramIndex) EXPECT_GE(index, 0);
   EXPECT_FLOAT_EQ(track.base[1], 1.05f);  // warmth
   EXPECT_FLOAT_EQ(track.base[12], 0.8f);  // master
+  ASSERT_NE(track.instance, nullptr);
+  EXPECT_EQ(tv_instance_sample_rate(track.instance), 48000u);
   // Where a name is declared twice, the first declaration binds the control.
   Offline twice({FixtureTrack() + "param float drums = 0.5;\n"});
   twice.soundtrack.OpenOffline();
@@ -240,6 +243,18 @@ TEST(SoundtrackPlayer, CueNineActsAsFiveAndGlides) {
   EXPECT_FLOAT_EQ(track.value[12], 0.8f * 0.94f + (0.8f - 0.8f * 0.94f) * glide);  // master
   for (int i = 0; i < 400; ++i) ASSERT_TRUE(player.RenderAhead(1));
   EXPECT_NEAR(track.value[5], 1.12f, 1e-4f);
+}
+
+// The choice tries twice as many candidates as there are tracks.
+TEST(SoundtrackPlayer, PickNextTrackTriesTwiceTheTrackCount) {
+  std::vector<std::string> texts(8, std::string());
+  texts[0] = texts[4] = FixtureTrack();
+  Offline offline(texts);
+  ASSERT_TRUE(offline.soundtrack.OpenOffline());
+  Soundtrack::Player& player = *offline.soundtrack.player;
+  for (int i : {1, 2, 3, 5, 6, 7}) EXPECT_FALSE(player.PrepareTrack(i));
+  // From seed 1 the candidates run 1 1 5 7 1 0 2 2 5 4: the tenth is track 4.
+  EXPECT_EQ(player.PickNextTrack(), 4);
 }
 
 TEST(SoundtrackPlayer, WithEveryOtherTrackFailedTheCurrentOneStays) {
