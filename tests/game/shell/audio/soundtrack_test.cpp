@@ -180,6 +180,16 @@ TEST(SoundtrackPlayer, RequestFadesOutFastThenFadesTheNewTrackIn) {
   EXPECT_LT(left[switched + 35990], kCue0Left);
   EXPECT_FLOAT_EQ(left[switched + 36010], kCue0Left);
   EXPECT_EQ(offline.soundtrack.CurrentTrack(), 3);
+  // The new track counts its frames from its own start, and its fade-out
+  // at the end of the pass will be the slow one.
+  EXPECT_LE(player.trackFrames, left.size() - switched + 1024);
+  EXPECT_FALSE(player.fastFade);
+  // A request that names the track being rendered (the published track
+  // lagging behind) is consumed and changes nothing.
+  player.requested.store(player.current);
+  TakeMusic(player, 1024);
+  EXPECT_EQ(player.requested.load(), -1);
+  EXPECT_NE(player.fadeState, Soundtrack::FadeState::Out);
 }
 
 TEST(SoundtrackPlayer, RequestsAndSkipsDuringAFadeOutAreDropped) {
@@ -255,6 +265,32 @@ TEST(SoundtrackPlayer, PickNextTrackTriesTwiceTheTrackCount) {
   for (int i : {1, 2, 3, 5, 6, 7}) EXPECT_FALSE(player.PrepareTrack(i));
   // From seed 1 the candidates run 1 1 5 7 1 0 2 2 5 4: the tenth is track 4.
   EXPECT_EQ(player.PickNextTrack(), 4);
+}
+
+// Each cue sets a control to its declared value times the cue's multiplier.
+TEST(SoundtrackPlayer, EachCueScalesTheControlsByItsColumn) {
+  Offline offline;
+  ASSERT_TRUE(offline.soundtrack.OpenOffline());
+  Soundtrack::Player& player = *offline.soundtrack.player;
+  const Soundtrack::Track& track = player.tracks[0];
+  struct Case {
+    std::size_t control;
+    float multipliers[6];
+  };
+  const Case cases[] = {
+      {2, {0.34f, 0.6f, 0.88f, 1.0f, 0.12f, 0.92f}},    // drums
+      {4, {0.72f, 0.88f, 0.98f, 1.0f, 0.62f, 1.04f}},   // chords
+      {5, {0.56f, 0.74f, 0.88f, 0.96f, 0.36f, 1.12f}},  // melody
+      {10, {0.3f, 0.55f, 0.9f, 1.0f, 0.18f, 1.0f}},     // presence
+  };
+  for (std::uint8_t cue = 0; cue < 6; ++cue) {
+    offline.soundtrack.SetCue(cue);
+    player.ApplyMix(true);
+    for (const Case& c : cases) {
+      EXPECT_FLOAT_EQ(track.value[c.control], track.base[c.control] * c.multipliers[cue])
+          << "cue " << int{cue} << ", control " << c.control;
+    }
+  }
 }
 
 TEST(SoundtrackPlayer, WithEveryOtherTrackFailedTheCurrentOneStays) {
