@@ -190,6 +190,31 @@ TEST(SoundtrackPlayer, RequestFadesOutFastThenFadesTheNewTrackIn) {
   TakeMusic(player, 1024);
   EXPECT_EQ(player.requested.load(), -1);
   EXPECT_NE(player.fadeState, Soundtrack::FadeState::Out);
+  // A skip fades out fast as well.
+  offline.soundtrack.SkipTrack();
+  TakeMusic(player, 512);
+  EXPECT_EQ(player.fadeState, Soundtrack::FadeState::Out);
+  EXPECT_TRUE(player.fastFade);
+}
+
+// A track switched back to starts from its beginning again: its level
+// halves only 40,000 frames into its own run.
+TEST(SoundtrackPlayer, ATrackSwitchedBackToStartsAgain) {
+  FixtureOptions options;
+  options.extraStatement = "  if (pos >= 40000) this->left = 0.25 * master;\n";
+  Offline offline(std::vector<std::string>(8, FixtureTrack(options)));
+  ASSERT_TRUE(offline.soundtrack.OpenOffline());
+  Soundtrack::Player& player = *offline.soundtrack.player;
+  TakeMusic(player, 36864);
+  offline.soundtrack.RequestTrack("finale");
+  TakeMusic(player, 5760 + 512);
+  ASSERT_EQ(offline.soundtrack.CurrentTrack(), 3);
+  offline.soundtrack.RequestTrack("mainloop");
+  // Track 3 was still fading in, so it is gone within a chunk; 38,000 frames
+  // on, track 0 plays at full level.
+  const std::vector<float> left = TakeMusic(player, 38000);
+  ASSERT_EQ(offline.soundtrack.CurrentTrack(), 0);
+  EXPECT_FLOAT_EQ(left.back(), kCue0Left);
 }
 
 TEST(SoundtrackPlayer, RequestsAndSkipsDuringAFadeOutAreDropped) {
