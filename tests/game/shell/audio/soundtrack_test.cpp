@@ -154,6 +154,10 @@ TEST(SoundtrackPlayer, StartsWithTrackZeroFadingIn) {
   EXPECT_NEAR(left[36500], kCue0Left, 1e-6f);
   EXPECT_EQ(player.fadeState, Soundtrack::FadeState::Steady);
   EXPECT_EQ(offline.soundtrack.CurrentTrack(), 0);
+  // One step renders a chunk of 512 frames at the most.
+  const std::uint64_t before = player.FramesAhead();
+  ASSERT_TRUE(player.RenderAhead(4096));
+  EXPECT_EQ(player.FramesAhead() - before, 512u);
 }
 
 TEST(SoundtrackPlayer, RequestFadesOutFastThenFadesTheNewTrackIn) {
