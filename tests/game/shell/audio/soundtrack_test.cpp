@@ -320,6 +320,13 @@ TEST(SoundtrackPlayer, EachCueScalesTheControlsByItsColumn) {
           << "cue " << int{cue} << ", control " << c.control;
     }
   }
+  // The value reaches the track's parameter of that name: a track that
+  // plays its melody level hears cue 0's 0.56.
+  FixtureOptions options;
+  options.extraStatement = "  this->left = 0.5 * melody;\n";
+  Offline melody({FixtureTrack(options)});
+  ASSERT_TRUE(melody.soundtrack.OpenOffline());
+  EXPECT_FLOAT_EQ(TakeMusic(*melody.soundtrack.player, 36864).back(), 0.5f * 0.56f);
 }
 
 TEST(SoundtrackPlayer, WithEveryOtherTrackFailedTheCurrentOneStays) {
