@@ -94,6 +94,19 @@ TEST_F(ShellLook, ALookChangeRebuildsTheThemeAndRefitsTheGrids) {
   EXPECT_EQ(shell->mainGrid().cellHeight, cell_height);
 }
 
+// Under a base screen that uses the boot grid, the look follows that grid.
+TEST_F(ShellLook, ABootGridBaseScreenLendsItsGridToTheLook) {
+  shell->SetScreen(std::make_unique<RecordingScreen>(shell.get(), &journal, "splash",
+                                                     ScreenScript{.usesBootGrid = true}));
+  shell->Update(0.016);
+  testing::Stage(*shell).settings().look = Look::Classic;
+  testing::Stage(*shell).mainGrid().nineWide = true;
+  testing::Stage(*shell).bootGrid().nineWide = false;
+  shell->ApplyLook();
+  EXPECT_FALSE(shell->appliedNineWide());
+  EXPECT_EQ(vx::ui::BaseTheme().MonoFontFamily, L"unscii 16");
+}
+
 TEST_F(ShellLook, ApplyingTheSameLookTwiceKeepsOnePreset) {
   shell->ApplyLook();
   shell->ApplyLook();
