@@ -165,6 +165,10 @@ TEST(ControllerStep, HeldDownRepeatsAfterTheFirstWaitThenFaster) {
     if (fine.Step(Pad(PadButton::Down), 1.0 / 128).keyCount > 0) firedAt.push_back(frame);
   }
   EXPECT_EQ(firedAt, (std::vector<int>{0, 49, 60, 71}));
+  // A wait that runs out exactly fires.
+  ControllerStep exact;
+  for (int frame = 0; frame < 5; ++frame) exact.Step(Pad(PadButton::Down), 0.1);  // the fifth repeats
+  EXPECT_EQ(exact.Step(Pad(PadButton::Down), 0.085).keyCount, 1u);
 }
 
 TEST(ControllerStep, AddingRightFiresItAtOnceAndRestartsTheWaitForBoth) {
@@ -228,6 +232,7 @@ TEST(ControllerStep, SticksSetControllerUseOnlyForTheLeftStickPastHalfWay) {
       {{.connected = 1, .rightX = 1.0f, .rightY = -1.0f}, false},
       {{.connected = 1, .leftTrigger = 1.0f}, false},
       {{.connected = 0}, false},
+      {{.connected = 0, .leftX = 1.0f}, false},
   };
   for (const Case& c : cases) {
     ControllerStep step;
@@ -245,6 +250,13 @@ TEST(ControllerStep, ReleasingAndPressingAgainFiresAgain) {
   EXPECT_EQ(step.Step(GamepadState{}, kFrame).keyCount, 0u);  // unplugged
   EXPECT_EQ(step.Step(Pad(PadButton::Down), kFrame).keyCount, 1u);
   EXPECT_EQ(step.Step(Pad(PadButton::Down), kFrame).keyCount, 0u);
+  // A release forgets the wait: the next press waits the whole first wait.
+  ControllerStep held;
+  for (int frame = 0; frame < 6; ++frame) held.Step(Pad(PadButton::Down), kFrame);
+  held.Step(Pad(0), kFrame);
+  EXPECT_EQ(held.Step(Pad(PadButton::Down), kFrame).keyCount, 1u);
+  for (int frame = 1; frame < 7; ++frame) EXPECT_EQ(held.Step(Pad(PadButton::Down), kFrame).keyCount, 0u) << frame;
+  EXPECT_EQ(held.Step(Pad(PadButton::Down), kFrame).keyCount, 1u);
 }
 
 }  // namespace

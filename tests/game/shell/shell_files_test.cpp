@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "tests/game/shell/user_folder_fixture.h"
 #include "toolkit/foundation/files/application_options.h"
 #include "toolkit/foundation/theme/motion_setting.h"
+#include "toolkit/window/window.h"
 
 namespace Vesk::testing {
 namespace {
@@ -87,6 +90,22 @@ TEST_F(ShellFiles, PlayTimeIsAddedAndSavedOncePerMinute) {
   EXPECT_EQ(saved.play_seconds, 60u);
 }
 
+TEST_F(ShellFiles, AnExactMinuteOfPlayIsCounted) {
+  Start();
+  for (int i = 0; i < 960; ++i) shell->Update(0.0625);  // 60 s exactly
+  EXPECT_EQ(shell->progress().play_seconds, 60u);
+}
+
+TEST_F(ShellFiles, EachFrameHandsTheUnlockedAchievementsToThePlatform) {
+  ShellParts parts = RecordingParts(&journal);
+  std::set<std::string, std::less<>> synced;
+  parts.platformSyncAchievements = [&](const std::set<std::string, std::less<>>& ids) { synced = ids; };
+  shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, parts);
+  shell->UnlockAchievement("FIRST_SHIP");
+  shell->Update(0.016);
+  EXPECT_EQ(synced, (std::set<std::string, std::less<>>{"FIRST_SHIP"}));
+}
+
 // Quitting (Alt+F4, a termination signal) saves the seconds played since the
 // last whole minute as well.
 TEST_F(ShellFiles, QuittingSavesThePlayTimeNotYetCounted) {
@@ -96,6 +115,14 @@ TEST_F(ShellFiles, QuittingSavesThePlayTimeNotYetCounted) {
   tb::Progress saved;
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_EQ(saved.play_seconds, 72u);
+}
+
+TEST_F(ShellFiles, OpeningABenchSavesItsTicketAsTheCurrentOne) {
+  Start();
+  shell->OpenBench("1-02-loopback");
+  tb::Progress saved;
+  ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
+  EXPECT_EQ(saved.current, "1-02-loopback");
 }
 
 TEST_F(ShellFiles, AFailedSaveToastsTheReasonAsAnAlert) {
@@ -547,6 +574,19 @@ TEST_F(ShellFiles, AnInteractiveRunInTheBackgroundIsMuted) {
   EXPECT_TRUE(shell->soundtrack().audible.load());
 }
 
+// A window in front is heard whatever mute_unfocused says.
+TEST_F(ShellFiles, AnInteractiveRunInFrontIsAudible) {
+  vx::ui::Window window;
+  ASSERT_TRUE(window.Create(L"front", 320, 240, {}));
+  window.ShowAndActivate();
+  ASSERT_TRUE(window.IsForeground());
+  shell = std::make_shared<Shell>(&window, RunKind::Interactive, RecordingParts(&journal));
+  testing::Stage(*shell).settings().mute_unfocused = true;
+  shell->Update(0.016);
+  EXPECT_TRUE(shell->soundtrack().audible.load());
+  shell.reset();
+}
+
 std::vector<std::string> g_opened;  // the addresses handed to the opener
 
 TEST_F(ShellFiles, OnlyWebAddressesReachTheBrowser) {
@@ -578,7 +618,35 @@ TEST_F(ShellFiles, AnAutomationRunKeepsNoFiles) {
   EXPECT_FALSE(shell->ResetProgress());
   EXPECT_TRUE(shell->progress().achievements.empty());
   EXPECT_TRUE(std::filesystem::is_empty(folder));
-  EXPECT_NE(shell->userFolder().find("tavrin-automation-"), std::string::npos);
+  // Its folder is the temporary folder's "tavrin-automation-" and a time
+  // stamp, so that runs side by side keep apart.
+  const std::filesystem::path automation(shell->userFolder());
+  const std::string name = automation.filename().string();
+  EXPECT_EQ(std::filesystem::temp_directory_path() / name, automation);
+  const std::string prefix = "tavrin-automation-";
+  ASSERT_EQ(name.rfind(prefix, 0), 0u) << name;
+  const std::string stamp = name.substr(prefix.size());
+  EXPECT_FALSE(stamp.empty());
+  EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << name;
+}
+
+// The music starts with the first frame, seeded by the calendar time in
+// whole seconds reduced to 16 bits.
+TEST_F(ShellFiles, TheMusicIsSeededByTheTimeReducedToSixteenBits) {
+  Start();
+  const auto before = static_cast<std::uint64_t>(std::time(nullptr));
+  shell->Update(0.016);
+  const auto after = static_cast<std::uint64_t>(std::time(nullptr));
+  ASSERT_NE(shell->soundtrack().player, nullptr);
+  const std::uint32_t seed = shell->soundtrack().player->startSeed;
+  EXPECT_TRUE(seed == (before & 0xFFFFu) || seed == (after & 0xFFFFu)) << seed;
+}
+
+TEST_F(ShellFiles, APlatformUserHasAFolderOfItsOwn) {
+  ShellParts parts = RecordingParts(&journal);
+  EXPECT_EQ(InteractiveUserFolder(parts), folder);
+  parts.platformUserId = [] { return 7; };
+  EXPECT_EQ(InteractiveUserFolder(parts), folder / "users/7");
 }
 
 // Each Shell loads the content that is there when it starts: the same files

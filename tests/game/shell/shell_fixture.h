@@ -27,6 +27,7 @@ struct ScreenScript {
   bool takesKeys = false;        // takes every key, noting it as name + " key"
   Cue musicCue = Cue::Default;
   double nextChangeIn = std::numeric_limits<double>::infinity();
+  bool usesBootGrid = false;
 };
 
 class RecordingScreen : public Screen {
@@ -53,6 +54,7 @@ class RecordingScreen : public Screen {
   vx::Rect EditorRect() const override { return script.editorRect; }
   Cue MusicCue() const override { return script.musicCue; }
   double NextChangeIn() const override { return script.nextChangeIn; }
+  bool UsesBootGrid() const override { return script.usesBootGrid; }
   const char* Name() const override { return name_.c_str(); }
 
   ScreenScript script;

@@ -43,7 +43,7 @@ class InputScreen : public Screen {
   }
   bool OnText(const vx::ui::KeyEvent& event) override {
     journal_->push_back("text " + std::to_string(static_cast<unsigned>(event.character)));
-    return true;
+    return takesText;
   }
   bool OnPointerDown(vx::Point p, PointerButton button, std::uint32_t clicks) override {
     journal_->push_back(Format("down %.1f,%.1f", p.x, p.y) + " b" + std::to_string(static_cast<int>(button)) +
@@ -75,6 +75,7 @@ class InputScreen : public Screen {
   StatusInfo status;
   bool bootGrid = false;
   bool takesKeys = true;
+  bool takesText = true;
   vx::Rect editorRect{};
 
  private:
@@ -138,12 +139,16 @@ using Journal = std::vector<std::string>;
 
 TEST_F(ShellInput, KeysAndCharactersReachTheTopScreenWhichDecidesTheAnswer) {
   Start();
+  shell->ClearDirtyFlags(4);
   EXPECT_TRUE(Key(Vk::Enter));
+  EXPECT_NE(shell->DirtyFlags() & 4u, 0u) << "a key the screen takes repaints";
   screen->takesKeys = false;
   EXPECT_FALSE(Key(Vk::Escape));
   EXPECT_TRUE(shell->OnChar(vx::ui::KeyEvent{.virtual_key = 0, .character = L'a', .modifiers = 0, .repeat = 0}));
+  screen->takesText = false;
+  EXPECT_FALSE(shell->OnChar(vx::ui::KeyEvent{.virtual_key = 0, .character = L'b', .modifiers = 0, .repeat = 0}));
   EXPECT_FALSE(shell->OnKeyUp(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
-  EXPECT_EQ(journal, (Journal{"key 13+0", "key 27+0", "text 97"}));
+  EXPECT_EQ(journal, (Journal{"key 13+0", "key 27+0", "text 97", "text 98"}));
   EXPECT_EQ(shell->inputMode(), InputMode::Keyboard);
 }
 
@@ -164,6 +169,7 @@ TEST_F(ShellInput, F11HeldTogglesFullscreenOnceAndSavesTheSetting) {
   EXPECT_TRUE(Key(Vk::F1 + 10));
   EXPECT_TRUE(Key(Vk::F1 + 10, 0, 1));
   EXPECT_TRUE(Key(Vk::F1 + 10, 0, 1));
+  EXPECT_TRUE(Key(Vk::F1 + 10, 0, 1));  // an odd number of repeats: each one toggling would show
   EXPECT_EQ(shell->settings().fullscreen, !before);
   EXPECT_NE(Settings().find(before ? "\"fullscreen\": false" : "\"fullscreen\": true"), std::string::npos)
       << Settings();
@@ -321,6 +327,26 @@ TEST_F(ShellInput, AHintClickSendsItsKeyOnReleaseAndAReleaseOutsideSendsNothing)
   shell->OnPointerUp(At(CellCentre(18, last)));
   EXPECT_TRUE(journal.empty()) << "released outside";
   EXPECT_EQ(shell->pressedHotspot(), -1);
+
+  // Its first and last columns belong to it.
+  for (std::int32_t column : {10, 17}) {
+    shell->OnPointerDown(At(CellCentre(column, last)));
+    shell->OnPointerUp(At(CellCentre(column, last)));
+  }
+  EXPECT_EQ(journal, (Journal{"key 116+1", "key 116+1"}));
+}
+
+// The status line an overlay shows takes a press on the last row, though
+// the base screen shows none.
+TEST_F(ShellInput, AnOverlaysStatusLineTakesAPressOnTheLastRow) {
+  Start();
+  shell->PushScreen(std::make_unique<InputScreen>(shell.get(), &journal, StatusLine(false)));
+  const std::int32_t last = shell->mainGrid().rows - 1;
+  EXPECT_TRUE(shell->OnPointerDown(At(CellCentre(30, last))));
+  EXPECT_TRUE(journal.empty());
+  shell->OnPointerDown(At(CellCentre(30, last - 1)));
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].rfind("down ", 0), 0u) << journal[0];
 }
 
 TEST_F(ShellInput, ADisabledHintAndAnEmptyPartOfTheStatusLineTakeThePressAndSendNothing) {
@@ -328,6 +354,7 @@ TEST_F(ShellInput, ADisabledHintAndAnEmptyPartOfTheStatusLineTakeThePressAndSend
   const std::int32_t last = shell->mainGrid().rows - 1;
   shell->AddChromeHotspot(CellRect{10, last, 8, 1}, Vk::F1 + 4, 0, HotspotUse::Disabled);
   for (std::int32_t column : {12, 100}) {
+    testing::Stage(*shell).pressedHotspot() = 0;  // a stale press is let go
     shell->OnPointerDown(At(CellCentre(column, last)));
     EXPECT_EQ(shell->pressedHotspot(), -1);
     shell->OnPointerUp(At(CellCentre(column, last)));

@@ -28,13 +28,14 @@ TEST_F(ShellLook, PresetAndFontFollowTheLookAndTheGrid) {
     const char* preset;
     const wchar_t* font;
     float fontSize;
+    const wchar_t* displayName;
   };
   const Case cases[] = {
-      {Look::Classic, Monitor::Vga, true, "tavrin-vga", L"unscii 18", 16.0f},
-      {Look::Classic, Monitor::Vga, false, "tavrin-vga", L"unscii 16", 18.0f},
-      {Look::Modern, Monitor::Green, true, "tavrin-modern-green", L"JetBrains Mono", 15.0f},
-      {Look::Classic, Monitor::Amber, true, "tavrin-amber", L"unscii 18", 16.0f},
-      {Look::Modern, Monitor::Lcd, false, "tavrin-modern-lcd", L"JetBrains Mono", 15.0f},
+      {Look::Classic, Monitor::Vga, true, "tavrin-vga", L"unscii 18", 16.0f, L"VGA"},
+      {Look::Classic, Monitor::Vga, false, "tavrin-vga", L"unscii 16", 18.0f, L"VGA"},
+      {Look::Modern, Monitor::Green, true, "tavrin-modern-green", L"JetBrains Mono", 15.0f, L"Green"},
+      {Look::Classic, Monitor::Amber, true, "tavrin-amber", L"unscii 18", 16.0f, L"Amber"},
+      {Look::Modern, Monitor::Lcd, false, "tavrin-modern-lcd", L"JetBrains Mono", 15.0f, L"LCD"},
   };
   for (const Case& c : cases) {
     testing::Stage(*shell).settings().look = c.look;
@@ -45,11 +46,27 @@ TEST_F(ShellLook, PresetAndFontFollowTheLookAndTheGrid) {
     EXPECT_EQ(vx::ui::CurrentThemePresetId(), c.preset);
     EXPECT_EQ(vx::ui::BaseTheme().MonoFontFamily, c.font) << c.preset;
     EXPECT_EQ(vx::ui::BaseTheme().UiFontFamily, c.font) << c.preset;
-    EXPECT_EQ(vx::ui::BaseTheme().ScrollBarThickness, 0.0f);
+    // No toolkit scroll bars, short motions, rounding or shadows.
+    const vx::ui::Theme& applied = vx::ui::BaseTheme();
+    for (const float metric : {applied.ScrollBarThickness, applied.MotionFastMs, applied.MotionMediumMs,
+                               applied.RadiusSmall, applied.RadiusMedium, applied.ShadowStrength}) {
+      EXPECT_EQ(metric, 0.0f) << c.preset;
+    }
+    const auto& presets = vx::ui::ThemePresets();
+    const auto preset = std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.id == c.preset; });
+    ASSERT_NE(preset, presets.end());
+    EXPECT_EQ(preset->displayName, c.displayName);
+    EXPECT_EQ(preset->chromeFamily, "default");
+    EXPECT_FALSE(preset->classicChrome);
     EXPECT_FLOAT_EQ(PainterFontSize(shell->mainGrid()), c.fontSize) << c.preset;
     EXPECT_EQ(shell->appliedNineWide(), c.nineWide);
     EXPECT_EQ(shell->appliedModern(), c.look == Look::Modern);
   }
+  // Before the grid is refitted for a new look, the settings' look picks the font.
+  testing::Stage(*shell).settings().look = Look::Modern;
+  testing::Stage(*shell).mainGrid().look = Look::Classic;
+  shell->ApplyLook();
+  EXPECT_EQ(vx::ui::BaseTheme().MonoFontFamily, L"JetBrains Mono");
 }
 
 // A changed look rebuilds the theme; before the first layout it is only
@@ -75,6 +92,19 @@ TEST_F(ShellLook, ALookChangeRebuildsTheThemeAndRefitsTheGrids) {
   EXPECT_EQ(shell->mainGrid().columns, columns);
   EXPECT_EQ(shell->mainGrid().rows, rows);
   EXPECT_EQ(shell->mainGrid().cellHeight, cell_height);
+}
+
+// Under a base screen that uses the boot grid, the look follows that grid.
+TEST_F(ShellLook, ABootGridBaseScreenLendsItsGridToTheLook) {
+  shell->SetScreen(std::make_unique<RecordingScreen>(shell.get(), &journal, "splash",
+                                                     ScreenScript{.usesBootGrid = true}));
+  shell->Update(0.016);
+  testing::Stage(*shell).settings().look = Look::Classic;
+  testing::Stage(*shell).mainGrid().nineWide = true;
+  testing::Stage(*shell).bootGrid().nineWide = false;
+  shell->ApplyLook();
+  EXPECT_FALSE(shell->appliedNineWide());
+  EXPECT_EQ(vx::ui::BaseTheme().MonoFontFamily, L"unscii 16");
 }
 
 TEST_F(ShellLook, ApplyingTheSameLookTwiceKeepsOnePreset) {
@@ -128,7 +158,12 @@ TEST(DerivedToolkitTheme, ColoursOfTheClassicVgaLook) {
 TEST_F(ShellLook, TheGamesLookUsesTheDefaultChrome) {
   ASSERT_TRUE(vx::ui::ApplyThemePreset("win31"));
   ASSERT_EQ(vx::ui::CurrentChromeFamily(), "win31");
+  // The derived theme starts from the theme in effect: a colour outside the
+  // game's table keeps the one the classic preset gave.
+  const vx::Color kept = vx::ui::ThemeColorAt(vx::ui::BaseTheme(), 7);
+  ASSERT_NE(kept.r, vx::ui::ThemeColorAt(vx::ui::Theme{}, 7).r);
   shell->ApplyLook();
+  EXPECT_EQ(vx::ui::ThemeColorAt(vx::ui::BaseTheme(), 7).r, kept.r);
   EXPECT_EQ(vx::ui::CurrentChromeFamily(), "default");
   EXPECT_FALSE(vx::ui::CurrentChromePainter().IsClassic());
 }

@@ -2,6 +2,8 @@
 // clamping, toasts, the editor's placement and the base screen's single Leave.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <limits>
 
 #include "game/shell/audio/soundtrack.h"
@@ -37,6 +39,37 @@ TEST_F(ShellStack, TheSplashIsTheEnteredBaseAfterConstruction) {
   EXPECT_STREQ(fresh->TopScreen()->Name(), "splash");
 }
 
+// Before its first fit a new Shell's grids are 160 x 50 cells of 9 x 18
+// pixels, the main one at cell-size factor 0.8, and both know whether the
+// 18-pixel face is there; the editor waits hidden.
+TEST_F(ShellStack, ANewShellHasItsGridsAndAHiddenEditor) {
+  const bool registered = Unscii18Registered;
+  for (const bool face : {false, true}) {
+    Unscii18Registered = face;
+    auto fresh = std::make_shared<Shell>(nullptr, RunKind::Automation, RecordingParts(&journal));
+    for (const CellGrid* grid : {&fresh->mainGrid(), &fresh->bootGrid()}) {
+      EXPECT_EQ(grid->columns, 160);
+      EXPECT_EQ(grid->rows, 50);
+      EXPECT_EQ(grid->cellPixelWidth, 9);
+      EXPECT_EQ(grid->cellPixelHeight, 18);
+      EXPECT_EQ(grid->nineWideFontAvailable, face);
+    }
+    EXPECT_FLOAT_EQ(fresh->mainGrid().sizeFactor, 0.8f);
+    EXPECT_FLOAT_EQ(fresh->bootGrid().sizeFactor, 1.0f);
+    EXPECT_FALSE(fresh->editor()->IsVisible());
+  }
+  Unscii18Registered = registered;
+}
+
+// A Shell that goes tells its base screen to leave, not its overlays, and
+// destroys the overlays first.
+TEST_F(ShellStack, AShellThatGoesTellsOnlyItsBaseToLeave) {
+  shell->PushScreen(Make("over"));
+  journal.clear();
+  shell.reset();
+  EXPECT_EQ(journal, (std::vector<std::string>{"splash leave", "over destroyed", "splash destroyed"}));
+}
+
 TEST_F(ShellStack, OnlyTheSecondOfTwoQueuedScreensEnters) {
   shell->SetScreen(Make("first"));
   shell->SetScreen(Make("second"));
@@ -45,6 +78,14 @@ TEST_F(ShellStack, OnlyTheSecondOfTwoQueuedScreensEnters) {
   shell->Update(0.016);
   EXPECT_EQ(journal, (std::vector<std::string>{"first destroyed", "splash leave", "splash destroyed", "second enter"}));
   EXPECT_STREQ(shell->BaseScreen()->Name(), "second");
+  // The next switch tells the new base to leave in its turn and lets go of a
+  // pressed hotspot.
+  Stage(*shell).pressedHotspot() = 2;
+  journal.clear();
+  shell->SetScreen(Make("third"));
+  shell->Update(0.016);
+  EXPECT_EQ(journal, (std::vector<std::string>{"second leave", "second destroyed", "third enter"}));
+  EXPECT_EQ(shell->pressedHotspot(), -1);
 }
 
 TEST_F(ShellStack, ASwitchLetsTheOverlaysLeaveBottomUpBeforeTheBase) {
@@ -89,13 +130,30 @@ TEST_F(ShellStack, AnOverlayClosingItselfGoesInTheSameUpdateAndTheEditorRegainsF
   EXPECT_FALSE(shell->editor()->IsVisible());
 }
 
+// Pushing an overlay, and every frame, place the editor from the base
+// screen's rectangle as it stands.
+TEST_F(ShellStack, PushingAnOverlayAndEveryFramePlaceTheEditor) {
+  shell->SetScreen(Make("bench", {.editorRect = {10, 10, 200, 100}}));
+  shell->Update(0.016);
+  ASSERT_TRUE(shell->editor()->IsVisible());
+  static_cast<RecordingScreen*>(shell->BaseScreen())->script.editorRect = {};
+  shell->PushScreen(Make("pause"));
+  EXPECT_FALSE(shell->editor()->IsVisible());
+  // Every frame places it again as the base screen asks.
+  static_cast<RecordingScreen*>(shell->BaseScreen())->script.editorRect = {10, 10, 200, 100};
+  shell->Update(0.016);
+  EXPECT_TRUE(shell->editor()->IsVisible());
+}
+
 TEST_F(ShellStack, OverlaysClosingInOneUpdateLeaveFromTheTopDown) {
   shell->PushScreen(Make("kept"));
   shell->PushScreen(Make("lower", {.closeOnUpdate = true}));
   shell->PushScreen(Make("upper", {.closeOnUpdate = true}));
   journal.clear();
+  Stage(*shell).pressedHotspot() = 1;
   shell->Update(0.016);
   EXPECT_EQ(journal, (std::vector<std::string>{"upper leave", "upper destroyed", "lower leave", "lower destroyed"}));
+  EXPECT_EQ(shell->pressedHotspot(), -1) << "closing an overlay lets go of a pressed hotspot";
   ASSERT_EQ(shell->Overlays().size(), 1u);
   EXPECT_STREQ(shell->TopScreen()->Name(), "kept");
 }
@@ -216,6 +274,7 @@ TEST_F(ShellStack, QuitAndDestructionTellTheBaseScreenToLeaveOnce) {
   journal.clear();
   shell->Quit();
   EXPECT_TRUE(shell->Closing());
+  EXPECT_EQ(journal, (std::vector<std::string>{"splash leave"})) << "the overlays are not told";
   const double before = shell->clock();
   shell->Update(0.05);
   EXPECT_EQ(shell->clock(), before) << "a closing Shell ignores updates";
@@ -257,6 +316,38 @@ TEST(ShellMessages, ANoticeIsAOneButtonDialogWhoseCallbackIgnoresTheAnswer) {
   EXPECT_EQ(labels, "Reset progress|Reset|Cancel");
   answer(false);
   EXPECT_EQ(answers, std::vector<bool>{false});
+}
+
+// A running self-test steps once a frame with the clamped frame time, before
+// the screens update, until it has ended.
+TEST_F(ShellStack, ARunningSelfTestStepsBeforeTheScreensUntilItEnds) {
+  struct Hook : SelfTestHook {
+    explicit Hook(std::vector<std::string>* journal) : journal(journal) {}
+    void Step(Shell&, double seconds) override {
+      journal->push_back("step " + std::to_string(seconds));
+      ++steps;
+    }
+    bool Ended() const override { return steps >= 2; }
+    bool Passed() const override { return true; }
+    std::vector<std::string>* journal;
+    int steps = 0;
+  };
+  shell->SetScreen(Make("base", {.journalUpdates = true}));
+  shell->Update(0.016);
+  shell->StartSelfTest(std::make_unique<Hook>(&journal));
+  journal.clear();
+  for (int i = 0; i < 3; ++i) shell->Update(0.5);
+  EXPECT_EQ(journal, (std::vector<std::string>{"step 0.100000", "base update", "step 0.100000", "base update",
+                                               "base update"}));
+}
+
+TEST_F(ShellStack, TheMenusOpenWithTheOpenSound) {
+  std::vector<InterfaceSound> sounds;
+  Stage(*shell).soundProbe() = [&](InterfaceSound sound) { sounds.push_back(sound); };
+  shell->OpenCredits();
+  shell->OpenOptions();
+  shell->OpenPause();
+  EXPECT_EQ(sounds, std::vector<InterfaceSound>(3, InterfaceSound::Open));
 }
 
 TEST(ShellStackBench, OpenBenchRecordsTheTicketAndQueuesTheBench) {
@@ -423,6 +514,70 @@ TEST_F(IdleFrames, AFrameThatWouldKeepTheCellsOfAnUnchangedFrameIsNotPainted) {
   window.SetContent(nullptr);
 }
 
+// Fitting at a window's DPI scale: the main grid at the text size, the boot
+// grid at normal text, the boot-grid size in boot-grid units, the look
+// applied again for the fitted grid, and the toolkit UI scale on whole
+// device pixels.
+TEST(ShellScale, FittingFollowsTheWindowsDpiScale) {
+  const bool test_mode = vx::ui::IsTestMode();
+  const float ui_scale = vx::ui::UiScale();
+  vx::ui::SetTestMode(true);
+  vx::ui::Window window;
+  ASSERT_TRUE(window.Create(L"fit", 640, 400, {.toolPopup = true}));
+  std::vector<std::string> journal;
+  ShellParts parts = RecordingParts(&journal);
+  std::vector<std::array<std::int32_t, 4>> keyboard;
+  parts.platformCanShowKeyboard = [] { return true; };
+  parts.platformShowKeyboard = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    keyboard.push_back({x, y, w, h});
+    return true;
+  };
+  auto shell = std::make_shared<Shell>(&window, RunKind::Automation, parts);
+  Stage(*shell).settings().text_size = TextSize::Large;
+  window.SetContent(shell);
+  ASSERT_TRUE(window.SetDpiEmulation(1000, 625, 1.25f));
+  shell->FitGrids();
+  EXPECT_FLOAT_EQ(vx::ui::UiScale(), 0.8f);
+  EXPECT_TRUE(shell->mainGrid().largeText);
+  EXPECT_FALSE(shell->bootGrid().largeText);
+  EXPECT_NE(shell->bootScale(), 1.0f);
+  EXPECT_FLOAT_EQ(shell->bootGridWidth(), shell->Bounds().width / shell->bootScale());
+  EXPECT_FLOAT_EQ(shell->bootGridHeight(), shell->Bounds().height / shell->bootScale());
+  EXPECT_EQ(shell->appliedNineWide(), shell->mainGrid().nineWide);
+  EXPECT_EQ(shell->appliedZoomed(), shell->mainGrid().fontPixelMultiple >= 1);
+  // The editor's edges lie on whole device pixels.
+  shell->SetScreen(std::make_unique<RecordingScreen>(shell.get(), &journal, "bench",
+                                                     ScreenScript{.editorRect = {5, 7, 101, 41}}));
+  shell->Update(0.016);
+  const vx::Rect editor = shell->editor()->Bounds();
+  for (const float edge : {editor.x, editor.y, editor.x + editor.width, editor.y + editor.height}) {
+    EXPECT_NEAR(edge * 1.25f, std::round(edge * 1.25f), 1e-3f) << edge;
+  }
+  // Its rectangle and font follow the grid's scale.
+  const float s = shell->mainScale();
+  EXPECT_NEAR(editor.x + editor.width, (5 + 101) * s, 1.0f / 1.25f);
+  EXPECT_NEAR(editor.y + editor.height, (7 + 41) * s, 1.0f / 1.25f);
+  EXPECT_FLOAT_EQ(shell->editor()->fontSize, PainterFontSize(shell->mainGrid()) * s);
+  const vx::Rect dips = shell->BaseGridRectToDips({10, 20, 30, 40});
+  EXPECT_FLOAT_EQ(dips.x, 10 * s + shell->Bounds().x);
+  EXPECT_FLOAT_EQ(dips.y, 20 * s + shell->Bounds().y);
+  EXPECT_FLOAT_EQ(dips.width, 30 * s);
+  EXPECT_FLOAT_EQ(dips.height, 40 * s);
+  // The on-screen keyboard is asked for over the editor in device pixels.
+  Stage(*shell).inputMode() = InputMode::Controller;
+  shell->SetEditorFocus(true);
+  const auto device = [](float dips) { return static_cast<std::int32_t>(dips * 1.25f); };
+  EXPECT_EQ(keyboard, (std::vector<std::array<std::int32_t, 4>>{
+                          {device(editor.x), device(editor.y), device(editor.width), device(editor.height)}}));
+  // A scale below 1 counts as it is (down to a half).
+  ASSERT_TRUE(window.SetDpiEmulation(600, 375, 0.75f));
+  shell->FitGrids();
+  EXPECT_FLOAT_EQ(vx::ui::UiScale(), 1.0f / 0.75f);
+  window.SetContent(nullptr);
+  vx::ui::SetUiScale(ui_scale);
+  vx::ui::SetTestMode(test_mode);
+}
+
 TEST(ShellScale, DpiAndWholePixelUiScale) {
   EXPECT_FLOAT_EQ(FittingDpiScale(0.25f), 0.5f);
   EXPECT_FLOAT_EQ(FittingDpiScale(1.5f), 1.5f);
@@ -431,7 +586,7 @@ TEST(ShellScale, DpiAndWholePixelUiScale) {
     float ui;
   };
   for (const Case& c : {Case{1.0f, 1.0f}, Case{1.25f, 0.8f}, Case{1.4f, 2.0f / 1.4f}, Case{1.5f, 2.0f / 1.5f},
-                        Case{2.0f, 1.0f}, Case{0.5f, 2.0f}}) {
+                        Case{2.0f, 1.0f}, Case{0.5f, 2.0f}, Case{2.6f, 3.0f / 2.6f}}) {
     EXPECT_FLOAT_EQ(WholePixelUiScale(c.dpi), c.ui) << "dpi " << c.dpi;
   }
 }

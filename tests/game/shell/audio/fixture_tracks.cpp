@@ -3,6 +3,7 @@
 
 #include <array>
 #include <charconv>
+#include <string>
 
 namespace audio_test {
 
@@ -21,8 +22,12 @@ std::string FixtureTrack(const FixtureOptions& options) {
                                                      "melody",     "pad",    "space",    "width",    "motion",
                                                      "presence",   "energy", "master"};
   std::string text;
-  if (options.tempo) text += "param float tempo = " + Number(options.tempoValue) + ";\n";
-  text += "param float bars = " + Number(options.barsValue) + ";\n";
+  if (options.tempo && options.integerTempo) {
+    text += "param int tempo = " + std::to_string(static_cast<int>(options.tempoValue)) + ";\n";
+  } else if (options.tempo) {
+    text += "param float tempo = " + Number(options.tempoValue) + ";\n";
+  }
+  if (options.bars) text += "param float bars = " + Number(options.barsValue) + ";\n";
   text += "param float swing = 0.0;\n";
   for (const char* control : kControls) {
     const std::string name = control;

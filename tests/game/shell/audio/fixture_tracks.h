@@ -14,7 +14,9 @@ namespace audio_test {
 
 struct FixtureOptions {
   bool tempo = true;            // declare "tempo"
+  bool integerTempo = false;    // declare it as "param int"
   double tempoValue = 120;
+  bool bars = true;             // declare "bars"
   double barsValue = 8;
   std::string missingControl{}; // a control left out
   std::string integerControl{}; // a control declared as "param int"

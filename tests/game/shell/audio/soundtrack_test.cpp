@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_engine/runtime/tv_instance.h"
 #include "game/shell/audio/soundtrack.h"
 #include "tests/game/shell/audio/fixture_tracks.h"
 
@@ -40,6 +41,13 @@ TEST(SoundtrackCompile, FixtureCompilesAndBindsEveryControl) {
   for (std::int32_t index : track.paramIndex) EXPECT_GE(index, 0);
   EXPECT_FLOAT_EQ(track.base[1], 1.05f);  // warmth
   EXPECT_FLOAT_EQ(track.base[12], 0.8f);  // master
+  ASSERT_NE(track.instance, nullptr);
+  EXPECT_EQ(tv_instance_sample_rate(track.instance), 48000u);
+  // Where a name is declared twice, the first declaration binds the control.
+  Offline twice({FixtureTrack() + "param float drums = 0.5;\n"});
+  twice.soundtrack.OpenOffline();
+  ASSERT_TRUE(twice.soundtrack.CompileTrack(0));
+  EXPECT_FLOAT_EQ(twice.soundtrack.player->tracks[0].base[2], 1.0f);
 }
 
 TEST(SoundtrackCompile, PassLength) {
@@ -52,6 +60,8 @@ TEST(SoundtrackCompile, PassLength) {
       {{.tempoValue = 66, .barsValue = 64}, 11170909},
       {{.tempo = false, .barsValue = 64}, 9701053},   // 64 x 11,520,000 / 76
       {{.tempoValue = 200, .barsValue = 4}, 576000},  // 8 x 11,520,000 / 160
+      {{.tempoValue = 90, .bars = false}, 4096000},   // 32 x 11,520,000 / 90
+      {{.integerTempo = true, .tempoValue = 90, .barsValue = 64}, 9701053},  // an integer "tempo" is not read
   };
   for (const Case& c : cases) {
     Offline offline({FixtureTrack(c.options)});
@@ -144,6 +154,10 @@ TEST(SoundtrackPlayer, StartsWithTrackZeroFadingIn) {
   EXPECT_NEAR(left[36500], kCue0Left, 1e-6f);
   EXPECT_EQ(player.fadeState, Soundtrack::FadeState::Steady);
   EXPECT_EQ(offline.soundtrack.CurrentTrack(), 0);
+  // One step renders a chunk of 512 frames at the most.
+  const std::uint64_t before = player.FramesAhead();
+  ASSERT_TRUE(player.RenderAhead(4096));
+  EXPECT_EQ(player.FramesAhead() - before, 512u);
 }
 
 TEST(SoundtrackPlayer, RequestFadesOutFastThenFadesTheNewTrackIn) {
@@ -170,6 +184,41 @@ TEST(SoundtrackPlayer, RequestFadesOutFastThenFadesTheNewTrackIn) {
   EXPECT_LT(left[switched + 35990], kCue0Left);
   EXPECT_FLOAT_EQ(left[switched + 36010], kCue0Left);
   EXPECT_EQ(offline.soundtrack.CurrentTrack(), 3);
+  // The new track counts its frames from its own start, and its fade-out
+  // at the end of the pass will be the slow one.
+  EXPECT_LE(player.trackFrames, left.size() - switched + 1024);
+  EXPECT_FALSE(player.fastFade);
+  // A request that names the track being rendered (the published track
+  // lagging behind) is consumed and changes nothing.
+  player.requested.store(player.current);
+  TakeMusic(player, 1024);
+  EXPECT_EQ(player.requested.load(), -1);
+  EXPECT_NE(player.fadeState, Soundtrack::FadeState::Out);
+  // A skip fades out fast as well.
+  offline.soundtrack.SkipTrack();
+  TakeMusic(player, 512);
+  EXPECT_EQ(player.fadeState, Soundtrack::FadeState::Out);
+  EXPECT_TRUE(player.fastFade);
+}
+
+// A track switched back to starts from its beginning again: its level
+// halves only 40,000 frames into its own run.
+TEST(SoundtrackPlayer, ATrackSwitchedBackToStartsAgain) {
+  FixtureOptions options;
+  options.extraStatement = "  if (pos >= 40000) this->left = 0.25 * master;\n";
+  Offline offline(std::vector<std::string>(8, FixtureTrack(options)));
+  ASSERT_TRUE(offline.soundtrack.OpenOffline());
+  Soundtrack::Player& player = *offline.soundtrack.player;
+  TakeMusic(player, 36864);
+  offline.soundtrack.RequestTrack("finale");
+  TakeMusic(player, 5760 + 512);
+  ASSERT_EQ(offline.soundtrack.CurrentTrack(), 3);
+  offline.soundtrack.RequestTrack("mainloop");
+  // Track 3 was still fading in, so it is gone within a chunk; 38,000 frames
+  // on, track 0 plays at full level.
+  const std::vector<float> left = TakeMusic(player, 38000);
+  ASSERT_EQ(offline.soundtrack.CurrentTrack(), 0);
+  EXPECT_FLOAT_EQ(left.back(), kCue0Left);
 }
 
 TEST(SoundtrackPlayer, RequestsAndSkipsDuringAFadeOutAreDropped) {
@@ -233,6 +282,51 @@ TEST(SoundtrackPlayer, CueNineActsAsFiveAndGlides) {
   EXPECT_FLOAT_EQ(track.value[12], 0.8f * 0.94f + (0.8f - 0.8f * 0.94f) * glide);  // master
   for (int i = 0; i < 400; ++i) ASSERT_TRUE(player.RenderAhead(1));
   EXPECT_NEAR(track.value[5], 1.12f, 1e-4f);
+}
+
+// The choice tries twice as many candidates as there are tracks.
+TEST(SoundtrackPlayer, PickNextTrackTriesTwiceTheTrackCount) {
+  std::vector<std::string> texts(8, std::string());
+  texts[0] = texts[4] = FixtureTrack();
+  Offline offline(texts);
+  ASSERT_TRUE(offline.soundtrack.OpenOffline());
+  Soundtrack::Player& player = *offline.soundtrack.player;
+  for (int i : {1, 2, 3, 5, 6, 7}) EXPECT_FALSE(player.PrepareTrack(i));
+  // From seed 1 the candidates run 1 1 5 7 1 0 2 2 5 4: the tenth is track 4.
+  EXPECT_EQ(player.PickNextTrack(), 4);
+}
+
+// Each cue sets a control to its declared value times the cue's multiplier.
+TEST(SoundtrackPlayer, EachCueScalesTheControlsByItsColumn) {
+  Offline offline;
+  ASSERT_TRUE(offline.soundtrack.OpenOffline());
+  Soundtrack::Player& player = *offline.soundtrack.player;
+  const Soundtrack::Track& track = player.tracks[0];
+  struct Case {
+    std::size_t control;
+    float multipliers[6];
+  };
+  const Case cases[] = {
+      {2, {0.34f, 0.6f, 0.88f, 1.0f, 0.12f, 0.92f}},    // drums
+      {4, {0.72f, 0.88f, 0.98f, 1.0f, 0.62f, 1.04f}},   // chords
+      {5, {0.56f, 0.74f, 0.88f, 0.96f, 0.36f, 1.12f}},  // melody
+      {10, {0.3f, 0.55f, 0.9f, 1.0f, 0.18f, 1.0f}},     // presence
+  };
+  for (std::uint8_t cue = 0; cue < 6; ++cue) {
+    offline.soundtrack.SetCue(cue);
+    player.ApplyMix(true);
+    for (const Case& c : cases) {
+      EXPECT_FLOAT_EQ(track.value[c.control], track.base[c.control] * c.multipliers[cue])
+          << "cue " << int{cue} << ", control " << c.control;
+    }
+  }
+  // The value reaches the track's parameter of that name: a track that
+  // plays its melody level hears cue 0's 0.56.
+  FixtureOptions options;
+  options.extraStatement = "  this->left = 0.5 * melody;\n";
+  Offline melody({FixtureTrack(options)});
+  ASSERT_TRUE(melody.soundtrack.OpenOffline());
+  EXPECT_FLOAT_EQ(TakeMusic(*melody.soundtrack.player, 36864).back(), 0.5f * 0.56f);
 }
 
 TEST(SoundtrackPlayer, WithEveryOtherTrackFailedTheCurrentOneStays) {
