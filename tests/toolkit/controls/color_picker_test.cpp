@@ -250,10 +250,15 @@ TEST_F(ColorPickerTest, PartsAndTheirGaps) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(picker_->PartAt(c.point), c.part) << c.point.x << ", " << c.point.y;
+  // The hex row stands 8 above the tag row, the eyedropper 8 after the box.
+  ExpectRect(picker_->HexBox()->Bounds(), {0, 178, 204, 28});
+  ExpectRect(picker_->Eyedropper()->Bounds(), {212, 178, 28, 28});
   picker_->SetAlphaEnabled(false);
   host_->Layout();
   EXPECT_EQ(picker_->ColorFieldBounds().height, 170.0f);
   EXPECT_EQ(picker_->PartAt({10, 175}), ColorPickerPart::NoPart);
+  picker_->Arrange({0, 0, 50, 232});
+  EXPECT_EQ(picker_->ColorFieldBounds().width, 40.0f) << "the field keeps a usable width";
 }
 
 TEST_F(ColorPickerTest, KeysStepTheMirror) {
@@ -304,6 +309,7 @@ TEST_F(ColorPickerTest, FieldDragChangesThenCommitsAndEscapeRestores) {
   EXPECT_EQ(Take().size(), 2u);  // two changes, no commit
   host_->PointerUp({108, 74}, 1, 0);
   EXPECT_EQ(Take(), (Log{"change #804040FF", "commit #804040FF"}));
+  EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#804040");
   EXPECT_EQ(picker_->DragPart(), ColorPickerPart::NoPart);
 
   host_->PointerDown({10, 140}, 1, 0);
@@ -327,6 +333,17 @@ TEST_F(ColorPickerTest, HueBarDragRebuildsTheFieldAndTheTagRowCommitsAtOnce) {
   EXPECT_EQ(Hex(picker_->Colour()), Hex({tag.r, tag.g, tag.b, 0.5f}));
   EXPECT_EQ(Take().size(), 2u);
   EXPECT_EQ(picker_->DragPart(), ColorPickerPart::NoPart);
+
+  // The alpha bar runs from transparent at the left; alpha turned off in the
+  // middle of its drag leaves the colour opaque.
+  host_->PointerDown({60, 160}, 1, 0);
+  EXPECT_NEAR(picker_->Alpha(), 0.25f, 1e-6);
+  EXPECT_NEAR(picker_->Colour().a, 0.25f, 1e-6);
+  picker_->SetAlphaEnabled(false);
+  host_->PointerMove({120, 160}, 0);
+  EXPECT_EQ(picker_->Colour().a, 1.0f);
+  host_->PointerUp({120, 160}, 1, 0);
+  EXPECT_EQ(picker_->Colour().a, 1.0f);
 }
 
 TEST_F(ColorPickerTest, SamplingTakesThePressAndAsksTheOwner) {
