@@ -195,8 +195,10 @@ TEST_F(ComboBoxTest, ListDoesNotOpenWithoutItemsHostOrEnabledState) {
   EXPECT_FALSE(host_->PopupMenu().Open);
   auto loose = std::make_shared<ComboBox>();
   loose->SetItems({L"A"});
+  loose->ClearDirtyFlags(kDirtyAll);
   loose->OpenList(false);
   EXPECT_FALSE(loose->IsListOpen());
+  EXPECT_EQ(loose->DirtyFlags(), 0u) << "nothing happens outside a window";
 }
 
 TEST_F(ComboBoxTest, ChoiceAfterTheBoxIsGoneOrThatDestroysItIsSafe) {

@@ -55,6 +55,16 @@ TEST(ElementLayoutTest, InvalidationStopsMeasureAboveALayoutBoundary) {
     EXPECT_EQ(boundary->DirtyFlags(), c.boundary) << c.source << " " << c.flags;
     EXPECT_EQ(leaf->DirtyFlags(), c.leaf) << c.source << " " << c.flags;
   }
+  // The application's switch for the same boundary.
+  auto root = Make();
+  auto boundary = Make();
+  auto leaf = Make();
+  boundary->SetMeasureBoundary(true);
+  boundary->AddChild(leaf);
+  root->AddChild(boundary);
+  CleanTree(*root);
+  leaf->Invalidate(kDirtyMeasure);
+  EXPECT_EQ(root->DirtyFlags(), kDirtyArrange | kDirtyPaint);
 }
 
 TEST(ElementLayoutTest, TreeVisibilityAndFlexChangesMarkTheAncestors) {
@@ -281,6 +291,8 @@ TEST(ElementLayoutTest, UsesRootInsetsShrinksTheContentByTheCoveringBands) {
   auto inner = Make();
   bar->AddChild(inner);
   bar->SetUsesRootInsets(true);
+  EXPECT_TRUE(bar->AppliesRootInsets());
+  EXPECT_FALSE(inner->AppliesRootInsets());
   root->AddChild(bar);
   root->SetRootInsets({0, 32, 0, 0});
   EXPECT_EQ(bar->RootInsets(), (Insets{0, 32, 0, 0}));
