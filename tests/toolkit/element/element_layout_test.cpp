@@ -35,9 +35,11 @@ TEST(ElementLayoutTest, InvalidationStopsMeasureAboveALayoutBoundary) {
     const char* source;
     std::uint32_t flags;
     std::uint32_t root, boundary, leaf;
+    bool application_switch = false;  // SetMeasureBoundary, the same flag
   };
   const Case cases[] = {
       {"leaf", kDirtyMeasure, 6, 7, 1},
+      {"leaf", kDirtyMeasure, 6, 7, 1, true},
       {"boundary", kDirtyMeasure, 7, 1, 0},
       {"leaf", kDirtyArrange, 6, 6, 2},
       {"leaf", kDirtyPaint, 4, 4, 4},
@@ -46,7 +48,10 @@ TEST(ElementLayoutTest, InvalidationStopsMeasureAboveALayoutBoundary) {
     auto root = Make();
     auto boundary = Make();
     auto leaf = Make();
-    boundary->SetLayoutBoundary(true);
+    if (c.application_switch)
+      boundary->SetMeasureBoundary(true);
+    else
+      boundary->SetLayoutBoundary(true);
     boundary->AddChild(leaf);
     root->AddChild(boundary);
     CleanTree(*root);
@@ -55,16 +60,6 @@ TEST(ElementLayoutTest, InvalidationStopsMeasureAboveALayoutBoundary) {
     EXPECT_EQ(boundary->DirtyFlags(), c.boundary) << c.source << " " << c.flags;
     EXPECT_EQ(leaf->DirtyFlags(), c.leaf) << c.source << " " << c.flags;
   }
-  // The application's switch for the same boundary.
-  auto root = Make();
-  auto boundary = Make();
-  auto leaf = Make();
-  boundary->SetMeasureBoundary(true);
-  boundary->AddChild(leaf);
-  root->AddChild(boundary);
-  CleanTree(*root);
-  leaf->Invalidate(kDirtyMeasure);
-  EXPECT_EQ(root->DirtyFlags(), kDirtyArrange | kDirtyPaint);
 }
 
 TEST(ElementLayoutTest, TreeVisibilityAndFlexChangesMarkTheAncestors) {
