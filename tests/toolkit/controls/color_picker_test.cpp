@@ -143,7 +143,12 @@ TEST_F(ColorPickerTest, SetColorWritesTheHexFormAndRefusesNonFiniteChannels) {
     EXPECT_EQ(picker_->HexBox()->CommittedText(), c.text);
     EXPECT_EQ(picker_->Colour().a, c.stored_alpha);
   }
+  // The same colour again still repaints and, when asked, reports.
   Take();
+  picker_->ClearDirtyFlags(kDirtyAll);
+  picker_->SetColor({0.2f, 0.4f, 0.6f, 0.999f}, true);
+  EXPECT_EQ(picker_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_EQ(Take(), (Log{"change #336699FF"}));
   const std::uint64_t revision = picker_->FieldRevision();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();

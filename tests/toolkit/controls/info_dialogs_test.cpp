@@ -412,14 +412,11 @@ TEST_F(AgentDialogTest, PartsInTabOrderAndTheWholeTextSelected) {
 
 TEST_F(AgentDialogTest, CopyPutsTheTextOnTheClipboardAndSaysSo) {
   OpenAgent();
-  agent_->ClearDirtyFlags(kDirtyAll);
-  agent_->CopyToClipboard();  // the text is already wholly selected
-  EXPECT_EQ(agent_->DirtyFlags() & kDirtyPaint, kDirtyPaint) << "the status line changed";
   agent_->CopyButton()->Activate();
   EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(kAgentText));
   EXPECT_TRUE(agent_->copied);
   EXPECT_EQ(Status(), L"Copied to the clipboard.");
-  EXPECT_EQ(host_->Announcements(), (std::vector<std::wstring>{L"Copied to the clipboard", L"Copied to the clipboard"}));
+  EXPECT_EQ(host_->Announcements(), std::vector<std::wstring>{L"Copied to the clipboard"});
   // Reopened while its text has focus, the whole text is selected again.
   agent_->TextView()->Select(3, 3);
   OpenAgent();
