@@ -219,6 +219,9 @@ TEST_F(ColorPickerTest, FieldImageFollowsTheHueInQuarterDegrees) {
   picker_->SetColor({0, 1, 0, 1}, false);
   EXPECT_EQ(picker_->FieldRevision(), revision + 1);
   EXPECT_EQ(pixel(127, 0), 0xFF00FF00u);
+  picker_->SetColor(HsvToRgb(330, 1, 1, 1), false);  // the last sixth of the circle
+  EXPECT_EQ(pixel(127, 0), PackPixelBgra({1, 0, 0.5f, 1}));
+  EXPECT_EQ(PackPixelBgra({2, -1, 0.5f, 1}), 0xFFFF0080u) << "channels are clamped before packing";
 
   // 359.9 and 0 degrees are different keys (1440 and 0).
   picker_->SetColor(HsvToRgb(359.9f, 1, 1, 1), false);
@@ -264,6 +267,15 @@ TEST_F(ColorPickerTest, PartsAndTheirGaps) {
   EXPECT_EQ(picker_->PartAt({10, 175}), ColorPickerPart::NoPart);
   picker_->Arrange({0, 0, 50, 232});
   EXPECT_EQ(picker_->ColorFieldBounds().width, 40.0f) << "the field keeps a usable width";
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  EXPECT_EQ(picker_->ColorFieldBounds().width, 40.0f) << "the floor is in DIPs, not scaled";
+  SetUiScale(saved_scale);
+  // Too short for its parts, the field keeps 60 and, tested first, wins
+  // where it overlaps the tag row.
+  picker_->Arrange({0, 0, 240, 70});
+  EXPECT_EQ(picker_->ColorFieldBounds().height, 60.0f);
+  EXPECT_EQ(picker_->PartAt({10, 55}), ColorPickerPart::Field);
 }
 
 TEST_F(ColorPickerTest, KeysStepTheMirror) {
