@@ -466,6 +466,7 @@ TEST_F(SwatchPickerTest, SwatchesSqueezeOrSpreadToTheWidth) {
   };
   const Case cases[] = {
       {50, 3, 50.0f / 3, 0}, {80, 3, 22, 6}, {100, 10, 10, 0}, {200, 3, 22, 6}, {70, 3, 22, 2},
+      {10, 30, 1, 0},  // never below 1 DIP
   };
   for (const Case& c : cases) {
     Host(c.width, c.count);
@@ -478,6 +479,8 @@ TEST_F(SwatchPickerTest, SwatchesSqueezeOrSpreadToTheWidth) {
     EXPECT_EQ(swatches_->SwatchAt({second.x, second.y}), 1);
     ExpectRect(swatches_->SwatchBounds(c.count), {});
   }
+  Host(10, 1);
+  EXPECT_EQ(swatches_->SwatchBounds(0).width, 22.0f) << "a lone swatch keeps its size";
   Host(80, 3);
   EXPECT_EQ(swatches_->SwatchAt({23, 15}), -1);  // in the gap
   EXPECT_EQ(swatches_->SwatchAt({22, 15}), -1);  // the right edge is out
