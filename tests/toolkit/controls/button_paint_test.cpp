@@ -198,6 +198,45 @@ TEST_F(ButtonPaintTest, AForcedFocusRingShowsOnAnEnabledButton) {
   }
 }
 
+TEST_F(ButtonPaintTest, AnIconOnlyButtonCentresItsIcon) {
+  static const char kIcon[] = "<svg viewBox='0 0 24 24'><path d='M0 0L24 24'/></svg>";
+  Button button(L"");
+  button.Icon = kIcon;
+  button.Arrange({10, 20, 100, 30});
+  button.OnPaint(renderer_);
+  ASSERT_EQ(recorder_.Records().size(), 1u);
+  const auto& r = recorder_.RecordAt(0);
+  EXPECT_EQ(r.kind, render::PrimitiveKind::Icon);
+  EXPECT_FLOAT_EQ(r.geometry[0], 10 + (100 - 16) / 2.0f);
+  EXPECT_FLOAT_EQ(r.geometry[1], 20 + (30 - 16) / 2.0f);
+  EXPECT_FLOAT_EQ(r.geometry[2], 16);
+}
+
+// With a label, the icon leads the content and the label is centred in
+// what is left after the icon and its gap.
+TEST_F(ButtonPaintTest, AnIconLeadsTheCentredLabel) {
+  static const char kIcon[] = "<svg viewBox='0 0 24 24'><path d='M0 0L24 24'/></svg>";
+  Button button(L"Go");
+  button.Icon = kIcon;
+  button.Arrange({0, 0, 200, 30});
+  button.OnPaint(renderer_);
+  const Rect content = button.ContentBounds();
+  bool icon = false, label = false;
+  for (const auto& r : recorder_.Records()) {
+    if (r.kind == render::PrimitiveKind::Icon) {
+      icon = true;
+      EXPECT_FLOAT_EQ(r.geometry[0], content.x);
+    }
+    if (r.kind == render::PrimitiveKind::Text) {
+      label = true;
+      EXPECT_FLOAT_EQ(r.geometry[0], content.x + 16 + 6);
+      EXPECT_FLOAT_EQ(r.geometry[2], content.width - 16 - 6);
+      EXPECT_EQ(static_cast<std::int32_t>((recorder_.TextRuns()[r.aux].flags >> 3) & 3), kTextAlignCentre);
+    }
+  }
+  EXPECT_TRUE(icon && label);
+}
+
 TEST_F(ButtonPaintTest, MeasuresTheBoldLabelAndTheIcon) {
   const float text =
       MeasureText(L"Save", 13, FontBold::Yes, 1000000, 0, TextTranslation::Translate, FontItalic::No).width;
