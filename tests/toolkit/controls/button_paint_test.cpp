@@ -198,40 +198,38 @@ TEST_F(ButtonPaintTest, AForcedFocusRingShowsOnAnEnabledButton) {
   }
 }
 
-TEST_F(ButtonPaintTest, AnIconOnlyButtonCentresItsIcon) {
+// Alone, the icon is centred; with a label, it leads the content and the
+// label is centred in what is left after the icon and its gap.
+TEST_F(ButtonPaintTest, TheIconIsCentredAloneAndLeadsALabel) {
   static const char kIcon[] = "<svg viewBox='0 0 24 24'><path d='M0 0L24 24'/></svg>";
-  Button button(L"");
-  button.Icon = kIcon;
-  button.Arrange({10, 20, 100, 30});
-  button.OnPaint(renderer_);
+  Button alone(L"");
+  alone.Icon = kIcon;
+  alone.Arrange({10, 20, 100, 30});
+  alone.OnPaint(renderer_);
   ASSERT_EQ(recorder_.Records().size(), 1u);
   const auto& r = recorder_.RecordAt(0);
   EXPECT_EQ(r.kind, render::PrimitiveKind::Icon);
   EXPECT_FLOAT_EQ(r.geometry[0], 10 + (100 - 16) / 2.0f);
   EXPECT_FLOAT_EQ(r.geometry[1], 20 + (30 - 16) / 2.0f);
   EXPECT_FLOAT_EQ(r.geometry[2], 16);
-}
 
-// With a label, the icon leads the content and the label is centred in
-// what is left after the icon and its gap.
-TEST_F(ButtonPaintTest, AnIconLeadsTheCentredLabel) {
-  static const char kIcon[] = "<svg viewBox='0 0 24 24'><path d='M0 0L24 24'/></svg>";
-  Button button(L"Go");
-  button.Icon = kIcon;
-  button.Arrange({0, 0, 200, 30});
-  button.OnPaint(renderer_);
-  const Rect content = button.ContentBounds();
+  recorder_.ClearForReuse();
+  Button labelled(L"Go");
+  labelled.Icon = kIcon;
+  labelled.Arrange({0, 0, 200, 30});
+  labelled.OnPaint(renderer_);
+  const Rect content = labelled.ContentBounds();
   bool icon = false, label = false;
-  for (const auto& r : recorder_.Records()) {
-    if (r.kind == render::PrimitiveKind::Icon) {
+  for (const auto& record : recorder_.Records()) {
+    if (record.kind == render::PrimitiveKind::Icon) {
       icon = true;
-      EXPECT_FLOAT_EQ(r.geometry[0], content.x);
+      EXPECT_FLOAT_EQ(record.geometry[0], content.x);
     }
-    if (r.kind == render::PrimitiveKind::Text) {
+    if (record.kind == render::PrimitiveKind::Text) {
       label = true;
-      EXPECT_FLOAT_EQ(r.geometry[0], content.x + 16 + 6);
-      EXPECT_FLOAT_EQ(r.geometry[2], content.width - 16 - 6);
-      EXPECT_EQ(static_cast<std::int32_t>((recorder_.TextRuns()[r.aux].flags >> 3) & 3), kTextAlignCentre);
+      EXPECT_FLOAT_EQ(record.geometry[0], content.x + 16 + 6);
+      EXPECT_FLOAT_EQ(record.geometry[2], content.width - 16 - 6);
+      EXPECT_EQ(static_cast<std::int32_t>((recorder_.TextRuns()[record.aux].flags >> 3) & 3), kTextAlignCentre);
     }
   }
   EXPECT_TRUE(icon && label);
