@@ -148,12 +148,19 @@ TEST_F(ButtonPaintTest, PressOutAndBackInActivatesOnceAndOtherButtonsAreRefused)
   button->OnPointerMove(At(100, 5));  // the right edge is outside
   button->OnPointerUp(At(100, 5));
   EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(button->OnPointerUp(At(5, 5)));  // a release without a press
+  EXPECT_EQ(clicks, 1);
+  button->OnPointerDown(At(5, 5));
+  EXPECT_FALSE(button->OnPointerUp(At(5, 5, 2)));  // another button's release leaves the press
+  EXPECT_TRUE(button->PointerPressed);
+  button->OnPointerUp(At(5, 5));
+  EXPECT_EQ(clicks, 2);
   EXPECT_FALSE(button->OnPointerCancel(At(0, 0)));
 
   EXPECT_TRUE(button->OnKeyDown(Key(13)));
   EXPECT_TRUE(button->OnKeyDown(Key(32, kModCtrl)));
   EXPECT_FALSE(button->OnKeyDown(Key(65)));
-  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(clicks, 4);
 }
 
 // A label wider than the button first gives up padding, down to 4 DIPs a

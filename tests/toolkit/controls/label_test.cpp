@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "toolkit/foundation/theme/theme.h"
@@ -49,6 +50,12 @@ TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {
   EXPECT_NEAR(line.width, 13 * 0.6f * 13, 0.5f);
   const Size narrow = wrapping.Measure({0, 40, 0, 1e9f});
   EXPECT_GT(narrow.height, line.height * 2);
+  // An offer of 100,000 DIPs or more counts as unbounded, even for a longer text.
+  std::wstring words;
+  for (int i = 0; i < 10000; ++i) words += L"ab ";
+  Label wide(words);
+  wide.Wrap = true;
+  EXPECT_FLOAT_EQ(wide.Measure({0, 150000, 0, 1e9f}).height, line.height);
   Label empty(L"");
   EXPECT_GT(empty.Measure({0, 1e9f, 0, 1e9f}).height, 0);
 
