@@ -6,9 +6,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
 namespace {
@@ -58,6 +61,9 @@ TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {
   EXPECT_FLOAT_EQ(wide.Measure({0, 150000, 0, 1e9f}).height, line.height);
   Label empty(L"");
   EXPECT_GT(empty.Measure({0, 1e9f, 0, 1e9f}).height, 0);
+  Label tall(L"Hi");
+  tall.SetExplicitSize(0, 40);
+  EXPECT_FLOAT_EQ(tall.Measure({0, 1e9f, 0, 1e9f}).height, 40);
 
   CompactLabel compact(L"ABC");
   const Size badge = compact.Measure({0, 1e9f, 0, 1e9f});
@@ -76,21 +82,32 @@ TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {
 TEST_F(LabelTest, TextColourFallsBackToTextWithoutEnoughContrast) {
   auto label = std::make_shared<Label>(L"Hi");
   label->Arrange({0, 0, 100, 20});
+  label->OnPaint(renderer_);  // the text colour and the body size by default
+  ASSERT_FALSE(recorder_.TextRuns().empty());
+  EXPECT_EQ(recorder_.TextRuns()[0].size, 13);
   label->SetForegroundSelector(ThemeColorNumberField(352));
   label->OnPaint(renderer_);
   label->SetContrastSelector(ThemeColorNumberField(208));
   label->OnPaint(renderer_);
   label->SetContrastSelector(ThemeColorNumberField(0));
   label->OnPaint(renderer_);
-  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(352), Packed(272), Packed(352)}));
+  EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(272), Packed(352), Packed(272), Packed(352)}));
 }
 
 TEST_F(LabelTest, ALiteralLabelTurnsTranslationOffOnlyForItsOwnText) {
-  auto label = std::make_shared<Label>(L"Hi");
-  label->Literal = true;
-  label->Arrange({0, 0, 100, 20});
-  label->OnPaint(renderer_);
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return L"[" + std::wstring(core) + L"]"; });
+  auto literal = std::make_shared<Label>(L"COM1");
+  literal->Literal = true;
+  literal->Arrange({0, 0, 100, 20});
+  literal->OnPaint(renderer_);
   EXPECT_TRUE(renderer_.TranslatesText());
+  auto translated = std::make_shared<Label>(L"Port");
+  translated->Arrange({0, 20, 100, 20});
+  translated->OnPaint(renderer_);
+  EXPECT_EQ(DrawnTexts(), (std::vector<std::wstring>{L"COM1", L"[Port]"}));
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
 }
 
 TEST_F(LabelTest, IconGlyphDrawsASquareCentredInItsBounds) {
