@@ -124,5 +124,34 @@ TEST_F(LabelTest, IconGlyphDrawsASquareCentredInItsBounds) {
   EXPECT_EQ(r.color, Packed(352));
 }
 
+// One trimmed line, wrapped lines, or one cell per character.
+TEST_F(LabelTest, DrawsALineParagraphOrDigitCells) {
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    bool wrap, numeric;
+    std::size_t runs;
+    bool ellipsis;
+  };
+  const Case cases[] = {
+      {"plain", L"ab cd ef gh ij kl", false, false, 1, true},
+      {"wrapping", L"ab cd ef gh ij kl", true, false, 3, false},
+      {"numeric", L"12:34", false, true, 5, false},
+  };
+  for (const Case& c : cases) {
+    recorder_.ClearForReuse();
+    Label label(c.text);
+    label.Wrap = c.wrap;
+    label.Numeric = c.numeric;
+    label.Arrange({0, 0, 60, 80});
+    label.OnPaint(renderer_);
+    std::vector<render::TextRunRecord> runs;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == render::PrimitiveKind::Text) runs.push_back(recorder_.TextRuns()[r.aux]);
+    ASSERT_EQ(runs.size(), c.runs) << c.name;
+    EXPECT_EQ((runs[0].flags & kTextRunEllipsis) != 0, c.ellipsis) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vx::ui
