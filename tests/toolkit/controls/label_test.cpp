@@ -70,6 +70,15 @@ TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {
   EXPECT_NEAR(badge.width, 3 * 0.6f * 11 + 16, 0.5f);
   EXPECT_FLOAT_EQ(badge.height, 18);
   EXPECT_NEAR(CompactLabel::WidthForText(L"ABC"), badge.width, 0.01f);
+  compact.SetTextSizeSelector(&Theme::FontSizeTitle);
+  EXPECT_NEAR(compact.Measure({0, 1e9f, 0, 1e9f}).width, badge.width, 0.01f) << "measured at its own size only";
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  CompactLabel scaled_badge(L"ABC");
+  EXPECT_FLOAT_EQ(scaled_badge.Measure({0, 1e9f, 0, 1e9f}).height, 36);
+  IconGlyph scaled_glyph("<svg viewBox='0 0 24 24'/>", 16);
+  EXPECT_FLOAT_EQ(scaled_glyph.Measure({0, 1e9f, 0, 1e9f}).width, 32);
+  SetUiScale(saved_scale);
 
   Separator vertical(Orientation::Vertical);
   EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 1e9f}).height, 100);
@@ -106,6 +115,7 @@ TEST_F(LabelTest, ALiteralLabelTurnsTranslationOffOnlyForItsOwnText) {
   translated->Arrange({0, 20, 100, 20});
   translated->OnPaint(renderer_);
   EXPECT_EQ(DrawnTexts(), (std::vector<std::wstring>{L"COM1", L"[Port]"}));
+  EXPECT_NEAR(CompactLabel::WidthForText(L"ABC"), 3 * 0.6f * 11 + 16, 0.5f) << "measured untranslated";
   SetTranslateHook(nullptr);
   SetLanguage(L"en");
 }
@@ -150,6 +160,27 @@ TEST_F(LabelTest, DrawsALineParagraphOrDigitCells) {
       if (r.kind == render::PrimitiveKind::Text) runs.push_back(recorder_.TextRuns()[r.aux]);
     ASSERT_EQ(runs.size(), c.runs) << c.name;
     EXPECT_EQ((runs[0].flags & kTextRunEllipsis) != 0, c.ellipsis) << c.name;
+  }
+}
+
+TEST_F(LabelTest, CompactLabelDrawsACentredBadgeWithItsColourBar) {
+  for (const bool bold : {false, true}) {
+    recorder_.ClearForReuse();
+    CompactLabel badge(L"NEW");
+    badge.Bold = bold;
+    badge.BadgeColor = {1, 0, 0, 1};
+    badge.Arrange({10, 0, 60, 18});
+    badge.OnPaint(renderer_);
+    bool bar = false;
+    std::vector<render::TextRunRecord> runs;
+    for (const auto& r : recorder_.Records()) {
+      bar = bar || r.color == 0xFFFF0000u;
+      if (r.kind == render::PrimitiveKind::Text) runs.push_back(recorder_.TextRuns()[r.aux]);
+    }
+    EXPECT_TRUE(bar) << "the leading bar in the badge colour";
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(static_cast<std::int32_t>((runs[0].flags >> 3) & 3), kTextAlignCentre);
+    EXPECT_EQ((runs[0].flags & kTextRunBold) != 0, bold);
   }
 }
 
