@@ -83,6 +83,7 @@ TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {
   Separator vertical(Orientation::Vertical);
   EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 1e9f}).height, 100);
   EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 40}).height, 40);
+  EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 300}).height, 300) << "the offered height, not the width";
   vertical.LengthMetric = 1608;
   EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 40}).height, 24);
   EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 40}).width, 1);
@@ -161,6 +162,16 @@ TEST_F(LabelTest, DrawsALineParagraphOrDigitCells) {
     ASSERT_EQ(runs.size(), c.runs) << c.name;
     EXPECT_EQ((runs[0].flags & kTextRunEllipsis) != 0, c.ellipsis) << c.name;
   }
+}
+
+TEST_F(LabelTest, SeparatorAsksForTheSeparatorColour) {
+  testing::RecordingChromePainter painter;
+  Separator line(Orientation::Horizontal);
+  line.Arrange({0, 10, 100, 1});
+  line.OnPaint(renderer_);
+  ASSERT_EQ(painter.calls.size(), 1u);
+  EXPECT_EQ(painter.calls[0].kind, ChromeElement::Separator);
+  EXPECT_EQ(Packed(painter.calls[0].args.Fill), Packed(976));
 }
 
 TEST_F(LabelTest, CompactLabelDrawsACentredBadgeWithItsColourBar) {
