@@ -143,8 +143,10 @@ TEST_F(ColorPickerTest, SetColorWritesTheHexFormAndRefusesNonFiniteChannels) {
     EXPECT_EQ(picker_->HexBox()->CommittedText(), c.text);
     EXPECT_EQ(picker_->Colour().a, c.stored_alpha);
   }
-  // The same colour again still repaints and, when asked, reports.
+  // The same colour again still repaints, even while the hex box is being
+  // edited and left alone, and, when asked, reports.
   Take();
+  picker_->HexBox()->Focus();
   picker_->ClearDirtyFlags(kDirtyAll);
   picker_->SetColor({0.2f, 0.4f, 0.6f, 0.999f}, true);
   EXPECT_EQ(picker_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
