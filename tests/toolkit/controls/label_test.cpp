@@ -64,6 +64,17 @@ TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {
   Label tall(L"Hi");
   tall.SetExplicitSize(0, 40);
   EXPECT_FLOAT_EQ(tall.Measure({0, 1e9f, 0, 1e9f}).height, 40);
+  // Padding and border add to the text, and a wrapping label wraps inside them.
+  const Size bare = Label(L"ab cd").Measure({0, 1e9f, 0, 1e9f});
+  Label boxed(L"ab cd");
+  boxed.SetPadding({10, 3, 10, 5});
+  boxed.SetBorder({0, 0, 0, 1}, 2);
+  const Size outer = boxed.Measure({0, 1e9f, 0, 1e9f});
+  EXPECT_FLOAT_EQ(outer.width, bare.width + 20 + 4);
+  EXPECT_FLOAT_EQ(outer.height, bare.height + 8 + 4);
+  boxed.Wrap = true;
+  EXPECT_FLOAT_EQ(boxed.Measure({0, outer.width, 0, 1e9f}).height, outer.height);
+  EXPECT_GT(boxed.Measure({0, bare.width + 20, 0, 1e9f}).height, outer.height);
 
   CompactLabel compact(L"ABC");
   const Size badge = compact.Measure({0, 1e9f, 0, 1e9f});
@@ -112,6 +123,7 @@ TEST_F(LabelTest, ALiteralLabelTurnsTranslationOffOnlyForItsOwnText) {
   literal->Arrange({0, 0, 100, 20});
   literal->OnPaint(renderer_);
   EXPECT_TRUE(renderer_.TranslatesText());
+  EXPECT_NEAR(literal->Measure({0, 1e9f, 0, 1e9f}).width, 4 * 0.6f * 13, 0.5f) << "measured as shown";
   auto translated = std::make_shared<Label>(L"Port");
   translated->Arrange({0, 20, 100, 20});
   translated->OnPaint(renderer_);
