@@ -66,6 +66,11 @@ TEST_F(SliderTest, SetValueClampsNotifiesOnEqualValuesAndIgnoresNonFinite) {
   s.SetNormalizedValue(2, true);
   EXPECT_FLOAT_EQ(s.Value, 1);
   EXPECT_EQ(calls.changed.size(), 1u);
+  s.Minimum = 2;
+  s.Maximum = 4;
+  s.SetNormalizedValue(0.5f, false);
+  EXPECT_FLOAT_EQ(s.Value, 3) << "a fraction counts from the minimum";
+  EXPECT_TRUE(s.IsFocusable());
 }
 
 TEST_F(SliderTest, StepsFollowTheRangeAndModifiers) {
@@ -82,10 +87,13 @@ TEST_F(SliderTest, StepsFollowTheRangeAndModifiers) {
   EXPECT_TRUE(s.SetStep(0.25f));
   EXPECT_FALSE(s.SetStep(NAN));
   EXPECT_FLOAT_EQ(s.Step, 0.25f);
-  s.Minimum = 3;
-  s.Maximum = 3;
+  EXPECT_FLOAT_EQ(s.EffectiveStep(0), 0.25f);
   s.Step = 0;
-  EXPECT_FLOAT_EQ(s.EffectiveStep(0), 0);
+  for (const float maximum : {3.0f, 2.0f}) {  // an empty or reversed range has no step
+    s.Minimum = 3;
+    s.Maximum = maximum;
+    EXPECT_FLOAT_EQ(s.EffectiveStep(0), 0) << maximum;
+  }
 }
 
 TEST_F(SliderTest, ResetToDefaultCallsBothCallbacksEvenWhenAlreadyThere) {
