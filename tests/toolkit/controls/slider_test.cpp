@@ -160,6 +160,15 @@ TEST_F(SliderTest, DragSetsFromThePointerAndEscapeRestores) {
   EXPECT_FLOAT_EQ(s->Value, 7.5f);
   EXPECT_EQ(calls.committed, (std::vector<float>{7.5f}));
   EXPECT_EQ(calls.changed, (std::vector<float>{2.5f, 10, 0, 0, 7.5f}));
+  // Escape goes back to the value at this press, not to an earlier one.
+  s->SetValue(4, false);
+  s->OnPointerDown(At(25, 5));
+  EXPECT_TRUE(s->OnKeyDown(Key(27)));
+  EXPECT_FLOAT_EQ(s->Value, 4);
+  // The middle button resets to the default.
+  s->SetDefaultValue(6);
+  EXPECT_TRUE(s->OnPointerDown(At(25, 5, 3)));
+  EXPECT_FLOAT_EQ(s->Value, 6);
 }
 
 TEST_F(SliderTest, ThePointerMapsTheContentWidthOntoTheRange) {
@@ -187,6 +196,12 @@ TEST_F(SliderTest, ThePointerMapsTheContentWidthOntoTheRange) {
     EXPECT_FLOAT_EQ(s.Value, c.value) << c.name;
     EXPECT_EQ(calls.changed.size(), 1u) << c.name;
   }
+  Slider offset;
+  offset.Minimum = 2;
+  offset.Maximum = 4;
+  offset.Arrange({0, 0, 100, 20});
+  offset.SetValueFromPointer(50);
+  EXPECT_FLOAT_EQ(offset.Value, 3) << "the range starts at the minimum";
 }
 
 TEST_F(SliderTest, KeysAndWheelStepAndCommit) {
