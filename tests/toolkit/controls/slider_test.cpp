@@ -220,8 +220,20 @@ TEST_F(SliderTest, KeysAndWheelStepAndCommit) {
   wheel.wheel_notches = -1;
   EXPECT_TRUE(s->OnPointerWheel(wheel));
   EXPECT_FLOAT_EQ(s->Value, 0.95f);
+  EXPECT_EQ(calls.committed.size(), 4u) << "a wheel step commits";
   wheel.position = {150, 10};
   EXPECT_FALSE(s->OnPointerWheel(wheel));
+  // Fine scrolling gathers half notches, afresh when the modifiers change.
+  PointerEvent fine = At(50, 10, 0);
+  fine.precise = true;
+  fine.precise_delta = 60;
+  s->SetValue(0.5f, false);
+  EXPECT_TRUE(s->OnPointerWheel(fine));
+  fine.modifiers = kModShift;
+  EXPECT_TRUE(s->OnPointerWheel(fine));
+  EXPECT_FLOAT_EQ(s->Value, 0.5f);
+  EXPECT_TRUE(s->OnPointerWheel(fine));
+  EXPECT_FLOAT_EQ(s->Value, 1);
   s->Minimum = s->Maximum = 1;
   wheel.position = {50, 10};
   EXPECT_FALSE(s->OnPointerWheel(wheel)) << "an empty range with no step is not consumed";
