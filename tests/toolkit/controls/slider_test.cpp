@@ -216,6 +216,21 @@ TEST_F(SliderTest, KeysAndWheelStepAndCommit) {
   EXPECT_TRUE(s->OnKeyDown(Key(39)));
   EXPECT_EQ(calls.committed.size(), 3u) << "an unchanged end value still commits";
   EXPECT_FALSE(s->OnKeyDown(Key(65)));
+  struct KeyCase {
+    std::uint32_t key;
+    float value;
+  };
+  for (const KeyCase& c : {KeyCase{37, 0.45f}, KeyCase{40, 0.45f}, KeyCase{38, 0.55f}, KeyCase{36, 0}, KeyCase{35, 1}}) {
+    s->SetValue(0.5f, false);
+    Calls keys;
+    keys.Attach(*s);
+    EXPECT_TRUE(s->OnKeyDown(Key(c.key)));
+    EXPECT_FLOAT_EQ(s->Value, c.value) << c.key;
+    ASSERT_EQ(keys.changed.size(), 1u) << c.key;
+    EXPECT_FLOAT_EQ(keys.changed[0], c.value) << c.key;
+    EXPECT_EQ(keys.committed.size(), 1u) << c.key;
+  }
+  calls.Attach(*s);
   PointerEvent wheel = At(50, 10, 0);
   wheel.wheel_notches = -1;
   EXPECT_TRUE(s->OnPointerWheel(wheel));
