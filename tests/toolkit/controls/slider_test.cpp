@@ -303,6 +303,8 @@ TEST_F(SliderTest, ProgressDrainsAtOnceFillsSmoothlyAndClampsNaNToFull) {
   EXPECT_FLOAT_EQ(bar.Value, 1);
   bar.SetValue(-3);
   EXPECT_FLOAT_EQ(bar.Value, 0);
+  bar.SetValue(7);
+  EXPECT_FLOAT_EQ(bar.Value, 1);
 }
 
 TEST_F(SliderTest, TheBusySegmentSweepsAndStillsWithMotionOff) {
