@@ -11,6 +11,7 @@
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/choice.h"
+#include "toolkit/controls/theme_numbers.h"
 #include "toolkit/host/headless_host.h"
 
 namespace vx::ui {
@@ -285,6 +286,7 @@ TEST_F(SliderTest, ProgressDrainsAtOnceFillsSmoothlyAndClampsNaNToFull) {
   ProgressBar bar;
   bar.SetValue(0.8f);
   EXPECT_TRUE(bar.Shown.animating);
+  EXPECT_FLOAT_EQ(bar.Shown.duration, ThemeMetricNumber(1908)) << "the medium motion time";
   EXPECT_TRUE(bar.IsRegistered());
   while (bar.Tick(0.05)) {
   }
