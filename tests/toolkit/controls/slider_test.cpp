@@ -334,6 +334,11 @@ TEST_F(SliderTest, TheBusySegmentSweepsAndStillsWithMotionOff) {
   bar.SetIndeterminate(false);
   bar.SetIndeterminate(true);
   EXPECT_FALSE(bar.IsRegistered());
+  EXPECT_FLOAT_EQ(bar.Phase, 0) << "turning busy again starts the sweep afresh";
+  SetMotionMode(Motion::On);
+  bar.SetVisible(false);
+  EXPECT_FALSE(bar.Tick(0.3)) << "a hidden bar does not sweep";
+  EXPECT_FLOAT_EQ(bar.Phase, 0);
 }
 
 TEST_F(SliderTest, ADisabledAncestorRefusesKeysAndPresses) {
