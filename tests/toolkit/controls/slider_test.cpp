@@ -288,6 +288,9 @@ TEST_F(SliderTest, ProgressDrainsAtOnceFillsSmoothlyAndClampsNaNToFull) {
   EXPECT_TRUE(bar.Shown.animating);
   EXPECT_FLOAT_EQ(bar.Shown.duration, ThemeMetricNumber(1908)) << "the medium motion time";
   EXPECT_TRUE(bar.IsRegistered());
+  bar.ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(bar.Tick(0.01));
+  EXPECT_EQ(bar.DirtyFlags(), kDirtyPaint) << "each step of the fill repaints";
   while (bar.Tick(0.05)) {
   }
   EXPECT_FLOAT_EQ(bar.Shown.current, 0.8f);
@@ -323,6 +326,10 @@ TEST_F(SliderTest, TheBusySegmentSweepsAndStillsWithMotionOff) {
   ASSERT_EQ(painter.calls.size(), 3u);
   EXPECT_EQ(painter.calls[2].args.State, kChromeIndeterminate);
   EXPECT_NEAR(painter.calls[2].args.Bounds.x + painter.calls[2].args.Bounds.width / 2, 50, 1e-3);
+  EXPECT_TRUE(bar.Tick(0.6));
+  EXPECT_FLOAT_EQ(bar.Phase, 1) << "a full sweep ends at 1";
+  EXPECT_TRUE(bar.Tick(0.6));
+  EXPECT_FLOAT_EQ(bar.Phase, 0.5f);
 
   SetMotionMode(Motion::Off);
   EXPECT_FALSE(bar.Tick(0.3)) << "the registry drops a bar once motion is off";
