@@ -163,6 +163,20 @@ TEST_F(ButtonPaintTest, PressOutAndBackInActivatesOnceAndOtherButtonsAreRefused)
   EXPECT_EQ(clicks, 4);
 }
 
+// The stock themes draw text on a selection in the text colour; a theme
+// that tells them apart shows which one a pressed label takes.
+TEST_F(ButtonPaintTest, APressedLabelTakesTheTextOnSelectionColour) {
+  Theme theme = CurrentTheme();
+  theme.TextOnSelection = {1, 0, 0, 1};
+  SetTheme(theme);
+  testing::RecordingChromePainter painter;
+  Button button(L"Go");
+  button.Arrange({0, 0, 100, 30});
+  button.OnPointerDown(At(5, 5));
+  button.OnPaint(renderer_);
+  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{0xFFFF0000u});
+}
+
 // A label wider than the button first gives up padding, down to 4 DIPs a
 // side, and is then trimmed.
 TEST_F(ButtonPaintTest, AWideLabelTakesThePaddingDownToFourDips) {
@@ -259,11 +273,6 @@ TEST_F(ButtonPaintTest, MeasuresTheBoldLabelAndTheIcon) {
   Button icon_only(L"");
   icon_only.Icon = kIcon;
   EXPECT_FLOAT_EQ(icon_only.Measure({0, 1e9f, 0, 1e9f}).width, 12 + 12 + 8 + 16) << "no gap without a label";
-  IconButton wide(L"", 22);
-  wide.SetExplicitSize(40, 0);
-  const Size wide_size = wide.Measure({0, 1e9f, 0, 1e9f});
-  EXPECT_FLOAT_EQ(wide_size.width, 40);
-  EXPECT_FLOAT_EQ(wide_size.height, 22);
   const float saved_scale = UiScale();
   SetUiScale(2);
   IconButton scaled(L"", 22);

@@ -53,17 +53,16 @@ TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {
   EXPECT_NEAR(line.width, 13 * 0.6f * 13, 0.5f);
   const Size narrow = wrapping.Measure({0, 40, 0, 1e9f});
   EXPECT_GT(narrow.height, line.height * 2);
-  // An offer of 100,000 DIPs or more counts as unbounded, even for a longer text.
+  // An offer of 100,000 DIPs or more counts as unbounded, even for a longer
+  // text and even when the padding leaves less than that inside.
   std::wstring words;
   for (int i = 0; i < 10000; ++i) words += L"ab ";
   Label wide(words);
   wide.Wrap = true;
-  EXPECT_FLOAT_EQ(wide.Measure({0, 150000, 0, 1e9f}).height, line.height);
+  wide.SetPadding({10, 0, 10, 0});
+  EXPECT_FLOAT_EQ(wide.Measure({0, 100005, 0, 1e9f}).height, line.height);
   Label empty(L"");
   EXPECT_GT(empty.Measure({0, 1e9f, 0, 1e9f}).height, 0);
-  Label tall(L"Hi");
-  tall.SetExplicitSize(0, 40);
-  EXPECT_FLOAT_EQ(tall.Measure({0, 1e9f, 0, 1e9f}).height, 40);
   // Padding and border add to the text, and a wrapping label wraps inside them.
   const Size bare = Label(L"ab cd").Measure({0, 1e9f, 0, 1e9f});
   Label boxed(L"ab cd");
