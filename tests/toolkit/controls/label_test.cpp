@@ -196,7 +196,7 @@ TEST_F(LabelTest, CompactLabelDrawsACentredBadgeWithItsColourBar) {
     bool bar = false;
     std::vector<render::TextRunRecord> runs;
     for (const auto& r : recorder_.Records()) {
-      bar = bar || r.color == 0xFFFF0000u;
+      bar = bar || (r.kind != render::PrimitiveKind::Text && r.color == 0xFFFF0000u);
       if (r.kind == render::PrimitiveKind::Text) runs.push_back(recorder_.TextRuns()[r.aux]);
     }
     EXPECT_TRUE(bar) << "the leading bar in the badge colour";
