@@ -115,6 +115,10 @@ TEST_F(ChoiceTest, ChecksToggleByKeyAndByACompletedClick) {
   EXPECT_TRUE(box->OnPointerUp(At(6, 6)));
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
   EXPECT_FALSE(box->OnPointerUp(At(6, 6))) << "a release without a press";
+  box->SetEnabled(false);
+  box->Toggle();  // as automation's toggle would
+  EXPECT_FALSE(box->Checked);
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(ChoiceTest, SegmentsTileTheBoundsAndHitTestWithTheRightEdgeOutside) {
