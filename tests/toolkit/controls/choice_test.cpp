@@ -146,6 +146,7 @@ TEST_F(ChoiceTest, SegmentsTileTheBoundsAndHitTestWithTheRightEdgeOutside) {
 
 TEST_F(ChoiceTest, SelectionOperationsClampAndCallBackOnlyOnAChange) {
   SegmentedControl seg({L"a", L"b", L"c"});
+  EXPECT_TRUE(seg.IsFocusable());
   seg.Arrange({0, 0, 90, 30});
   std::vector<int> picked;
   seg.SelectionCallback = [&](int i) { picked.push_back(i); };
