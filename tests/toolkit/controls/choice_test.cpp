@@ -198,9 +198,14 @@ TEST_F(ChoiceTest, APressDraggedAwaySelectsNothingAndBackSelects) {
   // New labels mid-press forget the press and ask for a new measure.
   seg.OnPointerDown(At(40, 5));
   ASSERT_EQ(seg.PressedHover, 1);
+  ASSERT_EQ(seg.Hovered, 1);
   seg.ClearDirtyFlags(kDirtyAll);
+  seg.SetSegments({L"a", L"b", L"c"});  // the same labels change nothing
+  EXPECT_EQ(seg.PressedHover, 1);
+  EXPECT_EQ(seg.DirtyFlags(), 0u);
   seg.SetSegments({L"x", L"y"});
   EXPECT_EQ(seg.PressedHover, -1);
+  EXPECT_EQ(seg.Hovered, -1);
   EXPECT_FALSE(seg.IsPressed());
   EXPECT_EQ(seg.DirtyFlags() & kDirtyMeasure, kDirtyMeasure);
   seg.SetSegments({});
