@@ -177,6 +177,11 @@ TEST_F(ChoiceTest, SelectionOperationsClampAndCallBackOnlyOnAChange) {
   EXPECT_EQ(seg.Selected, 0) << "a cleared selection comes back as the first segment";
   seg.SelectItem(5);
   EXPECT_EQ(picked, (std::vector<int>{2, 1, 0, 2, 0}));
+  // Automation reads the segments as items.
+  EXPECT_EQ(seg.AccessibleItemName(1), L"y");
+  EXPECT_EQ(seg.AccessibleItemName(2), L"");
+  EXPECT_TRUE(seg.IsAccessibleItemSelected(0));
+  EXPECT_FALSE(seg.IsAccessibleItemSelected(1));
 }
 
 TEST_F(ChoiceTest, APressDraggedAwaySelectsNothingAndBackSelects) {
