@@ -55,6 +55,11 @@ TEST_F(ChoiceTest, CheckBoxFramesMarksAndLabelsByState) {
     EXPECT_EQ(Packed(frame.args.Fill), Packed(c.fill)) << c.name;
     EXPECT_EQ(Packed(frame.args.Stroke), Packed(c.stroke)) << c.name;
     EXPECT_EQ(frame.args.State, c.state) << c.name;
+    for (const auto& r : recorder_.Records()) {
+      if (r.kind == render::PrimitiveKind::Text) {
+        EXPECT_FLOAT_EQ(r.geometry[0], 16 + 8) << c.name << ": the label after the box";
+      }
+    }
     const bool marked = painter.calls.size() > 1 && painter.calls[1].kind == ChromeElement::CheckMark;
     EXPECT_EQ(marked, c.mark >= 0) << c.name;
     if (marked) {
@@ -215,6 +220,13 @@ TEST_F(ChoiceTest, APressDraggedAwaySelectsNothingAndBackSelects) {
   EXPECT_EQ(seg.DirtyFlags() & kDirtyMeasure, kDirtyMeasure);
   seg.SetSegments({});
   EXPECT_EQ(seg.Selected, -1);
+  SegmentedControl other({L"a", L"b"});
+  other.Arrange({0, 0, 60, 30});
+  other.OnPointerDown(At(40, 5));
+  ASSERT_EQ(other.Pressed, 1);
+  other.ClearPressed();
+  EXPECT_EQ(other.Pressed, -1);
+  EXPECT_FALSE(other.IsPressed());
 }
 
 TEST_F(ChoiceTest, SegmentedPaintInTheDefaultAndARetroLook) {
