@@ -120,6 +120,7 @@ TEST_F(ChoiceTest, ChecksToggleByKeyAndByACompletedClick) {
   EXPECT_TRUE(box->OnPointerUp(At(6, 6)));
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
   EXPECT_FALSE(box->OnPointerUp(At(6, 6))) << "a release without a press";
+  EXPECT_FLOAT_EQ(CheckBox(L"").Measure({0, 1e9f, 0, 1e9f}).height, 24) << "the small control's side";
   box->SetEnabled(false);
   box->Toggle();  // as automation's toggle would
   EXPECT_FALSE(box->Checked);
