@@ -173,6 +173,10 @@ TEST_F(ChoiceTest, SelectionOperationsClampAndCallBackOnlyOnAChange) {
   EXPECT_TRUE(seg.OnKeyDown(Key(37)));
   EXPECT_TRUE(seg.OnKeyDown(Key(37)));
   EXPECT_EQ(seg.Selected, 2) << "Left from the first wraps to the last";
+  EXPECT_TRUE(seg.OnKeyDown(Key(36)));
+  EXPECT_EQ(seg.Selected, 0) << "Home";
+  EXPECT_TRUE(seg.OnKeyDown(Key(35)));
+  EXPECT_EQ(seg.Selected, 2) << "End";
   EXPECT_TRUE(seg.OnKeyDown(Key(39)));
   EXPECT_EQ(seg.Selected, 0);
   EXPECT_FALSE(seg.OnKeyDown(Key(39, kModShift)));
@@ -182,7 +186,7 @@ TEST_F(ChoiceTest, SelectionOperationsClampAndCallBackOnlyOnAChange) {
   seg.SetSegments({L"x", L"y"});
   EXPECT_EQ(seg.Selected, 0) << "a cleared selection comes back as the first segment";
   seg.SelectItem(5);
-  EXPECT_EQ(picked, (std::vector<int>{2, 1, 0, 2, 0}));
+  EXPECT_EQ(picked, (std::vector<int>{2, 1, 0, 2, 0, 2, 0}));
   // Automation reads the segments as items.
   EXPECT_EQ(seg.AccessibleItemName(1), L"y");
   EXPECT_EQ(seg.AccessibleItemName(2), L"");
