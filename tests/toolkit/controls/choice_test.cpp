@@ -197,6 +197,8 @@ TEST_F(ChoiceTest, SelectionOperationsClampAndCallBackOnlyOnAChange) {
 TEST_F(ChoiceTest, APressDraggedAwaySelectsNothingAndBackSelects) {
   SegmentedControl seg({L"a", L"b", L"c"});
   seg.Arrange({0, 0, 90, 30});
+  EXPECT_FALSE(seg.OnPointerDown(At(90, 5))) << "the right edge lies outside every segment";
+  EXPECT_EQ(seg.Pressed, -1);
   EXPECT_TRUE(seg.OnPointerDown(At(40, 5)));
   EXPECT_TRUE(seg.OnPointerMove(At(70, 5)));
   EXPECT_EQ(seg.PressedHover, -1);
