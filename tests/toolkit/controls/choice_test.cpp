@@ -58,6 +58,7 @@ TEST_F(ChoiceTest, CheckBoxFramesMarksAndLabelsByState) {
     for (const auto& r : recorder_.Records()) {
       if (r.kind == render::PrimitiveKind::Text) {
         EXPECT_FLOAT_EQ(r.geometry[0], 16 + 8) << c.name << ": the label after the box";
+        EXPECT_EQ(r.color, Packed(c.enabled ? 272 : 368)) << c.name;
       }
     }
     const bool marked = painter.calls.size() > 1 && painter.calls[1].kind == ChromeElement::CheckMark;
@@ -234,6 +235,10 @@ TEST_F(ChoiceTest, APressDraggedAwaySelectsNothingAndBackSelects) {
   other.ClearPressed();
   EXPECT_EQ(other.Pressed, -1);
   EXPECT_FALSE(other.IsPressed());
+  other.OnPointerDown(At(40, 5));
+  EXPECT_TRUE(other.OnPointerCancel(At(40, 5)));
+  EXPECT_EQ(other.Pressed, -1);
+  EXPECT_EQ(other.PressedHover, -1);
 }
 
 TEST_F(ChoiceTest, SegmentedPaintInTheDefaultAndARetroLook) {
