@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/element/motion.h"
@@ -34,6 +35,8 @@ struct FillCase {
   std::uint8_t elevation;
   int text;
   float content_shift;
+  bool destructive = false;
+  bool toggled = false;
 };
 
 class ButtonFills : public ButtonPaintTest, public ::testing::WithParamInterface<FillCase> {};
@@ -46,6 +49,9 @@ TEST_P(ButtonFills, FaceAndLabelFollowTheLook) {
   if (c.look == Look::Inverting) painter = std::make_unique<testing::InvertingChromePainter>();
   auto button = std::make_shared<Button>(L"Go");
   button->Primary = c.primary;
+  button->Destructive = c.destructive;
+  button->ToggleMode = c.toggled;
+  button->Toggled = c.toggled;
   button->SetEnabled(c.enabled);
   button->Arrange({0, 0, 100, 30});
   if (c.pressed) button->OnPointerDown(At(5, 5));
@@ -85,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"default pressed", Look::Default, false, true, true, ChromeElement::Button, 80, 144, kChromePressed, 0, 304, 0},
         FillCase{"default primary", Look::Default, true, false, true, ChromeElement::Card, 208, -1, kChromeDefault, 1, 288, 0},
         FillCase{"default primary pressed", Look::Default, true, true, true, ChromeElement::Button, 240, -1, kChromeDefault | kChromePressed, 0, 272, 0},
+        FillCase{"default destructive primary", Look::Default, true, false, true, ChromeElement::Card, 480, -1, kChromeDefault, 1, 288, 0, true},
+        FillCase{"default toggled on", Look::Default, false, false, true, ChromeElement::Button, 80, 144, kChromeSelected, 0, 304, 0, false, true},
         FillCase{"default disabled", Look::Default, false, false, false, ChromeElement::Card, 112, 176, kChromeDisabled, 0, 368, 0},
         FillCase{"retro idle", Look::Retro, true, false, true, ChromeElement::Card, 0, 144, kChromeDefault, 1, 272, 0},
         FillCase{"retro pressed", Look::Retro, false, true, true, ChromeElement::Button, 0, 144, kChromePressed, 0, 272, 1},
@@ -140,12 +148,33 @@ TEST_F(ButtonPaintTest, PressOutAndBackInActivatesOnceAndOtherButtonsAreRefused)
   button->OnPointerMove(At(100, 5));  // the right edge is outside
   button->OnPointerUp(At(100, 5));
   EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(button->OnPointerUp(At(5, 5)));  // a release without a press
+  EXPECT_EQ(clicks, 1);
+  button->OnPointerDown(At(5, 5));
+  EXPECT_FALSE(button->OnPointerUp(At(5, 5, 2)));  // another button's release leaves the press
+  EXPECT_TRUE(button->PointerPressed);
+  button->OnPointerUp(At(5, 5));
+  EXPECT_EQ(clicks, 2);
   EXPECT_FALSE(button->OnPointerCancel(At(0, 0)));
 
   EXPECT_TRUE(button->OnKeyDown(Key(13)));
   EXPECT_TRUE(button->OnKeyDown(Key(32, kModCtrl)));
   EXPECT_FALSE(button->OnKeyDown(Key(65)));
-  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(clicks, 4);
+}
+
+// The stock themes draw text on a selection in the text colour; a theme
+// that tells them apart shows which one a pressed label takes.
+TEST_F(ButtonPaintTest, APressedLabelTakesTheTextOnSelectionColour) {
+  Theme theme = CurrentTheme();
+  theme.TextOnSelection = {1, 0, 0, 1};
+  SetTheme(theme);
+  testing::RecordingChromePainter painter;
+  Button button(L"Go");
+  button.Arrange({0, 0, 100, 30});
+  button.OnPointerDown(At(5, 5));
+  button.OnPaint(renderer_);
+  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{0xFFFF0000u});
 }
 
 // A label wider than the button first gives up padding, down to 4 DIPs a
@@ -165,6 +194,68 @@ TEST_F(ButtonPaintTest, AWideLabelTakesThePaddingDownToFourDips) {
   EXPECT_TRUE(found);
 }
 
+// Without keyboard focus cues the ring shows only when forced, and never on
+// a disabled button; it lies 1 DIP inside the face.
+TEST_F(ButtonPaintTest, AForcedFocusRingShowsOnAnEnabledButton) {
+  struct Case {
+    bool forced, enabled, ring;
+  };
+  const Case cases[] = {{false, true, false}, {true, true, true}, {true, false, false}};
+  for (const Case& c : cases) {
+    testing::RecordingChromePainter painter;
+    Button button(L"Go");
+    button.FocusRingForced = c.forced;
+    button.SetEnabled(c.enabled);
+    button.Arrange({10, 20, 100, 30});
+    button.OnPaintBackground(renderer_);
+    std::vector<ChromeElementArgs> rings;
+    for (const auto& call : painter.calls)
+      if (call.kind == ChromeElement::FocusRing) rings.push_back(call.args);
+    ASSERT_EQ(rings.size(), c.ring ? 1u : 0u) << c.forced << c.enabled;
+    if (c.ring) {
+      testing::ExpectRect(rings[0].Bounds, {11, 21, 98, 28});
+      EXPECT_EQ(rings[0].State, kChromeFocused);
+    }
+  }
+}
+
+// Alone, the icon is centred; with a label, it leads the content and the
+// label is centred in what is left after the icon and its gap.
+TEST_F(ButtonPaintTest, TheIconIsCentredAloneAndLeadsALabel) {
+  static const char kIcon[] = "<svg viewBox='0 0 24 24'><path d='M0 0L24 24'/></svg>";
+  Button alone(L"");
+  alone.Icon = kIcon;
+  alone.Arrange({10, 20, 100, 30});
+  alone.OnPaint(renderer_);
+  ASSERT_EQ(recorder_.Records().size(), 1u);
+  const auto& r = recorder_.RecordAt(0);
+  EXPECT_EQ(r.kind, render::PrimitiveKind::Icon);
+  EXPECT_FLOAT_EQ(r.geometry[0], 10 + (100 - 16) / 2.0f);
+  EXPECT_FLOAT_EQ(r.geometry[1], 20 + (30 - 16) / 2.0f);
+  EXPECT_FLOAT_EQ(r.geometry[2], 16);
+
+  recorder_.ClearForReuse();
+  Button labelled(L"Go");
+  labelled.Icon = kIcon;
+  labelled.Arrange({0, 0, 200, 30});
+  labelled.OnPaint(renderer_);
+  const Rect content = labelled.ContentBounds();
+  bool icon = false, label = false;
+  for (const auto& record : recorder_.Records()) {
+    if (record.kind == render::PrimitiveKind::Icon) {
+      icon = true;
+      EXPECT_FLOAT_EQ(record.geometry[0], content.x);
+    }
+    if (record.kind == render::PrimitiveKind::Text) {
+      label = true;
+      EXPECT_FLOAT_EQ(record.geometry[0], content.x + 16 + 6);
+      EXPECT_FLOAT_EQ(record.geometry[2], content.width - 16 - 6);
+      EXPECT_EQ(static_cast<std::int32_t>((recorder_.TextRuns()[record.aux].flags >> 3) & 3), kTextAlignCentre);
+    }
+  }
+  EXPECT_TRUE(icon && label);
+}
+
 TEST_F(ButtonPaintTest, MeasuresTheBoldLabelAndTheIcon) {
   const float text =
       MeasureText(L"Save", 13, FontBold::Yes, 1000000, 0, TextTranslation::Translate, FontItalic::No).width;
@@ -179,6 +270,14 @@ TEST_F(ButtonPaintTest, MeasuresTheBoldLabelAndTheIcon) {
   EXPECT_NEAR(with_icon.Measure({0, 1e9f, 0, 1e9f}).width, s.width + 16 + 6, 0.01f);
   IconButton square(L"", 22);
   EXPECT_FLOAT_EQ(square.Measure({0, 1e9f, 0, 1e9f}).width, 22);
+  Button icon_only(L"");
+  icon_only.Icon = kIcon;
+  EXPECT_FLOAT_EQ(icon_only.Measure({0, 1e9f, 0, 1e9f}).width, 12 + 12 + 8 + 16) << "no gap without a label";
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  IconButton scaled(L"", 22);
+  EXPECT_FLOAT_EQ(scaled.Measure({0, 1e9f, 0, 1e9f}).width, 44);
+  SetUiScale(saved_scale);
   with_icon.SetText(L"Save");
   EXPECT_EQ(with_icon.DirtyFlags() & kDirtyMeasure, kDirtyMeasure) << "the same text still re-measures";
 }

@@ -55,6 +55,12 @@ TEST_F(ChoiceTest, CheckBoxFramesMarksAndLabelsByState) {
     EXPECT_EQ(Packed(frame.args.Fill), Packed(c.fill)) << c.name;
     EXPECT_EQ(Packed(frame.args.Stroke), Packed(c.stroke)) << c.name;
     EXPECT_EQ(frame.args.State, c.state) << c.name;
+    for (const auto& r : recorder_.Records()) {
+      if (r.kind == render::PrimitiveKind::Text) {
+        EXPECT_FLOAT_EQ(r.geometry[0], 16 + 8) << c.name << ": the label after the box";
+        EXPECT_EQ(r.color, Packed(c.enabled ? 272 : 368)) << c.name;
+      }
+    }
     const bool marked = painter.calls.size() > 1 && painter.calls[1].kind == ChromeElement::CheckMark;
     EXPECT_EQ(marked, c.mark >= 0) << c.name;
     if (marked) {
@@ -115,6 +121,11 @@ TEST_F(ChoiceTest, ChecksToggleByKeyAndByACompletedClick) {
   EXPECT_TRUE(box->OnPointerUp(At(6, 6)));
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
   EXPECT_FALSE(box->OnPointerUp(At(6, 6))) << "a release without a press";
+  EXPECT_FLOAT_EQ(CheckBox(L"").Measure({0, 1e9f, 0, 1e9f}).height, 24) << "the small control's side";
+  box->SetEnabled(false);
+  box->Toggle();  // as automation's toggle would
+  EXPECT_FALSE(box->Checked);
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(ChoiceTest, SegmentsTileTheBoundsAndHitTestWithTheRightEdgeOutside) {
@@ -142,6 +153,7 @@ TEST_F(ChoiceTest, SegmentsTileTheBoundsAndHitTestWithTheRightEdgeOutside) {
 
 TEST_F(ChoiceTest, SelectionOperationsClampAndCallBackOnlyOnAChange) {
   SegmentedControl seg({L"a", L"b", L"c"});
+  EXPECT_TRUE(seg.IsFocusable());
   seg.Arrange({0, 0, 90, 30});
   std::vector<int> picked;
   seg.SelectionCallback = [&](int i) { picked.push_back(i); };
@@ -162,6 +174,10 @@ TEST_F(ChoiceTest, SelectionOperationsClampAndCallBackOnlyOnAChange) {
   EXPECT_TRUE(seg.OnKeyDown(Key(37)));
   EXPECT_TRUE(seg.OnKeyDown(Key(37)));
   EXPECT_EQ(seg.Selected, 2) << "Left from the first wraps to the last";
+  EXPECT_TRUE(seg.OnKeyDown(Key(36)));
+  EXPECT_EQ(seg.Selected, 0) << "Home";
+  EXPECT_TRUE(seg.OnKeyDown(Key(35)));
+  EXPECT_EQ(seg.Selected, 2) << "End";
   EXPECT_TRUE(seg.OnKeyDown(Key(39)));
   EXPECT_EQ(seg.Selected, 0);
   EXPECT_FALSE(seg.OnKeyDown(Key(39, kModShift)));
@@ -171,12 +187,19 @@ TEST_F(ChoiceTest, SelectionOperationsClampAndCallBackOnlyOnAChange) {
   seg.SetSegments({L"x", L"y"});
   EXPECT_EQ(seg.Selected, 0) << "a cleared selection comes back as the first segment";
   seg.SelectItem(5);
-  EXPECT_EQ(picked, (std::vector<int>{2, 1, 0, 2, 0}));
+  EXPECT_EQ(picked, (std::vector<int>{2, 1, 0, 2, 0, 2, 0}));
+  // Automation reads the segments as items.
+  EXPECT_EQ(seg.AccessibleItemName(1), L"y");
+  EXPECT_EQ(seg.AccessibleItemName(2), L"");
+  EXPECT_TRUE(seg.IsAccessibleItemSelected(0));
+  EXPECT_FALSE(seg.IsAccessibleItemSelected(1));
 }
 
 TEST_F(ChoiceTest, APressDraggedAwaySelectsNothingAndBackSelects) {
   SegmentedControl seg({L"a", L"b", L"c"});
   seg.Arrange({0, 0, 90, 30});
+  EXPECT_FALSE(seg.OnPointerDown(At(90, 5))) << "the right edge lies outside every segment";
+  EXPECT_EQ(seg.Pressed, -1);
   EXPECT_TRUE(seg.OnPointerDown(At(40, 5)));
   EXPECT_TRUE(seg.OnPointerMove(At(70, 5)));
   EXPECT_EQ(seg.PressedHover, -1);
@@ -193,13 +216,29 @@ TEST_F(ChoiceTest, APressDraggedAwaySelectsNothingAndBackSelects) {
   // New labels mid-press forget the press and ask for a new measure.
   seg.OnPointerDown(At(40, 5));
   ASSERT_EQ(seg.PressedHover, 1);
+  ASSERT_EQ(seg.Hovered, 1);
   seg.ClearDirtyFlags(kDirtyAll);
+  seg.SetSegments({L"a", L"b", L"c"});  // the same labels change nothing
+  EXPECT_EQ(seg.PressedHover, 1);
+  EXPECT_EQ(seg.DirtyFlags(), 0u);
   seg.SetSegments({L"x", L"y"});
   EXPECT_EQ(seg.PressedHover, -1);
+  EXPECT_EQ(seg.Hovered, -1);
   EXPECT_FALSE(seg.IsPressed());
   EXPECT_EQ(seg.DirtyFlags() & kDirtyMeasure, kDirtyMeasure);
   seg.SetSegments({});
   EXPECT_EQ(seg.Selected, -1);
+  SegmentedControl other({L"a", L"b"});
+  other.Arrange({0, 0, 60, 30});
+  other.OnPointerDown(At(40, 5));
+  ASSERT_EQ(other.Pressed, 1);
+  other.ClearPressed();
+  EXPECT_EQ(other.Pressed, -1);
+  EXPECT_FALSE(other.IsPressed());
+  other.OnPointerDown(At(40, 5));
+  EXPECT_TRUE(other.OnPointerCancel(At(40, 5)));
+  EXPECT_EQ(other.Pressed, -1);
+  EXPECT_EQ(other.PressedHover, -1);
 }
 
 TEST_F(ChoiceTest, SegmentedPaintInTheDefaultAndARetroLook) {

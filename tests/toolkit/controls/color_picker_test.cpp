@@ -143,7 +143,14 @@ TEST_F(ColorPickerTest, SetColorWritesTheHexFormAndRefusesNonFiniteChannels) {
     EXPECT_EQ(picker_->HexBox()->CommittedText(), c.text);
     EXPECT_EQ(picker_->Colour().a, c.stored_alpha);
   }
+  // The same colour again still repaints, even while the hex box is being
+  // edited and left alone, and, when asked, reports.
   Take();
+  picker_->HexBox()->Focus();
+  picker_->ClearDirtyFlags(kDirtyAll);
+  picker_->SetColor({0.2f, 0.4f, 0.6f, 0.999f}, true);
+  EXPECT_EQ(picker_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_EQ(Take(), (Log{"change #336699FF"}));
   const std::uint64_t revision = picker_->FieldRevision();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -214,6 +221,9 @@ TEST_F(ColorPickerTest, FieldImageFollowsTheHueInQuarterDegrees) {
   picker_->SetColor({0, 1, 0, 1}, false);
   EXPECT_EQ(picker_->FieldRevision(), revision + 1);
   EXPECT_EQ(pixel(127, 0), 0xFF00FF00u);
+  picker_->SetColor(HsvToRgb(330, 1, 1, 1), false);  // the last sixth of the circle
+  EXPECT_EQ(pixel(127, 0), PackPixelBgra({1, 0, 0.5f, 1}));
+  EXPECT_EQ(PackPixelBgra({2, -1, 0.5f, 1}), 0xFFFF0080u) << "channels are clamped before packing";
 
   // 359.9 and 0 degrees are different keys (1440 and 0).
   picker_->SetColor(HsvToRgb(359.9f, 1, 1, 1), false);
@@ -250,10 +260,24 @@ TEST_F(ColorPickerTest, PartsAndTheirGaps) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(picker_->PartAt(c.point), c.part) << c.point.x << ", " << c.point.y;
+  // The hex row stands 8 above the tag row, the eyedropper 8 after the box.
+  ExpectRect(picker_->HexBox()->Bounds(), {0, 178, 204, 28});
+  ExpectRect(picker_->Eyedropper()->Bounds(), {212, 178, 28, 28});
   picker_->SetAlphaEnabled(false);
   host_->Layout();
   EXPECT_EQ(picker_->ColorFieldBounds().height, 170.0f);
   EXPECT_EQ(picker_->PartAt({10, 175}), ColorPickerPart::NoPart);
+  picker_->Arrange({0, 0, 50, 232});
+  EXPECT_EQ(picker_->ColorFieldBounds().width, 40.0f) << "the field keeps a usable width";
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  EXPECT_EQ(picker_->ColorFieldBounds().width, 40.0f) << "the floor is in DIPs, not scaled";
+  SetUiScale(saved_scale);
+  // Too short for its parts, the field keeps 60 and, tested first, wins
+  // where it overlaps the tag row.
+  picker_->Arrange({0, 0, 240, 70});
+  EXPECT_EQ(picker_->ColorFieldBounds().height, 60.0f);
+  EXPECT_EQ(picker_->PartAt({10, 55}), ColorPickerPart::Field);
 }
 
 TEST_F(ColorPickerTest, KeysStepTheMirror) {
@@ -304,6 +328,7 @@ TEST_F(ColorPickerTest, FieldDragChangesThenCommitsAndEscapeRestores) {
   EXPECT_EQ(Take().size(), 2u);  // two changes, no commit
   host_->PointerUp({108, 74}, 1, 0);
   EXPECT_EQ(Take(), (Log{"change #804040FF", "commit #804040FF"}));
+  EXPECT_EQ(picker_->HexBox()->CommittedText(), L"#804040");
   EXPECT_EQ(picker_->DragPart(), ColorPickerPart::NoPart);
 
   host_->PointerDown({10, 140}, 1, 0);
@@ -327,6 +352,17 @@ TEST_F(ColorPickerTest, HueBarDragRebuildsTheFieldAndTheTagRowCommitsAtOnce) {
   EXPECT_EQ(Hex(picker_->Colour()), Hex({tag.r, tag.g, tag.b, 0.5f}));
   EXPECT_EQ(Take().size(), 2u);
   EXPECT_EQ(picker_->DragPart(), ColorPickerPart::NoPart);
+
+  // The alpha bar runs from transparent at the left; alpha turned off in the
+  // middle of its drag leaves the colour opaque.
+  host_->PointerDown({60, 160}, 1, 0);
+  EXPECT_NEAR(picker_->Alpha(), 0.25f, 1e-6);
+  EXPECT_NEAR(picker_->Colour().a, 0.25f, 1e-6);
+  picker_->SetAlphaEnabled(false);
+  host_->PointerMove({120, 160}, 0);
+  EXPECT_EQ(picker_->Colour().a, 1.0f);
+  host_->PointerUp({120, 160}, 1, 0);
+  EXPECT_EQ(picker_->Colour().a, 1.0f);
 }
 
 TEST_F(ColorPickerTest, SamplingTakesThePressAndAsksTheOwner) {
@@ -432,6 +468,7 @@ TEST_F(SwatchPickerTest, SwatchesSqueezeOrSpreadToTheWidth) {
   };
   const Case cases[] = {
       {50, 3, 50.0f / 3, 0}, {80, 3, 22, 6}, {100, 10, 10, 0}, {200, 3, 22, 6}, {70, 3, 22, 2},
+      {10, 30, 1, 0},  // never below 1 DIP
   };
   for (const Case& c : cases) {
     Host(c.width, c.count);
@@ -444,6 +481,8 @@ TEST_F(SwatchPickerTest, SwatchesSqueezeOrSpreadToTheWidth) {
     EXPECT_EQ(swatches_->SwatchAt({second.x, second.y}), 1);
     ExpectRect(swatches_->SwatchBounds(c.count), {});
   }
+  Host(10, 1);
+  EXPECT_EQ(swatches_->SwatchBounds(0).width, 22.0f) << "a lone swatch keeps its size";
   Host(80, 3);
   EXPECT_EQ(swatches_->SwatchAt({23, 15}), -1);  // in the gap
   EXPECT_EQ(swatches_->SwatchAt({22, 15}), -1);  // the right edge is out

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "toolkit/chrome/host_data.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/text_box.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/host/headless_host.h"
 #include "toolkit/painter/text_measure.h"
 
@@ -89,6 +92,13 @@ TEST_F(ComboBoxTest, SelectionRules) {
   combo_->SetItems({});  // an index equal to the new count is dropped too
   EXPECT_EQ(combo_->SelectedIndex(), -1);
   EXPECT_TRUE(Take().empty());
+  // The same items change nothing; new ones are measured again.
+  combo_->SetItems({L"One"});
+  combo_->ClearDirtyFlags(kDirtyAll);
+  combo_->SetItems({L"One"});
+  EXPECT_EQ(combo_->DirtyFlags(), 0u);
+  combo_->SetItems({L"One", L"A much longer item"});
+  EXPECT_EQ(combo_->DirtyFlags(), kDirtyAll);
   combo_->SetPlaceholder(L"Pick one");
   EXPECT_EQ(combo_->Placeholder(), L"Pick one");
 }
@@ -130,6 +140,49 @@ TEST_F(ComboBoxTest, ListMenuCarriesIdsCheckAndTranslationFlag) {
   ASSERT_TRUE(host_->PopupMenu().Open);
   EXPECT_FALSE(host_->PopupMenu().Items[0].translate);
   EXPECT_EQ(host_->PopupMenu().Placement, 0);  // from the keyboard
+
+  // Screen readers hear the items as the list shows them.
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return L"[" + std::wstring(core) + L"]"; });
+  EXPECT_EQ(combo_->AccessibleItemName(0), L"Alpha");
+  combo_->literal = false;
+  EXPECT_EQ(combo_->AccessibleItemName(0), L"[Alpha]");
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+}
+
+// A host whose menu runs to its end inside the call, as a modal menu loop
+// does, answering with a chosen id.
+class ModalMenuHost : public HeadlessHost {
+ public:
+  void ShowPopupMenu(Point position, std::vector<MenuItem> items, std::function<void(int)> callback,
+                     std::uint8_t placement, const Rect& anchor) override {
+    HeadlessHost::ShowPopupMenu(position, std::move(items), nullptr, placement, anchor);
+    if (during) during();
+    if (callback) callback(answer);
+  }
+  std::function<void()> during;
+  int answer = 0;
+};
+
+TEST_F(ComboBoxTest, BoxIsOpenOnlyWhileItsMenuRuns) {
+  ModalMenuHost modal;
+  modal.Initialize(300, 100, 96, nullptr);
+  auto root = std::make_shared<Element>();
+  auto combo = std::make_shared<ComboBox>();
+  combo->SetItems({L"A", L"B"});
+  root->AddChild(combo);
+  modal.SetRoot(root);
+  modal.Layout();
+  std::vector<bool> open;
+  modal.during = [&] { open.push_back(combo->IsListOpen()); };
+  combo->onSelectionChanged = [&](int) { open.push_back(combo->IsListOpen()); };
+  modal.answer = 2;
+  combo->OpenList(false);
+  // Open while the menu runs, closed again by the time the choice is reported.
+  EXPECT_EQ(open, (std::vector<bool>{true, false}));
+  EXPECT_EQ(combo->SelectedIndex(), 1);
+  EXPECT_FALSE(combo->IsListOpen());
 }
 
 TEST_F(ComboBoxTest, ListDoesNotOpenWithoutItemsHostOrEnabledState) {
@@ -142,8 +195,10 @@ TEST_F(ComboBoxTest, ListDoesNotOpenWithoutItemsHostOrEnabledState) {
   EXPECT_FALSE(host_->PopupMenu().Open);
   auto loose = std::make_shared<ComboBox>();
   loose->SetItems({L"A"});
+  loose->ClearDirtyFlags(kDirtyAll);
   loose->OpenList(false);
   EXPECT_FALSE(loose->IsListOpen());
+  EXPECT_EQ(loose->DirtyFlags(), 0u) << "nothing happens outside a window";
 }
 
 TEST_F(ComboBoxTest, ChoiceAfterTheBoxIsGoneOrThatDestroysItIsSafe) {
@@ -275,6 +330,8 @@ TEST_F(PathFieldHostTest, ArrangesAndForwardsToTheOwner) {
   field->onBrowse = [&log] { log.push_back(L"browse"); };
   field->SetPath(L"/tmp/a");
   field->SetPath(L"/tmp/a");
+  field->Arrange({0, 0, 200, 28});
+  EXPECT_EQ(field->Box()->ClearButtonRect().width, 0.0f) << "a path is cleared by editing, not by a button";
   field->BrowseButton()->Activate();
   field->Box()->onSubmit();
   EXPECT_EQ(log, (std::vector<std::wstring>{L"path /tmp/a", L"browse", L"submit"}));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/toolkit/controls/dialog_support.h"
@@ -18,6 +19,7 @@
 #include "toolkit/controls/agent_instructions_dialog.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/foundation/platform_services/clipboard_text.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
@@ -83,6 +85,16 @@ TEST_F(AboutDialogTest, VersionLine) {
     about_->build = c.build;
     EXPECT_EQ(about_->VersionLine(), c.line);
   }
+  // The line is translated as it is formatted, and painted as it stands.
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return L"[" + std::wstring(core) + L"]"; });
+  about_->version = L"1.2";
+  about_->Open();
+  host_->Layout();
+  PaintRecorded(*about_);
+  EXPECT_NE(DrawnText(L"[Version 1.2]"), nullptr);
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
 }
 
 TEST_F(AboutDialogTest, LinksOpenAndTheDialogStays) {
@@ -502,6 +514,18 @@ TEST_F(AgentDialogTest, RetroFrameKeepsThePartsInsideItsMarginAndBelowItsCaption
   PaintRecorded(*agent_);
   const std::vector<std::wstring> texts = DrawnTexts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), L"Configure MCP and Agents"), 1) << "the caption shows the title";
+}
+
+// A look whose frame is deep enough to squeeze the text below its floor.
+class DeepFrameRetroPainter : public testing::RetroChromePainter {
+ public:
+  ChromeInsets FrameInsets() override { return {200, 200, 200, 200}; }
+};
+
+TEST_F(AgentDialogTest, TheTextKeepsItsFloorInADeepFrame) {
+  DeepFrameRetroPainter deep;
+  OpenAgent();
+  EXPECT_EQ(agent_->TextView()->Bounds().height, 120.0f);
 }
 
 TEST_F(AgentDialogTest, KeysAndReleasesOutsideTheCard) {

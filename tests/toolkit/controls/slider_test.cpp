@@ -11,6 +11,7 @@
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/choice.h"
+#include "toolkit/controls/theme_numbers.h"
 #include "toolkit/host/headless_host.h"
 
 namespace vx::ui {
@@ -66,6 +67,11 @@ TEST_F(SliderTest, SetValueClampsNotifiesOnEqualValuesAndIgnoresNonFinite) {
   s.SetNormalizedValue(2, true);
   EXPECT_FLOAT_EQ(s.Value, 1);
   EXPECT_EQ(calls.changed.size(), 1u);
+  s.Minimum = 2;
+  s.Maximum = 4;
+  s.SetNormalizedValue(0.5f, false);
+  EXPECT_FLOAT_EQ(s.Value, 3) << "a fraction counts from the minimum";
+  EXPECT_TRUE(s.IsFocusable());
 }
 
 TEST_F(SliderTest, StepsFollowTheRangeAndModifiers) {
@@ -82,10 +88,13 @@ TEST_F(SliderTest, StepsFollowTheRangeAndModifiers) {
   EXPECT_TRUE(s.SetStep(0.25f));
   EXPECT_FALSE(s.SetStep(NAN));
   EXPECT_FLOAT_EQ(s.Step, 0.25f);
-  s.Minimum = 3;
-  s.Maximum = 3;
+  EXPECT_FLOAT_EQ(s.EffectiveStep(0), 0.25f);
   s.Step = 0;
-  EXPECT_FLOAT_EQ(s.EffectiveStep(0), 0);
+  for (const float maximum : {3.0f, 2.0f}) {  // an empty or reversed range has no step
+    s.Minimum = 3;
+    s.Maximum = maximum;
+    EXPECT_FLOAT_EQ(s.EffectiveStep(0), 0) << maximum;
+  }
 }
 
 TEST_F(SliderTest, ResetToDefaultCallsBothCallbacksEvenWhenAlreadyThere) {
@@ -152,6 +161,15 @@ TEST_F(SliderTest, DragSetsFromThePointerAndEscapeRestores) {
   EXPECT_FLOAT_EQ(s->Value, 7.5f);
   EXPECT_EQ(calls.committed, (std::vector<float>{7.5f}));
   EXPECT_EQ(calls.changed, (std::vector<float>{2.5f, 10, 0, 0, 7.5f}));
+  // Escape goes back to the value at this press, not to an earlier one.
+  s->SetValue(4, false);
+  s->OnPointerDown(At(25, 5));
+  EXPECT_TRUE(s->OnKeyDown(Key(27)));
+  EXPECT_FLOAT_EQ(s->Value, 4);
+  // The middle button resets to the default.
+  s->SetDefaultValue(6);
+  EXPECT_TRUE(s->OnPointerDown(At(25, 5, 3)));
+  EXPECT_FLOAT_EQ(s->Value, 6);
 }
 
 TEST_F(SliderTest, ThePointerMapsTheContentWidthOntoTheRange) {
@@ -179,6 +197,12 @@ TEST_F(SliderTest, ThePointerMapsTheContentWidthOntoTheRange) {
     EXPECT_FLOAT_EQ(s.Value, c.value) << c.name;
     EXPECT_EQ(calls.changed.size(), 1u) << c.name;
   }
+  Slider offset;
+  offset.Minimum = 2;
+  offset.Maximum = 4;
+  offset.Arrange({0, 0, 100, 20});
+  offset.SetValueFromPointer(50);
+  EXPECT_FLOAT_EQ(offset.Value, 3) << "the range starts at the minimum";
 }
 
 TEST_F(SliderTest, KeysAndWheelStepAndCommit) {
@@ -193,12 +217,39 @@ TEST_F(SliderTest, KeysAndWheelStepAndCommit) {
   EXPECT_TRUE(s->OnKeyDown(Key(39)));
   EXPECT_EQ(calls.committed.size(), 3u) << "an unchanged end value still commits";
   EXPECT_FALSE(s->OnKeyDown(Key(65)));
+  struct KeyCase {
+    std::uint32_t key;
+    float value;
+  };
+  for (const KeyCase& c : {KeyCase{37, 0.45f}, KeyCase{40, 0.45f}, KeyCase{38, 0.55f}, KeyCase{36, 0}, KeyCase{35, 1}}) {
+    s->SetValue(0.5f, false);
+    Calls keys;
+    keys.Attach(*s);
+    EXPECT_TRUE(s->OnKeyDown(Key(c.key)));
+    EXPECT_FLOAT_EQ(s->Value, c.value) << c.key;
+    ASSERT_EQ(keys.changed.size(), 1u) << c.key;
+    EXPECT_FLOAT_EQ(keys.changed[0], c.value) << c.key;
+    EXPECT_EQ(keys.committed.size(), 1u) << c.key;
+  }
+  calls.Attach(*s);
   PointerEvent wheel = At(50, 10, 0);
   wheel.wheel_notches = -1;
   EXPECT_TRUE(s->OnPointerWheel(wheel));
   EXPECT_FLOAT_EQ(s->Value, 0.95f);
+  EXPECT_EQ(calls.committed.size(), 4u) << "a wheel step commits";
   wheel.position = {150, 10};
   EXPECT_FALSE(s->OnPointerWheel(wheel));
+  // Fine scrolling gathers half notches, afresh when the modifiers change.
+  PointerEvent fine = At(50, 10, 0);
+  fine.precise = true;
+  fine.precise_delta = 60;
+  s->SetValue(0.5f, false);
+  EXPECT_TRUE(s->OnPointerWheel(fine));
+  fine.modifiers = kModShift;
+  EXPECT_TRUE(s->OnPointerWheel(fine));
+  EXPECT_FLOAT_EQ(s->Value, 0.5f);
+  EXPECT_TRUE(s->OnPointerWheel(fine));
+  EXPECT_FLOAT_EQ(s->Value, 1);
   s->Minimum = s->Maximum = 1;
   wheel.position = {50, 10};
   EXPECT_FALSE(s->OnPointerWheel(wheel)) << "an empty range with no step is not consumed";
@@ -235,7 +286,11 @@ TEST_F(SliderTest, ProgressDrainsAtOnceFillsSmoothlyAndClampsNaNToFull) {
   ProgressBar bar;
   bar.SetValue(0.8f);
   EXPECT_TRUE(bar.Shown.animating);
+  EXPECT_FLOAT_EQ(bar.Shown.duration, ThemeMetricNumber(1908)) << "the medium motion time";
   EXPECT_TRUE(bar.IsRegistered());
+  bar.ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(bar.Tick(0.01));
+  EXPECT_EQ(bar.DirtyFlags(), kDirtyPaint) << "each step of the fill repaints";
   while (bar.Tick(0.05)) {
   }
   EXPECT_FLOAT_EQ(bar.Shown.current, 0.8f);
@@ -253,6 +308,8 @@ TEST_F(SliderTest, ProgressDrainsAtOnceFillsSmoothlyAndClampsNaNToFull) {
   EXPECT_FLOAT_EQ(bar.Value, 1);
   bar.SetValue(-3);
   EXPECT_FLOAT_EQ(bar.Value, 0);
+  bar.SetValue(7);
+  EXPECT_FLOAT_EQ(bar.Value, 1);
 }
 
 TEST_F(SliderTest, TheBusySegmentSweepsAndStillsWithMotionOff) {
@@ -269,6 +326,10 @@ TEST_F(SliderTest, TheBusySegmentSweepsAndStillsWithMotionOff) {
   ASSERT_EQ(painter.calls.size(), 3u);
   EXPECT_EQ(painter.calls[2].args.State, kChromeIndeterminate);
   EXPECT_NEAR(painter.calls[2].args.Bounds.x + painter.calls[2].args.Bounds.width / 2, 50, 1e-3);
+  EXPECT_TRUE(bar.Tick(0.6));
+  EXPECT_FLOAT_EQ(bar.Phase, 1) << "a full sweep ends at 1";
+  EXPECT_TRUE(bar.Tick(0.6));
+  EXPECT_FLOAT_EQ(bar.Phase, 0.5f);
 
   SetMotionMode(Motion::Off);
   EXPECT_FALSE(bar.Tick(0.3)) << "the registry drops a bar once motion is off";
@@ -280,6 +341,11 @@ TEST_F(SliderTest, TheBusySegmentSweepsAndStillsWithMotionOff) {
   bar.SetIndeterminate(false);
   bar.SetIndeterminate(true);
   EXPECT_FALSE(bar.IsRegistered());
+  EXPECT_FLOAT_EQ(bar.Phase, 0) << "turning busy again starts the sweep afresh";
+  SetMotionMode(Motion::On);
+  bar.SetVisible(false);
+  EXPECT_FALSE(bar.Tick(0.3)) << "a hidden bar does not sweep";
+  EXPECT_FLOAT_EQ(bar.Phase, 0);
 }
 
 TEST_F(SliderTest, ADisabledAncestorRefusesKeysAndPresses) {

@@ -143,7 +143,9 @@ TEST_F(TimecodeFieldTest, DisplayAndAccessibleTexts) {
   field_->SetValue(field_->FrameToTime(1800), false);
   EXPECT_EQ(field_->DisplayText(), L"00:01:00;02");
   EXPECT_EQ(field_->AccessibleValueText(), L"00:01:00;02");
+  field_->ClearDirtyFlags(kDirtyAll);
   field_->ToggleFrameDisplay();
+  EXPECT_EQ(field_->DirtyFlags(), kDirtyPaint);
   EXPECT_EQ(calls_.modes, std::vector<bool>{true});
   EXPECT_EQ(field_->DisplayText(), L"1800");
   for (std::int64_t frame : {0, 1, 2}) {
@@ -381,6 +383,12 @@ TEST_F(TimecodeFieldTest, TimesNearTheLimitsSaturate) {
   field_->SetValue(INT64_MAX, false);
   EXPECT_FALSE(field_->SetValueFromText(L"+9223372036854775807", true));
   EXPECT_EQ(field_->Value(), last);
+  // Against a frame table too, where a wrapped frame would clamp to the first entry.
+  field_->SetFrameTable(std::make_shared<const std::vector<std::int64_t>>(std::vector<std::int64_t>{0, kSecond / 2, kSecond}));
+  field_->SetValue(kSecond, false);
+  EXPECT_FALSE(field_->SetValueFromText(L"+9223372036854775807", true));
+  EXPECT_EQ(field_->Value(), kSecond);
+  field_->SetFrameTable(nullptr);
   // A rate whose frame is too long for 64 bits has no frames: times only clamp.
   EXPECT_TRUE(field_->SetFrameRate(1, INT64_MAX));
   EXPECT_EQ(field_->FrameToTime(1), 0);

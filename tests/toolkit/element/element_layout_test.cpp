@@ -35,9 +35,11 @@ TEST(ElementLayoutTest, InvalidationStopsMeasureAboveALayoutBoundary) {
     const char* source;
     std::uint32_t flags;
     std::uint32_t root, boundary, leaf;
+    bool application_switch = false;  // SetMeasureBoundary, the same flag
   };
   const Case cases[] = {
       {"leaf", kDirtyMeasure, 6, 7, 1},
+      {"leaf", kDirtyMeasure, 6, 7, 1, true},
       {"boundary", kDirtyMeasure, 7, 1, 0},
       {"leaf", kDirtyArrange, 6, 6, 2},
       {"leaf", kDirtyPaint, 4, 4, 4},
@@ -46,7 +48,10 @@ TEST(ElementLayoutTest, InvalidationStopsMeasureAboveALayoutBoundary) {
     auto root = Make();
     auto boundary = Make();
     auto leaf = Make();
-    boundary->SetLayoutBoundary(true);
+    if (c.application_switch)
+      boundary->SetMeasureBoundary(true);
+    else
+      boundary->SetLayoutBoundary(true);
     boundary->AddChild(leaf);
     root->AddChild(boundary);
     CleanTree(*root);
@@ -281,6 +286,8 @@ TEST(ElementLayoutTest, UsesRootInsetsShrinksTheContentByTheCoveringBands) {
   auto inner = Make();
   bar->AddChild(inner);
   bar->SetUsesRootInsets(true);
+  EXPECT_TRUE(bar->AppliesRootInsets());
+  EXPECT_FALSE(inner->AppliesRootInsets());
   root->AddChild(bar);
   root->SetRootInsets({0, 32, 0, 0});
   EXPECT_EQ(bar->RootInsets(), (Insets{0, 32, 0, 0}));

@@ -103,6 +103,12 @@ TEST_F(AdapterTest, NamesByKindOfElement) {
   by_id->SetName(L"panel-id");
   auto literal_name = std::make_shared<Element>();
   literal_name->SetAccessibleName(L"COM1", true);
+  auto marked_translated = std::make_shared<Element>();
+  marked_translated->SetAccessibleName(L"Mixer", false);
+  marked_translated->SetAccessibleNameTranslated(true);
+  auto mark_cleared = std::make_shared<Element>();
+  mark_cleared->SetAccessibleName(L"Mixer", true);
+  mark_cleared->SetAccessibleNameTranslated(false);
   struct Case {
     const char* what;
     std::shared_ptr<Element> element;
@@ -117,6 +123,8 @@ TEST_F(AdapterTest, NamesByKindOfElement) {
       {"element with a help text", helped, L"Tools*"},
       {"element with an automation id only", by_id, L"panel-id"},
       {"untranslated accessible name", literal_name, L"COM1"},
+      {"accessible name marked as translated", marked_translated, L"Mixer"},
+      {"accessible name with the mark cleared", mark_cleared, L"Mixer*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
