@@ -602,6 +602,11 @@ TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
   box_->SetPadding({});
   EXPECT_LT(box_->PreferredHeight(), padded);
   EXPECT_FLOAT_EQ(box_->PreferredHeight(), 32);
+  // The minimum keeps a stored width; anchored, the box asks for no width.
+  box_->SetMinimumSize(50, 0);
+  EXPECT_FLOAT_EQ(box_->MinimumSize().width, 50);
+  EXPECT_EQ(box_->AnchoredMinimumSize().width, 0);
+  EXPECT_FLOAT_EQ(box_->AnchoredMinimumSize().height, box_->MinimumSize().height);
 }
 
 class TextBoxMenuTest : public TextBoxTest {

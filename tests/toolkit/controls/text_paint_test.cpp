@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/foundation/theme/high_contrast.h"
+#include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
 namespace {
@@ -74,6 +76,7 @@ TEST_P(TextBoxFrames, FrameFollowsTheState) {
   box->SetReadOnly(c.read_only);
   box->SetFocused(c.focused);
   box->SetHovered(c.hovered);
+  box->SetBorderEffect(1);
   box->Arrange({0, 0, 200, 32});
   Paint(*box);
   ASSERT_FALSE(painter.calls.empty());
@@ -85,6 +88,13 @@ TEST_P(TextBoxFrames, FrameFollowsTheState) {
   EXPECT_FLOAT_EQ(frame.args.StrokeWidth, c.stroke_width);
   EXPECT_FLOAT_EQ(frame.args.Radius, 6);
   EXPECT_EQ(frame.args.Elevation, c.elevation);
+  // What the box reports as its own background is the field colour in every state.
+  EXPECT_EQ(Packed(box->ResolvedBackground()), Packed(96));
+  // The glowing border is stroked in the accent around an enabled box only.
+  int glows = 0;
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::RoundedRect && r.color == Packed(CurrentTheme().Accent)) ++glows;
+  EXPECT_EQ(glows, c.enabled ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TextBoxFrames,
@@ -183,6 +193,7 @@ TEST_F(TextBoxOverflowTest, AFocusedBoxKeepsTheCaretFourDipsInside) {
 }
 
 TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
+  testing::RecordingChromePainter painter;
   auto box = std::make_shared<TextBox>();
   std::vector<std::wstring> changes;
   box->onTextChanged = [&](const std::wstring& text) { changes.push_back(text); };
@@ -192,8 +203,18 @@ TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
   ASSERT_GT(button.width, 0);
   const Point inside{button.x + button.width / 2, button.y + button.height / 2};
   EXPECT_EQ(box->CursorAt(inside, 0), kCursorHand);
+  // The held button is shaded only while the pointer stays on it.
+  auto pressed_shades = [&] {
+    Paint(*box);
+    int shades = 0;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == render::PrimitiveKind::RoundedRect && r.color == Packed(80)) ++shades;
+    return shades;
+  };
   EXPECT_TRUE(box->OnPointerDown(At(inside.x, inside.y)));
+  EXPECT_EQ(pressed_shades(), 1);
   EXPECT_TRUE(box->OnPointerMove(At(5, 5)));
+  EXPECT_EQ(pressed_shades(), 0);
   EXPECT_TRUE(box->OnPointerUp(At(5, 5)));
   EXPECT_EQ(box->CommittedText(), L"abc");
   EXPECT_TRUE(box->OnPointerDown(At(inside.x, inside.y)));
@@ -201,6 +222,13 @@ TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
   EXPECT_EQ(box->CommittedText(), L"");
   EXPECT_EQ(changes, (std::vector<std::wstring>{L"abc", L""}));
   EXPECT_TRUE(box->Undo());
+  EXPECT_EQ(box->CommittedText(), L"abc");
+  // A press is forgotten once the box turns read-only, even when it is
+  // editable again by the release.
+  EXPECT_TRUE(box->OnPointerDown(At(inside.x, inside.y)));
+  box->SetReadOnly(true);
+  box->SetReadOnly(false);
+  box->OnPointerUp(At(inside.x, inside.y));
   EXPECT_EQ(box->CommittedText(), L"abc");
 }
 
@@ -280,6 +308,14 @@ TEST_F(TextPaintTest, ThePlaceholderShowsOnlyWhileTheTextIsEmpty) {
   ASSERT_EQ(DrawnTexts().size(), 1u);
   EXPECT_EQ(DrawnTexts()[0].first, L"Search");
   EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{Packed(352)});
+  // It is translated like every text of the toolkit.
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L"*"; });
+  Paint(*box);
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+  ASSERT_EQ(DrawnTexts().size(), 1u);
+  EXPECT_EQ(DrawnTexts()[0].first, L"Search*");
   KeyEvent typed;
   typed.character = L'q';
   box->OnChar(typed);
