@@ -452,6 +452,7 @@ TEST_F(TextBoxTest, CompositionShowsInPlaceAndCommits) {
   box_->SetSelection(0, 0);
   box_->SetComposition(L"XY", 2, 0);  // keeps the range of the first call
   EXPECT_EQ(box_->Text(), L"aXYd");
+  EXPECT_EQ(box_->CompositionRange().start, 1u);  // not the caret's 0
   box_->CommitText(L"Y");
   EXPECT_EQ(box_->CommittedText(), L"aYd");
   EXPECT_EQ(box_->Caret(), 2u);
