@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -419,8 +420,10 @@ TEST_F(TextAreaTest, CutKeepsTheTextWhenTheClipboardRefuses) {
 
 TEST_F(TextAreaTest, MenuCommandsRunTheEditingOperations) {
   Start(L"one two", 4, 7);
+  ASSERT_TRUE(platform::SetClipboardText(L"kept"));
   area_->RunMenuCommand(kTextMenuDelete);
   EXPECT_EQ(area_->Text(), L"one ");
+  EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"kept"));  // deleted, not cut
   EXPECT_NEAR(area_->LineWidth(0), Units(4), 1e-3);
   EXPECT_EQ(changes_, std::vector<std::wstring>{L"one "});
   area_->RunMenuCommand(kTextMenuUndo);
