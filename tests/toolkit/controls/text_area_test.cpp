@@ -436,6 +436,8 @@ TEST_F(TextAreaTest, MenuCommandsRunTheEditingOperations) {
   EXPECT_EQ(area_->SelectedText(), L"one ");
   area_->RunMenuCommand(0);
   EXPECT_EQ(area_->Text(), L"one ");
+  area_->RunMenuCommand(kTextMenuPaste);  // over the selection
+  EXPECT_EQ(area_->Text(), L"kept");
 }
 
 TEST_F(TextAreaTest, SetTextKeepsHistoryForTheSameTextAndClampsTheCaret) {
