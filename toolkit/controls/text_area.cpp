@@ -180,8 +180,12 @@ TextArea::LayoutKey TextArea::CurrentLayoutKey(float width) const {
 
 void TextArea::EnsureLineLayout() {
   const float width = std::max(ContentBounds().width - vertical_->Thickness(), 0.0f);
-  if (layout_valid_ && (!wrap_ || std::fabs(width - laid_out_width_) < 0.5f)) return;
   const LayoutKey key = CurrentLayoutKey(width);
+  // A new text size, weight, face or theme measures every line again even
+  // though no edit marked the table.
+  LayoutKey same_width = key;
+  same_width.width = layout_key_.width;
+  if (layout_valid_ && same_width == layout_key_ && (!wrap_ || std::fabs(width - laid_out_width_) < 0.5f)) return;
   std::wstring text = TextWithComposition();
   laid_out_width_ = width;
   if (!(key == layout_key_) || lines_.empty()) {

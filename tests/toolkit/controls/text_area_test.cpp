@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/keys.h"
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "tests/toolkit/controls/text_controls_support.h"
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/foundation/platform_services/clipboard_text.h"
 #include "toolkit/host/headless_host.h"
@@ -62,6 +64,7 @@ struct WrapCase {
   bool wrap;
   float wrap_units;  // the wrap width in character widths
   std::vector<TextArea::DisplayLine> lines;
+  float text_size = 13;  // the theme's size unless another is set
 };
 
 class TextAreaWrap : public TextAreaTest, public ::testing::WithParamInterface<WrapCase> {};
@@ -69,7 +72,8 @@ class TextAreaWrap : public TextAreaTest, public ::testing::WithParamInterface<W
 TEST_P(TextAreaWrap, LinesOfTheTable) {
   const WrapCase& c = GetParam();
   area_->SetWordWrap(c.wrap);
-  area_->Arrange({0, 0, Units(c.wrap_units) + kAreaChrome, 200});
+  if (c.text_size != 13) area_->SetTextSize(c.text_size);
+  area_->Arrange({0, 0, c.wrap_units * c.text_size * 0.6f + kAreaChrome, 200});
   area_->SetText(c.text, false);
   const auto& lines = area_->Lines();
   ASSERT_EQ(lines.size(), c.lines.size());
@@ -87,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"WrapsAfterTheSpace", L"abcdef ghijkl", true, 10.25f, {{0, 7, false}, {7, 6, true}}},
                       WrapCase{"WrapsAfterTheLastSpaceThatFits", L"ab cd ef gh", true, 10.25f, {{0, 9, false}, {9, 2, true}}},
                       WrapCase{"ALongWordIsCut", L"abcdefghijklmnop", true, 10.25f, {{0, 10, false}, {10, 6, true}}},
+                      // 12 DIPs a unit at size 20: the line is exactly as wide as the wrap width.
+                      WrapCase{"ALineThatFitsExactlyIsNotWrapped", L"abcde fghi", true, 10, {{0, 10, false}}, 20},
                       WrapCase{"AUnitWiderThanTheWidthStillMakesALine", L"ab", true, 0.5f, {{0, 1, false}, {1, 1, true}}},
                       WrapCase{"EachHardLineStartsAfresh", L"abcdefghij\nx", true, 10.25f, {{0, 10, false}, {11, 1, false}}},
                       WrapCase{"NoWrapKeepsOneLine", L"abcdef ghijkl", false, 10.25f, {{0, 13, false}}}),
@@ -102,8 +108,8 @@ TEST_F(TextAreaTest, ANewAreaIsNamedTextAndAsksForSixRows) {
   EXPECT_FLOAT_EQ(area->Measure({0, 1e9f, 0, 1e9f}).height, area->LineHeight() * 6 + 12 + 2);
 }
 
-// Wrapping and the monospace face lay the lines out again, the element's
-// text size wins over the theme's, the line height is rounded up or given,
+// Wrapping, the monospace face and the text size lay the lines out again,
+// the element's text size wins over the theme's, the line height is rounded up or given,
 // and new visible rows ask for a new measure.
 TEST_F(TextAreaTest, SettingsThatChangeTheLinesLayThemOutAgain) {
   area_->SetText(std::wstring(60, L'x'), false);
@@ -129,6 +135,10 @@ TEST_F(TextAreaTest, SettingsThatChangeTheLinesLayThemOutAgain) {
   const std::size_t wrapped = area_->Lines().size();
   area_->Arrange({0, 0, 150, 200});
   EXPECT_GT(area_->Lines().size(), wrapped);
+  // A smaller text size alone, with no edit, wraps the same text into fewer lines.
+  const std::size_t at_20 = area_->Lines().size();
+  area_->SetTextSize(10);
+  EXPECT_LT(area_->Lines().size(), at_20);
   area_->ClearDirtyFlags(kDirtyAll);
   area_->SetVisibleRows(3);
   EXPECT_NE(area_->DirtyFlags() & kDirtyMeasure, 0u);
@@ -224,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                     L"abcdef\nabx\nabcdef", 14, 14},
         TextKeyCase{"UpComesBackToTheSameX", L"abcdef\nab\nabcdef", 15, 15, {{kKeyUp}, {kKeyUp}},
                     L"abcdef\nab\nabcdef", 5, 5},
+        TextKeyCase{"SelectAllForgetsThePreferredX", L"abcdefgh\nabcdefghij\nabcdefgh", 2, 2,
+                    {{kKeyDown}, {kKeyA, kModCtrl}, {kKeyUp}}, L"abcdefgh\nabcdefghij\nabcdefgh", 17, 17},
         TextKeyCase{"UpOnTheFirstLineGoesToTheStart", L"abc\ndef", 2, 2, {{kKeyUp}}, L"abc\ndef", 0, 0},
         TextKeyCase{"DownOnTheLastLineGoesToTheEnd", L"abc\ndef", 5, 5, {{kKeyDown}}, L"abc\ndef", 7, 7},
         TextKeyCase{"HomeAndEndOfTheLine", L"abc\ndef", 5, 5, {{kKeyHome}, {kKeyEnd, kModShift}}, L"abc\ndef", 4, 7},
@@ -361,6 +373,15 @@ TEST_F(TextAreaTest, TheContextMenuFocusesAndMovesTheCaretOutsideTheSelection) {
   const MenuItem* select_all = host.PopupMenu().FindItem(kTextMenuSelectAll);
   ASSERT_NE(select_all, nullptr);
   EXPECT_FALSE(select_all->enabled);
+  // A click on the partly shown last row brings that row into view.
+  Start(L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9\nA\nB\nC\nD\nE\nF", 0, 0);
+  const Rect content = area_->ContentBounds();
+  const std::size_t row = static_cast<std::size_t>(content.height / area_->LineHeight());
+  const Rect partial = area_->CharacterRect(2 * row);
+  ASSERT_GT(partial.y + partial.height, content.y + content.height);
+  ASSERT_TRUE(host.ContextMenuAt({partial.x, partial.y + 1}));
+  EXPECT_EQ(area_->Caret(), 2 * row);
+  EXPECT_GT(area_->VerticalScroll(), 0);
   host.SetRoot(nullptr);
 }
 
@@ -399,8 +420,10 @@ TEST_F(TextAreaTest, CutKeepsTheTextWhenTheClipboardRefuses) {
 
 TEST_F(TextAreaTest, MenuCommandsRunTheEditingOperations) {
   Start(L"one two", 4, 7);
+  ASSERT_TRUE(platform::SetClipboardText(L"kept"));
   area_->RunMenuCommand(kTextMenuDelete);
   EXPECT_EQ(area_->Text(), L"one ");
+  EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"kept"));  // deleted, not cut
   EXPECT_NEAR(area_->LineWidth(0), Units(4), 1e-3);
   EXPECT_EQ(changes_, std::vector<std::wstring>{L"one "});
   area_->RunMenuCommand(kTextMenuUndo);
@@ -413,6 +436,8 @@ TEST_F(TextAreaTest, MenuCommandsRunTheEditingOperations) {
   EXPECT_EQ(area_->SelectedText(), L"one ");
   area_->RunMenuCommand(0);
   EXPECT_EQ(area_->Text(), L"one ");
+  area_->RunMenuCommand(kTextMenuPaste);  // over the selection
+  EXPECT_EQ(area_->Text(), L"kept");
 }
 
 TEST_F(TextAreaTest, SetTextKeepsHistoryForTheSameTextAndClampsTheCaret) {
@@ -430,6 +455,9 @@ TEST_F(TextAreaTest, SetTextKeepsHistoryForTheSameTextAndClampsTheCaret) {
   area_->SetText(L"xyz", false);
   EXPECT_EQ(area_->Caret(), 1u);
   EXPECT_EQ(area_->Anchor(), 1u);
+  // A selection asked for past the end stops at the end.
+  area_->Select(1, 99);
+  EXPECT_EQ(area_->Caret(), 3u);
 }
 
 TEST_F(TextAreaTest, CompositionTargetIsKeptAndReplaceSaturates) {
@@ -465,6 +493,11 @@ TEST_F(TextAreaTest, CompositionTargetIsKeptAndReplaceSaturates) {
   EXPECT_FALSE(area_->HasComposition());
   EXPECT_EQ(area_->Anchor(), 2u);  // the refused replacement selected nothing
   EXPECT_EQ(area_->Caret(), 2u);
+  // Nor does committing over a selection remove the selected text.
+  area_->Select(0, 1);
+  area_->SetComposition(L"c", 0, 0);
+  area_->CommitText(L"q");
+  EXPECT_EQ(area_->CommittedText(), L"a!");
 }
 
 TEST_F(TextAreaTest, RangeRectsFollowHardLines) {
@@ -522,6 +555,36 @@ TEST_F(TextAreaTest, TheHorizontalBarScrollsTheText) {
     if (r.kind == render::PrimitiveKind::Text) drawn_at = r.geometry[0];
   EXPECT_NEAR(drawn_at, area_->ContentBounds().x - 30, 1e-3);  // the line moved with the bar
   EXPECT_EQ(area_->PositionFromViewPoint({area_->ContentBounds().x + 1, area_->CaretRect().y + 1}), 4u);
+}
+
+// Each bar takes the right or bottom edge of the content box (here
+// {19, 27, 282, 186}) while it is needed, the vertical one stopping above
+// the horizontal; a bar not needed gets nothing.
+TEST_F(TextAreaTest, TheBarsTakeTheEdgesTheyAreNeededAt) {
+  const std::wstring many_lines(40, L'\n');
+  const std::wstring long_line(100, L'x');
+  struct Case {
+    std::wstring text;
+    Rect vertical;
+    Rect horizontal;
+  };
+  const Case cases[] = {
+      {L"short", {}, {}},
+      {many_lines, {289, 27, 12, 186}, {}},
+      {long_line, {}, {19, 201, 270, 12}},
+      {long_line + many_lines, {289, 27, 12, 174}, {19, 201, 270, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    area_->SetText(c.text, false);
+    area_->Arrange({10, 20, 300, 200});
+    testing::ExpectRect(area_->VerticalBar()->Bounds(), c.vertical);
+    testing::ExpectRect(area_->HorizontalBar()->Bounds(), c.horizontal);
+  }
+  // Widening alone, with the same text, gives the horizontal bar up.
+  area_->Arrange({10, 20, 1000, 200});
+  testing::ExpectRect(area_->VerticalBar()->Bounds(), {989, 27, 12, 186});
+  testing::ExpectRect(area_->HorizontalBar()->Bounds(), {});
 }
 
 // Page Down moves the caret down by the height of the line band; the wheel

@@ -452,6 +452,7 @@ TEST_F(TextBoxTest, CompositionShowsInPlaceAndCommits) {
   box_->SetSelection(0, 0);
   box_->SetComposition(L"XY", 2, 0);  // keeps the range of the first call
   EXPECT_EQ(box_->Text(), L"aXYd");
+  EXPECT_EQ(box_->CompositionRange().start, 1u);  // not the caret's 0
   box_->CommitText(L"Y");
   EXPECT_EQ(box_->CommittedText(), L"aYd");
   EXPECT_EQ(box_->Caret(), 2u);
@@ -602,6 +603,11 @@ TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
   box_->SetPadding({});
   EXPECT_LT(box_->PreferredHeight(), padded);
   EXPECT_FLOAT_EQ(box_->PreferredHeight(), 32);
+  // The minimum keeps a stored width; anchored, the box asks for no width.
+  box_->SetMinimumSize(50, 0);
+  EXPECT_FLOAT_EQ(box_->MinimumSize().width, 50);
+  EXPECT_EQ(box_->AnchoredMinimumSize().width, 0);
+  EXPECT_FLOAT_EQ(box_->AnchoredMinimumSize().height, box_->MinimumSize().height);
 }
 
 class TextBoxMenuTest : public TextBoxTest {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/foundation/theme/high_contrast.h"
+#include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
 namespace {
@@ -47,6 +49,40 @@ class TextPaintTest : public testing::ControlsTest {
     element.OnPaint(renderer_);
   }
   static float Units(float n) { return n * 13 * 0.6f; }
+  // How many primitives of that kind and colour were recorded.
+  int CountRecords(render::PrimitiveKind kind, std::uint32_t colour) const {
+    int count = 0;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == kind && r.color == colour) ++count;
+    return count;
+  }
+  struct ControlState {
+    bool enabled;
+    bool read_only;
+    bool focused;
+  };
+  // Paints the control in that state and checks the frame it asks the
+  // chrome painter for first; that frame.
+  template <typename Control>
+  ChromeElementArgs ExpectFrame(Control& control, ControlState state, const Color& fill, const Color& stroke,
+                                std::uint16_t flags, int elevation) {
+    testing::RecordingChromePainter painter;
+    control.SetEnabled(state.enabled);
+    control.SetReadOnly(state.read_only);
+    control.SetFocused(state.focused);
+    Paint(control);
+    if (painter.calls.empty()) {
+      ADD_FAILURE() << "no frame painted";
+      return {};
+    }
+    const ChromeElementArgs& frame = painter.calls[0].args;
+    EXPECT_EQ(painter.calls[0].kind, ChromeElement::Field);
+    EXPECT_EQ(Packed(frame.Fill), Packed(fill));
+    EXPECT_EQ(Packed(frame.Stroke), Packed(stroke));
+    EXPECT_EQ(frame.State, flags);
+    EXPECT_EQ(frame.Elevation, elevation);
+    return frame;
+  }
 
   std::uint64_t now_ = 0;
 };
@@ -68,23 +104,18 @@ class TextBoxFrames : public TextPaintTest, public ::testing::WithParamInterface
 
 TEST_P(TextBoxFrames, FrameFollowsTheState) {
   const FrameCase& c = GetParam();
-  testing::RecordingChromePainter painter;
   auto box = std::make_shared<TextBox>();
-  box->SetEnabled(c.enabled);
-  box->SetReadOnly(c.read_only);
-  box->SetFocused(c.focused);
   box->SetHovered(c.hovered);
+  box->SetBorderEffect(1);
   box->Arrange({0, 0, 200, 32});
-  Paint(*box);
-  ASSERT_FALSE(painter.calls.empty());
-  const auto& frame = painter.calls[0];
-  EXPECT_EQ(frame.kind, ChromeElement::Field);
-  EXPECT_EQ(Packed(frame.args.Fill), Packed(c.fill));
-  EXPECT_EQ(Packed(frame.args.Stroke), Packed(c.stroke));
-  EXPECT_EQ(frame.args.State, c.state);
-  EXPECT_FLOAT_EQ(frame.args.StrokeWidth, c.stroke_width);
-  EXPECT_FLOAT_EQ(frame.args.Radius, 6);
-  EXPECT_EQ(frame.args.Elevation, c.elevation);
+  const ChromeElementArgs frame = ExpectFrame(*box, {c.enabled, c.read_only, c.focused}, ThemeColorNumber(c.fill),
+                                              ThemeColorNumber(c.stroke), c.state, c.elevation);
+  EXPECT_FLOAT_EQ(frame.StrokeWidth, c.stroke_width);
+  EXPECT_FLOAT_EQ(frame.Radius, 6);
+  // What the box reports as its own background is the field colour in every state.
+  EXPECT_EQ(Packed(box->ResolvedBackground()), Packed(96));
+  // The glowing border is stroked in the accent around an enabled box only.
+  EXPECT_EQ(CountRecords(render::PrimitiveKind::RoundedRect, Packed(CurrentTheme().Accent)), c.enabled ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TextBoxFrames,
@@ -183,6 +214,7 @@ TEST_F(TextBoxOverflowTest, AFocusedBoxKeepsTheCaretFourDipsInside) {
 }
 
 TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
+  testing::RecordingChromePainter painter;
   auto box = std::make_shared<TextBox>();
   std::vector<std::wstring> changes;
   box->onTextChanged = [&](const std::wstring& text) { changes.push_back(text); };
@@ -192,8 +224,15 @@ TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
   ASSERT_GT(button.width, 0);
   const Point inside{button.x + button.width / 2, button.y + button.height / 2};
   EXPECT_EQ(box->CursorAt(inside, 0), kCursorHand);
+  // The held button is shaded only while the pointer stays on it.
+  auto pressed_shades = [&] {
+    Paint(*box);
+    return CountRecords(render::PrimitiveKind::RoundedRect, Packed(80));
+  };
   EXPECT_TRUE(box->OnPointerDown(At(inside.x, inside.y)));
+  EXPECT_EQ(pressed_shades(), 1);
   EXPECT_TRUE(box->OnPointerMove(At(5, 5)));
+  EXPECT_EQ(pressed_shades(), 0);
   EXPECT_TRUE(box->OnPointerUp(At(5, 5)));
   EXPECT_EQ(box->CommittedText(), L"abc");
   EXPECT_TRUE(box->OnPointerDown(At(inside.x, inside.y)));
@@ -201,6 +240,13 @@ TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
   EXPECT_EQ(box->CommittedText(), L"");
   EXPECT_EQ(changes, (std::vector<std::wstring>{L"abc", L""}));
   EXPECT_TRUE(box->Undo());
+  EXPECT_EQ(box->CommittedText(), L"abc");
+  // A press is forgotten once the box turns read-only, even when it is
+  // editable again by the release.
+  EXPECT_TRUE(box->OnPointerDown(At(inside.x, inside.y)));
+  box->SetReadOnly(true);
+  box->SetReadOnly(false);
+  box->OnPointerUp(At(inside.x, inside.y));
   EXPECT_EQ(box->CommittedText(), L"abc");
 }
 
@@ -280,6 +326,14 @@ TEST_F(TextPaintTest, ThePlaceholderShowsOnlyWhileTheTextIsEmpty) {
   ASSERT_EQ(DrawnTexts().size(), 1u);
   EXPECT_EQ(DrawnTexts()[0].first, L"Search");
   EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{Packed(352)});
+  // It is translated like every text of the toolkit.
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L"*"; });
+  Paint(*box);
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+  ASSERT_EQ(DrawnTexts().size(), 1u);
+  EXPECT_EQ(DrawnTexts()[0].first, L"Search*");
   KeyEvent typed;
   typed.character = L'q';
   box->OnChar(typed);
@@ -354,6 +408,58 @@ TEST_F(TextPaintTest, TheAreaPaintsSelectionsLinesAndCaret) {
   Paint(*area);
   for (const auto& call : painter.calls) EXPECT_NE(call.kind, ChromeElement::Caret);
   EXPECT_EQ(TextColours().front(), Packed(384));
+}
+
+// The area's frame in each state; a transparent area has neither fill nor
+// elevation.
+TEST_F(TextPaintTest, TheAreaFrameFollowsTheState) {
+  struct Case {
+    bool enabled;
+    bool read_only;
+    bool focused;
+    bool transparent;
+    Color fill;
+    int stroke;
+    std::uint16_t state;
+    int elevation;
+  };
+  const Case cases[] = {
+      {false, false, false, false, ThemeColorNumber(112), 176, 8, 0},
+      {true, true, false, false, ThemeColorNumber(128), 192, 0, 0},
+      {true, false, false, false, ThemeColorNumber(96), 144, 0, 1},
+      {true, false, true, false, ThemeColorNumber(96), 160, 4, 1},
+      {true, false, false, true, Color{0, 0, 0, 0}, 144, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    auto area = std::make_shared<TextArea>();
+    area->SetTransparentBackground(c.transparent);
+    area->Arrange({0, 0, 200, 100});
+    ExpectFrame(*area, {c.enabled, c.read_only, c.focused}, c.fill, ThemeColorNumber(c.stroke), c.state, c.elevation);
+  }
+}
+
+// The placeholder shows while both the text and the composition are empty;
+// a composition is underlined only while it stays on one display line.
+TEST_F(TextPaintTest, TheAreaPlaceholderGivesWayToACompositionUnderlinedOnOneLine) {
+  testing::RecordingChromePainter painter;
+  auto area = std::make_shared<TextArea>();
+  area->SetPlaceholder(L"Notes");
+  area->Arrange({0, 0, 200, 100});
+  auto texts = [&] {
+    Paint(*area);
+    std::vector<std::wstring> out;
+    for (const auto& [text, x] : DrawnTexts()) out.push_back(text);
+    return out;
+  };
+  auto underlines = [&] { return CountRecords(render::PrimitiveKind::Line, Packed(208)); };
+  EXPECT_EQ(texts(), std::vector<std::wstring>{L"Notes"});
+  area->SetComposition(L"ab", 0, 0);
+  EXPECT_EQ(texts(), std::vector<std::wstring>{L"ab"});
+  EXPECT_EQ(underlines(), 1);
+  area->SetComposition(L"a\nb", 0, 0);
+  EXPECT_EQ(texts(), (std::vector<std::wstring>{L"a", L"b"}));
+  EXPECT_EQ(underlines(), 0);
 }
 
 TEST_F(TextPaintTest, TheAreaCaretBlinksOverTwelveHundredMilliseconds) {
