@@ -1066,7 +1066,8 @@ TEST_F(AtspiTreeTest, ABridgeWithoutABusUnhooksItselfAndHoldsNoKeys) {
   text_box->SetText(L"");
   auto bridge = Bridge::Start({.application_name = "Test application", .force = true});
   ASSERT_NE(bridge, nullptr);
-  EXPECT_EQ(bridge->KeyHooks(), 1u);
+  // The bridge's thread may already have found the bus missing and unhooked.
+  EXPECT_LE(bridge->KeyHooks(), 1u);
   auto pump = [] {
     win32::MSG msg;
     while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) {
