@@ -179,7 +179,9 @@ TEST_F(ListAccessTest, TooltipRoomIsTheCellLessItsInsetAndOutline) {
     ASSERT_FLOAT_EQ(widths[static_cast<std::size_t>(c.column)], c.cellWidth) << c.name;
     const float x = c.column == 0 ? 20 : 8 + widths[0] + 10;
     EXPECT_EQ(std::wstring(list->HelpText({x, 26 + 14})), c.tooltip ? text : L"") << c.name;
-    if (!c.tooltip) EXPECT_TRUE(list->tooltipText.empty()) << c.name;
+    if (!c.tooltip) {
+      EXPECT_TRUE(list->tooltipText.empty()) << c.name;
+    }
   }
 }
 

@@ -246,9 +246,11 @@ TEST_F(TabBarTest, PaintsTheDividerUnderlineBoldLabelAndFocusOutline) {
     recorder_.ClearForReuse();
     bar->OnPaint(renderer_);
     for (const auto& call : painter_.calls) EXPECT_NE(call.kind, ChromeElement::FocusRing) << enabled;
-    for (const auto& r : recorder_.Records())
-      if (r.kind == render::PrimitiveKind::Text && !enabled)
+    for (const auto& r : recorder_.Records()) {
+      if (r.kind == render::PrimitiveKind::Text && !enabled) {
         EXPECT_FALSE(recorder_.TextRuns()[r.aux].flags & kTextRunBold);
+      }
+    }
   }
 }
 

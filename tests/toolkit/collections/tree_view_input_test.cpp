@@ -286,7 +286,9 @@ TEST_F(TreeInputTest, ClickTable) {
     EXPECT_TRUE(view->OnPointerDown(testing::At(c.press_x, 28.0f * c.press_row + 14))) << c.name;
     EXPECT_EQ(view->PressedRowIndex(), c.press_row) << c.name;
     EXPECT_EQ(view->hoveredRow, c.press_row) << c.name;
-    if (c.left) EXPECT_TRUE(view->OnPointerLeave({})) << c.name;
+    if (c.left) {
+      EXPECT_TRUE(view->OnPointerLeave({})) << c.name;
+    }
     if (c.moved) {
       EXPECT_TRUE(view->OnPointerMove(testing::At(c.release_x, 28.0f * c.release_row + 14))) << c.name;
       // Inside only over the pressed row and on the part pressed.
