@@ -5,16 +5,31 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/uia/client.h"
 #include "platform/win32/headless.h"
 #include "platform/win32/queue.h"
+#include "toolkit/collections/tree_view.h"
 #include "toolkit/element/element.h"
 #include "toolkit/window/accessibility/accessibility_provider.h"
 #include "toolkit/window/accessibility_hooks.h"
 #include "toolkit/window/window.h"
 
 namespace vx::ui::testing {
+
+// A tree view of the two leaf roots "a" and "b", each labelled with its id.
+inline std::shared_ptr<TreeView> TwoLeafTree() {
+  auto tree = std::make_shared<TreeView>();
+  std::vector<std::shared_ptr<TreeNode>> nodes;
+  for (const wchar_t* id : {L"a", L"b"}) {
+    nodes.push_back(std::make_shared<TreeNode>());
+    nodes.back()->id = id;
+    nodes.back()->text = id;
+  }
+  tree->SetRootNodes(nodes);
+  return tree;
+}
 
 class AccessibilityFixture : public ::testing::Test {
  protected:

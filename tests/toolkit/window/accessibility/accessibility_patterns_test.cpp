@@ -825,14 +825,7 @@ TEST_F(PatternTest, ATabBarWithoutTabsHasAnEmptySelection) {
 // A collection that keeps one item selected answers that item, the second
 // here, as its whole selection.
 TEST_F(PatternTest, TheSelectionOfASingleSelectionCollectionIsItsSelectedItem) {
-  auto tree = std::make_shared<TreeView>();
-  std::vector<std::shared_ptr<TreeNode>> nodes;
-  for (const wchar_t* id : {L"a", L"b"}) {
-    nodes.push_back(std::make_shared<TreeNode>());
-    nodes.back()->id = id;
-    nodes.back()->text = id;
-  }
-  tree->SetRootNodes(nodes);
+  auto tree = testing::TwoLeafTree();
   tree->SetSelectedId(L"b", false);
   auto strip = std::make_shared<DocumentStrip>();
   DocumentStrip::Document first, second;

@@ -602,14 +602,7 @@ TEST_F(ProviderTest, TheFocusQueryAnswersTheKeyboardItemOfACollection) {
   list->SetRowCount(3);
   list->AutomationSelect(2, false, false);
   list->focusRow = 1;
-  auto tree = std::make_shared<TreeView>();
-  std::vector<std::shared_ptr<TreeNode>> nodes;
-  for (const wchar_t* id : {L"a", L"b"}) {
-    nodes.push_back(std::make_shared<TreeNode>());
-    nodes.back()->id = id;
-    nodes.back()->text = id;
-  }
-  tree->SetRootNodes(nodes);
+  auto tree = testing::TwoLeafTree();
   tree->SetSelectedId(L"b", false);
   auto tabs = std::make_shared<TabBar>(std::vector<std::wstring>{L"A", L"B"});
   tabs->SetSelectedIndex(1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/headless.h"
+#include "tests/toolkit/window/accessibility/accessibility_fixture.h"
 #include "toolkit/chrome/menus/menu_bar.h"
 #include "toolkit/code_editor/code_editor.h"
 #include "toolkit/collections/list_view.h"
@@ -437,14 +438,7 @@ TEST(AutomationItemActionTest, ItemsAreActivatedAndInvokedThroughTheirElements) 
   AutomationActivateItem(grid.get(), 2);
   EXPECT_EQ(grid->SelectedIndices(), std::vector<std::uint32_t>{2});
 
-  auto tree = std::make_shared<TreeView>();
-  std::vector<std::shared_ptr<TreeNode>> nodes;
-  for (const wchar_t* id : {L"a", L"b"}) {
-    nodes.push_back(std::make_shared<TreeNode>());
-    nodes.back()->id = id;
-    nodes.back()->text = id;
-  }
-  tree->SetRootNodes(nodes);
+  auto tree = testing::TwoLeafTree();
   AutomationActivateItem(tree.get(), 1);
   EXPECT_EQ(tree->SelectedRowIndex(), 1);
 
