@@ -204,8 +204,11 @@ TEST_F(DocumentStripInput, DraggingATabReportsItsNewPlace) {
     host_.PointerMove({150, 14}, 0);
     ASSERT_TRUE(host_.PointerDown({150, 14}, 1, 0));
     EXPECT_EQ(strip_->activeId, 2u);
+    EXPECT_TRUE(strip_->IsPressed());
     host_.PointerMove({152, 14}, 0);  // within the threshold
     EXPECT_FALSE(strip_->dragging);
+    host_.PointerMove({156, 14}, 0);  // 6 DIPs away: beyond it
+    EXPECT_TRUE(strip_->dragging);
     host_.PointerMove({row.dropX, 14}, 0);
     EXPECT_EQ(strip_->dropIndex, row.dropIndex) << row.dropX;
     host_.PointerUp({row.dropX, 14}, 1, 0);
@@ -247,6 +250,9 @@ TEST_F(DocumentStripInput, TheOverflowMenuListsHiddenTabsAndActivatesTheChoice) 
   std::vector<std::wstring> texts;
   for (const MenuItem& item : host_.PopupMenu().Items) texts.push_back(item.text);
   EXPECT_EQ(texts, (std::vector<std::wstring>{L"gamma", L"delta *"}));
+  EXPECT_EQ(host_.PopupMenu().Items[0].id, 2);  // the menu's ids are document indexes
+  EXPECT_TRUE(testing::RectNear(strip_->AutomationItemBounds(0), strip_->tabSlots[0].bounds));
+  EXPECT_EQ(strip_->DropIndexAt(10), 0);  // hidden tabs play no part in a drop's place
   ASSERT_TRUE(host_.InvokeMenuCommand(3));
   EXPECT_EQ(strip_->activeId, 4u);
   testing::DocumentStripTest::Lay(*strip_, {0, 0, 250, 29});
@@ -307,8 +313,182 @@ TEST_F(DocumentStripInput, HelpTextsNameThePartUnderThePointer) {
       {{30, 14}, L"Browse and audition. Ctrl+double-click or Edit opens a tab."},
       {{strip_->TabBounds(1).x + 60, 14}, L"/audio/1.wav"},
       {{strip_->TabBounds(2).x + 30, 14}, L"Unsaved audio file"},
+      {{30, 40}, L""},  // below the tabs
   };
   for (const Row& row : rows) EXPECT_EQ(strip_->HelpText(row.at), row.text) << row.at.x;
+  // Before the next layout the tab stops playing and the pinned one becomes
+  // closable: neither keeps its special text.
+  docs[1].playing = false;
+  docs[0].closable = true;
+  strip_->SetDocuments(docs);
+  EXPECT_EQ(strip_->HelpText({stop.x + 4, stop.y + 4}), L"/audio/1.wav");
+  EXPECT_EQ(strip_->HelpText({30, 14}), L"/audio/9.wav");
+}
+
+TEST_F(DocumentStripInput, HoverFollowsTabsAndCloseButtonsUntilThePointerLeaves) {
+  struct Step {
+    float x;
+    int tab;
+    int close;
+  };
+  const Step steps[] = {{150, 1, -1}, {188, 1, 1}, {150, 1, -1}, {250, 2, -1},
+                        {288, 2, 2},  {388, 3, 3}, {550, -1, -1}, {188, 1, 1}};
+  for (const Step& step : steps) {
+    EXPECT_FALSE(strip_->OnPointerMove(testing::At(step.x, 14))) << step.x;
+    EXPECT_EQ(strip_->hoverIndex, step.tab) << step.x;
+    EXPECT_EQ(strip_->hoverCloseIndex, step.close) << step.x;
+  }
+  EXPECT_FALSE(strip_->OnPointerLeave(testing::At(700, 14)));
+  EXPECT_EQ(strip_->hoverIndex, -1);
+  EXPECT_EQ(strip_->hoverCloseIndex, -1);
+  // An armed drag keeps the hover when the pointer leaves.
+  strip_->OnPointerMove(testing::At(150, 14));
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(150, 14)));
+  strip_->OnPointerLeave(testing::At(700, 14));
+  EXPECT_EQ(strip_->hoverIndex, 1);
+  strip_->OnPointerCancel({});
+  // A pressed part tracks its own rectangle, not the hover.
+  strip_->OnPointerMove(testing::At(288, 14));
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(288, 14)));
+  EXPECT_TRUE(strip_->OnPointerMove(testing::At(150, 14)));
+  EXPECT_FALSE(strip_->pressedInside);
+  EXPECT_EQ(strip_->hoverIndex, 2);
+  EXPECT_EQ(strip_->hoverCloseIndex, 2);
+}
+
+TEST_F(DocumentStripInput, PressedButtonsTrackTheirOwnRectangles) {
+  std::vector<Doc> docs = NormalDocs(3);
+  docs[1].playing = true;
+  Show(docs, 600);
+  std::vector<std::uint64_t> stopped;
+  strip_->onStopPlayback = [&](std::uint64_t id) { stopped.push_back(id); };
+  const Rect stop = strip_->tabSlots[1].stopBounds;
+  const Rect tab = strip_->tabSlots[1].bounds;
+  const Point onStop = {stop.x + stop.width * 0.5f, stop.y + stop.height * 0.5f};
+  const Point onBody = {strip_->tabSlots[1].closeBounds.x - 2, 14};
+  ASSERT_TRUE(tab.Contains(onBody));
+  ASSERT_FALSE(stop.Contains(onBody));
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(onStop.x, onStop.y)));
+  EXPECT_EQ(strip_->pressedPart, DocumentStrip::PressedPart::StopButton);
+  strip_->OnPointerMove(testing::At(onBody.x, onBody.y));
+  EXPECT_FALSE(strip_->pressedInside);  // off the stop button, still on its tab
+  strip_->OnPointerMove(testing::At(onStop.x, onStop.y));
+  EXPECT_TRUE(strip_->OnPointerUp(testing::At(onStop.x, onStop.y)));
+  EXPECT_EQ(stopped, (std::vector<std::uint64_t>{2}));
+  EXPECT_TRUE(closeRequests_.empty());  // the stop button stops, it does not close
+
+  // A middle press closes on a release anywhere over its tab.
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(tab.x + 10, 14, 3)));
+  strip_->OnPointerMove(testing::At(onBody.x, onBody.y));
+  EXPECT_TRUE(strip_->pressedInside);
+  strip_->OnPointerUp(testing::At(onBody.x, onBody.y, 3));
+  EXPECT_EQ(closeRequests_, (std::vector<std::uint64_t>{2}));
+}
+
+TEST_F(DocumentStripInput, AReleaseEndsOnlyWhatItsOwnButtonStarted) {
+  SetMotionMode(Motion::Off);
+  EXPECT_FALSE(strip_->OnPointerUp(testing::At(150, 14)));     // nothing pressed or armed
+  EXPECT_FALSE(strip_->OnPointerUp(testing::At(150, 14, 3)));
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(150, 14)));    // arms a drag of tab 1
+  EXPECT_TRUE(strip_->OnPointerUp(testing::At(150, 14, 3)));   // another button: taken, the drag stays
+  EXPECT_TRUE(strip_->dragArmed);
+  EXPECT_TRUE(strip_->OnPointerUp(testing::At(150, 14)));      // before the threshold: disarms
+  EXPECT_FALSE(strip_->dragArmed);
+  EXPECT_FALSE(strip_->IsPressed());
+
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(288, 14)));    // tab 2's close button
+  EXPECT_TRUE(strip_->OnPointerUp(testing::At(288, 14, 3)));
+  EXPECT_EQ(strip_->pressedPart, DocumentStrip::PressedPart::CloseButton);
+  EXPECT_TRUE(closeRequests_.empty());
+  EXPECT_TRUE(strip_->OnPointerUp(testing::At(288, 14)));
+  EXPECT_EQ(strip_->pressedPart, DocumentStrip::PressedPart::None);
+  EXPECT_FALSE(strip_->IsPressed());
+  EXPECT_EQ(closeRequests_, (std::vector<std::uint64_t>{3}));
+}
+
+TEST_F(DocumentStripInput, CommitsAndCancelsEndWhatIsUnderWay) {
+  std::vector<std::pair<int, int>> reported;
+  strip_->onReorder = [&](int from, int to) { reported.emplace_back(from, to); };
+  struct Row {
+    bool dragging;
+    int dropIndex;
+    std::vector<std::pair<int, int>> reported;
+  };
+  const Row rows[] = {{true, 4, {{1, 3}}}, {true, -1, {}}, {false, 4, {}}};
+  for (const Row& row : rows) {
+    reported.clear();
+    strip_->dragArmed = true;
+    strip_->dragging = row.dragging;
+    strip_->dragFrom = 1;
+    strip_->dropIndex = row.dropIndex;
+    strip_->CommitDrag();
+    EXPECT_EQ(reported, row.reported) << row.dragging << " " << row.dropIndex;
+    EXPECT_FALSE(strip_->dragArmed);
+    EXPECT_EQ(strip_->dropIndex, -1);
+  }
+
+  EXPECT_FALSE(strip_->OnPointerCancel({}));  // nothing under way
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(150, 14)));
+  EXPECT_TRUE(strip_->OnPointerCancel({}));
+  EXPECT_FALSE(strip_->dragArmed);
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(288, 14)));
+  EXPECT_TRUE(strip_->OnPointerCancel({}));
+  EXPECT_EQ(strip_->pressedPart, DocumentStrip::PressedPart::None);
+}
+
+TEST_F(DocumentStripInput, AnOverflowChoiceScrollsOnlyATabLeftOfTheView) {
+  std::vector<Doc> docs = NormalDocs(4);
+  docs[3].playing = true;  // kept in view before the active first tab
+  Show(docs, 250);
+  ASSERT_EQ(strip_->activeId, 1u);
+  ASSERT_TRUE(strip_->IsTabHidden(1));
+  ASSERT_GT(strip_->scrollOffset, 0u);
+  strip_->ClearDirtyFlags(kDirtyAll);
+  strip_->SelectFromOverflow(0);
+  EXPECT_EQ(strip_->scrollOffset, 0u);
+  EXPECT_EQ(strip_->DirtyFlags() & kDirtyAll, kDirtyAll);
+
+  Show(NormalDocs(4), 250);
+  ASSERT_EQ(strip_->scrollOffset, 0u);
+  ASSERT_TRUE(strip_->IsTabHidden(4));
+  strip_->SelectFromOverflow(3);  // on the right: the next layout brings it in
+  EXPECT_EQ(strip_->scrollOffset, 0u);
+  EXPECT_EQ(strip_->activeId, 4u);
+}
+
+TEST_F(DocumentStripInput, DropsAreTakenOnlyByAHandlerForWhatTheyCarry) {
+  DragPayload files;
+  files.files = {L"/audio/a.wav"};
+  DragPayload other;
+  other.kind = L"clip";
+  other.data = std::make_shared<int>(1);
+  struct Row {
+    const DragPayload* payload;
+    bool fileTaker;
+    bool payloadTaker;
+    bool accepted;
+    int filesTaken;
+    int payloadsTaken;
+  };
+  const Row rows[] = {
+      {nullptr, true, true, false, 0, 0}, {&files, false, false, false, 0, 0}, {&files, true, false, true, 1, 0},
+      {&files, false, true, true, 0, 1},  {&other, true, false, false, 0, 0},  {&other, true, true, true, 0, 1},
+  };
+  for (const Row& row : rows) {
+    int filesTaken = 0;
+    int payloadsTaken = 0;
+    strip_->onFilesDropped = nullptr;
+    strip_->onPayloadDropped = nullptr;
+    if (row.fileTaker) strip_->onFilesDropped = [&](const std::vector<std::wstring>&) { ++filesTaken; };
+    if (row.payloadTaker) strip_->onPayloadDropped = [&](const DragPayload&) { ++payloadsTaken; };
+    const DragEvent event{{150, 14}, row.payload, 0};
+    const int at = static_cast<int>(&row - rows);
+    EXPECT_EQ(strip_->CanAcceptDrop(event), row.accepted) << at;
+    EXPECT_EQ(strip_->OnDragOver(event), row.accepted ? 1u : 0u) << at;
+    EXPECT_EQ(strip_->OnDrop(event), row.accepted) << at;
+    EXPECT_EQ(filesTaken, row.filesTaken) << at;
+    EXPECT_EQ(payloadsTaken, row.payloadsTaken) << at;
+  }
 }
 
 TEST_F(DocumentStripInput, AutomationNamesCarryTheTabState) {
