@@ -52,17 +52,6 @@ inline std::vector<std::uint64_t> IdsOf(const std::vector<Doc>& docs) {
   return ids;
 }
 
-// Rectangles compared to a hundredth of a DIP (title widths are measured).
-inline ::testing::AssertionResult RectNear(const Rect& actual, const Rect& expected) {
-  const float d[] = {actual.x - expected.x, actual.y - expected.y, actual.width - expected.width,
-                     actual.height - expected.height};
-  for (float v : d)
-    if (v > 0.01f || v < -0.01f)
-      return ::testing::AssertionFailure() << "{" << actual.x << ", " << actual.y << ", " << actual.width << ", "
-                                           << actual.height << "}";
-  return ::testing::AssertionSuccess();
-}
-
 class DocumentStripTest : public ControlsTest {
  protected:
   void SetUp() override {

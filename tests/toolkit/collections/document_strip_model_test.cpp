@@ -111,6 +111,8 @@ TEST_F(DocumentStripModel, OnlyASingleAppendedTabOpensFromWidthZero) {
       }
     }
     EXPECT_EQ(animating, row.animating) << row.next.size();
+    Lay(*strip, {0, 0, 600, 29});  // an opening tab is laid out at its current width
+    for (std::uint64_t id : row.animating) EXPECT_EQ(strip->TabBounds(id).width, 0) << id;
     for (std::uint64_t id : row.animating)
       EXPECT_EQ(strip->tabWidths.at(id).duration, ThemeMetricNumber(theme_number::kMotionMediumMs));
     EXPECT_EQ(strip->IsRegistered(), !row.animating.empty());
@@ -294,6 +296,86 @@ TEST_F(DocumentStripModel, TabsThatDoNotFitGoBehindTheOverflowButton) {
   EXPECT_TRUE(strip->IsTabHidden(1));
   EXPECT_TRUE(RectNear(strip->TabBounds(2), Rect{0, 0, 100, 29}));
   EXPECT_TRUE(RectNear(strip->TabBounds(3), Rect{100, 0, 100, 29}));
+}
+
+TEST_F(DocumentStripModel, TheLayoutKeepsTheRightTabsInView) {
+  Doc playingPin = PinnedDoc(9);
+  playingPin.playing = true;
+  struct Row {
+    const char* what;
+    std::vector<Doc> docs;
+    float width;
+    std::uint64_t active;  // 0: none
+    std::uint64_t offset;
+    float shrunkThird;  // the third tab's displayed width; < 0: natural
+    std::vector<std::uint64_t> shown;
+    bool overflow;
+    std::uint64_t offsetAfter;
+  };
+  const Row rows[] = {
+      {"an exact fit", NormalDocs(3), 300, 1, 0, -1, {1, 2, 3}, false, 0},
+      {"two tabs half a DIP inside the room", NormalDocs(3), 228.5f, 1, 0, -1, {1, 2}, true, 0},
+      {"an offset past the tabs", NormalDocs(3), 250, 0, 10, -1, {1, 2}, true, 0},
+      {"the active tab left of the view", NormalDocs(4), 250, 1, 2, -1, {1, 2}, true, 0},
+      {"a playing pinned tab keeps the active one", {playingPin, NormalDoc(1), NormalDoc(2), NormalDoc(3), NormalDoc(4)},
+       300, 4, 0, -1, {9, 4}, true, 3},
+      {"natural widths decide the overflow", NormalDocs(3), 250, 1, 0, 10, {1, 2, 3}, true, 0},
+      {"without an overflow every tab shows, whatever the offset", NormalDocs(3), 300, 0, 2, -1, {1, 2, 3}, false, 2},
+  };
+  for (const Row& row : rows) {
+    auto strip = MakeStrip(row.docs, {0, 0, row.width, 29});
+    strip->activeId = row.active;
+    strip->scrollOffset = row.offset;
+    if (row.shrunkThird >= 0) strip->tabWidths[row.docs[2].id].JumpTo(row.shrunkThird);
+    Lay(*strip, {0, 0, row.width, 29});
+    std::vector<std::uint64_t> shown;
+    for (const auto& slot : strip->tabSlots)
+      if (!slot.hidden) shown.push_back(strip->documents[slot.index].id);
+    EXPECT_EQ(shown, row.shown) << row.what;
+    EXPECT_EQ(strip->overflowVisible, row.overflow) << row.what;
+    EXPECT_EQ(strip->scrollOffset, row.offsetAfter) << row.what;
+  }
+  // Only a closable tab has a close button, only a playing one a stop button.
+  std::vector<Doc> parts = NormalDocs(3);
+  parts[0].closable = false;
+  parts[2].playing = true;
+  auto withParts = MakeStrip(parts, {0, 0, 600, 29});
+  EXPECT_TRUE(RectNear(withParts->CloseButtonBounds(1), Rect{}));
+  EXPECT_GT(withParts->CloseButtonBounds(2).width, 0);
+  EXPECT_TRUE(RectNear(withParts->StopButtonBounds(2), Rect{}));
+  EXPECT_GT(withParts->StopButtonBounds(3).width, 0);
+  // A layout with nothing to show takes the overflow button away.
+  auto strip = MakeStrip(NormalDocs(3), {0, 0, 250, 29});
+  ASSERT_TRUE(strip->overflowVisible);
+  strip->SetDocuments({});
+  Lay(*strip, {0, 0, 250, 29});
+  EXPECT_FALSE(strip->overflowVisible);
+}
+
+TEST_F(DocumentStripModel, MeasureTakesTheRoomWithinItsLimits) {
+  auto strip = MakeStrip(NormalDocs(2));
+  const float saved_scale = UiScale();
+  SetUiScale(1.5f);
+  const float height = 2 * ThemeMetricNumber(theme_number::kSpacing3) + ThemeMetricNumber(theme_number::kFontSize);
+  const Size unbounded = strip->OnMeasure({0, 1e9f, 0, 1e9f});
+  SetUiScale(saved_scale);
+  EXPECT_EQ(unbounded.width, 300);
+  EXPECT_EQ(unbounded.height, height);
+  struct Row {
+    SizeConstraints constraints;
+    Size size;
+  };
+  const float natural = 2 * ThemeMetricNumber(theme_number::kSpacing3) + ThemeMetricNumber(theme_number::kFontSize);
+  const Row rows[] = {
+      {{0, 150, 0, 1e9f}, {150, natural}},
+      {{0, 150, 0, 20}, {150, 20}},
+      {{0, 150, 40, 1e9f}, {150, 40}},
+  };
+  for (const Row& row : rows) {
+    const Size size = strip->OnMeasure(row.constraints);
+    EXPECT_EQ(size.width, row.size.width);
+    EXPECT_EQ(size.height, row.size.height) << row.constraints.max_height;
+  }
 }
 
 TEST_F(DocumentStripModel, PinnedTabsStayInFrontWithoutCloseButtons) {

@@ -82,6 +82,17 @@ class ControlsTest : public MonoThemeTest {
   Motion saved_motion_ = Motion::System;
 };
 
+// Rectangles compared to a hundredth of a DIP (measured text widths).
+inline ::testing::AssertionResult RectNear(const Rect& actual, const Rect& expected) {
+  const float d[] = {actual.x - expected.x, actual.y - expected.y, actual.width - expected.width,
+                     actual.height - expected.height};
+  for (float v : d)
+    if (v > 0.01f || v < -0.01f)
+      return ::testing::AssertionFailure() << "{" << actual.x << ", " << actual.y << ", " << actual.width << ", "
+                                           << actual.height << "}";
+  return ::testing::AssertionSuccess();
+}
+
 // A pointer event at a window point.
 inline PointerEvent At(float x, float y, std::uint32_t button = 1) {
   PointerEvent e;
