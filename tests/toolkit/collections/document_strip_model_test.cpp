@@ -368,6 +368,7 @@ TEST_F(DocumentStripModel, MeasureTakesTheRoomWithinItsLimits) {
   const float natural = 2 * ThemeMetricNumber(theme_number::kSpacing3) + ThemeMetricNumber(theme_number::kFontSize);
   const Row rows[] = {
       {{0, 150, 0, 1e9f}, {150, natural}},
+      {{0, 300, 0, 1e9f}, {300, natural}},
       {{0, 150, 0, 20}, {150, 20}},
       {{0, 150, 40, 1e9f}, {150, 40}},
   };

@@ -95,6 +95,10 @@ TEST_F(DocumentStripPaint, ATabShrunkToHalfADipIsNotPainted) {
   Lay(*strip, {0, 0, 600, 29});
   strip->OnPaint(renderer_);
   EXPECT_EQ(DrawnTexts(), (std::vector<std::wstring>{docs[0].title}));
+  strip->activeId = 2;  // nor its fill and close button
+  Repaint(*strip);
+  EXPECT_TRUE(Icons().empty());
+  EXPECT_EQ(FillOver(strip->tabSlots[1].bounds), 0u);
 }
 
 TEST_F(DocumentStripPaint, EachTabPaintsTheFillIconsAndTitleOfItsState) {
@@ -120,6 +124,7 @@ TEST_F(DocumentStripPaint, EachTabPaintsTheFillIconsAndTitleOfItsState) {
   EXPECT_EQ(FillOver(tab[1]), Packed(theme_number::kHoverBackground));     // hovered
   EXPECT_EQ(FillOver(tab[2]), Packed(theme_number::kSelectionBackground));  // middle-pressed
   EXPECT_EQ(FillOver(tab[3]), 0u);
+  EXPECT_EQ(FillOver({0, 0, 600, 29}), Packed(theme_number::kWindowBackground));
   auto centred = [](const Rect& r, float side) {
     return std::array<float, 4>{r.x + (r.width - side) / 2, r.y + (r.height - side) / 2, side, side};
   };
@@ -184,6 +189,9 @@ TEST_F(DocumentStripPaint, EachTabPaintsTheFillIconsAndTitleOfItsState) {
     EXPECT_EQ(Icons().size(), press.closeOnLast ? 4u : 3u) << press.id;
     EXPECT_EQ(FillOver(tab[2]), 0u) << press.id;  // a middle press shows only while on its tab
   }
+  strip->hoverIndex = 0;  // the active tab keeps its own fill under the pointer
+  Repaint(*strip);
+  EXPECT_EQ(FillOver(tab[0]), Packed(theme_number::kSurfaceSunken));
 }
 
 TEST_F(DocumentStripPaint, OverflowChevronDropMarkersAndFocusOutline) {

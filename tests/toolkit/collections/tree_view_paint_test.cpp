@@ -4,6 +4,7 @@
 // position, count and status icon from the right, highlights).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "toolkit/element/scroll_bar.h"
 #include "toolkit/foundation/theme/high_contrast.h"
 #include "toolkit/foundation/theme/system_appearance.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/painter/renderer.h"
 
 namespace vx::ui {
@@ -87,6 +89,7 @@ TEST_F(TreePaintTest, AWheelNotchAnimatesThreeRowsAndASecondAimsFromTheRunningTa
   for (int i = 0; i < 10 && view->Tick(0.02);) ++i;
   EXPECT_EQ(view->scrollOffset, 168);
   EXPECT_EQ(view->scrollArea.Value(), 168);
+  EXPECT_FALSE(view->Tick(0.02));  // done: no more ticks
   // A bar drag during a smooth scroll stops it where the bar puts the offset.
   EXPECT_TRUE(view->OnPointerWheel(Notches(-1)));
   ASSERT_TRUE(view->scrollAnimation.animating);
@@ -138,6 +141,69 @@ TEST_F(TreePaintTest, ATallerThemeRowKeepsTheTopRow) {
   EXPECT_EQ(view->RowHeight(), 32);
   EXPECT_EQ(view->scrollOffset, 320);
   EXPECT_EQ(view->RowAtY(0), 10);
+  // A shorter row at the end of the list: the rescaled offset is clamped.
+  view->scrollOffset = 100 * 32 - 280;
+  theme.RowHeight = 20;
+  SetTheme(theme);
+  EXPECT_EQ(view->RowHeight(), 20);
+  EXPECT_EQ(view->scrollOffset, 100 * 20 - 280);
+}
+
+TEST_F(TreePaintTest, HitTestsAndRowRectanglesStayOffTheScrollBar) {
+  auto deep = testing::TreeNodeOf(L"deep");
+  auto mid = testing::TreeNodeOf(L"mid", {deep, testing::TreeNodeOf(L"leaf")});
+  deep->children = {testing::TreeNodeOf(L"inner")};
+  deep->children[0]->parent = deep;
+  std::vector<std::shared_ptr<TreeNode>> roots = FlatRoots(100);
+  roots[0] = testing::TreeNodeOf(L"top", {mid});
+  auto view = MakeTree(roots);
+  view->SetNodeExpanded(roots[0], true);
+  view->SetNodeExpanded(mid, true);
+  testing::TreeViewTest::PlaceTree(*view, {0, 0, 300, 280});
+  ASSERT_EQ(testing::RowIds(*view)[2], L"deep");  // depth 2
+  const float bar = view->scrollArea.Bar()->Thickness();
+  ASSERT_GT(bar, 0);
+  EXPECT_TRUE(testing::RectNear(view->AutomationItemBounds(1), {0, 28, 300 - bar, 28}));
+  EXPECT_TRUE(testing::RectNear(view->ExpanderRect(2), {8 + 2 * 14, 56, 16, 28}));
+  EXPECT_EQ(view->RowAtPoint({10, 30}), 1);
+  EXPECT_EQ(view->RowAtPoint({300 - bar / 2, 30}), -1);  // over the bar
+  EXPECT_EQ(view->NodeIdAtPoint({10, 30}), L"mid");
+  EXPECT_TRUE(testing::RectNear(view->RowBoundsAtPoint({10, 30}), {0, 28, 300 - bar, 28}));
+  EXPECT_EQ(view->NodeIdAtPoint({300 - bar / 2, 30}), L"");
+  auto thin = MakeTree(FlatRoots(3), {0, 0, 1, 280});
+  EXPECT_EQ(thin->RowAtY(10), -1);  // no width to hit
+}
+
+TEST_F(TreePaintTest, MeasureArrangeAndRevealKeepTheOffsetInRange) {
+  auto view = MakeTree(FlatRoots(100));
+  const Size unbounded = view->OnMeasure({0, 1e9f, 0, 1e9f});
+  EXPECT_EQ(unbounded.width, 200);
+  EXPECT_EQ(unbounded.height, 300);
+  EXPECT_EQ(view->OnMeasure({0, 150, 0, 120}).height, 120);
+  EXPECT_EQ(view->scrollArea.Bar()->LineStep(), 28);
+  struct Row {
+    float offset;
+    float after;
+  };
+  for (const Row& row : {Row{280, 280}, Row{100000, 100 * 28 - 280}, Row{-50, 0}}) {
+    view->scrollOffset = row.offset;
+    testing::TreeViewTest::PlaceTree(*view, {0, 0, 300, 280});
+    EXPECT_EQ(view->scrollOffset, row.after) << row.offset;
+    EXPECT_EQ(view->scrollArea.Value(), row.after) << row.offset;
+  }
+  // The keyboard reveal stops a wheel animation, clamps, and ignores rows past the end.
+  view->scrollOffset = 0;
+  ASSERT_TRUE(view->OnPointerWheel(Notches(-1)));
+  ASSERT_TRUE(view->scrollAnimation.animating);
+  view->RevealRow(50);
+  EXPECT_FALSE(view->scrollAnimation.animating);
+  EXPECT_FALSE(view->IsRegistered());
+  EXPECT_EQ(view->scrollOffset, 51 * 28 - 280);
+  view->RevealRow(100);
+  EXPECT_EQ(view->scrollOffset, 51 * 28 - 280);
+  view->scrollOffset = 5000;
+  view->RevealRow(99);
+  EXPECT_EQ(view->scrollOffset, 100 * 28 - 280);
 }
 
 TEST_F(TreePaintTest, RowAtYTakesTheTopEdgeAndLeavesTheBottomEdge) {
@@ -172,6 +238,85 @@ TEST_F(TreePaintTest, APendingNodeShowsARightChevronUntilItsEmptyLoad) {
   ASSERT_EQ(Chrome(ChromeElement::Disclosure).size(), 1u);
   EXPECT_EQ(Chrome(ChromeElement::Disclosure)[0].args.Direction, 4);
   EXPECT_EQ(TextX(L"child"), 8 + 14 + 14);
+}
+
+TEST_F(TreePaintTest, ChevronDotIconAndCountFollowTheSelection) {
+  Theme distinct = CurrentTheme();
+  distinct.TextOnSelection = {0, 0.5f, 1, 1};  // unlike the plain text
+  SetTheme(distinct);
+  const Theme& theme = CurrentTheme();
+  const Color red{1, 0, 0, 1};
+  auto sel = TreeNodeOf(L"sel", {TreeNodeOf(L"hidden child")});
+  sel->dotColor = red;
+  sel->icon = "<svg xmlns='http://www.w3.org/2000/svg'/>";
+  sel->count = 0;
+  auto other = TreeNodeOf(L"other");
+  other->icon = sel->icon;
+  other->count = 12345678;
+  other->dotColor = Alpha(red, 0.005f);  // too faint to show
+  auto view = MakeTree({sel, other});
+  view->SetSelectedId(L"sel", false);
+  Paint(*view);
+
+  const auto chevrons = Chrome(ChromeElement::Disclosure);
+  ASSERT_EQ(chevrons.size(), 1u);
+  EXPECT_EQ(chevrons[0].args.State, kChromeSelected);
+  EXPECT_EQ(render::PackColor(chevrons[0].args.Stroke), Packed(theme.TextOnSelection));
+  std::vector<std::array<float, 4>> circles;
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Circle) circles.push_back(r.geometry);
+  EXPECT_EQ(circles, (std::vector<std::array<float, 4>>{{22, 9, 10, 10}}));  // radius 5 after the chevron box
+  const auto icons = Icons();
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_TRUE(testing::RectNear(icons[0].rect, {22 + 16, 3, 22, 22}));
+  EXPECT_EQ(icons[0].colour, Packed(theme.TextOnSelection));
+  EXPECT_TRUE(testing::RectNear(icons[1].rect, {22, 28 + 3, 22, 22}));
+  EXPECT_EQ(icons[1].colour, Packed(theme.Text));
+  EXPECT_EQ(TextX(L"sel"), 22 + 16 + 28);
+  EXPECT_EQ(TextX(L"other"), 22 + 28);
+
+  // Counts, a 0 included: right-aligned small digits in a badge of at least 28.
+  const float wide = renderer_.MeasureText(L"12345678", theme.FontSizeSmall, FontBold::No, 1000000, 0, FontItalic::No,
+                                           Renderer::Literal::Yes)
+                         .width +
+                     8;
+  ASSERT_GT(wide, 28);
+  struct Count {
+    std::wstring digits;
+    float width;
+    Color colour;
+  };
+  for (const Count& c : {Count{L"0", 28, theme.TextOnSelection}, Count{L"12345678", wide, theme.TextMuted}}) {
+    const render::PrimitiveRecord* drawn = nullptr;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == render::PrimitiveKind::Text &&
+          recorder_.TextBuffer().substr(recorder_.TextRuns()[r.aux].first, recorder_.TextRuns()[r.aux].count) ==
+              c.digits)
+        drawn = &r;
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_NEAR(drawn->geometry[0], 300 - 8 - c.width, 0.01f);
+    EXPECT_NEAR(drawn->geometry[2], c.width, 0.01f);
+    EXPECT_EQ(drawn->color, Packed(c.colour));
+    EXPECT_EQ(recorder_.TextRuns()[drawn->aux].size, theme.FontSizeSmall);
+    EXPECT_EQ(HorizontalAlignOf(recorder_.TextRuns()[drawn->aux].flags), TextAlign::End);
+  }
+  // Labels: bold when selected, trimmed with an ellipsis, translated unless literal.
+  for (const auto& r : recorder_.Records()) {
+    if (r.kind != render::PrimitiveKind::Text) continue;
+    const render::TextRunRecord& run = recorder_.TextRuns()[r.aux];
+    const std::wstring text = recorder_.TextBuffer().substr(run.first, run.count);
+    if (text != L"sel" && text != L"other") continue;
+    EXPECT_EQ((run.flags & kTextRunBold) != 0, text == L"sel");
+    EXPECT_TRUE(run.flags & kTextRunEllipsis);
+  }
+  other->literal = true;
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L"*"; });
+  Paint(*view);
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+  EXPECT_GE(TextX(L"sel*"), 0);
+  EXPECT_GE(TextX(L"other"), 0);
 }
 
 TEST_F(TreePaintTest, CountAndStatusStandFromTheRight) {
@@ -262,6 +407,11 @@ TEST_F(TreePaintTest, TheNewStatusPulsesWithTheClockOnlyWithClientAnimations) {
       if (r.kind == render::PrimitiveKind::Rect && r.geometry[3] == 28)
         found = found || r.color == Packed(Alpha(theme.Accent, c.alpha));
     EXPECT_TRUE(found) << c.ms << " " << c.animations;
+    bool bar = false;  // the side bar of a working row
+    for (const auto& r : recorder_.Records())
+      bar = bar || (r.kind == render::PrimitiveKind::RoundedRect && r.color == Packed(Alpha(theme.Accent, 0.72f)) &&
+                    r.geometry == std::array<float, 4>{1, 4, 3, 20} && r.param == 1.5f);
+    EXPECT_TRUE(bar) << c.ms;
   }
   detail::ClearSystemAppearanceForTesting();
   RefreshSystemAccessibility();
@@ -288,6 +438,44 @@ TEST_F(TreePaintTest, SelectionHoverAndPressLooks) {
   EXPECT_EQ(pressed[0].args.Bounds.y, 28 * 2);
   EXPECT_EQ(render::PackColor(pressed[0].args.Fill), Packed(Alpha(theme.Accent, 0.14f)));
   EXPECT_EQ(TextColours()[1], Packed(theme.TextOnSelection));
+  EXPECT_EQ(render::PackColor(selected[0].args.Fill), Packed(theme.SelectionBackground));
+  EXPECT_EQ(render::PackColor(hovered[0].args.Fill), Packed(theme.HoverBackground));
+  // A press shows only while the pointer stays on its row.
+  view->pressedInside = false;
+  Paint(*view);
+  EXPECT_TRUE(Chrome(ChromeElement::Button).empty());
+  // Under the pointer the selected row still looks selected only.
+  view->hoveredRow = 1;
+  Paint(*view);
+  EXPECT_EQ(Chrome(ChromeElement::EditArea).size(), 1u);
+  EXPECT_TRUE(Chrome(ChromeElement::Panel).empty());
+  // No selection selects no node, not even one without an id.
+  auto unnamed = MakeTree({TreeNodeOf(L"")});
+  Paint(*unnamed);
+  EXPECT_TRUE(Chrome(ChromeElement::EditArea).empty());
+}
+
+TEST_F(TreePaintTest, RowsFromTheOffsetAreClippedToTheViewportAndFocusIsOutlined) {
+  auto view = MakeTree(FlatRoots(100));
+  view->scrollOffset = 14;
+  Paint(*view);
+  const float bar = view->scrollArea.Bar()->Thickness();
+  EXPECT_GE(TextX(L"n10"), 0);  // half shown at the bottom
+  EXPECT_GE(TextX(L"n11"), 0);  // the visible range's second spare row
+  EXPECT_EQ(TextX(L"n12"), -1);
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Text) {
+      EXPECT_TRUE(testing::RectNear(recorder_.ClipRects()[r.clip_id], {0, 0, 300 - bar, 280}));
+    }
+  EXPECT_TRUE(Chrome(ChromeElement::FocusRing).empty());
+  view->SetFocused(true);
+  Paint(*view);
+  const auto rings = Chrome(ChromeElement::FocusRing);
+  ASSERT_EQ(rings.size(), 1u);
+  EXPECT_TRUE(testing::RectNear(rings[0].args.Bounds, {0.5f, 0.5f, 299, 279}));
+  EXPECT_EQ(rings[0].args.State, kChromeFocused);
+  EXPECT_EQ(render::PackColor(rings[0].args.Stroke), Packed(Alpha(CurrentTheme().FocusBorder, 0.5f)));
+  EXPECT_EQ(rings[0].args.StrokeWidth, CurrentTheme().FocusRingWidth);
 }
 
 }  // namespace
