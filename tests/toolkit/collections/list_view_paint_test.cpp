@@ -56,21 +56,20 @@ class ListPaintTest : public testing::ListViewTest {
     return nullptr;
   }
   const render::TextRunRecord& RunOf(const render::PrimitiveRecord& r) const { return recorder_.TextRuns()[r.aux]; }
-  // The lines drawn in `colour`, as x0, y0, x1, y1 and width.
-  std::vector<std::array<float, 5>> Lines(const Color& colour) const {
+  // The primitives of one kind drawn in `colour`, as their four geometry
+  // numbers (x0, y0, x1, y1 for a line) and their parameter (width, radius).
+  std::vector<std::array<float, 5>> Drawn(render::PrimitiveKind kind, const Color& colour) const {
     std::vector<std::array<float, 5>> out;
     for (const auto& r : recorder_.Records())
-      if (r.kind == render::PrimitiveKind::Line && r.color == Packed(colour))
+      if (r.kind == kind && r.color == Packed(colour))
         out.push_back({r.geometry[0], r.geometry[1], r.geometry[2], r.geometry[3], r.param});
     return out;
   }
-  // The rounded rectangles filled in `colour`, as x, y, width, height and radius.
+  std::vector<std::array<float, 5>> Lines(const Color& colour) const {
+    return Drawn(render::PrimitiveKind::Line, colour);
+  }
   std::vector<std::array<float, 5>> RoundedRects(const Color& colour) const {
-    std::vector<std::array<float, 5>> out;
-    for (const auto& r : recorder_.Records())
-      if (r.kind == render::PrimitiveKind::RoundedRect && r.color == Packed(colour))
-        out.push_back({r.geometry[0], r.geometry[1], r.geometry[2], r.geometry[3], r.param});
-    return out;
+    return Drawn(render::PrimitiveKind::RoundedRect, colour);
   }
   bool HasRect(const Color& colour, float y, float height) const {
     for (const auto& r : recorder_.Records())
