@@ -25,11 +25,15 @@ struct InsertCase {
 TEST(ViInsertTest, Keys) {
   const InsertCase cases[] = {
       {L"", 0, true, L"(", L"()", 1},
+      {L"", 0, true, L"'", L"''", 1},
       {L"", 0, true, L"()", L"()", 2},                         // types over the partner
       {L"()", 1, true, L"\b", L"", 0},                         // deletes the pair
+      {L"()", 1, false, L"\b", L")", 0},                       // without pairing: one unit
       {L"\"\"", 1, true, L"\b", L"\"", 0},                     // quotes are not deleted in pairs
       {L"a", 0, true, L"(", L"(a", 1},                         // before a letter: no partner
       {L"\"", 0, true, L"\"", L"\"", 1},                       // over a quote
+      {L"()", 1, true, L")x", L"()x", 3},                      // typing over leaves no selection
+      {L"a", 0, true, L"a", L"aa", 1},                         // only quotes and closing brackets type over
       {L"", 0, false, L"(", L"(", 1},
       {L"  {}", 3, true, L"\r", L"  {\n      \n  }", 10},
       {L"  {}", 3, false, L"\r", L"  {\n  }", 6},
@@ -38,11 +42,14 @@ TEST(ViInsertTest, Keys) {
       {L"ab\ncd", 3, true, L"\b", L"abcd", 2},
       {L"a\xD83D\xDE00", 3, true, L"\b", L"a", 1},             // a whole code point
       {L"ab", 0, true, L"\xE00A", L"b", 0},
+      {L"\xD83D\xDE00" L"b", 0, true, L"\xE00A", L"b", 0},    // Delete: a whole code point
       {L"foo bar", 7, true, L"\xE00F", L"foo ", 4},
       {L"foo  ", 5, true, L"\xE00F", L"", 0},
       {L"a\nb", 2, true, L"\xE00F", L"ab", 1},            // at a line start: joins
+      {L"ab", 0, true, L"\xE00F", L"ab", 0},               // at the text start: nothing
       {L"  foo", 4, true, L"\xE010", L"  o", 2},
       {L"  foo", 2, true, L"\xE010", L"foo", 0},
+      {L"a\nb", 2, true, L"\xE010", L"ab", 1},             // at a line start: joins
       {L"abc", 0, true, L"\xE002\xE002x", L"abxc", 3},
   };
   for (const InsertCase& c : cases) {
@@ -64,6 +71,20 @@ TEST(ViInsertTest, SelectionIsReplaced) {
   editor->HandleViInput(L'(');
   EXPECT_EQ(editor->text, L"a(d");
   EXPECT_EQ(editor->cursor, 2u);
+  // Backspace and Delete remove the selection alone.
+  for (std::uint32_t key : {std::uint32_t{ViKey::Backspace}, std::uint32_t{ViKey::Delete}}) {
+    editor = MakeViEditor(L"abcd", 1);
+    editor->HandleViInput(L'i');
+    editor->anchor = 3;
+    editor->HandleViInput(key);
+    EXPECT_EQ(editor->text, L"ad") << key;
+  }
+  // No partner either when a blank follows the selection.
+  editor = MakeViEditor(L"ab cd", 2);
+  editor->HandleViInput(L'i');
+  editor->anchor = 0;
+  editor->HandleViInput(L'(');
+  EXPECT_EQ(editor->text, L"( cd");
 }
 
 TEST(ViInsertTest, EscapeStepsBackAndLeavesNoStickyColumn) {
