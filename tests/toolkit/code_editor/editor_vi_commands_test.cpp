@@ -76,6 +76,7 @@ TEST(ViCommandTest, OperatorsAndRanges) {
       {L"one\ntwo", 2, L"yy", L"one\ntwo", 0, L"one\n", ViMode::Normal},
       {L"one\ntwo", 2, L"Y", L"one\ntwo", 0, L"one\n", ViMode::Normal},
       {L"abc", 0, L"d ", L"abc", 0, nullptr, ViMode::Normal},                // Space is no motion
+      {L"abcd", 0, L"xd.", L"bcd", 0, L"a", ViMode::Normal},                 // "." under an operator is no repeat
       {L"abc", 0, L"dcx", L"bc", 0, L"a", ViMode::Normal},  // a second operator ends the command
       {L"ab cd", 0, L"dcw", L"ab cd", 3, nullptr, ViMode::Normal},           // ... and is not pending after it
       {L"abc", 0, L"d\rl", L"abc", 1, nullptr, ViMode::Normal},              // Enter drops the operator
@@ -123,6 +124,7 @@ TEST(ViCommandTest, ShiftJoinCaseAndPaste) {
       {L"abc", 1, L"3rx", L"abc", 1, nullptr, ViMode::Normal},                 // not enough characters
       {L"abc", 0, L"r\r", L"abc", 0, nullptr, ViMode::Normal},                 // Enter is not printable
       {L"abc", 0, L"3ix\x1b", L"xabc", 0, nullptr, ViMode::Normal},           // a count before i is ignored
+      {L"abc", 10, L"iz\x1b", L"abcz", 3, nullptr, ViMode::Normal},          // a cursor past the text comes back first
       {L"  ab", 3, L"ox\x1b", L"  ab\n  x", 7, nullptr, ViMode::Normal},
       {L"  ab", 3, L"Ox\x1b", L"  x\n  ab", 2, nullptr, ViMode::Normal},
       {L"  ab", 3, L"Ix\x1b", L"  xab", 2, nullptr, ViMode::Normal},
@@ -151,6 +153,7 @@ TEST(ViCommandTest, NumbersAndMotions) {
       {L"a\nbc\nd", 3, L"dgg", L"d", 0, L"a\nbc\n", ViMode::Normal},             // gg is linewise
       {L"a\nb\nc", 4, L"gx", L"a\nb\nc", 4, nullptr, ViMode::Normal},
       {L"a,b,c,d", 0, L"f,;;", L"a,b,c,d", 5, nullptr, ViMode::Normal},
+      {L"a1b1", 0, L"f1", L"a1b1", 1, nullptr, ViMode::Normal},             // a digit after f is its argument
       {L"a,b,c,d", 0, L"t,;", L"a,b,c,d", 2, nullptr, ViMode::Normal},     // a repeated t moves on
       {L"a,b,c,d", 6, L"F,,", L"a,b,c,d", 5, nullptr, ViMode::Normal},
       {L"a,b,c,d", 6, L"T,;", L"a,b,c,d", 4, nullptr, ViMode::Normal},     // a repeated T moves on
@@ -190,6 +193,17 @@ TEST(ViCommandTest, CountsSaturateAndLongPendingCommandsDrop) {
   TypeVi(*editor, std::wstring(65, L'1') + L"x");
   EXPECT_EQ(editor->text, L"bcdef");
   EXPECT_TRUE(editor->viState.pendingKeys.empty());
+  // 64 pending keys are still kept: their count reaches the next key.
+  auto kept = MakeViEditor(L"abcdef");
+  TypeVi(*kept, std::wstring(64, L'1') + L"x");
+  EXPECT_EQ(kept->text, L"");
+  // The operator's count times the motion's also stops at 10000: 2 x 6000
+  // lines down deletes 10001 lines of 15000.
+  std::wstring lines;
+  for (int i = 0; i < 15000; ++i) lines += L"a\n";
+  auto many = MakeViEditor(lines);
+  TypeVi(*many, L"2d6000j");
+  EXPECT_EQ(many->text.size(), 2u * 4999u);
 }
 
 TEST(ViCommandTest, ColonLineQuitsOnlyOnQ) {
@@ -254,6 +268,9 @@ TEST(ViCommandTest, RepeatKeepsTheWholeChangeAfterReplaying) {
 }
 
 TEST(ViCommandTest, EditLimit) {
+  auto small = MakeViEditor(L"abc");
+  EXPECT_FALSE(small->ReplaceRange(2, 9, L"x"));  // a range past the text end
+  EXPECT_EQ(small->text, L"abc");
   // At exactly 4,194,304 units nothing may grow the text.
   auto editor = MakeViEditor(std::wstring(4194304, L'a'));
   TypeVi(*editor, L"ix");
@@ -268,6 +285,10 @@ TEST(ViCommandTest, EditLimit) {
   TypeVi(*editor, L"ix");
   EXPECT_EQ(editor->text.size(), 4194304u);
   EXPECT_EQ(editor->viState.message, L"");
+  // A text already longer may still take an edit that does not grow it.
+  auto longer = MakeViEditor(std::wstring(4194305, L'a'));
+  TypeVi(*longer, L"rb");
+  EXPECT_EQ(longer->text[0], L'b');
 }
 
 TEST(ViCommandTest, PasteTooLargeDoesNothing) {

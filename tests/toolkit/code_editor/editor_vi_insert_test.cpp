@@ -101,6 +101,9 @@ TEST(ViInsertTest, EscapeStepsBackAndLeavesNoStickyColumn) {
   editor = MakeViEditor(L"ab\ncd", 3);
   TypeVi(*editor, L"i\x1b");
   EXPECT_EQ(editor->cursor, 3u);  // at a line start: stays
+  editor = MakeViEditor(L"ab\ncd", 2);  // Normal mode, the cursor put after the line's last character
+  editor->HandleViInput(ViKey::Escape);
+  EXPECT_EQ(editor->cursor, 1u);
 
   editor = MakeViEditor(L"0123456789\nabc\n0123456789", 8);
   editor->HandleViInput(L'i');
@@ -121,6 +124,11 @@ TEST(ViInsertTest, RepeatOfAnInsertion) {
   // "i" and Escape with no change leave the last change alone.
   TypeVi(*editor, L"i\x1b$.");
   EXPECT_EQ(editor->text, L"abcdexabcdeabcdey");
+  // A change begun in Visual mode replays in Normal mode, where its typed
+  // "." becomes a repeat inside the replay: that one does nothing.
+  editor = MakeViEditor(L"abcdef");
+  TypeVi(*editor, L"vlcx.\x1b" L"0.");
+  EXPECT_EQ(editor->text, L".cdef");
 }
 
 TEST(ViInsertTest, ChangeWordThenRepeat) {
@@ -203,6 +211,14 @@ TEST(ViInsertTest, RecordingBudget) {
     editor->HandleViInput(ViKey::Escape);
     EXPECT_EQ(editor->viState.lastChange.size(), units == 524192u ? 3u : 0u) << units;
   }
+  // The overflow drops the last change at once, and every further record is
+  // refused until a new command begins.
+  editor = MakeViEditor(L"ab");
+  TypeVi(*editor, L"xi");
+  editor->CommitText(std::wstring(524300, L'x'));
+  EXPECT_TRUE(editor->viState.lastChange.empty());
+  TypeVi(*editor, L"y");
+  EXPECT_TRUE(editor->viState.recording.empty());
 }
 
 TEST(ViInsertTest, InputMethodCommitIsReplayed) {
@@ -237,6 +253,9 @@ TEST(ViInsertTest, ReplayPutsTheCursorWhereTheCommitLeftIt) {
 
 TEST(ViInsertTest, TextChangeRecordKeepsOffsetAndRemovedUnits) {
   auto editor = MakeViEditor(L"hello world", 5);
+  editor->RecordViTextChange(L"hello world", L"heLP world", 5, 4);  // outside Insert mode: ignored
+  EXPECT_TRUE(editor->viState.recording.empty());
+  EXPECT_EQ(editor->viState.editCount, 0u);
   TypeVi(*editor, L"i");
   // An outside change that replaced "llo" before the cursor by "LP".
   editor->RecordViTextChange(L"hello world", L"heLP world", 5, 4);
@@ -246,6 +265,7 @@ TEST(ViInsertTest, TextChangeRecordKeepsOffsetAndRemovedUnits) {
   EXPECT_EQ(record.removed, 3u);
   EXPECT_EQ(record.cursorAfter, 2);
   EXPECT_TRUE(editor->viState.changeStarted);
+  EXPECT_EQ(editor->viState.editCount, 1u);
 }
 
 TEST(ViInsertTest, RepeatIsEmptyAfterResets) {
