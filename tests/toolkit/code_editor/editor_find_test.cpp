@@ -175,6 +175,8 @@ TEST(EditorFind, OpeningTakesAOneLineSelectionAsTheQuery) {
   editor->OpenFind(true);
   EXPECT_EQ(editor->findQuery, L"ab");
   EXPECT_EQ(editor->SaveFindState().replaceVisible, 1);
+  editor->SetFindMatchCase(true);
+  EXPECT_EQ(editor->SaveFindState().matchCase, 1);
 }
 
 TEST(EditorFind, CtrlDSelectsTheWordThenFindsItsNextUse) {

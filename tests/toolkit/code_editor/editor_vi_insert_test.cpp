@@ -219,6 +219,11 @@ TEST(ViInsertTest, RecordingBudget) {
   EXPECT_TRUE(editor->viState.lastChange.empty());
   TypeVi(*editor, L"y");
   EXPECT_TRUE(editor->viState.recording.empty());
+  // Switching vi mode turns the recording back on: Escape then shows nothing.
+  editor->SetViMode(false);
+  editor->SetViMode(true);
+  editor->HandleViInput(ViKey::Escape);
+  EXPECT_EQ(editor->viState.message, L"");
 }
 
 TEST(ViInsertTest, InputMethodCommitIsReplayed) {
