@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/toolkit/code_editor/editor_fixture.h"
+#include "toolkit/element/scroll_bar.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/painter/renderer.h"
@@ -313,6 +314,23 @@ TEST(EditorPaint, GutterMarkersAndUnderlines) {
   EXPECT_EQ(tokens.Texts(), coloured);
 }
 
+TEST(EditorPaint, AnnotationDotsTakeTheirSeverityColour) {
+  auto editor = MakeEditor(L"a\nb");
+  editor->SetShowLineNumbers(true);
+  editor->SetLineAnnotations({{.line = 1, .column = 1, .length = 1, .severity = kAnnotationWarning, .message = L"w"},
+                              {.line = 2, .column = 1, .length = 1, .severity = 2, .message = L"i"}});
+  const Theme& theme = CurrentTheme();
+  Painted painted;
+  Paint(*editor, painted);
+  for (const Color& colour : {theme.Warning, theme.TextSecondary}) {
+    std::size_t dots = 0;
+    for (const PrimitiveRecord& r : painted.recorder.Records()) {
+      if (r.kind == PrimitiveKind::Circle && r.color == PackColor(colour)) ++dots;
+    }
+    EXPECT_EQ(dots, 1u) << PackColor(colour);
+  }
+}
+
 TEST(EditorPaint, TextStopsAtTheViewportsRightEdge) {
   // Runs come in the tokenizer's order: once one starts right of the text
   // area, the rest of the row is skipped, also runs further left.
@@ -400,6 +418,7 @@ TEST(EditorTokens, StatesAreCarriedAndEachLineTokenizedOnce) {
   // The next line costs one carrying call and its own.
   editor->TokensForLine(4);
   EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls.front(), std::make_pair(std::wstring(L"d"), 30u));  // from the known state of line 4
   calls.clear();
   editor->TokensForLine(1);
   EXPECT_EQ(calls, (std::vector<std::pair<std::wstring, unsigned int>>{{L"b", 10}}));
@@ -409,6 +428,34 @@ TEST(EditorTokens, StatesAreCarriedAndEachLineTokenizedOnce) {
   editor->InsertText(L"x", UndoCoalesce::kNewStep);
   editor->TokensForLine(1);
   EXPECT_EQ(calls, (std::vector<std::pair<std::wstring, unsigned int>>{{L"xa", 0}, {L"b", 10}}));
+}
+
+TEST(EditorPaint, MeasuredMetricsReplaceStaleOnes) {
+  auto measured = MakeEditor(L"x");
+  Painted first;
+  Paint(*measured, first);
+  const float cell = measured->charWidth;
+  const float row = measured->lineHeight;
+  // A cell width off by a tenth is measured again.
+  auto editor = MakeEditor(std::wstring(100, L'a') + std::wstring(100, L'\n'));
+  editor->charWidth = cell + 0.1f;
+  editor->lineHeight = row;
+  Painted close;
+  Paint(*editor, close);
+  EXPECT_FLOAT_EQ(editor->charWidth, cell);
+  // Far-off metrics: the wrapped rows and the scroll range follow the new ones.
+  editor->SetWordWrap(true);
+  editor->charWidth = 1000;
+  editor->lineHeight = 1;
+  editor->EnsureDisplayRows();
+  editor->SyncScrollBars();
+  const std::size_t stale_rows = editor->displayRows.size();
+  const float stale_range = editor->verticalBar->MaxValue();
+  Painted fresh;
+  Paint(*editor, fresh);
+  EXPECT_FLOAT_EQ(editor->charWidth, cell);
+  EXPECT_LT(editor->displayRows.size(), stale_rows);  // one character a row no longer
+  EXPECT_GT(editor->verticalBar->MaxValue(), stale_range);
 }
 
 TEST(EditorTokens, KindsToColours) {
@@ -438,6 +485,7 @@ TEST(EditorColours, LuminanceAndReadableText) {
       {black, grey_dark, white, white},          // the higher one wins
       {grey_light, pale, grey_dark, black},      // both fail on a light grey
       {grey_dark, pale, grey_light, white},      // both fail on a dark grey
+      {black, grey_dark, black, white},          // about 3.7:1 is not enough
       {black, white, white, white},              // ties go to the first
   };
   for (const Case& c : cases) {
@@ -449,12 +497,15 @@ TEST(EditorColours, LuminanceAndReadableText) {
   ASSERT_GE(ContrastRatio(just, black), 4.5f);
   EXPECT_EQ(PackColor(CodeEditor::ReadableTextColor(black, just, black)), PackColor(just));
   EXPECT_EQ(PackColor(CodeEditor::HigherContrastColor(grey_light, pale, grey_dark)), PackColor(grey_dark));
+  const Color faint_white{1, 1, 1, 0.5f};  // the same contrast: a tie goes to the first
+  EXPECT_EQ(PackColor(CodeEditor::HigherContrastColor(black, white, faint_white)), PackColor(white));
 }
 
 TEST(EditorColours, ExpandTabsCountsFromTheStartColumn) {
   EXPECT_EQ(CodeEditor::ExpandTabs(L"a\tb", 4, 0), L"a   b");
   EXPECT_EQ(CodeEditor::ExpandTabs(L"\tb", 4, 3), L" b");
   EXPECT_EQ(CodeEditor::ExpandTabs(L"\t", 8, 8), std::wstring(8, L' '));
+  EXPECT_EQ(CodeEditor::ExpandTabs(L"\tb", 1, 0), L" b");
 }
 
 }  // namespace
