@@ -5,6 +5,7 @@
 // states, token colours and the contrast rule for text on highlights.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -318,17 +319,85 @@ TEST(EditorPaint, AnnotationDotsTakeTheirSeverityColour) {
   auto editor = MakeEditor(L"a\nb");
   editor->SetShowLineNumbers(true);
   editor->SetLineAnnotations({{.line = 1, .column = 1, .length = 1, .severity = kAnnotationWarning, .message = L"w"},
-                              {.line = 2, .column = 1, .length = 1, .severity = 2, .message = L"i"}});
+                              {.line = 2, .column = 1, .length = 1, .severity = 2, .message = L"i"},
+                              {.line = 0, .column = 1, .length = 1, .severity = kAnnotationError, .message = L"e"}});
   const Theme& theme = CurrentTheme();
   Painted painted;
   Paint(*editor, painted);
-  for (const Color& colour : {theme.Warning, theme.TextSecondary}) {
+  for (const Color& colour : {theme.Warning, theme.TextSecondary, theme.Error}) {  // line 0 shows on line 1
     std::size_t dots = 0;
     for (const PrimitiveRecord& r : painted.recorder.Records()) {
       if (r.kind == PrimitiveKind::Circle && r.color == PackColor(colour)) ++dots;
     }
     EXPECT_EQ(dots, 1u) << PackColor(colour);
   }
+}
+
+TEST(EditorPaint, RowsFromTheScrollBandAndGutterNumbers) {
+  std::wstring lines;
+  for (int i = 0; i < 40; ++i) lines += L"r" + std::to_wstring(i) + L"\n";
+  auto editor = MakeEditor(lines, 40, 10, 10, 20);
+  editor->SetShowLineNumbers(true);
+  Painted measure;
+  Paint(*editor, measure);
+  editor->scrollY = 5 * editor->lineHeight;
+  editor->SyncScrollBars();
+  editor->SetSelection(21, 21);  // on "r6", the seventh line
+  Painted painted;
+  Paint(*editor, painted);
+  std::vector<std::wstring> rows;
+  for (const auto& [text, colour] : painted.Texts()) {
+    if (text[0] == L'r') rows.push_back(text);
+  }
+  const auto visible = static_cast<std::size_t>(std::floor(editor->ViewportRect().height / editor->lineHeight));
+  ASSERT_EQ(rows.size(), visible + 2);  // the partly shown rows below too
+  EXPECT_EQ(rows.front(), L"r5");
+  // The current-line band reaches under the line number, from the left edge.
+  std::vector<PrimitiveRecord> band = painted.Rects(CurrentTheme().EditorLineHighlight);
+  ASSERT_EQ(band.size(), 1u);
+  EXPECT_FLOAT_EQ(band[0].geometry[0], 10);
+  std::size_t separators = 0;
+  for (const PrimitiveRecord& r : painted.recorder.Records()) {
+    if (r.kind == PrimitiveKind::Line && r.color == PackColor(CurrentTheme().Separator)) ++separators;
+  }
+  EXPECT_EQ(separators, 1u);  // between the gutter and the text
+  editor->SetHighlightCurrentLine(false);
+  // An empty coloured range fills nothing.
+  DiagnosticRange empty_range;
+  empty_range.start = 21;
+  empty_range.length = 0;
+  empty_range.colour = {0.1f, 0.9f, 0.2f, 1};
+  DiagnosticRange shown = empty_range;
+  shown.length = 2;
+  shown.colour = {0.9f, 0.1f, 0.8f, 1};
+  editor->SetDiagnostics({empty_range, shown});
+  Painted unbanded;
+  Paint(*editor, unbanded);
+  EXPECT_TRUE(unbanded.Rects(CurrentTheme().EditorLineHighlight).empty());
+  EXPECT_TRUE(unbanded.Rects(empty_range.colour).empty());
+  EXPECT_EQ(unbanded.Rects(shown.colour).size(), 1u);  // a range in its own colour
+  // A wrapped line is numbered once.
+  auto wrapped = MakeEditor(std::wstring(100, L'a'), 20);
+  wrapped->SetShowLineNumbers(true);
+  wrapped->SetWordWrap(true);
+  Painted wrapped_paint;
+  Paint(*wrapped, wrapped_paint);
+  ASSERT_GT(wrapped->displayRows.size(), 1u);
+  EXPECT_TRUE(wrapped_paint.HasText(L"1"));
+  EXPECT_FALSE(wrapped_paint.HasText(L"2"));
+  // An indentation of eight columns with tab stops of four has one guide,
+  // at column 4, on the line's first row only.
+  auto indented = MakeEditor(std::wstring(8, L' ') + std::wstring(100, L'x'), 20);
+  indented->SetTabWidth(4);
+  indented->SetWordWrap(true);
+  Painted guided;
+  Paint(*indented, guided);
+  ASSERT_GT(indented->displayRows.size(), 1u);
+  std::size_t guides = 0;
+  for (const PrimitiveRecord& r : guided.recorder.Records()) {
+    if (r.kind == PrimitiveKind::Line && r.color == PackColor(CurrentTheme().EditorGuide)) ++guides;
+  }
+  EXPECT_EQ(guides, 1u);
 }
 
 TEST(EditorPaint, TextStopsAtTheViewportsRightEdge) {
