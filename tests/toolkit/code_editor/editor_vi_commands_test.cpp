@@ -270,6 +270,7 @@ TEST(ViCommandTest, RepeatKeepsTheWholeChangeAfterReplaying) {
 TEST(ViCommandTest, EditLimit) {
   auto small = MakeViEditor(L"abc");
   EXPECT_FALSE(small->ReplaceRange(2, 9, L"x"));  // a range past the text end
+  EXPECT_FALSE(small->ReplaceRange(3, 4, L"x"));  // even one that would not shrink it
   EXPECT_EQ(small->text, L"abc");
   // At exactly 4,194,304 units nothing may grow the text.
   auto editor = MakeViEditor(std::wstring(4194304, L'a'));
