@@ -383,7 +383,11 @@ TEST(EditorPaint, RowsFromTheScrollBandAndGutterNumbers) {
   Painted wrapped_paint;
   Paint(*wrapped, wrapped_paint);
   ASSERT_GT(wrapped->displayRows.size(), 1u);
-  EXPECT_TRUE(wrapped_paint.HasText(L"1"));
+  std::size_t numbers = 0;
+  for (const auto& [text, colour] : wrapped_paint.Texts()) {
+    if (text == L"1") ++numbers;
+  }
+  EXPECT_EQ(numbers, 1u);
   EXPECT_FALSE(wrapped_paint.HasText(L"2"));
   // An indentation of eight columns with tab stops of four has one guide,
   // at column 4, on the line's first row only.
