@@ -2,6 +2,7 @@
 // markers and annotations, navigation, saved view state and trimming.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ TEST(EditorConfig, FontSizeLimits) {
   editor->SetFontSize(12.0f);  // within 0.01: unchanged
   EXPECT_EQ(editor->fontSize, 12.005f);
   EXPECT_EQ(editor->DirtyFlags(), 0u);
+  editor->SetFontSize(20);  // the preferred size follows the font: measure again
+  EXPECT_NE(editor->DirtyFlags() & kDirtyMeasure, 0u);
 }
 
 TEST(EditorConfig, TabWidthLimitsAndRewraps) {
@@ -68,8 +71,10 @@ TEST(EditorConfig, SettersWithSideEffects) {
   ASSERT_GT(editor->scrollX, 0);
   editor->SetWordWrap(true);
   EXPECT_EQ(editor->scrollX, 0);
+  editor->ClearDirtyFlags(kDirtyAll);
   editor->SetPreferredLines(0.2f);
   EXPECT_EQ(editor->preferredLines, 1.0f);
+  EXPECT_NE(editor->DirtyFlags() & kDirtyMeasure, 0u);
   editor->completionOpen = 1;
   editor->SetReadOnly(true);
   EXPECT_EQ(editor->completionOpen, 0);
@@ -88,6 +93,7 @@ TEST(EditorConfig, SettersWithSideEffects) {
   editor->ClearDirtyFlags(kDirtyAll);
   editor->SetDiagnostics({});
   editor->ClearModified();
+  editor->ClearLineAnnotations();
   EXPECT_EQ(editor->DirtyFlags(), 0u);
 }
 
@@ -114,6 +120,9 @@ TEST(EditorConfig, SetTextResetsTheDocumentButKeepsMarkers) {
   editor->SetText(editor->text, TextNotify::kNotify);
   EXPECT_TRUE(editor->CanUndo());
   EXPECT_EQ(editor->modified, 1);
+  editor->InsertText(L"y", UndoCoalesce::kNewStep);
+  editor->Undo();
+  ASSERT_TRUE(editor->CanRedo());
 
   std::wstring told = L"untold";
   editor->onTextChanged = [&](const std::wstring& text) { told = text; };
@@ -144,6 +153,12 @@ TEST(EditorConfig, SetTextResetsTheDocumentButKeepsMarkers) {
   EXPECT_EQ(moved, std::make_pair(1, 1));
   EXPECT_EQ(editor->completionOpen, 0);
   EXPECT_EQ(listened, 1);  // only when the listener was set
+  // The scroll offsets go back to 0 even where the new text could keep them.
+  auto wide = MakeEditor(std::wstring(200, L'a'));
+  wide->GoToLineColumn(1, 200);
+  ASSERT_GT(wide->scrollX, 0);
+  wide->SetText(std::wstring(201, L'a'), TextNotify::kSilent);
+  EXPECT_EQ(wide->scrollX, 0);
 }
 
 TEST(EditorConfig, ReplaceTextUndoableKeepsLineAndColumn) {
@@ -152,6 +167,8 @@ TEST(EditorConfig, ReplaceTextUndoableKeepsLineAndColumn) {
   editor->ReplaceTextUndoable(L"xy\nz");
   EXPECT_EQ(editor->cursor, 4u);  // line 2 ends after one unit
   EXPECT_EQ(editor->modified, 1);
+  editor->ClearModified();
+  EXPECT_EQ(editor->modified, 0);
   editor->Undo();
   EXPECT_EQ(editor->text, L"abc\ndefgh");
   EXPECT_EQ(editor->cursor, 8u);
@@ -181,6 +198,10 @@ TEST(EditorConfig, GoToLineColumnStopsAtTheLineEnd) {
     EXPECT_EQ(editor->cursor, c.cursor) << c.line << ":" << c.column;
     EXPECT_EQ(editor->anchor, c.cursor);
   }
+  int moves = 0;
+  editor->onCursorMoved = [&](int, int) { ++moves; };
+  editor->GoToLineColumn(3, 6);  // already there: no move to tell
+  EXPECT_EQ(moves, 0);
 }
 
 TEST(EditorConfig, ViewStateRestoresWithinTheText) {
@@ -194,6 +215,20 @@ TEST(EditorConfig, ViewStateRestoresWithinTheText) {
   editor->RestoreViewState({.scrollX = -5, .scrollY = 1e6f});
   EXPECT_EQ(editor->scrollX, 0);
   EXPECT_EQ(editor->scrollY, 0);  // limited to the bar's maximum
+  // The selection comes back whole; a scroll offset that is no number counts as 0.
+  auto tall = MakeEditor(std::wstring(100, L'\n'));
+  tall->SetCursor(1, SelectionExtend::kMove);
+  tall->SetCursor(4, SelectionExtend::kExtend);
+  EditorViewState selected = tall->SaveViewState();
+  tall->SetCursor(0, SelectionExtend::kMove);
+  int told = 0;
+  tall->onCursorMoved = [&](int, int) { ++told; };
+  tall->RestoreViewState(selected);
+  EXPECT_EQ(tall->anchor, 1u);
+  EXPECT_EQ(tall->cursor, 4u);
+  EXPECT_EQ(told, 1);
+  tall->RestoreViewState({.scrollY = std::numeric_limits<float>::quiet_NaN()});
+  EXPECT_EQ(tall->scrollY, 0);
   // The preferred column, the bracket match and the current find match
   // follow the restored state.
   auto found = MakeEditor(L"(b) ab ab");
@@ -204,6 +239,8 @@ TEST(EditorConfig, ViewStateRestoresWithinTheText) {
   EXPECT_EQ(found->bracketMatch, 0);
   found->SetCursor(6, SelectionExtend::kMove);
   EXPECT_EQ(found->FindCurrentIndex(), 0);
+  found->RestoreViewState({.cursor = 6, .anchor = 6});
+  EXPECT_EQ(found->FindCurrentIndex(), 1);
 }
 
 TEST(EditorConfig, TrimmedText) {
@@ -239,6 +276,15 @@ TEST(EditorConfig, LineAnnotationLookups) {
   }
   EXPECT_EQ(editor->LineAnnotationForLine(1), 1);
   EXPECT_EQ(editor->LineAnnotationForLine(2), -1);
+  // Line 0 counts as line 1; the first record of a line answers for it; a
+  // span reaching past the text end still answers only within the text.
+  editor->SetLineAnnotations({{.line = 0, .column = 1, .length = 1, .message = L"zero"},
+                              {.line = 2, .column = 1, .length = 100, .message = L"long"},
+                              {.line = 2, .column = 1, .length = 1, .message = L"short"}});
+  EXPECT_EQ(editor->LineAnnotationAt(0), 0);
+  EXPECT_EQ(editor->LineAnnotationForLine(1), 1);
+  EXPECT_EQ(editor->LineAnnotationAt(14), 1);
+  EXPECT_EQ(editor->LineAnnotationAt(15), -1);
   editor->ClearLineAnnotations();
   EXPECT_EQ(editor->LineAnnotationAt(4), -1);
 }
@@ -263,12 +309,16 @@ TEST(EditorConfig, ViModeResetsTheModalStateAndDismissesCompletion) {
   editor->viState.mode = static_cast<std::uint32_t>(CodeEditor::ViMode::Insert);
   editor->viState.pendingKeys = {L'd'};
   editor->viState.registerText = L"kept";
+  int moves = 0;
+  editor->onCursorMoved = [&](int, int) { ++moves; };
   editor->SetViMode(true);
+  EXPECT_EQ(moves, 1);  // the host refreshes its status line
   EXPECT_EQ(editor->viEnabled, 1);
   EXPECT_EQ(editor->viState.mode, static_cast<std::uint32_t>(CodeEditor::ViMode::Normal));
   EXPECT_TRUE(editor->viState.pendingKeys.empty());
   EXPECT_EQ(editor->viState.registerText, L"kept");
   EXPECT_EQ(editor->completionOpen, 0);
+  EXPECT_TRUE(editor->completionItems.empty());
   EXPECT_EQ(told, 2);
 }
 
@@ -297,6 +347,9 @@ TEST(EditorConfig, PlainOptionsAndAliases) {
   EXPECT_EQ(editor->zoomShortcuts, 0);
   EXPECT_EQ(editor->highlightCurrentLine, 0);
   EXPECT_EQ(editor->AccessibleName(), L"Code editor");
+  editor->SetAccessibleName(L"Firmware");  // an owner's name is translated like the element's own
+  EXPECT_EQ(editor->AccessibleName(), L"Firmware");
+  EXPECT_FALSE(editor->IsAccessibleNameLiteral());
   editor->SetReadOnly(true);
   editor->ReplaceTextUndoable(L"x");
   EXPECT_EQ(editor->text, L"");

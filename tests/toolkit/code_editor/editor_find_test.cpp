@@ -47,6 +47,12 @@ TEST(EditorFind, MatchesDoNotOverlapAndFoldCase) {
     EXPECT_EQ(MatchStarts(*editor), c.starts) << editor->text.size() << " " << c.match_case;
     EXPECT_EQ(editor->FindMatchCount(), static_cast<std::int32_t>(c.starts.size()));
   }
+  // Switching the case rule after the query counts again.
+  auto editor = MakeEditor(L"Mov mov");
+  editor->SetFindQuery(L"mov");
+  ASSERT_EQ(editor->FindMatchCount(), 2);
+  editor->SetFindMatchCase(true);
+  EXPECT_EQ(editor->FindMatchCount(), 1);
 }
 
 TEST(EditorFind, TheMatchListIsCapped) {
@@ -137,6 +143,34 @@ TEST(EditorFind, TheBarTakesCharactersAndBackspace) {
   EXPECT_TRUE(editor->OnKeyDown(Key(13, kModCtrl)));
   EXPECT_EQ(editor->text, L"    abc");
   EXPECT_EQ(editor->anchor, 5u);
+  // Backspace takes from the focused field only.
+  editor->OnKeyDown(Key('H', kModCtrl));
+  editor->OnKeyDown(Key(9));
+  EXPECT_TRUE(editor->OnKeyDown(Key(8)));
+  EXPECT_EQ(editor->replaceText, L"");
+  EXPECT_EQ(editor->findQuery, L"b");
+}
+
+TEST(EditorFind, ReplaceOneComparesTheSelectionWithTheQuery) {
+  auto editor = MakeEditor(L"AB ab");
+  editor->SetFindQuery(L"ab");
+  editor->replaceText = L"xab";
+  editor->SetSelection(0, 2);  // equal but for case
+  editor->ReplaceCurrent();
+  EXPECT_EQ(editor->text, L"xab ab");
+  EXPECT_EQ(editor->anchor, 4u);  // then the next match, not the one inside the replacement
+  EXPECT_EQ(editor->cursor, 6u);
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"AB ab");
+  editor->SetSelection(0, 1);  // not the query: only passed over
+  editor->ReplaceCurrent();
+  EXPECT_EQ(editor->text, L"AB ab");
+  EXPECT_EQ(editor->anchor, 3u);
+  editor->SetReadOnly(true);
+  editor->SetSelection(0, 2);
+  editor->ReplaceCurrent();
+  EXPECT_EQ(editor->text, L"AB ab");
+  EXPECT_EQ(editor->anchor, 0u);  // not even moved on
 }
 
 TEST(EditorFind, EscapeClosesAndOldMatchesReturnAfterAnEdit) {
@@ -164,6 +198,27 @@ TEST(EditorFind, ReopeningAfterEscapeCountsTheQueryAgain) {
     EXPECT_EQ(editor->findCurrent, 0);
     EXPECT_TRUE(editor->OnKeyDown(Key(27)));
   }
+  // F3 with the bar closed counts again too, selects the match, tells the
+  // owner and, with every match before the cursor, wraps to the first.
+  int moves = 0;
+  editor->onCursorMoved = [&](int, int) { ++moves; };
+  editor->SetSelection(5, 5);
+  moves = 0;
+  EXPECT_TRUE(editor->OnKeyDown(Key(114)));
+  EXPECT_EQ(editor->anchor, 0u);
+  EXPECT_EQ(editor->cursor, 2u);
+  EXPECT_EQ(moves, 1);
+  editor->SetSelection(5, 5);
+  editor->SetFindQuery(L"b");
+  EXPECT_EQ(editor->FindCurrentIndex(), 0);
+}
+
+TEST(EditorFind, NextScrollsTheMatchIntoView) {
+  auto editor = MakeEditor(std::wstring(60, L'\n') + L"ab");
+  editor->SetFindQuery(L"ab");
+  ASSERT_EQ(editor->scrollY, 0);
+  EXPECT_TRUE(editor->FindNext());
+  EXPECT_GT(editor->scrollY, 0);
 }
 
 TEST(EditorFind, OpeningTakesAOneLineSelectionAsTheQuery) {
@@ -175,6 +230,20 @@ TEST(EditorFind, OpeningTakesAOneLineSelectionAsTheQuery) {
   editor->OpenFind(true);
   EXPECT_EQ(editor->findQuery, L"ab");
   EXPECT_EQ(editor->SaveFindState().replaceVisible, 1);
+  editor->SetFindMatchCase(true);
+  EXPECT_EQ(editor->SaveFindState().matchCase, 1);
+  // Opening again puts the focus back in the query field; the bar's strip
+  // changes the text area, so the editor is laid out again.
+  editor->OnKeyDown(Key(9));
+  ASSERT_EQ(editor->findFocusReplace, 1);
+  editor->ClearDirtyFlags(kDirtyAll);
+  editor->OpenFind(true);
+  EXPECT_EQ(editor->findFocusReplace, 0);
+  EXPECT_NE(editor->DirtyFlags() & kDirtyArrange, 0u);
+  // Closing forgets the matches.
+  ASSERT_EQ(editor->FindMatchCount(), 1);
+  editor->CloseFindBar();
+  EXPECT_EQ(editor->FindMatchCount(), 0);
 }
 
 TEST(EditorFind, CtrlDSelectsTheWordThenFindsItsNextUse) {
@@ -194,10 +263,22 @@ TEST(EditorFind, CtrlDSelectsTheWordThenFindsItsNextUse) {
 
 TEST(EditorFind, RestoringStateRecomputesMatches) {
   auto editor = MakeEditor(L"Ab ab");
+  editor->SetFindQuery(L"ab");
+  ASSERT_EQ(editor->FindMatchCount(), 2);
+  editor->ClearDirtyFlags(kDirtyAll);
   editor->RestoreFindState({.query = L"ab", .replacement = L"x", .open = 1, .replaceVisible = 0,
                             .focusReplace = 1, .matchCase = 1});
   EXPECT_EQ(editor->findFocusReplace, 0);
   EXPECT_EQ(MatchStarts(*editor), std::vector<std::uint64_t>{3});
+  EXPECT_NE(editor->DirtyFlags() & kDirtyArrange, 0u);  // the bar's strip changes the text area
+}
+
+TEST(EditorFind, ShiftEnterInTheQueryFindsBackward) {
+  auto editor = MakeEditor(L"ab ab ab");
+  editor->OnKeyDown(Key('F', kModCtrl));
+  Type(*editor, L"ab");
+  EXPECT_TRUE(editor->OnKeyDown(Key(13, kModShift)));
+  EXPECT_EQ(editor->anchor, 6u);
 }
 
 std::vector<CompletionItem> Mnemonics(std::wstring_view prefix) {
@@ -220,8 +301,10 @@ TEST(EditorCompletion, TwoWordCharactersOpenTheListAndEnterAccepts) {
   EXPECT_EQ(editor->completionStart, 0u);
   Type(*editor, L"w");  // refreshed while open
   EXPECT_EQ(editor->completionItems.size(), 1u);
+  std::uint64_t revision = editor->revision;
   EXPECT_TRUE(editor->OnKeyDown(Key(13)));
   EXPECT_EQ(editor->text, L"lower");
+  EXPECT_EQ(editor->revision, revision + 1);  // caches of the old text are dropped
   EXPECT_EQ(editor->cursor, 5u);
   EXPECT_FALSE(editor->completionOpen);
   editor->Undo();
@@ -290,6 +373,13 @@ TEST(EditorCompletion, PageKeysMoveByTen) {
     EXPECT_EQ(editor->completionSelected, selected) << key;
   }
   EXPECT_TRUE(editor->completionOpen);
+  // Past either end a Page or Up key closes the list.
+  for (const auto& [key, from] : std::vector<std::pair<std::uint32_t, std::int32_t>>{{33, 0}, {34, 24}, {38, 0}}) {
+    editor->TriggerCompletion();
+    editor->SetCompletionSelection(from);
+    editor->OnKeyDown(Key(key));
+    EXPECT_FALSE(editor->completionOpen) << key;
+  }
 }
 
 TEST(EditorCompletion, AcceptingWithTheCursorBeforeTheStartEditsNothing) {
@@ -316,6 +406,32 @@ TEST(EditorCompletion, AcceptingWithTheCursorBeforeTheStartEditsNothing) {
   ASSERT_TRUE(editor->completionOpen);
   EXPECT_FALSE(editor->AcceptCompletion());
   EXPECT_EQ(editor->text, L"");
+}
+
+TEST(EditorCompletion, NoProviderOrNoAnswerClosesTheList) {
+  auto editor = MakeEditor(L"lo zz");
+  editor->SetSelection(2, 2);
+  editor->SetCompletionProvider(Mnemonics);
+  std::vector<bool> told;
+  editor->SetCompletionListener([&](const std::vector<CompletionItem>&, int, bool open) { told.push_back(open); });
+  editor->TriggerCompletion();
+  ASSERT_TRUE(editor->completionOpen);
+  editor->SetSelection(5, 5);  // "zz": no answer
+  editor->TriggerCompletion();
+  EXPECT_FALSE(editor->completionOpen);
+  editor->SetSelection(2, 2);
+  editor->TriggerCompletion();
+  editor->SetCompletionProvider(nullptr);
+  editor->TriggerCompletion();
+  EXPECT_FALSE(editor->completionOpen);
+  EXPECT_EQ(told, (std::vector<bool>{false, true, false, true, false}));
+  // A list closed by a new text accepts nothing.
+  editor->SetCompletionProvider(Mnemonics);
+  editor->TriggerCompletion();
+  editor->SetText(L"lo", TextNotify::kSilent);
+  editor->SetSelection(2, 2);
+  EXPECT_FALSE(editor->AcceptCompletion());
+  EXPECT_EQ(editor->text, L"lo");
 }
 
 TEST(EditorCompletion, AListenerIsToldEveryChange) {

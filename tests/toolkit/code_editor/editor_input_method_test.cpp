@@ -94,17 +94,25 @@ TEST(EditorInputMethod, ReplaceTextReplacesALimitedRange) {
 
 TEST(EditorInputMethod, ReadOnlyIgnoresInput) {
   auto editor = MakeEditor(L"abc");
+  editor->SetComposition(L"z", 1, 0);  // begun before the editor turned read-only
   editor->SetReadOnly(true);
+  editor->CommitText(L"x");
+  EXPECT_TRUE(editor->HasComposition());  // the commit is ignored, composition and all
+  editor->ClearComposition();
+  EXPECT_FALSE(editor->HasComposition());
   editor->SetComposition(L"x", 1, 0);
   EXPECT_FALSE(editor->HasComposition());
   editor->CommitText(L"x");
   editor->ReplaceText(0, 1, L"y");
   EXPECT_EQ(editor->text, L"abc");
+  EXPECT_EQ(editor->cursor, 0u);  // nor does it select the range
   // Selection and geometry still answer.
   editor->SetSelection(3, 1);
   TextRange selected = editor->SelectionRange();
   EXPECT_EQ(selected.start, 1u);
   EXPECT_EQ(selected.end, 3u);
+  editor->SetSelection(99, 1);
+  EXPECT_EQ(editor->anchor, 3u);
 }
 
 TEST(EditorInputMethod, OutsideTextMayNotGrowTheDocumentPastItsLimit) {
@@ -139,6 +147,17 @@ TEST(EditorInputMethod, RectanglesInViewCoordinates) {
   EXPECT_EQ(rects[1].width, 0);
   EXPECT_TRUE(editor->RangeRects(3, 0).empty());
   EXPECT_TRUE(editor->RangeRects(50, 5).empty());
+  // A range ending where a wrapped row starts: its end lies left of its
+  // start, and the rectangle is empty rather than negative.
+  auto wrapped = MakeEditor(std::wstring(30, L'a'), 10);
+  wrapped->SetWordWrap(true);
+  wrapped->EnsureDisplayRows();
+  ASSERT_GT(wrapped->displayRows.size(), 1u);
+  std::uint64_t row_start = wrapped->displayRows[1].start;
+  ASSERT_LT(wrapped->CharacterRect(row_start).x, wrapped->CharacterRect(1).x);
+  rects = wrapped->RangeRects(1, row_start - 1);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0].width, 0);
 
   editor->SetSelection(5, 5);
   Rect caret = editor->CaretRect();

@@ -5,10 +5,12 @@
 // states, token colours and the contrast rule for text on highlights.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "tests/toolkit/code_editor/editor_fixture.h"
+#include "toolkit/element/scroll_bar.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/painter/renderer.h"
@@ -313,6 +315,95 @@ TEST(EditorPaint, GutterMarkersAndUnderlines) {
   EXPECT_EQ(tokens.Texts(), coloured);
 }
 
+TEST(EditorPaint, AnnotationDotsTakeTheirSeverityColour) {
+  auto editor = MakeEditor(L"a\nb");
+  editor->SetShowLineNumbers(true);
+  editor->SetLineAnnotations({{.line = 1, .column = 1, .length = 1, .severity = kAnnotationWarning, .message = L"w"},
+                              {.line = 2, .column = 1, .length = 1, .severity = 2, .message = L"i"},
+                              {.line = 0, .column = 1, .length = 1, .severity = kAnnotationError, .message = L"e"}});
+  const Theme& theme = CurrentTheme();
+  Painted painted;
+  Paint(*editor, painted);
+  for (const Color& colour : {theme.Warning, theme.TextSecondary, theme.Error}) {  // line 0 shows on line 1
+    std::size_t dots = 0;
+    for (const PrimitiveRecord& r : painted.recorder.Records()) {
+      if (r.kind == PrimitiveKind::Circle && r.color == PackColor(colour)) ++dots;
+    }
+    EXPECT_EQ(dots, 1u) << PackColor(colour);
+  }
+}
+
+TEST(EditorPaint, RowsFromTheScrollBandAndGutterNumbers) {
+  std::wstring lines;
+  for (int i = 0; i < 40; ++i) lines += L"r" + std::to_wstring(i) + L"\n";
+  auto editor = MakeEditor(lines, 40, 10, 10, 20);
+  editor->SetShowLineNumbers(true);
+  Painted measure;
+  Paint(*editor, measure);
+  editor->scrollY = 5 * editor->lineHeight;
+  editor->SyncScrollBars();
+  editor->SetSelection(21, 21);  // on "r6", the seventh line
+  Painted painted;
+  Paint(*editor, painted);
+  std::vector<std::wstring> rows;
+  for (const auto& [text, colour] : painted.Texts()) {
+    if (text[0] == L'r') rows.push_back(text);
+  }
+  const auto visible = static_cast<std::size_t>(std::floor(editor->ViewportRect().height / editor->lineHeight));
+  ASSERT_EQ(rows.size(), visible + 2);  // the partly shown rows below too
+  EXPECT_EQ(rows.front(), L"r5");
+  // The current-line band reaches under the line number, from the left edge.
+  std::vector<PrimitiveRecord> band = painted.Rects(CurrentTheme().EditorLineHighlight);
+  ASSERT_EQ(band.size(), 1u);
+  EXPECT_FLOAT_EQ(band[0].geometry[0], 10);
+  std::size_t separators = 0;
+  for (const PrimitiveRecord& r : painted.recorder.Records()) {
+    if (r.kind == PrimitiveKind::Line && r.color == PackColor(CurrentTheme().Separator)) ++separators;
+  }
+  EXPECT_EQ(separators, 1u);  // between the gutter and the text
+  editor->SetHighlightCurrentLine(false);
+  // An empty coloured range fills nothing.
+  DiagnosticRange empty_range;
+  empty_range.start = 21;
+  empty_range.length = 0;
+  empty_range.colour = {0.1f, 0.9f, 0.2f, 1};
+  DiagnosticRange shown = empty_range;
+  shown.length = 2;
+  shown.colour = {0.9f, 0.1f, 0.8f, 1};
+  editor->SetDiagnostics({empty_range, shown});
+  Painted unbanded;
+  Paint(*editor, unbanded);
+  EXPECT_TRUE(unbanded.Rects(CurrentTheme().EditorLineHighlight).empty());
+  EXPECT_TRUE(unbanded.Rects(empty_range.colour).empty());
+  EXPECT_EQ(unbanded.Rects(shown.colour).size(), 1u);  // a range in its own colour
+  // A wrapped line is numbered once.
+  auto wrapped = MakeEditor(std::wstring(100, L'a'), 20);
+  wrapped->SetShowLineNumbers(true);
+  wrapped->SetWordWrap(true);
+  Painted wrapped_paint;
+  Paint(*wrapped, wrapped_paint);
+  ASSERT_GT(wrapped->displayRows.size(), 1u);
+  std::size_t numbers = 0;
+  for (const auto& [text, colour] : wrapped_paint.Texts()) {
+    if (text == L"1") ++numbers;
+  }
+  EXPECT_EQ(numbers, 1u);
+  EXPECT_FALSE(wrapped_paint.HasText(L"2"));
+  // An indentation of eight columns with tab stops of four has one guide,
+  // at column 4, on the line's first row only.
+  auto indented = MakeEditor(std::wstring(8, L' ') + std::wstring(100, L'x'), 20);
+  indented->SetTabWidth(4);
+  indented->SetWordWrap(true);
+  Painted guided;
+  Paint(*indented, guided);
+  ASSERT_GT(indented->displayRows.size(), 1u);
+  std::size_t guides = 0;
+  for (const PrimitiveRecord& r : guided.recorder.Records()) {
+    if (r.kind == PrimitiveKind::Line && r.color == PackColor(CurrentTheme().EditorGuide)) ++guides;
+  }
+  EXPECT_EQ(guides, 1u);
+}
+
 TEST(EditorPaint, TextStopsAtTheViewportsRightEdge) {
   // Runs come in the tokenizer's order: once one starts right of the text
   // area, the rest of the row is skipped, also runs further left.
@@ -400,6 +491,7 @@ TEST(EditorTokens, StatesAreCarriedAndEachLineTokenizedOnce) {
   // The next line costs one carrying call and its own.
   editor->TokensForLine(4);
   EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls.front(), std::make_pair(std::wstring(L"d"), 30u));  // from the known state of line 4
   calls.clear();
   editor->TokensForLine(1);
   EXPECT_EQ(calls, (std::vector<std::pair<std::wstring, unsigned int>>{{L"b", 10}}));
@@ -409,6 +501,34 @@ TEST(EditorTokens, StatesAreCarriedAndEachLineTokenizedOnce) {
   editor->InsertText(L"x", UndoCoalesce::kNewStep);
   editor->TokensForLine(1);
   EXPECT_EQ(calls, (std::vector<std::pair<std::wstring, unsigned int>>{{L"xa", 0}, {L"b", 10}}));
+}
+
+TEST(EditorPaint, MeasuredMetricsReplaceStaleOnes) {
+  auto measured = MakeEditor(L"x");
+  Painted first;
+  Paint(*measured, first);
+  const float cell = measured->charWidth;
+  const float row = measured->lineHeight;
+  // A cell width off by a tenth is measured again.
+  auto editor = MakeEditor(std::wstring(100, L'a') + std::wstring(100, L'\n'));
+  editor->charWidth = cell + 0.1f;
+  editor->lineHeight = row;
+  Painted close;
+  Paint(*editor, close);
+  EXPECT_FLOAT_EQ(editor->charWidth, cell);
+  // Far-off metrics: the wrapped rows and the scroll range follow the new ones.
+  editor->SetWordWrap(true);
+  editor->charWidth = 1000;
+  editor->lineHeight = 1;
+  editor->EnsureDisplayRows();
+  editor->SyncScrollBars();
+  const std::size_t stale_rows = editor->displayRows.size();
+  const float stale_range = editor->verticalBar->MaxValue();
+  Painted fresh;
+  Paint(*editor, fresh);
+  EXPECT_FLOAT_EQ(editor->charWidth, cell);
+  EXPECT_LT(editor->displayRows.size(), stale_rows);  // one character a row no longer
+  EXPECT_GT(editor->verticalBar->MaxValue(), stale_range);
 }
 
 TEST(EditorTokens, KindsToColours) {
@@ -438,6 +558,7 @@ TEST(EditorColours, LuminanceAndReadableText) {
       {black, grey_dark, white, white},          // the higher one wins
       {grey_light, pale, grey_dark, black},      // both fail on a light grey
       {grey_dark, pale, grey_light, white},      // both fail on a dark grey
+      {black, grey_dark, black, white},          // about 3.7:1 is not enough
       {black, white, white, white},              // ties go to the first
   };
   for (const Case& c : cases) {
@@ -449,12 +570,15 @@ TEST(EditorColours, LuminanceAndReadableText) {
   ASSERT_GE(ContrastRatio(just, black), 4.5f);
   EXPECT_EQ(PackColor(CodeEditor::ReadableTextColor(black, just, black)), PackColor(just));
   EXPECT_EQ(PackColor(CodeEditor::HigherContrastColor(grey_light, pale, grey_dark)), PackColor(grey_dark));
+  const Color faint_white{1, 1, 1, 0.5f};  // the same contrast: a tie goes to the first
+  EXPECT_EQ(PackColor(CodeEditor::HigherContrastColor(black, white, faint_white)), PackColor(white));
 }
 
 TEST(EditorColours, ExpandTabsCountsFromTheStartColumn) {
   EXPECT_EQ(CodeEditor::ExpandTabs(L"a\tb", 4, 0), L"a   b");
   EXPECT_EQ(CodeEditor::ExpandTabs(L"\tb", 4, 3), L" b");
   EXPECT_EQ(CodeEditor::ExpandTabs(L"\t", 8, 8), std::wstring(8, L' '));
+  EXPECT_EQ(CodeEditor::ExpandTabs(L"\tb", 1, 0), L" b");
 }
 
 }  // namespace

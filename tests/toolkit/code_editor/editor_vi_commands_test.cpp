@@ -50,6 +50,7 @@ TEST(ViCommandTest, OperatorsAndRanges) {
       {L"foo  bar", 0, L"cw", L"  bar", 0, L"foo", ViMode::Insert},          // stops at the word's end
       {L"a b c", 0, L"2cw", L" c", 0, L"a b", ViMode::Insert},
       {L"foo  bar", 3, L"cw", L"foobar", 3, L"  ", ViMode::Insert},          // on blanks: as dw
+      {L"a  \nb", 1, L"cw", L"a\nb", 1, L"  ", ViMode::Insert},                // blanks before a line break: it stays
       {L"abcd\nef", 2, L"3x", L"ab\nef", 1, L"cd", ViMode::Normal},          // never the line break
       {L"a\xD83D\xDE00" L"b", 3, L"x", L"a\xD83D\xDE00", 1, L"b", ViMode::Normal},  // back over a whole pair
       {L"a\n\nb", 2, L"x", L"a\n\nb", 2, L"", ViMode::Normal},
@@ -66,14 +67,19 @@ TEST(ViCommandTest, OperatorsAndRanges) {
       {L"abcjd", 0, L"dtj", L"jd", 0, L"abc", ViMode::Normal},
       {L"abcjd", 0, L"fj", L"abcjd", 3, nullptr, ViMode::Normal},
       {L"a\nb\nc\nd", 0, L"d3G", L"d", 0, L"a\nb\nc\n", ViMode::Normal},
+      {L"ab\ncd\nef", 4, L"dk", L"ef", 0, L"ab\ncd\n", ViMode::Normal},         // whole lines from mid-line
       {L"abcd", 2, L"X", L"acd", 1, L"b", ViMode::Normal},
       {L"abcd", 1, L"2s", L"ad", 1, L"bc", ViMode::Insert},
       {L"f(a, b)", 3, L"di(", L"f()", 2, L"a, b", ViMode::Normal},
       {L"f(a, b)", 3, L"ca(", L"f", 1, L"(a, b)", ViMode::Insert},
       {L"one two", 5, L"yiw", L"one two", 4, L"two", ViMode::Normal},
       {L"one\ntwo", 2, L"yy", L"one\ntwo", 0, L"one\n", ViMode::Normal},
+      {L"one\ntwo", 2, L"Y", L"one\ntwo", 0, L"one\n", ViMode::Normal},
       {L"abc", 0, L"d ", L"abc", 0, nullptr, ViMode::Normal},                // Space is no motion
+      {L"abcd", 0, L"xd.", L"bcd", 0, L"a", ViMode::Normal},                 // "." under an operator is no repeat
       {L"abc", 0, L"dcx", L"bc", 0, L"a", ViMode::Normal},  // a second operator ends the command
+      {L"ab cd", 0, L"dcw", L"ab cd", 3, nullptr, ViMode::Normal},           // ... and is not pending after it
+      {L"abc", 0, L"d\rl", L"abc", 1, nullptr, ViMode::Normal},              // Enter drops the operator
   };
   RunCases(cases, std::size(cases));
 }
@@ -82,10 +88,13 @@ TEST(ViCommandTest, ShiftJoinCaseAndPaste) {
   const CommandCase cases[] = {
       {L"\tfoo", 0, L">>", L"    \tfoo", 5, nullptr, ViMode::Normal},
       {L"  foo", 0, L"<<", L"foo", 0, nullptr, ViMode::Normal},
+      {L"      foo", 0, L"<<", L"  foo", 2, nullptr, ViMode::Normal},           // one step of four spaces
+      {L"ab\ncd", 3, L">0", L"ab\n    cd", 7, nullptr, ViMode::Normal},        // an empty range: its one line
       {L"\t  foo", 0, L"<<", L"  foo", 2, nullptr, ViMode::Normal},
       {L"a\n\nb\nc", 0, L"3>>", L"    a\n    \n    b\nc", 4, nullptr, ViMode::Normal},
       {L"a\n\nb", 0, L"Vj>", L"    a\n    \nb", 4, nullptr, ViMode::Normal},
       {L"a\n  b\n c\nd", 0, L"3J", L"a b c\nd", 3, nullptr, ViMode::Normal},
+      {L"a\n\t b", 0, L"J", L"a b", 1, nullptr, ViMode::Normal},                  // tabs of the indentation go too
       {L"a\n\nb", 0, L"J", L"a \nb", 1, nullptr, ViMode::Normal},             // a space even before an empty line
       {L"a\nb", 2, L"J", L"a\nb", 2, nullptr, ViMode::Normal},                // last line: nothing
       {L"aB1", 0, L"3~", L"Ab1", 2, nullptr, ViMode::Normal},
@@ -93,6 +102,7 @@ TEST(ViCommandTest, ShiftJoinCaseAndPaste) {
       {L"abc d", 0, L"vll~", L"ABC d", 0, nullptr, ViMode::Normal},
       {L"ab\ncd\n", 0, L"Vj~", L"AB\nCD\n", 0, nullptr, ViMode::Normal},
       {L"a\nb", 2, L"ddp", L"a\nb\n", 2, L"b\n", ViMode::Normal},               // adds the missing line feed
+      {L"a", 0, L"ddp", L"a\n", 0, L"a\n", ViMode::Normal},                      // into an empty text: no line feed first
       {L"one\ntwo", 0, L"yyjP", L"one\none\ntwo", 4, L"one\n", ViMode::Normal},
       {L"one\ntwo", 0, L"yyp", L"one\none\ntwo", 4, L"one\n", ViMode::Normal},
       {L"\nx\ny", 1, L"kyyjp", L"\nx\n\ny", 3, L"\n", ViMode::Normal},        // an empty first line
@@ -102,14 +112,19 @@ TEST(ViCommandTest, ShiftJoinCaseAndPaste) {
       {L"abcd", 0, L"vlx", L"acd", 1, L"b", ViMode::Normal},                  // Visual x: at the cursor only
       {L"abcd", 0, L"ylvlp", L"abacd", 2, L"a", ViMode::Visual},              // Visual p stays Visual
       {L"abcd", 1, L"vld", L"ad", 1, L"bc", ViMode::Normal},
+      {L"abcd", 1, L"vls", L"ad", 1, L"bc", ViMode::Insert},                   // Visual s: c
       {L"a\nb\nc", 0, L"Vjd", L"c", 0, L"a\nb\n", ViMode::Normal},
+      {L"ab\ncd\nef", 1, L"Vjd", L"ef", 0, L"ab\ncd\n", ViMode::Normal},        // whole lines from mid-line
+      {L"a\nb", 2, L"Vd", L"a", 0, L"b\n", ViMode::Normal},                    // linewise: the line feed before goes
       {L"a\nb\nc", 2, L"vY", L"a\nb\nc", 2, L"b\n", ViMode::Normal},
+      {L"ab\ncd", 1, L"vC", L"\ncd", 0, L"ab\n", ViMode::Insert},              // Visual C: whole lines
       {L"a (b c) d", 4, L"vi(d", L"a () d", 3, L"b c", ViMode::Normal},
       {L"abcd", 0, L"vllohd", L"d", 0, L"abc", ViMode::Normal},
       {L"abc", 0, L"2rx", L"xxc", 0, nullptr, ViMode::Normal},
       {L"abc", 1, L"3rx", L"abc", 1, nullptr, ViMode::Normal},                 // not enough characters
       {L"abc", 0, L"r\r", L"abc", 0, nullptr, ViMode::Normal},                 // Enter is not printable
       {L"abc", 0, L"3ix\x1b", L"xabc", 0, nullptr, ViMode::Normal},           // a count before i is ignored
+      {L"abc", 10, L"iz\x1b", L"abcz", 3, nullptr, ViMode::Normal},          // a cursor past the text comes back first
       {L"  ab", 3, L"ox\x1b", L"  ab\n  x", 7, nullptr, ViMode::Normal},
       {L"  ab", 3, L"Ox\x1b", L"  x\n  ab", 2, nullptr, ViMode::Normal},
       {L"  ab", 3, L"Ix\x1b", L"  xab", 2, nullptr, ViMode::Normal},
@@ -131,18 +146,24 @@ TEST(ViCommandTest, NumbersAndMotions) {
       {L"ab\n5", 0, L"\xE00D", L"ab\n5", 0, nullptr, ViMode::Normal},    // only the cursor's line
       {L"0123456789\nab\n0123456789", 9, L"jj", L"0123456789\nab\n0123456789", 23, nullptr, ViMode::Normal},
       {L"0123456789\nab\ncd\n0123456789", 9, L"jwj", L"0123456789\nab\ncd\n0123456789", 17, nullptr, ViMode::Normal},
+      {L"0123456789\nab\n0123456789", 9, L"jylj", L"0123456789\nab\n0123456789", 15, nullptr, ViMode::Normal},  // an operator drops the column
       {L"a\nb\nc\n", 0, L"G", L"a\nb\nc\n", 4, nullptr, ViMode::Normal},
       {L"a\nb\nc", 0, L"5G", L"a\nb\nc", 4, nullptr, ViMode::Normal},
       {L"a\nb\nc", 4, L"2gg", L"a\nb\nc", 2, nullptr, ViMode::Normal},
+      {L"a\nbc\nd", 3, L"dgg", L"d", 0, L"a\nbc\n", ViMode::Normal},             // gg is linewise
       {L"a\nb\nc", 4, L"gx", L"a\nb\nc", 4, nullptr, ViMode::Normal},
       {L"a,b,c,d", 0, L"f,;;", L"a,b,c,d", 5, nullptr, ViMode::Normal},
+      {L"a1b1", 0, L"f1", L"a1b1", 1, nullptr, ViMode::Normal},             // a digit after f is its argument
       {L"a,b,c,d", 0, L"t,;", L"a,b,c,d", 2, nullptr, ViMode::Normal},     // a repeated t moves on
       {L"a,b,c,d", 6, L"F,,", L"a,b,c,d", 5, nullptr, ViMode::Normal},
       {L"a,b,c,d", 6, L"T,;", L"a,b,c,d", 4, nullptr, ViMode::Normal},     // a repeated T moves on
+      {L"a,bc,d,e", 2, L"t,,", L"a,bc,d,e", 2, nullptr, ViMode::Normal},   // "," after t: T
+      {L"a,b,c", 0, L"f,d;", L"ac", 1, L",b,", ViMode::Normal},              // ";" takes in the character found
       {L"abc", 2, L"$", L"abc", 2, nullptr, ViMode::Normal},
       {L"foo foobar foo", 0, L"*", L"foo foobar foo", 11, nullptr, ViMode::Normal},
       {L"foo foobar foo", 11, L"#", L"foo foobar foo", 0, nullptr, ViMode::Normal},
       {L"foo x foo", 7, L"#", L"foo x foo", 0, nullptr, ViMode::Normal},     // from the word's start
+      {L"foo x foo x foo", 6, L"#", L"foo x foo x foo", 0, nullptr, ViMode::Normal},  // backward
       {L"foo foobar x foo", 0, L"*gg/foo\r", L"foo foobar x foo", 4, nullptr, ViMode::Normal},  // "/" drops whole words
       {L"a  b  c", 1, L"*", L"a  b  c", 4, nullptr, ViMode::Normal},         // blanks: no whole-word test
       {L"x foo foo foo", 0, L"/foo\r2n", L"x foo foo foo", 10, nullptr, ViMode::Normal},
@@ -155,6 +176,13 @@ TEST(ViCommandTest, NumbersAndMotions) {
   RunCases(cases, std::size(cases));
 }
 
+TEST(ViCommandTest, VisualStartsAtTheCursor) {
+  auto editor = MakeViEditor(L"abcd", 2);
+  editor->anchor = 0;  // a selection left from outside the interpreter
+  TypeVi(*editor, L"vd");
+  EXPECT_EQ(editor->text, L"abd");
+}
+
 TEST(ViCommandTest, CountsSaturateAndLongPendingCommandsDrop) {
   auto editor = MakeViEditor(L"abcdef");
   TypeVi(*editor, L"12345");
@@ -165,6 +193,17 @@ TEST(ViCommandTest, CountsSaturateAndLongPendingCommandsDrop) {
   TypeVi(*editor, std::wstring(65, L'1') + L"x");
   EXPECT_EQ(editor->text, L"bcdef");
   EXPECT_TRUE(editor->viState.pendingKeys.empty());
+  // 64 pending keys are still kept: their count reaches the next key.
+  auto kept = MakeViEditor(L"abcdef");
+  TypeVi(*kept, std::wstring(64, L'1') + L"x");
+  EXPECT_EQ(kept->text, L"");
+  // The operator's count times the motion's also stops at 10000: 2 x 6000
+  // lines down deletes 10001 lines of 15000.
+  std::wstring lines;
+  for (int i = 0; i < 15000; ++i) lines += L"a\n";
+  auto many = MakeViEditor(lines);
+  TypeVi(*many, L"2d6000j");
+  EXPECT_EQ(many->text.size(), 2u * 4999u);
 }
 
 TEST(ViCommandTest, ColonLineQuitsOnlyOnQ) {
@@ -229,6 +268,10 @@ TEST(ViCommandTest, RepeatKeepsTheWholeChangeAfterReplaying) {
 }
 
 TEST(ViCommandTest, EditLimit) {
+  auto small = MakeViEditor(L"abc");
+  EXPECT_FALSE(small->ReplaceRange(2, 9, L"x"));  // a range past the text end
+  EXPECT_FALSE(small->ReplaceRange(3, 4, L"x"));  // even one that would not shrink it
+  EXPECT_EQ(small->text, L"abc");
   // At exactly 4,194,304 units nothing may grow the text.
   auto editor = MakeViEditor(std::wstring(4194304, L'a'));
   TypeVi(*editor, L"ix");
@@ -243,6 +286,10 @@ TEST(ViCommandTest, EditLimit) {
   TypeVi(*editor, L"ix");
   EXPECT_EQ(editor->text.size(), 4194304u);
   EXPECT_EQ(editor->viState.message, L"");
+  // A text already longer may still take an edit that does not grow it.
+  auto longer = MakeViEditor(std::wstring(4194305, L'a'));
+  TypeVi(*longer, L"rb");
+  EXPECT_EQ(longer->text[0], L'b');
 }
 
 TEST(ViCommandTest, PasteTooLargeDoesNothing) {
@@ -251,6 +298,7 @@ TEST(ViCommandTest, PasteTooLargeDoesNothing) {
   EXPECT_EQ(editor->viState.registerText.size(), 500u);
   TypeVi(*editor, L"10000p");
   EXPECT_EQ(editor->text.size(), 500u);
+  EXPECT_EQ(editor->viState.message, L"");  // not even tried
 }
 
 TEST(ViCommandTest, UndoIgnoresItsCountAndEachCommandIsOneStep) {
@@ -297,6 +345,10 @@ TEST(ViCommandTest, EditsNotifyAndMotionsOnlyMove) {
   TypeVi(*editor, L"d0");  // at the line start: an empty range, no edit
   EXPECT_EQ(text_changes, 1);
   EXPECT_EQ(editor->undoStack.size(), 1u);
+  auto digits = MakeViEditor(L"12");
+  TypeVi(*digits, L"~");  // no letters to toggle: no edit
+  EXPECT_FALSE(digits->modified);
+  EXPECT_FALSE(digits->CanUndo());
   // A key that changes nothing still brings the cursor into view.
   auto tall = MakeViEditor(std::wstring(30, L'\n'));
   TypeVi(*tall, L"G");

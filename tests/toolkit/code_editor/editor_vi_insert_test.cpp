@@ -25,11 +25,15 @@ struct InsertCase {
 TEST(ViInsertTest, Keys) {
   const InsertCase cases[] = {
       {L"", 0, true, L"(", L"()", 1},
+      {L"", 0, true, L"'", L"''", 1},
       {L"", 0, true, L"()", L"()", 2},                         // types over the partner
       {L"()", 1, true, L"\b", L"", 0},                         // deletes the pair
+      {L"()", 1, false, L"\b", L")", 0},                       // without pairing: one unit
       {L"\"\"", 1, true, L"\b", L"\"", 0},                     // quotes are not deleted in pairs
       {L"a", 0, true, L"(", L"(a", 1},                         // before a letter: no partner
       {L"\"", 0, true, L"\"", L"\"", 1},                       // over a quote
+      {L"()", 1, true, L")x", L"()x", 3},                      // typing over leaves no selection
+      {L"a", 0, true, L"a", L"aa", 1},                         // only quotes and closing brackets type over
       {L"", 0, false, L"(", L"(", 1},
       {L"  {}", 3, true, L"\r", L"  {\n      \n  }", 10},
       {L"  {}", 3, false, L"\r", L"  {\n  }", 6},
@@ -38,11 +42,14 @@ TEST(ViInsertTest, Keys) {
       {L"ab\ncd", 3, true, L"\b", L"abcd", 2},
       {L"a\xD83D\xDE00", 3, true, L"\b", L"a", 1},             // a whole code point
       {L"ab", 0, true, L"\xE00A", L"b", 0},
+      {L"\xD83D\xDE00" L"b", 0, true, L"\xE00A", L"b", 0},    // Delete: a whole code point
       {L"foo bar", 7, true, L"\xE00F", L"foo ", 4},
       {L"foo  ", 5, true, L"\xE00F", L"", 0},
       {L"a\nb", 2, true, L"\xE00F", L"ab", 1},            // at a line start: joins
+      {L"ab", 0, true, L"\xE00F", L"ab", 0},               // at the text start: nothing
       {L"  foo", 4, true, L"\xE010", L"  o", 2},
       {L"  foo", 2, true, L"\xE010", L"foo", 0},
+      {L"a\nb", 2, true, L"\xE010", L"ab", 1},             // at a line start: joins
       {L"abc", 0, true, L"\xE002\xE002x", L"abxc", 3},
   };
   for (const InsertCase& c : cases) {
@@ -64,6 +71,20 @@ TEST(ViInsertTest, SelectionIsReplaced) {
   editor->HandleViInput(L'(');
   EXPECT_EQ(editor->text, L"a(d");
   EXPECT_EQ(editor->cursor, 2u);
+  // Backspace and Delete remove the selection alone.
+  for (std::uint32_t key : {std::uint32_t{ViKey::Backspace}, std::uint32_t{ViKey::Delete}}) {
+    editor = MakeViEditor(L"abcd", 1);
+    editor->HandleViInput(L'i');
+    editor->anchor = 3;
+    editor->HandleViInput(key);
+    EXPECT_EQ(editor->text, L"ad") << key;
+  }
+  // No partner either when a blank follows the selection.
+  editor = MakeViEditor(L"ab cd", 2);
+  editor->HandleViInput(L'i');
+  editor->anchor = 0;
+  editor->HandleViInput(L'(');
+  EXPECT_EQ(editor->text, L"( cd");
 }
 
 TEST(ViInsertTest, EscapeStepsBackAndLeavesNoStickyColumn) {
@@ -80,6 +101,9 @@ TEST(ViInsertTest, EscapeStepsBackAndLeavesNoStickyColumn) {
   editor = MakeViEditor(L"ab\ncd", 3);
   TypeVi(*editor, L"i\x1b");
   EXPECT_EQ(editor->cursor, 3u);  // at a line start: stays
+  editor = MakeViEditor(L"ab\ncd", 2);  // Normal mode, the cursor put after the line's last character
+  editor->HandleViInput(ViKey::Escape);
+  EXPECT_EQ(editor->cursor, 1u);
 
   editor = MakeViEditor(L"0123456789\nabc\n0123456789", 8);
   editor->HandleViInput(L'i');
@@ -100,6 +124,11 @@ TEST(ViInsertTest, RepeatOfAnInsertion) {
   // "i" and Escape with no change leave the last change alone.
   TypeVi(*editor, L"i\x1b$.");
   EXPECT_EQ(editor->text, L"abcdexabcdeabcdey");
+  // A change begun in Visual mode replays in Normal mode, where its typed
+  // "." becomes a repeat inside the replay: that one does nothing.
+  editor = MakeViEditor(L"abcdef");
+  TypeVi(*editor, L"vlcx.\x1b" L"0.");
+  EXPECT_EQ(editor->text, L".cdef");
 }
 
 TEST(ViInsertTest, ChangeWordThenRepeat) {
@@ -182,6 +211,19 @@ TEST(ViInsertTest, RecordingBudget) {
     editor->HandleViInput(ViKey::Escape);
     EXPECT_EQ(editor->viState.lastChange.size(), units == 524192u ? 3u : 0u) << units;
   }
+  // The overflow drops the last change at once, and every further record is
+  // refused until a new command begins.
+  editor = MakeViEditor(L"ab");
+  TypeVi(*editor, L"xi");
+  editor->CommitText(std::wstring(524300, L'x'));
+  EXPECT_TRUE(editor->viState.lastChange.empty());
+  TypeVi(*editor, L"y");
+  EXPECT_TRUE(editor->viState.recording.empty());
+  // Switching vi mode turns the recording back on: Escape then shows nothing.
+  editor->SetViMode(false);
+  editor->SetViMode(true);
+  editor->HandleViInput(ViKey::Escape);
+  EXPECT_EQ(editor->viState.message, L"");
 }
 
 TEST(ViInsertTest, InputMethodCommitIsReplayed) {
@@ -216,6 +258,9 @@ TEST(ViInsertTest, ReplayPutsTheCursorWhereTheCommitLeftIt) {
 
 TEST(ViInsertTest, TextChangeRecordKeepsOffsetAndRemovedUnits) {
   auto editor = MakeViEditor(L"hello world", 5);
+  editor->RecordViTextChange(L"hello world", L"heLP world", 5, 4);  // outside Insert mode: ignored
+  EXPECT_TRUE(editor->viState.recording.empty());
+  EXPECT_EQ(editor->viState.editCount, 0u);
   TypeVi(*editor, L"i");
   // An outside change that replaced "llo" before the cursor by "LP".
   editor->RecordViTextChange(L"hello world", L"heLP world", 5, 4);
@@ -225,6 +270,7 @@ TEST(ViInsertTest, TextChangeRecordKeepsOffsetAndRemovedUnits) {
   EXPECT_EQ(record.removed, 3u);
   EXPECT_EQ(record.cursorAfter, 2);
   EXPECT_TRUE(editor->viState.changeStarted);
+  EXPECT_EQ(editor->viState.editCount, 1u);
 }
 
 TEST(ViInsertTest, RepeatIsEmptyAfterResets) {

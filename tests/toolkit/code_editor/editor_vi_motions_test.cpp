@@ -28,6 +28,7 @@ TEST(ViMotionTest, TargetsAndFlags) {
       {L"ab", 2, L'w', 1, true, 2, false, false},                 // at the text length: stays
       {L"foo.bar baz", 0, L'w', 2, true, 4, false, false},        // punctuation is its own word
       {L"foo.bar baz", 0, L'W', 1, true, 8, false, false},
+      {L"ab\r cd", 0, L'w', 1, true, 4, false, false},           // a carriage return is a blank
       {L"foo bar", 6, L'b', 1, true, 4, false, false},
       {L"a\n\nfoo", 3, L'b', 1, true, 0, false, false},
       {L"ab", 1, L'e', 1, true, 1, true, false},                  // last character: stays, inclusive
@@ -43,15 +44,18 @@ TEST(ViMotionTest, TargetsAndFlags) {
       {L"ab\ncd\nef", 0, L'$', 3, true, 7, true, false},
       {L"ab\ncd", 4, L'h', 5, true, 3, false, false},             // never before the line start
       {L"ab\ncd", 3, L'l', 9, true, 5, false, false},             // at most the line end
+      {L"ab\ncd", 0, L'l', 9, true, 2, false, false},             // never onto the next line
       {L"  ab", 3, L'^', 1, true, 2, false, false},
       {L"  ab\nc", 3, L'0', 1, true, 0, false, false},
       {L"ab\nc", 0, ViKey::End, 1, true, 2, false, false},
       {L"x (a[b]) y", 0, L'%', 1, true, 7, true, false},          // first bracket to the right
       {L"(a\n(b)\n)", 7, L'%', 1, true, 0, true, false},          // backward across lines
+      {L"((a))", 0, L'%', 1, true, 4, true, false},               // the same bracket nests
       {L"abc\n(x)", 0, L'%', 1, false, 0, false, false},          // none on this line
       {L"a\n\nb\nc\n\nd", 0, L'}', 1, true, 2, false, false},
       {L"a\n\nb\nc\n\nd", 3, L'}', 1, true, 7, false, false},
       {L"a\nb\n", 0, L'}', 1, true, 3, false, false},             // none found: before the final line feed
+      {L"a\n\nb\n\nc", 2, L'}', 1, true, 5, false, false},         // from an empty line: to the next one
       {L"a\n\nb\nc\n\nd", 8, L'{', 1, true, 7, false, false},
       {L"a\n\nb\nc\n\nd", 8, L'{', 2, true, 2, false, false},
       {L"a\n\nb\n\n\nc", 6, L'{', 1, true, 2, false, false},      // from an empty line: past the run of them
@@ -71,6 +75,8 @@ TEST(ViMotionTest, TargetsAndFlags) {
 
 TEST(ViMotionTest, CharacterClassesAndSteps) {
   EXPECT_EQ(CodeEditor::ViCharClass(L'\r', CodeEditor::ViWordKind::kSmall), 0u);
+  EXPECT_EQ(CodeEditor::ViCharClass(L'\t', CodeEditor::ViWordKind::kSmall), 0u);
+  EXPECT_EQ(CodeEditor::ViCharClass(L'7', CodeEditor::ViWordKind::kSmall), 1u);
   EXPECT_EQ(CodeEditor::ViCharClass(L'@', CodeEditor::ViWordKind::kSmall), 2u);
   EXPECT_EQ(CodeEditor::ViCharClass(L'`', CodeEditor::ViWordKind::kSmall), 2u);
   EXPECT_EQ(CodeEditor::ViCharClass(0x7F, CodeEditor::ViWordKind::kSmall), 2u);
@@ -106,6 +112,8 @@ TEST(ViMotionTest, FindInLine) {
       EXPECT_EQ(target, c.target);
     }
   }
+  std::uint64_t target = 99;
+  EXPECT_FALSE(CodeEditor::FindCharInLine(L"ab\ncd", 0, L'f', L'\n', 1, target));  // the line's own line feed
 }
 
 TEST(ViMotionTest, TextObjects) {
