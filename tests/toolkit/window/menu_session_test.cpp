@@ -787,6 +787,33 @@ TEST_F(MenuSessionTest, KeysAndLostConditionsEndTheSessionWithoutACommand) {
   }
 }
 
+TEST_F(MenuSessionTest, ASubmenuClosedByLeftCanBeOpenedAgainByRight) {
+  const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(21, L"Inner")})};
+  std::vector<std::size_t> levels;
+  steps = {
+      [this] {
+        PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+        PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+        PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+      },
+      [&] {
+        levels.push_back(Levels().size());
+        PostKey(win32::WM_KEYDOWN, win32::VK_LEFT);
+      },
+      [&] {
+        levels.push_back(Levels().size());
+        PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+      },
+      [&] {
+        levels.push_back(Levels().size());
+        PostKey(win32::WM_KEYDOWN, win32::VK_F10);
+      },
+  };
+  RestartScript();
+  EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(levels, (std::vector<std::size_t>{2, 1, 2}));
+}
+
 TEST_F(MenuSessionTest, AnOwnerDeletedDuringTheSessionEndsItWithoutAResult) {
   steps = {[this] { owner.reset(); }};
   Window* raw = owner.get();

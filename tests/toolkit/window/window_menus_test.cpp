@@ -170,9 +170,10 @@ TEST_F(WindowMenusTest, ANativeMenuCarriesTheItemsStatesAndTranslatedTextsAndFol
   off.enabled = false;
   MenuItem raw(4, L"Raw");
   raw.translate = false;
-  const std::vector<MenuSpec> specs = {MenuSpec{
-      L"&File", {MenuItem(1, L"Open"), MenuItem(0, L""), off, MenuItem(3, L"Wrap", {}, true), raw,
-                 MenuItem(0, L"Recent", {MenuItem(5, L"One")})}}};
+  MenuItem recent_row(0, L"Recent", {MenuItem(5, L"One")});
+  recent_row.enabled = false;
+  const std::vector<MenuSpec> specs = {
+      MenuSpec{L"&File", {MenuItem(1, L"Open"), MenuItem(0, L""), off, MenuItem(3, L"Wrap", {}, true), raw, recent_row}}};
   window.SetMenuBar(specs, nullptr);
   const win32::HMENU bar = win32::GetMenu(window.NativeHandle());
   ASSERT_NE(bar, nullptr);
@@ -189,7 +190,11 @@ TEST_F(WindowMenusTest, ANativeMenuCarriesTheItemsStatesAndTranslatedTextsAndFol
   EXPECT_EQ(state(1) & (win32::MF_GRAYED | win32::MF_CHECKED), 0u);
   EXPECT_EQ(state(2) & (win32::MF_GRAYED | win32::MF_CHECKED), win32::MF_GRAYED);
   EXPECT_EQ(state(3) & (win32::MF_GRAYED | win32::MF_CHECKED), win32::MF_CHECKED);
-  EXPECT_NE(state(5), 0xFFFFFFFFu) << "a row with children is a submenu holding them";
+  const win32::HMENU file = win32::GetSubMenu(bar, 0);
+  const win32::HMENU recent = win32::GetSubMenu(file, 5);
+  ASSERT_NE(recent, nullptr) << "a row with children opens a submenu";
+  EXPECT_EQ(win32::GetMenuState(recent, 0, win32::MF_BYPOSITION), 0u) << "holding its rows";
+  EXPECT_NE(win32::GetMenuState(file, 5, win32::MF_BYPOSITION) & win32::MF_GRAYED, 0u) << "a disabled one grayed";
   window.SetMenuBar(specs, nullptr);
   EXPECT_EQ(win32::GetMenu(window.NativeHandle()), bar) << "the same menus keep their native menu";
 
@@ -210,6 +215,10 @@ TEST_F(WindowMenusTest, ANativeMenuCarriesTheItemsStatesAndTranslatedTextsAndFol
   const win32::HMENU edit = win32::GetMenu(window.NativeHandle());
   EXPECT_NE(win32::GetMenuState(edit, 7, win32::MF_BYCOMMAND), 0xFFFFFFFFu) << "other menus are built anew";
   EXPECT_EQ(win32::GetMenuState(edit, 1, win32::MF_BYCOMMAND), 0xFFFFFFFFu);
+  window.SetNativeMenuBarEnabled(false);
+  EXPECT_EQ(win32::GetMenu(window.NativeHandle()), nullptr) << "disallowing removes the native menu at once";
+  window.SetNativeMenuBarEnabled(true);
+  EXPECT_NE(win32::GetMenu(window.NativeHandle()), nullptr);
   SetTranslateHook(nullptr);
   SetLanguage(language);
 }
@@ -248,6 +257,8 @@ TEST_F(WindowMenusTest, InTestModeASingleEnabledLeafIsChosenAtOnceWhileTwoItemsR
   window.ShowPopupMenu({10, 10}, {MenuItem(3, L"Only")}, [&chosen](int id) { chosen.push_back(id); }, 0, {});
   EXPECT_EQ(chosen, std::vector<int>{3});
   EXPECT_EQ(window.MenuSessionCount(), 1u);
+  window.ShowPopupMenu({10, 10}, {}, [&chosen](int id) { chosen.push_back(id); }, 0, {});
+  EXPECT_EQ(window.MenuSessionCount(), 1u) << "no items, no menu";
 
   // Two items: a real session, which the queued Down and Enter drive to the
   // first row.
