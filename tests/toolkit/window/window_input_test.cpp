@@ -251,6 +251,30 @@ TEST_F(WindowInputTest, AnUnhandledKeyTravelsFocusAncestorsRootHandlerThenTab) {
   Send(win32::WM_KEYUP, 'X', 1);
   EXPECT_EQ(log, (Log{"button.up", "root.up", "handler"})) << "releases skip the ancestors";
   EXPECT_EQ(handler_calls, (std::vector<std::pair<std::uint32_t, bool>>{{'X', true}, {'X', false}}));
+  ASSERT_FALSE(button->key_events.empty());
+  EXPECT_FALSE(button->key_events.front().repeat);
+  Send(win32::WM_KEYDOWN, 'X', 0x40000001);
+  EXPECT_TRUE(button->key_events.back().repeat) << "bit 30: the key was already down";
+}
+
+TEST_F(WindowInputTest, AKeyCarriesTheModifiersHeldOnTheKeyboard) {
+  window.SetFocusedElement(button.get());
+  const struct {
+    std::vector<int> held;
+    std::uint32_t modifiers;
+  } cases[] = {
+      {{}, 0},
+      {{win32::VK_SHIFT}, kModShift},
+      {{win32::VK_MENU}, kModAlt},
+      {{win32::VK_CONTROL, win32::VK_SHIFT}, kModCtrl | kModShift},
+  };
+  for (const auto& c : cases) {
+    HoldKeys(c.held);
+    Send(win32::WM_KEYDOWN, 'X', 1);
+    ASSERT_FALSE(button->key_events.empty());
+    EXPECT_EQ(button->key_events.back().modifiers, c.modifiers);
+    ReleaseKeys(c.held);
+  }
 }
 
 TEST_F(WindowInputTest, AFocusedElementThatLeavesTheTreeDuringItsKeyIsRoutedSafely) {
@@ -291,6 +315,26 @@ TEST_F(WindowInputTest, TabAndShiftTabMoveTheFocusAndWrap) {
   EXPECT_TRUE(window.FocusFirstOrLast(panel.get(), ScopeEnd::Last));
   EXPECT_EQ(window.FocusedElement(), button.get());
   EXPECT_FALSE(window.FocusFirstOrLast(nullptr, ScopeEnd::First));
+}
+
+TEST_F(WindowInputTest, NavigationKeysSwitchTheFocusCuesOnAndRepaint) {
+  const struct {
+    std::uint32_t key;
+    bool on;
+  } cases[] = {
+      {win32::VK_PRIOR, true}, {win32::VK_HOME, true}, {win32::VK_LEFT, true}, {win32::VK_DOWN, true},
+      {0x75, true},  // F6
+      {win32::VK_SPACE, false}, {0x29, false}, {0x74, false}, {'X', false},
+  };
+  for (const auto& c : cases) {
+    window.SetShowsFocusCues(false);
+    root->ClearDirtyFlags(kDirtyAll);
+    Send(win32::WM_KEYDOWN, c.key, 1);
+    EXPECT_EQ(window.ShowsFocusCues(), c.on) << "key " << c.key;
+    if (c.on) {
+      EXPECT_NE(root->DirtyFlags() & kDirtyPaint, 0u) << "key " << c.key;
+    }
+  }
 }
 
 TEST_F(WindowInputTest, TabWithNothingFocusableIsLeftToTheDefault) {

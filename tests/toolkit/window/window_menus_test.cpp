@@ -276,6 +276,11 @@ TEST_F(WindowMenusTest, InTestModeASingleEnabledLeafIsChosenAtOnceWhileTwoItemsR
   off.enabled = false;
   window.ShowPopupMenu({10, 10}, {off}, [&chosen](int id) { chosen.push_back(id); }, 0, {});
   EXPECT_EQ(chosen, (std::vector<int>{3, 4}));
+  // Nor is a single row that opens a submenu.
+  win32::headless::PressKey(win32::VK_ESCAPE);
+  window.ShowPopupMenu({10, 10}, {MenuItem(6, L"Sub", {MenuItem(7, L"Inner")})},
+                       [&chosen](int id) { chosen.push_back(id); }, 0, {});
+  EXPECT_EQ(chosen, (std::vector<int>{3, 4}));
 }
 
 TEST_F(WindowMenusTest, TheClassicCaptionAnswersTheHitTestByPart) {
