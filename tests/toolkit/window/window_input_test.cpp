@@ -357,6 +357,30 @@ TEST_F(WindowInputTest, FocusIsRefusedUnderADisabledParentAndTheOldFocusIsTold) 
   EXPECT_FALSE(field->HasFocusFlag());
 }
 
+TEST_F(WindowInputTest, FocusGoesOnlyToAFocusableElementOfThisWindowAndOnce) {
+  window.SetFocusedElement(button.get());
+  EXPECT_TRUE(button->HasFocusFlag());
+  log.clear();
+  window.SetFocusedElement(button.get());
+  EXPECT_TRUE(log.empty()) << "focusing the focus again tells nobody";
+
+  auto stranger = std::make_shared<Probe>("stranger", &log);
+  stranger->SetFocusable(true);
+  Window elsewhere;
+  ASSERT_TRUE(elsewhere.Create(L"elsewhere", 100, 100, {.noRenderer = true}));
+  elsewhere.SetContent(stranger);
+  const struct {
+    const char* what;
+    Element* element;
+  } refused[] = {{"an element of another window", stranger.get()}, {"an element that takes no focus", panel.get()}};
+  for (const auto& c : refused) {
+    window.SetFocusedElement(button.get());
+    window.SetFocusedElement(c.element);
+    EXPECT_EQ(window.FocusedElement(), nullptr) << c.what;
+    EXPECT_FALSE(c.element->HasFocusFlag()) << c.what;
+  }
+}
+
 TEST_F(WindowInputTest, StaleReferencesAreDroppedWhenTheirElementIsHiddenOrDisabled) {
   window.SetFocusedElement(field.get());
   field->SetVisible(false);
@@ -365,11 +389,26 @@ TEST_F(WindowInputTest, StaleReferencesAreDroppedWhenTheirElementIsHiddenOrDisab
   EXPECT_FALSE(field->HasFocusFlag());
 
   window.SetCapture(button.get(), 1);
+  win32::SetCapture(window.NativeHandle());
   button->SetEnabled(false);
   log.clear();
   window.DropStaleElementReferences();
   EXPECT_EQ(window.CapturedElement(), nullptr);
+  EXPECT_EQ(window.CaptureButton(), 0);
+  EXPECT_EQ(win32::GetCapture(), nullptr);
   EXPECT_EQ(Only(".cancel"), (Log{"button.cancel"}));
+
+  // A disabled focus is told it lost the focus; a disabled hover is unhovered.
+  button->SetEnabled(true);
+  window.SetFocusedElement(other.get());
+  Send(win32::WM_MOUSEMOVE, 0, At(20, 160));
+  ASSERT_EQ(window.HoveredElement(), other.get());
+  other->SetEnabled(false);
+  log.clear();
+  window.DropStaleElementReferences();
+  EXPECT_EQ(window.FocusedElement(), nullptr);
+  EXPECT_EQ(window.HoveredElement(), nullptr);
+  EXPECT_EQ(log, (Log{"other.lost", "other.unhovered"}));
 }
 
 TEST_F(WindowInputTest, EveryKeyCharacterAndPointerMessageCountsAsOneInput) {

@@ -206,6 +206,8 @@ TEST_F(WindowMenusTest, ANativeMenuCarriesTheItemsStatesAndTranslatedTextsAndFol
   EXPECT_EQ(state(1) & (win32::MF_GRAYED | win32::MF_CHECKED), win32::MF_GRAYED | win32::MF_CHECKED);
   window.SetMenuEnabled(2, true);
   EXPECT_EQ(state(2) & (win32::MF_GRAYED | win32::MF_CHECKED), 0u);
+  window.SetMenuChecked(3, false);
+  EXPECT_EQ(state(3) & (win32::MF_GRAYED | win32::MF_CHECKED), 0u);
   window.SetMenuText(1, L"Load");
   EXPECT_EQ(text(1, win32::MF_BYCOMMAND), L"[Load]");
   EXPECT_EQ(state(1) & (win32::MF_GRAYED | win32::MF_CHECKED), win32::MF_GRAYED | win32::MF_CHECKED)
