@@ -22,6 +22,7 @@
 #include "toolkit/chrome/cursor_glyphs.h"
 #include "toolkit/chrome/effects.h"
 #include "toolkit/element/element.h"
+#include "toolkit/element/scroll_viewer.h"
 #include "toolkit/window/window.h"
 
 namespace vx::ui {
@@ -315,6 +316,9 @@ TEST_F(WindowInputTest, TabAndShiftTabMoveTheFocusAndWrap) {
   EXPECT_TRUE(window.FocusFirstOrLast(panel.get(), ScopeEnd::Last));
   EXPECT_EQ(window.FocusedElement(), button.get());
   EXPECT_FALSE(window.FocusFirstOrLast(nullptr, ScopeEnd::First));
+  window.SetShowsFocusCues(false);
+  EXPECT_TRUE(window.MoveFocus(TabDirection::Forward));
+  EXPECT_TRUE(window.ShowsFocusCues()) << "moving the focus without a key shows the cues too";
 }
 
 TEST_F(WindowInputTest, NavigationKeysSwitchTheFocusCuesOnAndRepaint) {
@@ -340,6 +344,7 @@ TEST_F(WindowInputTest, NavigationKeysSwitchTheFocusCuesOnAndRepaint) {
 TEST_F(WindowInputTest, TabWithNothingFocusableIsLeftToTheDefault) {
   for (auto* e : {field.get(), button.get(), other.get()}) e->SetFocusable(false);
   EXPECT_FALSE(window.MoveFocus(TabDirection::Forward));
+  EXPECT_FALSE(window.FocusFirstOrLast(panel.get(), ScopeEnd::First));
   KeyEvent tab;
   tab.virtual_key = win32::VK_TAB;
   EXPECT_FALSE(window.HandleTabKey(tab));
@@ -379,6 +384,25 @@ TEST_F(WindowInputTest, FocusGoesOnlyToAFocusableElementOfThisWindowAndOnce) {
     EXPECT_EQ(window.FocusedElement(), nullptr) << c.what;
     EXPECT_FALSE(c.element->HasFocusFlag()) << c.what;
   }
+}
+
+TEST_F(WindowInputTest, TheNewFocusIsScrolledIntoView) {
+  auto viewer = std::make_shared<ScrollViewer>();
+  auto content = std::make_shared<Element>();
+  content->SetExplicitSize(100, 1000);
+  auto far = std::make_shared<Probe>("far", &log);
+  far->SetFocusable(true);
+  content->AddChild(far);
+  viewer->SetContent(content);
+  Window scrolled;
+  ASSERT_TRUE(scrolled.Create(L"scrolled", 300, 300, {.noRenderer = true}));
+  scrolled.SetContent(viewer);
+  scrolled.SetClientSize(300, 300);
+  scrolled.Relayout();
+  far->Arrange({0, 400, 50, 40});  // below the view
+  ASSERT_EQ(viewer->OffsetY(), 0.0f);
+  scrolled.SetFocusedElement(far.get());
+  EXPECT_GT(viewer->OffsetY(), 0.0f);
 }
 
 TEST_F(WindowInputTest, StaleReferencesAreDroppedWhenTheirElementIsHiddenOrDisabled) {
