@@ -278,6 +278,33 @@ TEST_F(WindowInputTest, AKeyCarriesTheModifiersHeldOnTheKeyboard) {
   }
 }
 
+// With a menu bar the window's root hosts the content: keys reach the content
+// after the root once, never twice.
+TEST_F(WindowInputTest, UnderAHostingRootTheContentIsOfferedAKeyOnce) {
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+  ASSERT_NE(window.Root(), root.get());
+  root->SetFocusable(true);
+  const struct {
+    const char* what;
+    Element* focus;
+    std::uint32_t msg;
+    Log seen;
+  } cases[] = {
+      {"a press under a focused child", button.get(), win32::WM_KEYDOWN, {"button.down", "panel.down", "root.down"}},
+      {"a press without focus", nullptr, win32::WM_KEYDOWN, {"root.down"}},
+      {"a press on the focused content", root.get(), win32::WM_KEYDOWN, {"root.down"}},
+      {"a release on the focused content", root.get(), win32::WM_KEYUP, {"root.up"}},
+      {"a character on the focused content", root.get(), win32::WM_CHAR, {"root.char"}},
+  };
+  for (const auto& c : cases) {
+    window.SetFocusedElement(c.focus);
+    root->handles_chars = false;
+    log.clear();
+    Send(c.msg, c.msg == win32::WM_CHAR ? 'x' : 'X', 1);
+    EXPECT_EQ(log, c.seen) << c.what;
+  }
+}
+
 TEST_F(WindowInputTest, AFocusedElementThatLeavesTheTreeDuringItsKeyIsRoutedSafely) {
   window.SetFocusedElement(button.get());
   Probe* seen = button.get();
