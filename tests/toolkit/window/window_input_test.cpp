@@ -460,6 +460,16 @@ TEST_F(WindowInputTest, StaleReferencesAreDroppedWhenTheirElementIsHiddenOrDisab
   EXPECT_EQ(window.FocusedElement(), nullptr);
   EXPECT_EQ(window.HoveredElement(), nullptr);
   EXPECT_EQ(log, (Log{"other.lost", "other.unhovered"}));
+
+  // Keys and characters drop a focus disabled since, before they are routed.
+  for (const std::uint32_t msg : {win32::WM_KEYDOWN, win32::WM_CHAR}) {
+    field->SetEnabled(true);
+    window.SetFocusedElement(field.get());
+    field->SetEnabled(false);
+    log.clear();
+    Send(msg, msg == win32::WM_CHAR ? 'x' : 'X', 1);
+    EXPECT_EQ(log, (Log{"field.lost", msg == win32::WM_CHAR ? "root.char" : "root.down"})) << msg;
+  }
 }
 
 TEST_F(WindowInputTest, EveryKeyCharacterAndPointerMessageCountsAsOneInput) {
