@@ -256,6 +256,14 @@ TEST_F(WindowInputTest, AnUnhandledKeyTravelsFocusAncestorsRootHandlerThenTab) {
   EXPECT_FALSE(button->key_events.front().repeat);
   Send(win32::WM_KEYDOWN, 'X', 0x40000001);
   EXPECT_TRUE(button->key_events.back().repeat) << "bit 30: the key was already down";
+  // A key nobody handles goes on to the system: Alt+F4 asks to close.
+  int asked = 0;
+  window.SetCloseHandler([&asked] {
+    ++asked;
+    return false;
+  });
+  Send(win32::WM_SYSKEYDOWN, win32::VK_F4, win32::KF_ALTDOWN_BIT);
+  EXPECT_EQ(asked, 1);
 }
 
 TEST_F(WindowInputTest, AKeyCarriesTheModifiersHeldOnTheKeyboard) {
@@ -323,6 +331,10 @@ TEST_F(WindowInputTest, SpaceWithoutModifiersGoesToTheRootFirstWhenTheFocusTakes
   log.clear();
   Send(win32::WM_KEYDOWN, win32::VK_SPACE, 1);
   EXPECT_EQ(log, (Log{"root.down", "button.down", "panel.down", "root.down"}));
+  window.SetFocusedElement(field.get());
+  log.clear();
+  Send(win32::WM_KEYDOWN, win32::VK_SPACE, 1);
+  EXPECT_EQ(log, (Log{"field.down"})) << "a text field's Space is left to become a character";
 }
 
 TEST_F(WindowInputTest, TabAndShiftTabMoveTheFocusAndWrap) {
@@ -575,6 +587,7 @@ TEST_F(WindowInputTest, EscWhileDraggingCancelsOnlyTheDrag) {
   EXPECT_EQ(Send(win32::WM_KEYDOWN, win32::VK_ESCAPE, 1), 0);
   EXPECT_FALSE(window.Drag().Active);
   EXPECT_EQ(Only(".cancel"), Log{});
+  EXPECT_EQ(Only(".down"), Log{}) << "the Esc goes no further";
   EXPECT_EQ(window.CapturedElement(), nullptr);
 
   // Losing the mouse ends a drag as well, and says so in test mode.
@@ -637,6 +650,9 @@ TEST_F(WindowInputTest, KeyboardContextMenuKeysOfferTheFocusedElementsChain) {
   EXPECT_EQ(menu->at.y, 210);
   menu->at = {-1, -1};
   EXPECT_EQ(Send(win32::WM_CONTEXTMENU, 0, -1), 0);
+  EXPECT_EQ(menu->at.x, 220);
+  menu->at = {-1, -1};
+  EXPECT_EQ(Send(win32::WM_KEYDOWN, 0x5D, 1), 0) << "the Applications key";
   EXPECT_EQ(menu->at.x, 220);
 }
 

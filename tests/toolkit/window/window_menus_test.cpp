@@ -401,6 +401,26 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
   win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_SHIFT, 0);
   win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
   EXPECT_EQ(window.FocusedElement(), content.get());
+  // Alt with Ctrl held is no tap, and in fullscreen the bar takes no keys.
+  win32::headless::KeyDown(win32::VK_CONTROL);
+  Pump();
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
+  EXPECT_EQ(window.FocusedElement(), content.get()) << "Ctrl+Alt";
+  win32::headless::KeyUp(win32::VK_CONTROL);
+  win32::headless::KeyDown(win32::VK_SHIFT);
+  Pump();
+  win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_F10, 0);
+  EXPECT_EQ(window.FocusedElement(), content.get()) << "Shift+F10 is the context menu's";
+  win32::headless::KeyUp(win32::VK_SHIFT);
+  Pump();
+  window.SetFullscreen(true);
+  window.SetFocusedElement(content.get());
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
+  EXPECT_EQ(window.FocusedElement(), content.get()) << "fullscreen";
+  window.SetFullscreen(false);
+  window.SetFocusedElement(content.get());
   // Tab passes the bar by: it is reached with Alt and F10.
   for (int i = 0; i < 2; ++i) {
     win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_TAB, 0);
