@@ -115,6 +115,13 @@ int GetMenuItemCount(HMENU menu) {
   return m ? static_cast<int>(m->items.size()) : -1;
 }
 
+HMENU GetSubMenu(HMENU menu, int position) {
+  Lock lock(Sys().mu);
+  if (position < 0) return nullptr;
+  MenuItem* i = FindItem(menu, static_cast<UINT>(position), MF_BYPOSITION);
+  return i && (i->flags & MF_POPUP) ? i->submenu : nullptr;
+}
+
 int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int count, UINT flags) {
   Lock lock(Sys().mu);
   MenuItem* i = FindItem(menu, item, flags);

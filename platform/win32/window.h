@@ -111,6 +111,8 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);
 // The item's flags, or 0xFFFFFFFF for no such item.
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 int GetMenuItemCount(HMENU menu);
+// The submenu of the item at a position; null when that item opens none.
+HMENU GetSubMenu(HMENU menu, int position);
 // Copies the item's text like GetWindowTextW; 0 for no such item.
 int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int count, UINT flags);
 BOOL SetMenu(HWND hwnd, HMENU menu);

@@ -32,6 +32,10 @@ TEST_F(ServicesTest, MenusKeepTheirItemsAndStates) {
   EXPECT_EQ(GetMenuState(bar, 101, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
   EXPECT_EQ(EnableMenuItem(bar, 102, MF_ENABLED), static_cast<BOOL>(MF_GRAYED));
   EXPECT_EQ(GetMenuState(bar, 0, MF_BYPOSITION) >> 8, 3u);  // a submenu of three items
+  EXPECT_EQ(GetSubMenu(bar, 0), file);
+  EXPECT_EQ(GetSubMenu(file, 0), nullptr) << "a command opens no submenu";
+  EXPECT_EQ(GetSubMenu(bar, 1), nullptr);
+  EXPECT_EQ(GetSubMenu(bar, -1), nullptr);
   EXPECT_EQ(GetMenuState(bar, 999, MF_BYCOMMAND), 0xFFFFFFFFu);
   wchar_t text[6];
   EXPECT_EQ(GetMenuStringW(file, 0, text, 6, MF_BYPOSITION), 5);

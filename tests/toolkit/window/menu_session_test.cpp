@@ -165,6 +165,26 @@ TEST_F(MenuSessionTest, AContextMenuForwardsTheRightReleaseAndCloseOnAnOutsidePr
   }
 }
 
+TEST_F(MenuSessionTest, ACommandMenuListsItsCommandsWithSeparatorsBeforeTheListedIndices) {
+  std::vector<std::int32_t> ids;
+  std::vector<std::wstring> labels;
+  steps = {[&] {
+    for (const MenuItem& item : MenuOf(0)->Items()) {
+      ids.push_back(item.id);
+      labels.push_back(item.text);
+    }
+    PostKey(win32::WM_KEYDOWN, win32::VK_END);
+    PostKey(win32::WM_KEYDOWN, win32::VK_RETURN);
+  }};
+  RestartScript();
+  std::vector<int> chosen;
+  owner->ShowCommandMenu({100, 100}, {{7, L"Cut"}, {8, L"Copy"}, {9, L"Paste"}},
+                         [&chosen](int id) { chosen.push_back(id); }, {2});
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 8, 0, 9}));
+  EXPECT_EQ(labels, (std::vector<std::wstring>{L"Cut", L"Copy", L"", L"Paste"}));
+  EXPECT_EQ(chosen, std::vector<int>{9});
+}
+
 TEST_F(MenuSessionTest, AComboListIgnoresTheFirstReleaseOutsideAndChoosesWhereTheDragEnds) {
   std::size_t levels_after_release = 0;
   bool down_at_open = false;
@@ -667,6 +687,20 @@ TEST_F(MenuSessionTest, CharactersReachTheMenuAndOtherInputLeavesItOpen) {
       {"a held Alt", [this] { PostKey(win32::WM_SYSKEYDOWN, win32::VK_MENU, 0x40000000); }, -1},
       {"a middle press forwarded to the owner",
        [this] { Post(win32::WM_MBUTTONDOWN, OwnerPoint({500, 400}), win32::MK_MBUTTON); }, -1},
+      // The automation hook's keys, honoured in test mode: a press moves
+      // the highlight, a release does nothing.
+      {"an automation key press",
+       [this] {
+         SetTestMode(true);
+         PostKey(win32::WM_APP + 1, win32::VK_DOWN);
+       },
+       0},
+      {"an automation key release",
+       [this] {
+         SetTestMode(true);
+         PostKey(win32::WM_APP + 1, win32::VK_DOWN, kHookKeyUp);
+       },
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -687,6 +721,7 @@ TEST_F(MenuSessionTest, CharactersReachTheMenuAndOtherInputLeavesItOpen) {
     win32::MSG msg{};
     while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageW(&msg);
     win32::ReleaseCapture();
+    SetTestMode(false);
   }
 }
 
@@ -750,6 +785,33 @@ TEST_F(MenuSessionTest, KeysAndLostConditionsEndTheSessionWithoutACommand) {
     EXPECT_EQ(quit, c.quit_code);
     owner->ShowAndActivate();
   }
+}
+
+TEST_F(MenuSessionTest, ASubmenuClosedByLeftCanBeOpenedAgainByRight) {
+  const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(21, L"Inner")})};
+  std::vector<std::size_t> levels;
+  steps = {
+      [this] {
+        PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+        PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+        PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+      },
+      [&] {
+        levels.push_back(Levels().size());
+        PostKey(win32::WM_KEYDOWN, win32::VK_LEFT);
+      },
+      [&] {
+        levels.push_back(Levels().size());
+        PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+      },
+      [&] {
+        levels.push_back(Levels().size());
+        PostKey(win32::WM_KEYDOWN, win32::VK_F10);
+      },
+  };
+  RestartScript();
+  EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(levels, (std::vector<std::size_t>{2, 1, 2}));
 }
 
 TEST_F(MenuSessionTest, AnOwnerDeletedDuringTheSessionEndsItWithoutAResult) {

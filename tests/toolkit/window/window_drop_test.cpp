@@ -69,6 +69,7 @@ class FileList final : public win32::IDataObject {
     medium->tymed = win32::TYMED_HGLOBAL;
     medium->hGlobal = win32::CreateFileDropBlock(paths_);
     medium->pUnkForRelease = nullptr;
+    handed_out = medium->hGlobal;
     return win32::S_OK;
   }
   win32::HRESULT GetDataHere(win32::FORMATETC*, win32::STGMEDIUM*) override { return win32::E_NOTIMPL; }
@@ -82,6 +83,7 @@ class FileList final : public win32::IDataObject {
   win32::HRESULT DUnadvise(win32::DWORD) override { return win32::E_NOTIMPL; }
   win32::HRESULT EnumDAdvise(win32::IEnumSTATDATA**) override { return win32::E_NOTIMPL; }
   bool fails = false;
+  win32::HGLOBAL handed_out = nullptr;  // the last block GetData gave away
 
  private:
   std::vector<std::wstring> paths_;
@@ -97,6 +99,7 @@ class RecordingTarget final : public win32::IDropTarget {
   win32::ULONG AddRef() override { return 2; }
   win32::ULONG Release() override { return 1; }
   win32::HRESULT DragEnter(win32::IDataObject* data, win32::DWORD, win32::POINTL, win32::DWORD* effect) override {
+    offered = *effect;
     win32::FORMATETC format{win32::CF_HDROP, nullptr, win32::DVASPECT_CONTENT, -1, win32::TYMED_HGLOBAL};
     win32::STGMEDIUM medium{};
     if (data->GetData(&format, &medium) == win32::S_OK) {
@@ -120,6 +123,7 @@ class RecordingTarget final : public win32::IDropTarget {
     return win32::S_OK;
   }
   win32::DWORD drop_effect = win32::DROPEFFECT_COPY;
+  win32::DWORD offered = win32::DROPEFFECT_NONE;  // the effects the source allows
   std::size_t block_size = 0;
   bool offers_text = false;
   std::vector<std::wstring> files;
@@ -201,6 +205,13 @@ TEST_F(WindowDropTest, ADropTargetHeldPastItsWindowAnswersNone) {
     target->AddRef();  // as a drag loop that is still running would
   }
   ASSERT_EQ(target->LinkedWindow(), nullptr);
+  void* as_target = nullptr;
+  ASSERT_EQ(target->QueryInterface(win32::IID_IDropTarget, &as_target), win32::S_OK);
+  EXPECT_EQ(as_target, static_cast<void*>(target));
+  target->Release();
+  void* as_data = &as_target;
+  EXPECT_EQ(target->QueryInterface(win32::IID_IDataObject, &as_data), win32::E_NOINTERFACE);
+  EXPECT_EQ(as_data, nullptr);
   FileList data(two);
   win32::DWORD effect = 99;
   EXPECT_EQ(target->DragEnter(&data, win32::MK_LBUTTON, {10, 10}, &effect), win32::S_OK);
@@ -293,6 +304,8 @@ TEST_F(WindowDropTest, ReadingADataObjectWithoutFilesGivesAnEmptyList) {
   EXPECT_TRUE(Window::ReadDroppedFiles(&none).empty());
   FileList both(two);
   EXPECT_EQ(Window::ReadDroppedFiles(&both), two);
+  ASSERT_NE(both.handed_out, nullptr);
+  EXPECT_EQ(win32::GlobalSize(both.handed_out), 0u) << "the reader frees the block it was given";
 }
 
 TEST_F(WindowDropTest, AnInWindowDragPaintsItsChipInTheFrame) {
@@ -326,6 +339,38 @@ TEST_F(WindowDropTest, APayloadWithoutDataOrPathsStartsNoDrag) {
   EXPECT_EQ(win32::GetCapture(), window.NativeHandle());
   ASSERT_EQ(window.TestProbes().size(), 2u);
   EXPECT_EQ(window.TestProbes()[0].name, "test_drag_started");
+}
+
+TEST_F(WindowDropTest, ANewDragEndsTheRunningOneAndOnlyAFileDragsEndTellsTheHoverHandler) {
+  InstallHandlers(1);
+  win32::ShowWindow(window.NativeHandle(), win32::SW_SHOW);
+  auto files = [this] {
+    DragPayload p;
+    p.kind = L"files";
+    p.files = two;
+    return p;
+  };
+  DragPayload item;
+  item.kind = L"item";
+  item.data = std::make_shared<int>(1);
+
+  const win32::POINT cursor = Screen(30, 40);
+  win32::SetCursorPos(cursor.x, cursor.y);
+  window.ShowTooltip(L"tip", {20, 20}, 0);
+  ASSERT_TRUE(window.IsTooltipVisible());
+  window.BeginDrag(files(), nullptr);
+  EXPECT_FALSE(window.IsTooltipVisible()) << "a drag hides the tooltip";
+  EXPECT_EQ(window.Drag().LastPoint.x, 30.0f) << "a drag from (0, 0) starts at the cursor";
+  EXPECT_EQ(window.Drag().LastPoint.y, 40.0f);
+
+  window.BeginDrag(std::move(item), {5, 5}, nullptr);
+  EXPECT_EQ(window.Drag().Payload.kind, L"item");
+  EXPECT_EQ(hovers, std::vector<std::size_t>{0}) << "the running file drag was cancelled first";
+  window.CancelDrag();
+  EXPECT_EQ(hovers.size(), 1u) << "a drag without files ends without the hover handler";
+  window.BeginDrag(files(), {5, 5}, nullptr);
+  window.CancelDrag();
+  EXPECT_EQ(hovers, (std::vector<std::size_t>{0, 0}));
 }
 
 TEST_F(WindowDropTest, APointerDragWithoutPathsStaysInTheWindowAndDropsOnRelease) {
@@ -382,6 +427,7 @@ TEST_F(WindowDropTest, AFileDragOutOffersTheBlockAndAnswersTrueForACopy) {
   EXPECT_TRUE(window.BeginFileDrag({L"abcd", L"efghi"}));
   EXPECT_EQ(target.block_size, 44u) << "20 + 2 x (5 + 6 + 1)";
   EXPECT_FALSE(target.offers_text) << "only the file list is offered";
+  EXPECT_EQ(target.offered, win32::DROPEFFECT_COPY) << "a copy, never a move";
   EXPECT_EQ(target.files, (std::vector<std::wstring>{L"abcd", L"efghi"}));
   EXPECT_EQ(target.drops, 1);
 
@@ -390,7 +436,11 @@ TEST_F(WindowDropTest, AFileDragOutOffersTheBlockAndAnswersTrueForACopy) {
   win32::headless::SetDragScript({{.point = {1250, 150}}});
   target.drop_effect = win32::DROPEFFECT_NONE;
   EXPECT_FALSE(window.BeginFileDrag({L"abcd"})) << "a drop the target refuses is no copy";
+  win32::headless::SetDragScript({{.point = {1250, 150}}});
+  target.drop_effect = win32::DROPEFFECT_COPY;
+  const int drops = target.drops;
   EXPECT_FALSE(window.BeginFileDrag({})) << "nothing to drag";
+  EXPECT_EQ(target.drops, drops) << "no drag loop runs for an empty list";
   win32::RevokeDragDrop(other.NativeHandle());
 }
 

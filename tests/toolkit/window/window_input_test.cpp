@@ -22,6 +22,7 @@
 #include "toolkit/chrome/cursor_glyphs.h"
 #include "toolkit/chrome/effects.h"
 #include "toolkit/element/element.h"
+#include "toolkit/element/scroll_viewer.h"
 #include "toolkit/window/window.h"
 
 namespace vx::ui {
@@ -251,6 +252,65 @@ TEST_F(WindowInputTest, AnUnhandledKeyTravelsFocusAncestorsRootHandlerThenTab) {
   Send(win32::WM_KEYUP, 'X', 1);
   EXPECT_EQ(log, (Log{"button.up", "root.up", "handler"})) << "releases skip the ancestors";
   EXPECT_EQ(handler_calls, (std::vector<std::pair<std::uint32_t, bool>>{{'X', true}, {'X', false}}));
+  ASSERT_FALSE(button->key_events.empty());
+  EXPECT_FALSE(button->key_events.front().repeat);
+  Send(win32::WM_KEYDOWN, 'X', 0x40000001);
+  EXPECT_TRUE(button->key_events.back().repeat) << "bit 30: the key was already down";
+  // A key nobody handles goes on to the system: Alt+F4 asks to close.
+  int asked = 0;
+  window.SetCloseHandler([&asked] {
+    ++asked;
+    return false;
+  });
+  Send(win32::WM_SYSKEYDOWN, win32::VK_F4, win32::KF_ALTDOWN_BIT);
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(WindowInputTest, AKeyCarriesTheModifiersHeldOnTheKeyboard) {
+  window.SetFocusedElement(button.get());
+  const struct {
+    std::vector<int> held;
+    std::uint32_t modifiers;
+  } cases[] = {
+      {{}, 0},
+      {{win32::VK_SHIFT}, kModShift},
+      {{win32::VK_MENU}, kModAlt},
+      {{win32::VK_CONTROL, win32::VK_SHIFT}, kModCtrl | kModShift},
+  };
+  for (const auto& c : cases) {
+    HoldKeys(c.held);
+    Send(win32::WM_KEYDOWN, 'X', 1);
+    ASSERT_FALSE(button->key_events.empty());
+    EXPECT_EQ(button->key_events.back().modifiers, c.modifiers);
+    ReleaseKeys(c.held);
+  }
+}
+
+// With a menu bar the window's root hosts the content: keys reach the content
+// after the root once, never twice.
+TEST_F(WindowInputTest, UnderAHostingRootTheContentIsOfferedAKeyOnce) {
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+  ASSERT_NE(window.Root(), root.get());
+  root->SetFocusable(true);
+  const struct {
+    const char* what;
+    Element* focus;
+    std::uint32_t msg;
+    Log seen;
+  } cases[] = {
+      {"a press under a focused child", button.get(), win32::WM_KEYDOWN, {"button.down", "panel.down", "root.down"}},
+      {"a press without focus", nullptr, win32::WM_KEYDOWN, {"root.down"}},
+      {"a press on the focused content", root.get(), win32::WM_KEYDOWN, {"root.down"}},
+      {"a release on the focused content", root.get(), win32::WM_KEYUP, {"root.up"}},
+      {"a character on the focused content", root.get(), win32::WM_CHAR, {"root.char"}},
+  };
+  for (const auto& c : cases) {
+    window.SetFocusedElement(c.focus);
+    root->handles_chars = false;
+    log.clear();
+    Send(c.msg, c.msg == win32::WM_CHAR ? 'x' : 'X', 1);
+    EXPECT_EQ(log, c.seen) << c.what;
+  }
 }
 
 TEST_F(WindowInputTest, AFocusedElementThatLeavesTheTreeDuringItsKeyIsRoutedSafely) {
@@ -271,6 +331,10 @@ TEST_F(WindowInputTest, SpaceWithoutModifiersGoesToTheRootFirstWhenTheFocusTakes
   log.clear();
   Send(win32::WM_KEYDOWN, win32::VK_SPACE, 1);
   EXPECT_EQ(log, (Log{"root.down", "button.down", "panel.down", "root.down"}));
+  window.SetFocusedElement(field.get());
+  log.clear();
+  Send(win32::WM_KEYDOWN, win32::VK_SPACE, 1);
+  EXPECT_EQ(log, (Log{"field.down"})) << "a text field's Space is left to become a character";
 }
 
 TEST_F(WindowInputTest, TabAndShiftTabMoveTheFocusAndWrap) {
@@ -291,11 +355,35 @@ TEST_F(WindowInputTest, TabAndShiftTabMoveTheFocusAndWrap) {
   EXPECT_TRUE(window.FocusFirstOrLast(panel.get(), ScopeEnd::Last));
   EXPECT_EQ(window.FocusedElement(), button.get());
   EXPECT_FALSE(window.FocusFirstOrLast(nullptr, ScopeEnd::First));
+  window.SetShowsFocusCues(false);
+  EXPECT_TRUE(window.MoveFocus(TabDirection::Forward));
+  EXPECT_TRUE(window.ShowsFocusCues()) << "moving the focus without a key shows the cues too";
+}
+
+TEST_F(WindowInputTest, NavigationKeysSwitchTheFocusCuesOnAndRepaint) {
+  const struct {
+    std::uint32_t key;
+    bool on;
+  } cases[] = {
+      {win32::VK_PRIOR, true}, {win32::VK_HOME, true}, {win32::VK_LEFT, true}, {win32::VK_DOWN, true},
+      {0x75, true},  // F6
+      {win32::VK_SPACE, false}, {0x29, false}, {0x74, false}, {'X', false},
+  };
+  for (const auto& c : cases) {
+    window.SetShowsFocusCues(false);
+    root->ClearDirtyFlags(kDirtyAll);
+    Send(win32::WM_KEYDOWN, c.key, 1);
+    EXPECT_EQ(window.ShowsFocusCues(), c.on) << "key " << c.key;
+    if (c.on) {
+      EXPECT_NE(root->DirtyFlags() & kDirtyPaint, 0u) << "key " << c.key;
+    }
+  }
 }
 
 TEST_F(WindowInputTest, TabWithNothingFocusableIsLeftToTheDefault) {
   for (auto* e : {field.get(), button.get(), other.get()}) e->SetFocusable(false);
   EXPECT_FALSE(window.MoveFocus(TabDirection::Forward));
+  EXPECT_FALSE(window.FocusFirstOrLast(panel.get(), ScopeEnd::First));
   KeyEvent tab;
   tab.virtual_key = win32::VK_TAB;
   EXPECT_FALSE(window.HandleTabKey(tab));
@@ -313,6 +401,49 @@ TEST_F(WindowInputTest, FocusIsRefusedUnderADisabledParentAndTheOldFocusIsTold) 
   EXPECT_FALSE(field->HasFocusFlag());
 }
 
+TEST_F(WindowInputTest, FocusGoesOnlyToAFocusableElementOfThisWindowAndOnce) {
+  window.SetFocusedElement(button.get());
+  EXPECT_TRUE(button->HasFocusFlag());
+  log.clear();
+  window.SetFocusedElement(button.get());
+  EXPECT_TRUE(log.empty()) << "focusing the focus again tells nobody";
+
+  auto stranger = std::make_shared<Probe>("stranger", &log);
+  stranger->SetFocusable(true);
+  Window elsewhere;
+  ASSERT_TRUE(elsewhere.Create(L"elsewhere", 100, 100, {.noRenderer = true}));
+  elsewhere.SetContent(stranger);
+  const struct {
+    const char* what;
+    Element* element;
+  } refused[] = {{"an element of another window", stranger.get()}, {"an element that takes no focus", panel.get()}};
+  for (const auto& c : refused) {
+    window.SetFocusedElement(button.get());
+    window.SetFocusedElement(c.element);
+    EXPECT_EQ(window.FocusedElement(), nullptr) << c.what;
+    EXPECT_FALSE(c.element->HasFocusFlag()) << c.what;
+  }
+}
+
+TEST_F(WindowInputTest, TheNewFocusIsScrolledIntoView) {
+  auto viewer = std::make_shared<ScrollViewer>();
+  auto content = std::make_shared<Element>();
+  content->SetExplicitSize(100, 1000);
+  auto far = std::make_shared<Probe>("far", &log);
+  far->SetFocusable(true);
+  content->AddChild(far);
+  viewer->SetContent(content);
+  Window scrolled;
+  ASSERT_TRUE(scrolled.Create(L"scrolled", 300, 300, {.noRenderer = true}));
+  scrolled.SetContent(viewer);
+  scrolled.SetClientSize(300, 300);
+  scrolled.Relayout();
+  far->Arrange({0, 400, 50, 40});  // below the view
+  ASSERT_EQ(viewer->OffsetY(), 0.0f);
+  scrolled.SetFocusedElement(far.get());
+  EXPECT_GT(viewer->OffsetY(), 0.0f);
+}
+
 TEST_F(WindowInputTest, StaleReferencesAreDroppedWhenTheirElementIsHiddenOrDisabled) {
   window.SetFocusedElement(field.get());
   field->SetVisible(false);
@@ -321,11 +452,36 @@ TEST_F(WindowInputTest, StaleReferencesAreDroppedWhenTheirElementIsHiddenOrDisab
   EXPECT_FALSE(field->HasFocusFlag());
 
   window.SetCapture(button.get(), 1);
+  win32::SetCapture(window.NativeHandle());
   button->SetEnabled(false);
   log.clear();
   window.DropStaleElementReferences();
   EXPECT_EQ(window.CapturedElement(), nullptr);
+  EXPECT_EQ(window.CaptureButton(), 0);
+  EXPECT_EQ(win32::GetCapture(), nullptr);
   EXPECT_EQ(Only(".cancel"), (Log{"button.cancel"}));
+
+  // A disabled focus is told it lost the focus; a disabled hover is unhovered.
+  button->SetEnabled(true);
+  window.SetFocusedElement(other.get());
+  Send(win32::WM_MOUSEMOVE, 0, At(20, 160));
+  ASSERT_EQ(window.HoveredElement(), other.get());
+  other->SetEnabled(false);
+  log.clear();
+  window.DropStaleElementReferences();
+  EXPECT_EQ(window.FocusedElement(), nullptr);
+  EXPECT_EQ(window.HoveredElement(), nullptr);
+  EXPECT_EQ(log, (Log{"other.lost", "other.unhovered"}));
+
+  // Keys and characters drop a focus disabled since, before they are routed.
+  for (const std::uint32_t msg : {win32::WM_KEYDOWN, win32::WM_CHAR}) {
+    field->SetEnabled(true);
+    window.SetFocusedElement(field.get());
+    field->SetEnabled(false);
+    log.clear();
+    Send(msg, msg == win32::WM_CHAR ? 'x' : 'X', 1);
+    EXPECT_EQ(log, (Log{"field.lost", msg == win32::WM_CHAR ? "root.char" : "root.down"})) << msg;
+  }
 }
 
 TEST_F(WindowInputTest, EveryKeyCharacterAndPointerMessageCountsAsOneInput) {
@@ -431,6 +587,7 @@ TEST_F(WindowInputTest, EscWhileDraggingCancelsOnlyTheDrag) {
   EXPECT_EQ(Send(win32::WM_KEYDOWN, win32::VK_ESCAPE, 1), 0);
   EXPECT_FALSE(window.Drag().Active);
   EXPECT_EQ(Only(".cancel"), Log{});
+  EXPECT_EQ(Only(".down"), Log{}) << "the Esc goes no further";
   EXPECT_EQ(window.CapturedElement(), nullptr);
 
   // Losing the mouse ends a drag as well, and says so in test mode.
@@ -493,6 +650,9 @@ TEST_F(WindowInputTest, KeyboardContextMenuKeysOfferTheFocusedElementsChain) {
   EXPECT_EQ(menu->at.y, 210);
   menu->at = {-1, -1};
   EXPECT_EQ(Send(win32::WM_CONTEXTMENU, 0, -1), 0);
+  EXPECT_EQ(menu->at.x, 220);
+  menu->at = {-1, -1};
+  EXPECT_EQ(Send(win32::WM_KEYDOWN, 0x5D, 1), 0) << "the Applications key";
   EXPECT_EQ(menu->at.x, 220);
 }
 

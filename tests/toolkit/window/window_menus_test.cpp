@@ -96,6 +96,9 @@ TEST_F(WindowMenusTest, SetMenuCheckedChangesTheFirstMatchOfAList) {
   window.SetMenuBar({MenuSpec{L"&File", {MenuItem(9, L"Go")}}}, nullptr);
   content->SetMenuEnabled(9, false);  // an element's request reaches the menu bar
   EXPECT_FALSE(window.MenuSpecs()[0].items[0].enabled);
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(0, L"More", {Checked(7, false)})}}}, nullptr);
+  window.SetMenuChecked(7, true);
+  EXPECT_TRUE(window.MenuSpecs()[0].items[0].children[0].checked) << "the walk looks into submenus";
 }
 
 TEST_F(WindowMenusTest, AnIdInTwoMenusIsCheckedInBothButRenamedInTheFirstOnly) {
@@ -157,13 +160,96 @@ TEST_F(WindowMenusTest, NativeBarsAreUsedUnlessSwatchesOrAnEmptyListForceThePain
   EXPECT_TRUE(window.PaintedMenuBar()->Titles().empty());
 }
 
+TEST_F(WindowMenusTest, ANativeMenuCarriesTheItemsStatesAndTranslatedTextsAndFollowsTheSetters) {
+  Open();
+  const std::wstring language = LanguageSetting();
+  SetLanguage(L"de");
+  SetTranslateHook(+[](std::wstring_view core) { return L"[" + std::wstring(core) + L"]"; });
+  window.SetNativeMenuBarEnabled(true);
+  MenuItem off(2, L"Save");
+  off.enabled = false;
+  MenuItem raw(4, L"Raw");
+  raw.translate = false;
+  MenuItem recent_row(0, L"Recent", {MenuItem(5, L"One")});
+  recent_row.enabled = false;
+  const std::vector<MenuSpec> specs = {
+      MenuSpec{L"&File", {MenuItem(1, L"Open"), MenuItem(0, L""), off, MenuItem(3, L"Wrap", {}, true), raw, recent_row}}};
+  window.SetMenuBar(specs, nullptr);
+  const win32::HMENU bar = win32::GetMenu(window.NativeHandle());
+  ASSERT_NE(bar, nullptr);
+  auto state = [bar](win32::UINT id) { return win32::GetMenuState(bar, id, win32::MF_BYCOMMAND); };
+  auto text = [bar](win32::UINT item, win32::UINT by) {
+    wchar_t buffer[64] = {};
+    win32::GetMenuStringW(bar, item, buffer, 64, by);
+    return std::wstring(buffer);
+  };
+  EXPECT_EQ(text(0, win32::MF_BYPOSITION), L"&[File]");
+  EXPECT_EQ(text(1, win32::MF_BYCOMMAND), L"[Open]");
+  EXPECT_EQ(text(4, win32::MF_BYCOMMAND), L"Raw") << "an item that is not translated";
+  EXPECT_NE(state(0) & win32::MF_SEPARATOR, 0u);
+  EXPECT_EQ(state(1) & (win32::MF_GRAYED | win32::MF_CHECKED), 0u);
+  EXPECT_EQ(state(2) & (win32::MF_GRAYED | win32::MF_CHECKED), win32::MF_GRAYED);
+  EXPECT_EQ(state(3) & (win32::MF_GRAYED | win32::MF_CHECKED), win32::MF_CHECKED);
+  const win32::HMENU file = win32::GetSubMenu(bar, 0);
+  const win32::HMENU recent = win32::GetSubMenu(file, 5);
+  ASSERT_NE(recent, nullptr) << "a row with children opens a submenu";
+  EXPECT_EQ(win32::GetMenuState(recent, 0, win32::MF_BYPOSITION), 0u) << "holding its rows";
+  EXPECT_NE(win32::GetMenuState(file, 5, win32::MF_BYPOSITION) & win32::MF_GRAYED, 0u) << "a disabled one grayed";
+  window.SetMenuBar(specs, nullptr);
+  EXPECT_EQ(win32::GetMenu(window.NativeHandle()), bar) << "the same menus keep their native menu";
+
+  window.HandleMessage(win32::WM_PAINT, 0, 0);
+  ASSERT_FALSE(window.IsRedrawPending());
+  window.SetMenuChecked(1, true);
+  EXPECT_TRUE(window.IsRedrawPending()) << "a menu change repaints";
+  window.SetMenuEnabled(1, false);
+  EXPECT_EQ(state(1) & (win32::MF_GRAYED | win32::MF_CHECKED), win32::MF_GRAYED | win32::MF_CHECKED);
+  window.SetMenuEnabled(2, true);
+  EXPECT_EQ(state(2) & (win32::MF_GRAYED | win32::MF_CHECKED), 0u);
+  window.SetMenuChecked(3, false);
+  EXPECT_EQ(state(3) & (win32::MF_GRAYED | win32::MF_CHECKED), 0u);
+  window.SetMenuText(1, L"Load");
+  EXPECT_EQ(text(1, win32::MF_BYCOMMAND), L"[Load]");
+  EXPECT_EQ(state(1) & (win32::MF_GRAYED | win32::MF_CHECKED), win32::MF_GRAYED | win32::MF_CHECKED)
+      << "renaming keeps the item's states";
+
+  window.SetMenuBar({MenuSpec{L"&Edit", {MenuItem(7, L"Cut")}}}, nullptr);
+  const win32::HMENU edit = win32::GetMenu(window.NativeHandle());
+  EXPECT_NE(win32::GetMenuState(edit, 7, win32::MF_BYCOMMAND), 0xFFFFFFFFu) << "other menus are built anew";
+  EXPECT_EQ(win32::GetMenuState(edit, 1, win32::MF_BYCOMMAND), 0xFFFFFFFFu);
+  window.SetNativeMenuBarEnabled(false);
+  EXPECT_EQ(win32::GetMenu(window.NativeHandle()), nullptr) << "disallowing removes the native menu at once";
+  window.SetNativeMenuBarEnabled(true);
+  EXPECT_NE(win32::GetMenu(window.NativeHandle()), nullptr);
+  SetTranslateHook(nullptr);
+  SetLanguage(language);
+}
+
+TEST_F(WindowMenusTest, AnAccessoryMakesThePaintedBarThatHostsIt) {
+  Open();
+  ASSERT_EQ(window.PaintedMenuBar(), nullptr);
+  auto accessory = std::make_shared<Element>();
+  window.SetMenuBarAccessory(accessory);
+  ASSERT_NE(window.PaintedMenuBar(), nullptr);
+  EXPECT_EQ(window.PaintedMenuBar()->Accessory(), accessory);
+  EXPECT_TRUE(window.ContainsElement(window.PaintedMenuBar()));
+}
+
 TEST_F(WindowMenusTest, ANativeMenuCommandReachesTheCallback) {
   Open();
   std::vector<int> commands;
+  std::vector<int> earlier;
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(12, L"Open")}}}, [&earlier](int id) { earlier.push_back(id); });
   window.SetMenuBar({MenuSpec{L"&File", {MenuItem(12, L"Open")}}}, [&commands](int id) { commands.push_back(id); });
   win32::SendMessageW(window.NativeHandle(), win32::WM_COMMAND, 12, 0);
   win32::SendMessageW(window.NativeHandle(), win32::WM_COMMAND, win32::MAKEWPARAM(12, 1), 0);  // an accelerator
   EXPECT_EQ(commands, std::vector<int>{12});
+  EXPECT_TRUE(earlier.empty()) << "a new menu bar replaces the callback";
+
+  Window bare;  // no native window: the menus are not taken
+  bare.SetMenuBar({MenuSpec{L"&File", {MenuItem(12, L"Open")}}}, [](int) {});
+  EXPECT_TRUE(bare.MenuSpecs().empty());
+  EXPECT_EQ(bare.PaintedMenuBar(), nullptr);
 }
 
 TEST_F(WindowMenusTest, InTestModeASingleEnabledLeafIsChosenAtOnceWhileTwoItemsRunASession) {
@@ -173,6 +259,8 @@ TEST_F(WindowMenusTest, InTestModeASingleEnabledLeafIsChosenAtOnceWhileTwoItemsR
   window.ShowPopupMenu({10, 10}, {MenuItem(3, L"Only")}, [&chosen](int id) { chosen.push_back(id); }, 0, {});
   EXPECT_EQ(chosen, std::vector<int>{3});
   EXPECT_EQ(window.MenuSessionCount(), 1u);
+  window.ShowPopupMenu({10, 10}, {}, [&chosen](int id) { chosen.push_back(id); }, 0, {});
+  EXPECT_EQ(window.MenuSessionCount(), 1u) << "no items, no menu";
 
   // Two items: a real session, which the queued Down and Enter drive to the
   // first row.
@@ -189,6 +277,11 @@ TEST_F(WindowMenusTest, InTestModeASingleEnabledLeafIsChosenAtOnceWhileTwoItemsR
   MenuItem off(6, L"Off");
   off.enabled = false;
   window.ShowPopupMenu({10, 10}, {off}, [&chosen](int id) { chosen.push_back(id); }, 0, {});
+  EXPECT_EQ(chosen, (std::vector<int>{3, 4}));
+  // Nor is a single row that opens a submenu.
+  win32::headless::PressKey(win32::VK_ESCAPE);
+  window.ShowPopupMenu({10, 10}, {MenuItem(6, L"Sub", {MenuItem(7, L"Inner")})},
+                       [&chosen](int id) { chosen.push_back(id); }, 0, {});
   EXPECT_EQ(chosen, (std::vector<int>{3, 4}));
 }
 
@@ -308,6 +401,26 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
   win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_SHIFT, 0);
   win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
   EXPECT_EQ(window.FocusedElement(), content.get());
+  // Alt with Ctrl held is no tap, and in fullscreen the bar takes no keys.
+  win32::headless::KeyDown(win32::VK_CONTROL);
+  Pump();
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
+  EXPECT_EQ(window.FocusedElement(), content.get()) << "Ctrl+Alt";
+  win32::headless::KeyUp(win32::VK_CONTROL);
+  win32::headless::KeyDown(win32::VK_SHIFT);
+  Pump();
+  win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_F10, 0);
+  EXPECT_EQ(window.FocusedElement(), content.get()) << "Shift+F10 is the context menu's";
+  win32::headless::KeyUp(win32::VK_SHIFT);
+  Pump();
+  window.SetFullscreen(true);
+  window.SetFocusedElement(content.get());
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
+  EXPECT_EQ(window.FocusedElement(), content.get()) << "fullscreen";
+  window.SetFullscreen(false);
+  window.SetFocusedElement(content.get());
   // Tab passes the bar by: it is reached with Alt and F10.
   for (int i = 0; i < 2; ++i) {
     win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_TAB, 0);

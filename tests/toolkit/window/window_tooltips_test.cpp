@@ -437,5 +437,21 @@ TEST_F(WindowTooltipTest, FocusedHelpShowsBelowTheFocusedElement) {
   EXPECT_EQ(Shown(window), L"");
 }
 
+TEST_F(WindowTooltipTest, TabShowsTheFocusedHelpWhichOtherKeysKeepAndEscCloses) {
+  window.SetFocusedElement(up.get());
+  win32::headless::PressKey(win32::VK_TAB);
+  Pump();
+  ASSERT_EQ(window.FocusedElement(), down.get());
+  EXPECT_TRUE(window.IsTooltipPending()) << "Tab shows the new focus's help";
+  Wait(500);
+  ASSERT_EQ(Shown(window), L"Scroll down");
+  win32::headless::PressKey(0x41);
+  Pump();
+  EXPECT_EQ(Shown(window), L"Scroll down") << "a key leaves a tooltip of the keyboard up";
+  win32::headless::PressKey(win32::VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(Shown(window), L"");
+}
+
 }  // namespace
 }  // namespace vx::ui
