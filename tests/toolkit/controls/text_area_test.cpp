@@ -476,6 +476,13 @@ TEST_F(TextAreaTest, CompositionTargetIsKeptAndReplaceSaturates) {
   area_->CommitText(L"Y");
   EXPECT_EQ(area_->CommittedText(), L"aYd");
   EXPECT_EQ(area_->Caret(), 2u);
+  // A replacement drops a pending composition rather than committing in
+  // its place; a character rectangle past the committed text stays at its end.
+  area_->SetComposition(L"pq", 0, 0);
+  EXPECT_FLOAT_EQ(area_->CharacterRect(9).x, area_->CharacterRect(3).x);
+  area_->ReplaceRangeWithText(1, 1, L"Y");
+  EXPECT_EQ(area_->CommittedText(), L"aYd");
+  EXPECT_FALSE(area_->HasComposition());
   area_->ReplaceRangeWithText(1, 1, L"Z");
   EXPECT_EQ(area_->CommittedText(), L"aZd");
   area_->ReplaceRangeWithText(1, std::numeric_limits<std::uint64_t>::max(), L"!");
@@ -511,6 +518,47 @@ TEST_F(TextAreaTest, RangeRectsFollowHardLines) {
   // A window x is looked up on the caret's line.
   area_->Select(4, 4);
   EXPECT_EQ(area_->PositionFromPoint(area_->ContentBounds().x + Units(1)), 4u);
+  // A range wrapping onto the next row ends left of its start: one
+  // rectangle on the first row, of no width.
+  area_->SetWordWrap(true);
+  area_->Arrange({0, 0, Units(10.25f) + kAreaChrome, 200});
+  Start(L"abcdef ghijkl", 0, 0);
+  const std::vector<Rect> wrapped = area_->RangeRects(5, 4);
+  ASSERT_EQ(wrapped.size(), 1u);
+  EXPECT_FLOAT_EQ(wrapped[0].y, area_->CharacterRect(5).y);
+  EXPECT_FLOAT_EQ(wrapped[0].width, 0);
+}
+
+// A selection set by an input method is clamped to the text, scrolled into
+// view and ends the typing step; the caret's rectangle and the points on it
+// then map back to the caret through both scrolls.
+TEST_F(TextAreaTest, ASelectionSetFromOutsideIsClampedAndScrolledTo) {
+  std::wstring text;
+  for (int i = 0; i < 30; ++i) text += L"line\n";
+  text += std::wstring(80, L'x');
+  Start(text, 0, 0);
+  area_->Arrange({0, 0, 300, 100});
+  area_->SetSelection(2, 9999);
+  EXPECT_EQ(area_->Anchor(), 2u);
+  EXPECT_EQ(area_->Caret(), text.size());
+  ASSERT_GT(area_->VerticalScroll(), 0);
+  ASSERT_GT(area_->HorizontalScroll(), 0);
+  const Rect view = area_->TextViewportRect();
+  const Rect caret = area_->CaretRect();
+  EXPECT_GE(caret.x, view.x);
+  EXPECT_LE(caret.x, view.x + view.width);
+  EXPECT_GE(caret.y, view.y);
+  EXPECT_LE(caret.y + caret.height, view.y + view.height);
+  EXPECT_EQ(area_->PositionFromPoint(caret.x), text.size());
+  EXPECT_EQ(area_->PositionFromViewPoint({caret.x, caret.y + 1}), text.size());
+  // Typing after it is a step of its own.
+  area_->SetSelection(9999, 9999);
+  testing::RunTextStep(*area_, {0, 0, L'a'});
+  now_ += 100;
+  area_->SetSelection(text.size() + 1, text.size() + 1);
+  testing::RunTextStep(*area_, {0, 0, L'b'});
+  area_->Undo();
+  EXPECT_EQ(area_->CommittedText(), text + L"a");
 }
 
 TEST_F(TextAreaTest, TheCaretIsScrolledIntoView) {

@@ -4,6 +4,7 @@
 // measures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
@@ -20,6 +21,7 @@
 #include "toolkit/controls/text_box.h"
 #include "toolkit/foundation/platform_services/clipboard_text.h"
 #include "toolkit/host/headless_host.h"
+#include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
 namespace {
@@ -533,6 +535,8 @@ TEST_F(TextBoxTest, APointExactlyBetweenTwoStopsTakesTheLeftOne) {
 
 TEST_F(TextBoxTest, CaretRectFollowsTheSelectionEnd) {
   Start(L"abcd", 3, 1);
+  EXPECT_EQ(box_->SelectionRange().start, 1u);  // in text order, not caret first
+  EXPECT_EQ(box_->SelectionRange().end, 3u);
   const Rect caret = box_->CaretRect();
   const Rect at3 = box_->CharacterRect(3);
   EXPECT_FLOAT_EQ(caret.x, at3.x);
@@ -571,6 +575,41 @@ TEST_F(TextBoxTest, CharacterRectsFollowTheAlignment) {
     Start(std::wstring(c.units, L'w'), 0, 0);
     EXPECT_NEAR(box_->CharacterRect(0).x, c.x, 1e-3) << c.units << " " << c.alignment;
   }
+}
+
+// Character rectangles are one line high, centred in the text rectangle and
+// never taller than it; they measure the text as shown, a pending
+// composition included, and move with the scrolled text.
+TEST_F(TextBoxTest, CharacterRectsSitWhereTheShownTextIsDrawn) {
+  constexpr float kUnit = 13 * 0.6f;
+  const float lh = TextLineHeight(13, FontBold::No, 0, FontItalic::No);
+  // The second box is too low for a whole line.
+  const float chrome = 32 - box_->TextRect().height;
+  for (const float height : {32.0f, chrome + lh / 2}) {
+    SCOPED_TRACE(height);
+    box_->Arrange({0, 0, 200, height});
+    Start(L"ab", 2, 2);
+    const Rect r = box_->TextRect();
+    ASSERT_GT(r.height, 0);
+    const Rect c = box_->CharacterRect(1);
+    EXPECT_NEAR(c.height, std::min(r.height, lh), 1e-3);
+    EXPECT_NEAR(c.y + c.height / 2, r.y + r.height / 2, 1e-3);
+  }
+  box_->Arrange({0, 0, 200, 32});
+  Start(L"ab", 2, 2);
+  box_->SetComposition(L"xyz", 0, 0);
+  EXPECT_NEAR(box_->CharacterRect(5).x - box_->CharacterRect(0).x, 5 * kUnit, 1e-3);
+  // A focused box scrolls a long text to its caret when painted.
+  box_->ClearComposition();
+  Start(std::wstring(60, L'w'), 60, 60);
+  box_->SetFocused(true);
+  box_->OnPaint(renderer_);
+  ASSERT_GT(box_->HorizontalScroll(), 0);
+  const Rect r = box_->TextRect();
+  const Rect caret = box_->CaretRect();
+  EXPECT_GE(caret.x, r.x);
+  EXPECT_LE(caret.x, r.x + r.width);
+  EXPECT_EQ(box_->PositionFromPoint(caret.x), 60u);
 }
 
 TEST_F(TextBoxTest, TheTextRectMakesRoomForTheIconAndTheClearButton) {
