@@ -624,6 +624,14 @@ TEST_F(TextBoxTest, TheTextRectMakesRoomForTheIconAndTheClearButton) {
   EXPECT_FLOAT_EQ(box_->TextRect().width, content.width - 24 - clear);
   box_->SetReadOnly(true);
   EXPECT_FLOAT_EQ(box_->TextRect().width, content.width - 24);
+  // The button itself is there only on an editable box with text.
+  EXPECT_EQ(box_->ClearButtonRect().width, 0);
+  box_->SetReadOnly(false);
+  box_->SetEnabled(false);
+  EXPECT_EQ(box_->ClearButtonRect().width, 0);
+  box_->SetEnabled(true);
+  Start(L"", 0, 0);
+  EXPECT_EQ(box_->ClearButtonRect().width, 0);
 }
 
 TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
