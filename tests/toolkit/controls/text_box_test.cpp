@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/keys.h"
@@ -534,12 +535,14 @@ TEST_F(TextBoxTest, APointExactlyBetweenTwoStopsTakesTheLeftOne) {
 }
 
 TEST_F(TextBoxTest, CaretRectFollowsTheSelectionEnd) {
-  Start(L"abcd", 3, 1);
-  EXPECT_EQ(box_->SelectionRange().start, 1u);  // in text order, not caret first
-  EXPECT_EQ(box_->SelectionRange().end, 3u);
-  const Rect caret = box_->CaretRect();
+  // Whichever end the caret is on, the range is in text order.
+  for (const auto& [anchor, caret] : {std::pair{3, 1}, std::pair{1, 3}}) {
+    Start(L"abcd", anchor, caret);
+    EXPECT_EQ(box_->SelectionRange().start, 1u);
+    EXPECT_EQ(box_->SelectionRange().end, 3u);
+    EXPECT_FLOAT_EQ(box_->CaretRect().x, box_->CharacterRect(3).x);
+  }
   const Rect at3 = box_->CharacterRect(3);
-  EXPECT_FLOAT_EQ(caret.x, at3.x);
   EXPECT_GT(at3.x, box_->CharacterRect(1).x);
   // The nearest stop to a window x.
   const float mid = (box_->CharacterRect(1).x + box_->CharacterRect(2).x) / 2;
