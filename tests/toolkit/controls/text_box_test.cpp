@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,8 +20,10 @@
 #include "platform/win32/ole.h"
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "tests/toolkit/controls/text_controls_support.h"
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/foundation/platform_services/clipboard_text.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/host/headless_host.h"
 #include "toolkit/painter/text_measure.h"
 
@@ -637,15 +640,40 @@ TEST_F(TextBoxTest, TheTextRectMakesRoomForTheIconAndTheClearButton) {
   EXPECT_EQ(box_->ClearButtonRect().width, 0);
 }
 
+// The clear button is a small control wide, or the widest spacing when that
+// is wider; its glyph keeps a 2-DIP margin inside it, centred.
+TEST_F(TextBoxTest, TheClearButtonTakesTheWiderOfItsTwoSizes) {
+  Theme theme = BaseTheme();
+  theme.SmallControlSize = 12;
+  theme.Spacing7 = 16;
+  SetTheme(theme);
+  box_->SetClearButton(true);
+  Start(L"abc", 3, 3);
+  const Rect content = box_->ContentBounds();
+  const Rect button = box_->ClearButtonRect();
+  testing::ExpectRect(button, {content.x + content.width - 16, content.y, 16, content.height});
+  testing::ExpectRect(box_->ClearGlyphRect(), {button.x + 2, button.y + (button.height - 12) / 2, 12, 12});
+}
+
 TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
   // 200 DIPs wide, or as wide as a wider placeholder.
   EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).width, 200);
   box_->SetPlaceholder(std::wstring(40, L'p'));
   EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).width, box_->PlaceholderWidth());
+  // The placeholder as shown, translated, with the padding and both borders.
   box_->SetPlaceholder(L"abc");
   const float plain = box_->PlaceholderWidth();
+  EXPECT_NEAR(plain, 3 * 13 * 0.6f + box_->Bounds().width - box_->ContentBounds().width, 1e-3);
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L"**"; });
+  EXPECT_NEAR(box_->PlaceholderWidth(), plain + 2 * 13 * 0.6f, 1e-3);
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
   box_->SetLeadingIcon("<svg/>");
   EXPECT_FLOAT_EQ(box_->PlaceholderWidth(), plain + 24);
+  box_->SetPlaceholder(L"");
+  EXPECT_EQ(box_->PlaceholderWidth(), 0);
+  box_->SetPlaceholder(L"abc");
   // Without padding one line and the border fall short of the minimum
   // control height, 32 DIPs.
   const float padded = box_->PreferredHeight();
