@@ -160,6 +160,7 @@ TEST(Contrast, ReadableColoursStayAndOthersFallBack) {
   const Case cases[] = {
       {"fallback", -1, {0, 0, 0, -1}, -1, fallback},
       {"explicit", -1, black, -1, black},
+      {"explicit of alpha 0", -1, {0, 0, 0, 0}, -1, {0, 0, 0, 0}},
       {"index wins", 352, black, -1, theme.TextMuted},
       {"black on white stays", -1, black, 1088, black},
       {"grey on white falls back", -1, grey, 1088, theme.Text},
