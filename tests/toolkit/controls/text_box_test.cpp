@@ -677,13 +677,16 @@ TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
   // Without padding one line and the border fall short of the minimum
   // control height, 32 DIPs.
   const float padded = box_->PreferredHeight();
+  EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).height, padded);
   box_->SetPaddingSelectors(nullptr, nullptr, nullptr, nullptr);
   box_->SetPadding({});
   EXPECT_LT(box_->PreferredHeight(), padded);
   EXPECT_FLOAT_EQ(box_->PreferredHeight(), 32);
+  EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).height, 32);
   // The minimum keeps a stored width; anchored, the box asks for no width.
   box_->SetMinimumSize(50, 0);
   EXPECT_FLOAT_EQ(box_->MinimumSize().width, 50);
+  EXPECT_FLOAT_EQ(box_->MinimumSize().height, 32);  // raised to one line's control height
   EXPECT_EQ(box_->AnchoredMinimumSize().width, 0);
   EXPECT_FLOAT_EQ(box_->AnchoredMinimumSize().height, box_->MinimumSize().height);
 }
