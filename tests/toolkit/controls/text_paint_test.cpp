@@ -260,6 +260,20 @@ TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
   ASSERT_GT(button.width, 0);
   const Point inside{button.x + button.width / 2, button.y + button.height / 2};
   EXPECT_EQ(box->CursorAt(inside, 0), kCursorHand);
+  // Hovered, the button is shaded 2 DIPs around its glyph, which takes the
+  // text colour.
+  box->OnPointerMove(At(inside.x, inside.y));
+  Paint(*box);
+  const Rect glyph = box->ClearGlyphRect();
+  int hover_shades = 0;
+  for (const auto& r : recorder_.Records()) {
+    if (r.kind != render::PrimitiveKind::RoundedRect || r.color != Packed(64)) continue;
+    ++hover_shades;
+    EXPECT_FLOAT_EQ(r.geometry[0], glyph.x - 2);
+    EXPECT_FLOAT_EQ(r.geometry[2], glyph.width + 4);
+  }
+  EXPECT_EQ(hover_shades, 1);
+  EXPECT_EQ(CountRecords(render::PrimitiveKind::Icon, Packed(272)), 1);
   // The held button is shaded only while the pointer stays on it.
   auto pressed_shades = [&] {
     Paint(*box);
