@@ -640,6 +640,19 @@ TEST_F(TextBoxTest, TheTextRectMakesRoomForTheIconAndTheClearButton) {
   EXPECT_EQ(box_->ClearButtonRect().width, 0);
 }
 
+// Middle elision keeps a text exactly as wide as the room whole and gives
+// nothing for no room at all; "..." alone when only that fits.
+TEST_F(TextBoxTest, MiddleElisionAtTheEdgesOfTheRoom) {
+  const TextWidthFunction ten = [](std::wstring_view s) { return 10.0f * static_cast<float>(s.size()); };
+  struct Case {
+    float width;
+    std::wstring text;
+  };
+  for (const Case& c : {Case{60, L"abcdef"}, Case{0, L""}, Case{-5, L""}, Case{35, L"..."}, Case{59, L"a...f"}}) {
+    EXPECT_EQ(ElideMiddle(L"abcdef", c.width, ten).text, c.text) << c.width;
+  }
+}
+
 // The clear button is a small control wide, or the widest spacing when that
 // is wider; its glyph keeps a 2-DIP margin inside it, centred.
 TEST_F(TextBoxTest, TheClearButtonTakesTheWiderOfItsTwoSizes) {

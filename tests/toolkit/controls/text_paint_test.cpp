@@ -307,6 +307,11 @@ TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
 // read-only box or a hidden caret paints no caret.
 TEST_F(TextPaintTest, TheBoxPaintsSelectionCaretAndComposition) {
   testing::RecordingChromePainter painter;
+  // Selected text has a colour of its own here.
+  Theme theme = BaseTheme();
+  theme.TextOnSelection = {0.9f, 0.1f, 0.1f, 1};
+  SetTheme(theme);
+  ASSERT_NE(Packed(304), Packed(272));
   auto box = std::make_shared<TextBox>();
   box->SetClearButton(false);
   box->SetText(L"abcdef");
