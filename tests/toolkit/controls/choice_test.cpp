@@ -96,6 +96,11 @@ TEST_F(ChoiceTest, RadioButtonIsACircleWithADotAndChecksOnlyOnce) {
   EXPECT_TRUE(radio->OnKeyDown(Key(32)));
   EXPECT_TRUE(radio->OnKeyDown(Key(13)));
   EXPECT_EQ(calls, 1) << "a checked radio button stays checked and calls nothing";
+  auto other = std::make_shared<RadioButton>(L"Slow");
+  other->ClearDirtyFlags(kDirtyAll);
+  other->Check();
+  EXPECT_TRUE(other->Checked);
+  EXPECT_EQ(other->DirtyFlags(), kDirtyPaint);
   radio->OnPaint(renderer_);
   ASSERT_EQ(painter.calls.size(), 2u);
   EXPECT_FLOAT_EQ(painter.calls[0].args.Radius, 8);

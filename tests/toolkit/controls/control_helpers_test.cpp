@@ -160,6 +160,7 @@ TEST(Contrast, ReadableColoursStayAndOthersFallBack) {
   const Case cases[] = {
       {"fallback", -1, {0, 0, 0, -1}, -1, fallback},
       {"explicit", -1, black, -1, black},
+      {"explicit of alpha 0", -1, {0, 0, 0, 0}, -1, {0, 0, 0, 0}},
       {"index wins", 352, black, -1, theme.TextMuted},
       {"black on white stays", -1, black, 1088, black},
       {"grey on white falls back", -1, grey, 1088, theme.Text},
@@ -284,6 +285,11 @@ TEST(FileDropAdorner, ShowsAValidTargetOnceAndHidesOtherwise) {
   adorner->SetTarget({0, 0, 12, 10}, 2, L"Drop to open");
   EXPECT_EQ(adorner->Target.width, 12);
   EXPECT_EQ(adorner->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  // A new kind or label alone is a new target.
+  adorner->SetTarget({0, 0, 12, 10}, 3, L"Drop to open");
+  EXPECT_EQ(adorner->Kind, 3u);
+  adorner->SetTarget({0, 0, 12, 10}, 3, L"Drop to add");
+  EXPECT_EQ(adorner->TargetLabel, L"Drop to add");
   adorner->SetTarget({0, 0, 10, 10}, 2, L"");
   EXPECT_FALSE(adorner->IsVisible());
   EXPECT_TRUE(adorner->TargetLabel.empty());

@@ -44,6 +44,16 @@ TEST_F(LabelTest, SetTextRepaintsAFixedWidthLabelAndRemeasuresTheOthers) {
   EXPECT_EQ(compact->AccessibleName(), L"NEW");
   compact->SetText(L"OLD");
   EXPECT_EQ(compact->AccessibleName(), L"OLD");
+  // A compact label repaints only with a fixed width.
+  for (const Case& c : {cases[0], cases[2]}) {
+    auto badge = std::make_shared<CompactLabel>(L"One");
+    badge->SetExplicitSize(c.width, 0);
+    badge->ClearDirtyFlags(kDirtyAll);
+    badge->SetText(L"One");
+    EXPECT_EQ(badge->DirtyFlags(), 0u) << c.name;
+    badge->SetText(L"Two");
+    EXPECT_EQ(badge->DirtyFlags(), c.flags) << c.name;
+  }
 }
 
 TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {

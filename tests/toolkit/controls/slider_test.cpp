@@ -294,7 +294,9 @@ TEST_F(SliderTest, ProgressDrainsAtOnceFillsSmoothlyAndClampsNaNToFull) {
   while (bar.Tick(0.05)) {
   }
   EXPECT_FLOAT_EQ(bar.Shown.current, 0.8f);
+  bar.ClearDirtyFlags(kDirtyAll);
   bar.SetValue(0.3f);
+  EXPECT_EQ(bar.DirtyFlags(), kDirtyPaint);
   EXPECT_FALSE(bar.Shown.animating);
   EXPECT_FLOAT_EQ(bar.Shown.current, 0.3f);
   EXPECT_FALSE(bar.IsRegistered());
@@ -322,6 +324,8 @@ TEST_F(SliderTest, TheBusySegmentSweepsAndStillsWithMotionOff) {
   ASSERT_EQ(painter.calls.size(), 1u) << "at phase 0 the segment lies left of the bar";
   EXPECT_TRUE(bar.Tick(0.6));
   EXPECT_FLOAT_EQ(bar.Phase, 0.5f);
+  bar.SetIndeterminate(true);
+  EXPECT_FLOAT_EQ(bar.Phase, 0.5f) << "the same flag again keeps the sweep where it is";
   bar.OnPaint(renderer_);
   ASSERT_EQ(painter.calls.size(), 3u);
   EXPECT_EQ(painter.calls[2].args.State, kChromeIndeterminate);
@@ -346,6 +350,11 @@ TEST_F(SliderTest, TheBusySegmentSweepsAndStillsWithMotionOff) {
   bar.SetVisible(false);
   EXPECT_FALSE(bar.Tick(0.3)) << "a hidden bar does not sweep";
   EXPECT_FLOAT_EQ(bar.Phase, 0);
+  bar.SetVisible(true);
+  bar.UpdateAnimation();
+  ASSERT_TRUE(bar.IsRegistered());
+  bar.SetIndeterminate(false);
+  EXPECT_FALSE(bar.IsRegistered()) << "a determinate bar stops sweeping";
 }
 
 TEST_F(SliderTest, ADisabledAncestorRefusesKeysAndPresses) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/keys.h"
@@ -476,6 +477,14 @@ TEST_F(TextAreaTest, CompositionTargetIsKeptAndReplaceSaturates) {
   area_->CommitText(L"Y");
   EXPECT_EQ(area_->CommittedText(), L"aYd");
   EXPECT_EQ(area_->Caret(), 2u);
+  // A replacement drops a pending composition rather than committing in
+  // its place; a character rectangle past the committed text stays at its end.
+  area_->SetComposition(L"pq", 0, 0);
+  EXPECT_FLOAT_EQ(area_->CharacterRect(9).x, area_->CharacterRect(3).x);
+  EXPECT_FLOAT_EQ(area_->CaretPoint(5).x - area_->CaretPoint(0).x, Units(5));  // the shown text's stops
+  area_->ReplaceRangeWithText(1, 1, L"Y");
+  EXPECT_EQ(area_->CommittedText(), L"aYd");
+  EXPECT_FALSE(area_->HasComposition());
   area_->ReplaceRangeWithText(1, 1, L"Z");
   EXPECT_EQ(area_->CommittedText(), L"aZd");
   area_->ReplaceRangeWithText(1, std::numeric_limits<std::uint64_t>::max(), L"!");
@@ -511,6 +520,47 @@ TEST_F(TextAreaTest, RangeRectsFollowHardLines) {
   // A window x is looked up on the caret's line.
   area_->Select(4, 4);
   EXPECT_EQ(area_->PositionFromPoint(area_->ContentBounds().x + Units(1)), 4u);
+  // A range wrapping onto the next row ends left of its start: one
+  // rectangle on the first row, of no width.
+  area_->SetWordWrap(true);
+  area_->Arrange({0, 0, Units(10.25f) + kAreaChrome, 200});
+  Start(L"abcdef ghijkl", 0, 0);
+  const std::vector<Rect> wrapped = area_->RangeRects(5, 4);
+  ASSERT_EQ(wrapped.size(), 1u);
+  EXPECT_FLOAT_EQ(wrapped[0].y, area_->CharacterRect(5).y);
+  EXPECT_FLOAT_EQ(wrapped[0].width, 0);
+}
+
+// A selection set by an input method is clamped to the text, scrolled into
+// view and ends the typing step; the caret's rectangle and the points on it
+// then map back to the caret through both scrolls.
+TEST_F(TextAreaTest, ASelectionSetFromOutsideIsClampedAndScrolledTo) {
+  std::wstring text;
+  for (int i = 0; i < 30; ++i) text += L"line\n";
+  text += std::wstring(80, L'x');
+  Start(text, 0, 0);
+  area_->Arrange({0, 0, 300, 100});
+  area_->SetSelection(2, 9999);
+  EXPECT_EQ(area_->Anchor(), 2u);
+  EXPECT_EQ(area_->Caret(), text.size());
+  ASSERT_GT(area_->VerticalScroll(), 0);
+  ASSERT_GT(area_->HorizontalScroll(), 0);
+  const Rect view = area_->TextViewportRect();
+  const Rect caret = area_->CaretRect();
+  EXPECT_GE(caret.x, view.x);
+  EXPECT_LE(caret.x, view.x + view.width);
+  EXPECT_GE(caret.y, view.y);
+  EXPECT_LE(caret.y + caret.height, view.y + view.height);
+  EXPECT_EQ(area_->PositionFromPoint(caret.x), text.size());
+  EXPECT_EQ(area_->PositionFromViewPoint({caret.x, caret.y + 1}), text.size());
+  // Typing after it is a step of its own.
+  area_->SetSelection(9999, 9999);
+  testing::RunTextStep(*area_, {0, 0, L'a'});
+  now_ += 100;
+  area_->SetSelection(text.size() + 1, text.size() + 1);
+  testing::RunTextStep(*area_, {0, 0, L'b'});
+  area_->Undo();
+  EXPECT_EQ(area_->CommittedText(), text + L"a");
 }
 
 TEST_F(TextAreaTest, TheCaretIsScrolledIntoView) {
@@ -522,8 +572,13 @@ TEST_F(TextAreaTest, TheCaretIsScrolledIntoView) {
   const Rect content = area_->ContentBounds();
   const Point caret = area_->CaretPoint(area_->Caret());
   EXPECT_FLOAT_EQ(area_->VerticalScroll(), caret.y + area_->LineHeight() - content.height);
-  // No wrapping: the caret stays 2 DIPs inside the right edge.
+  // No wrapping: the caret stays 2 DIPs inside the right edge, and the
+  // horizontal bar shows the same offset.
   EXPECT_FLOAT_EQ(area_->HorizontalScroll(), caret.x - (content.width - 12) + 2);
+  EXPECT_FLOAT_EQ(area_->HorizontalBar()->Value(), area_->HorizontalScroll());
+  area_->ClearDirtyFlags(kDirtyAll);
+  area_->ScrollCaretIntoView();
+  EXPECT_EQ(area_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
   area_->OnKeyDown(Key(kKeyHome, kModCtrl));
   EXPECT_FLOAT_EQ(area_->VerticalScroll(), 0);
   EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 0);
@@ -537,6 +592,24 @@ TEST_F(TextAreaTest, TheCaretIsScrolledIntoView) {
   area_->OnKeyDown(Key(kKeyEnd, kModCtrl));
   ASSERT_GT(area_->HorizontalScroll(), 0);
   area_->SetWordWrap(true);
+  EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 0);
+  // A caret 2 DIPs inside the right edge stays; one DIP further, it is
+  // scrolled to sit 2 DIPs inside (12 DIPs a unit at size 20).
+  area_->SetWordWrap(false);
+  area_->SetTextSize(20);
+  area_->SetText(L"abcde fghi", false);
+  for (const auto& [view, scroll] : {std::pair{122.0f, 0.0f}, std::pair{121.0f, 1.0f}}) {
+    area_->Arrange({0, 0, view + kAreaChrome, 100});
+    area_->OnKeyDown(Key(kKeyHome, kModCtrl));
+    area_->OnKeyDown(Key(kKeyEnd, kModCtrl));
+    EXPECT_FLOAT_EQ(area_->HorizontalScroll(), scroll) << view;
+  }
+  // A wrapped line exactly as wide as the view keeps its end caret unscrolled.
+  area_->SetWordWrap(true);
+  area_->Arrange({0, 0, 10 * 12 + kAreaChrome, 100});
+  area_->SetText(L"abcde fghi", false);
+  area_->OnKeyDown(Key(kKeyEnd, kModCtrl));
+  ASSERT_EQ(area_->Lines().size(), 1u);
   EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 0);
 }
 
@@ -555,6 +628,37 @@ TEST_F(TextAreaTest, TheHorizontalBarScrollsTheText) {
     if (r.kind == render::PrimitiveKind::Text) drawn_at = r.geometry[0];
   EXPECT_NEAR(drawn_at, area_->ContentBounds().x - 30, 1e-3);  // the line moved with the bar
   EXPECT_EQ(area_->PositionFromViewPoint({area_->ContentBounds().x + 1, area_->CaretRect().y + 1}), 4u);
+}
+
+// The vertical bar spans every line and steps by one; the horizontal one
+// views the content less the other bar's thickness, steps 24 DIPs, spans
+// nothing while wrapping, and keeps the text's offset within its range.
+TEST_F(TextAreaTest, TheBarsRangesFollowTheLinesAndTheView) {
+  std::wstring text(100, L'x');
+  for (int i = 0; i < 40; ++i) text += L"\nrow";
+  Start(text, 0, 0);
+  area_->UpdateScrollBars();
+  const float lh = area_->LineHeight();
+  const Rect c = area_->ContentBounds();
+  const ScrollBar& vertical = *area_->VerticalBar();
+  const ScrollBar& horizontal = *area_->HorizontalBar();
+  EXPECT_FLOAT_EQ(vertical.Extent(), 41 * lh);
+  EXPECT_FLOAT_EQ(vertical.Viewport(), c.height);
+  EXPECT_FLOAT_EQ(vertical.LineStep(), lh);
+  EXPECT_FLOAT_EQ(horizontal.Viewport(), c.width - 12);
+  EXPECT_FLOAT_EQ(horizontal.LineStep(), 24);
+  area_->HorizontalBar()->SetValue(horizontal.MaxValue(), ScrollNotify::kNotify);
+  ASSERT_GT(area_->HorizontalScroll(), 0);
+  area_->Arrange({0, 0, 1000, 200});
+  area_->UpdateScrollBars();
+  EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 0);
+  // A field lower than a line still views one line.
+  area_->Arrange({0, 0, 300, 10});
+  area_->UpdateScrollBars();
+  EXPECT_FLOAT_EQ(vertical.Viewport(), lh);
+  area_->SetWordWrap(true);
+  area_->UpdateScrollBars();
+  EXPECT_FLOAT_EQ(horizontal.Extent(), 0);
 }
 
 // Each bar takes the right or bottom edge of the content box (here
@@ -641,11 +745,19 @@ TEST_F(TextAreaTest, ScrollToEndShowsTheLastLineWithTheCaretLeftWhereItWas) {
   area_->ScrollToEnd();
   EXPECT_FLOAT_EQ(area_->VerticalScroll(), 41 * area_->LineHeight() - area_->ContentBounds().height);
   EXPECT_EQ(area_->Caret(), 0u);
+  // Output appended since the bars were last measured is followed too.
+  area_->SetText(text + text, false);
+  area_->ScrollToEnd();
+  EXPECT_FLOAT_EQ(area_->VerticalScroll(), 81 * area_->LineHeight() - area_->ContentBounds().height);
+  // A click on the scrolled text lands on the line under it.
+  const Rect last_row = area_->CharacterRect(79 * 4);
+  ASSERT_TRUE(area_->OnPointerDown(testing::At(last_row.x, last_row.y + 1)));
+  EXPECT_EQ(area_->Caret(), 79u * 4);
 }
 
 TEST_F(TextAreaTest, DragAutoScrollMovesOnlyNearAnEdge) {
   std::wstring text;
-  for (int i = 0; i < 40; ++i) text += L"row\n";
+  for (int i = 0; i < 200; ++i) text += L"row\n";
   area_->SetText(text, false);
   area_->Arrange({0, 0, 300, 100});
   const Rect t = area_->TextViewportRect();
@@ -661,8 +773,54 @@ TEST_F(TextAreaTest, DragAutoScrollMovesOnlyNearAnEdge) {
   EXPECT_GT(area_->VerticalScroll(), before);
   EXPECT_EQ(area_->Anchor(), 0u);
   EXPECT_GT(area_->Caret(), caret);
+  // Each step hit-tests the scrolled text, so the view keeps moving; at the
+  // end of the range nothing moves and the caret stays.
+  for (int step = 0; step < 6; ++step) {
+    const float last = area_->VerticalScroll();
+    EXPECT_TRUE(area_->AutoScrollSelection(0.05));
+    EXPECT_GT(area_->VerticalScroll(), last) << step;
+  }
+  area_->ScrollToEnd();
+  const std::size_t held = area_->Caret();
+  EXPECT_FALSE(area_->AutoScrollSelection(0.05));
+  EXPECT_EQ(area_->Caret(), held);
   EXPECT_TRUE(area_->OnPointerUp(testing::At(t.x + 5, t.y + t.height + 40)));
   EXPECT_FALSE(area_->AutoScrollSelection(0.05));
+}
+
+// Unwrapped, a drag past the right edge scrolls sideways step by step; a
+// field lower than a line scrolls against its one-line band.
+TEST_F(TextAreaTest, DragAutoScrollMovesSidewaysAndInALowField) {
+  Start(std::wstring(200, L'x'), 0, 0);
+  const Rect t = area_->TextViewportRect();
+  ASSERT_TRUE(area_->OnPointerDown(testing::At(t.x + 1, t.y + 5)));
+  ASSERT_TRUE(area_->OnPointerMove(testing::At(t.x + t.width + 40, t.y + 5)));
+  for (int step = 0; step < 6; ++step) {
+    const float last = area_->HorizontalScroll();
+    EXPECT_TRUE(area_->AutoScrollSelection(0.05));
+    EXPECT_GT(area_->HorizontalScroll(), last) << step;
+    EXPECT_FLOAT_EQ(area_->HorizontalBar()->Value(), area_->HorizontalScroll());
+  }
+  // Typing during the drag and typing after a further step are two steps.
+  testing::RunTextStep(*area_, {0, 0, L'a'});
+  const std::wstring typed = area_->CommittedText();
+  now_ += 100;
+  EXPECT_TRUE(area_->AutoScrollSelection(0.05));
+  testing::RunTextStep(*area_, {0, 0, L'b'});
+  area_->Undo();
+  EXPECT_EQ(area_->CommittedText(), typed);
+  EXPECT_TRUE(area_->OnPointerUp(testing::At(t.x + t.width + 40, t.y + 5)));
+  std::wstring rows;
+  for (int i = 0; i < 40; ++i) rows += L"row\n";
+  Start(rows, 0, 0);
+  area_->Arrange({0, 0, 300, 10});
+  const Rect band = area_->TextViewportRect();
+  ASSERT_LT(area_->ContentBounds().height, band.height);
+  ASSERT_TRUE(area_->OnPointerDown(testing::At(band.x + 1, band.y + 1)));
+  ASSERT_TRUE(area_->OnPointerMove(testing::At(band.x + 1, band.y + band.height + 40)));
+  EXPECT_TRUE(area_->AutoScrollSelection(0.05));
+  EXPECT_GT(area_->VerticalScroll(), 0);
+  EXPECT_GT(area_->Caret(), 0u);
 }
 
 TEST_F(TextAreaTest, AShortTextIsCentredAndAShortBoxShowsOneBand) {

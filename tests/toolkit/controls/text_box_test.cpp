@@ -4,22 +4,28 @@
 // measures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/keys.h"
 #include "platform/win32/ole.h"
 #include "tests/toolkit/controls/controls_fixture.h"
 #include "tests/toolkit/controls/text_controls_support.h"
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/foundation/platform_services/clipboard_text.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/host/headless_host.h"
+#include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
 namespace {
@@ -532,10 +538,14 @@ TEST_F(TextBoxTest, APointExactlyBetweenTwoStopsTakesTheLeftOne) {
 }
 
 TEST_F(TextBoxTest, CaretRectFollowsTheSelectionEnd) {
-  Start(L"abcd", 3, 1);
-  const Rect caret = box_->CaretRect();
+  // Whichever end the caret is on, the range is in text order.
+  for (const auto& [anchor, caret] : {std::pair{3, 1}, std::pair{1, 3}}) {
+    Start(L"abcd", anchor, caret);
+    EXPECT_EQ(box_->SelectionRange().start, 1u);
+    EXPECT_EQ(box_->SelectionRange().end, 3u);
+    EXPECT_FLOAT_EQ(box_->CaretRect().x, box_->CharacterRect(3).x);
+  }
   const Rect at3 = box_->CharacterRect(3);
-  EXPECT_FLOAT_EQ(caret.x, at3.x);
   EXPECT_GT(at3.x, box_->CharacterRect(1).x);
   // The nearest stop to a window x.
   const float mid = (box_->CharacterRect(1).x + box_->CharacterRect(2).x) / 2;
@@ -573,6 +583,41 @@ TEST_F(TextBoxTest, CharacterRectsFollowTheAlignment) {
   }
 }
 
+// Character rectangles are one line high, centred in the text rectangle and
+// never taller than it; they measure the text as shown, a pending
+// composition included, and move with the scrolled text.
+TEST_F(TextBoxTest, CharacterRectsSitWhereTheShownTextIsDrawn) {
+  constexpr float kUnit = 13 * 0.6f;
+  const float lh = TextLineHeight(13, FontBold::No, 0, FontItalic::No);
+  // The second box is too low for a whole line.
+  const float chrome = 32 - box_->TextRect().height;
+  for (const float height : {32.0f, chrome + lh / 2}) {
+    SCOPED_TRACE(height);
+    box_->Arrange({0, 0, 200, height});
+    Start(L"ab", 2, 2);
+    const Rect r = box_->TextRect();
+    ASSERT_GT(r.height, 0);
+    const Rect c = box_->CharacterRect(1);
+    EXPECT_NEAR(c.height, std::min(r.height, lh), 1e-3);
+    EXPECT_NEAR(c.y + c.height / 2, r.y + r.height / 2, 1e-3);
+  }
+  box_->Arrange({0, 0, 200, 32});
+  Start(L"ab", 2, 2);
+  box_->SetComposition(L"xyz", 0, 0);
+  EXPECT_NEAR(box_->CharacterRect(5).x - box_->CharacterRect(0).x, 5 * kUnit, 1e-3);
+  // A focused box scrolls a long text to its caret when painted.
+  box_->ClearComposition();
+  Start(std::wstring(60, L'w'), 60, 60);
+  box_->SetFocused(true);
+  box_->OnPaint(renderer_);
+  ASSERT_GT(box_->HorizontalScroll(), 0);
+  const Rect r = box_->TextRect();
+  const Rect caret = box_->CaretRect();
+  EXPECT_GE(caret.x, r.x);
+  EXPECT_LE(caret.x, r.x + r.width);
+  EXPECT_EQ(box_->PositionFromPoint(caret.x), 60u);
+}
+
 TEST_F(TextBoxTest, TheTextRectMakesRoomForTheIconAndTheClearButton) {
   const Rect content = box_->ContentBounds();
   box_->SetClearButton(true);
@@ -585,6 +630,42 @@ TEST_F(TextBoxTest, TheTextRectMakesRoomForTheIconAndTheClearButton) {
   EXPECT_FLOAT_EQ(box_->TextRect().width, content.width - 24 - clear);
   box_->SetReadOnly(true);
   EXPECT_FLOAT_EQ(box_->TextRect().width, content.width - 24);
+  // The button itself is there only on an editable box with text.
+  EXPECT_EQ(box_->ClearButtonRect().width, 0);
+  box_->SetReadOnly(false);
+  box_->SetEnabled(false);
+  EXPECT_EQ(box_->ClearButtonRect().width, 0);
+  box_->SetEnabled(true);
+  Start(L"", 0, 0);
+  EXPECT_EQ(box_->ClearButtonRect().width, 0);
+}
+
+// Middle elision keeps a text exactly as wide as the room whole and gives
+// nothing for no room at all; "..." alone when only that fits.
+TEST_F(TextBoxTest, MiddleElisionAtTheEdgesOfTheRoom) {
+  const TextWidthFunction ten = [](std::wstring_view s) { return 10.0f * static_cast<float>(s.size()); };
+  struct Case {
+    float width;
+    std::wstring text;
+  };
+  for (const Case& c : {Case{60, L"abcdef"}, Case{0, L""}, Case{-5, L""}, Case{35, L"..."}, Case{59, L"a...f"}}) {
+    EXPECT_EQ(ElideMiddle(L"abcdef", c.width, ten).text, c.text) << c.width;
+  }
+}
+
+// The clear button is a small control wide, or the widest spacing when that
+// is wider; its glyph keeps a 2-DIP margin inside it, centred.
+TEST_F(TextBoxTest, TheClearButtonTakesTheWiderOfItsTwoSizes) {
+  Theme theme = BaseTheme();
+  theme.SmallControlSize = 12;
+  theme.Spacing7 = 16;
+  SetTheme(theme);
+  box_->SetClearButton(true);
+  Start(L"abc", 3, 3);
+  const Rect content = box_->ContentBounds();
+  const Rect button = box_->ClearButtonRect();
+  testing::ExpectRect(button, {content.x + content.width - 16, content.y, 16, content.height});
+  testing::ExpectRect(box_->ClearGlyphRect(), {button.x + 2, button.y + (button.height - 12) / 2, 12, 12});
 }
 
 TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
@@ -592,20 +673,33 @@ TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
   EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).width, 200);
   box_->SetPlaceholder(std::wstring(40, L'p'));
   EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).width, box_->PlaceholderWidth());
+  // The placeholder as shown, translated, with the padding and both borders.
   box_->SetPlaceholder(L"abc");
   const float plain = box_->PlaceholderWidth();
+  EXPECT_NEAR(plain, 3 * 13 * 0.6f + box_->Bounds().width - box_->ContentBounds().width, 1e-3);
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L"**"; });
+  EXPECT_NEAR(box_->PlaceholderWidth(), plain + 2 * 13 * 0.6f, 1e-3);
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
   box_->SetLeadingIcon("<svg/>");
   EXPECT_FLOAT_EQ(box_->PlaceholderWidth(), plain + 24);
+  box_->SetPlaceholder(L"");
+  EXPECT_EQ(box_->PlaceholderWidth(), 0);
+  box_->SetPlaceholder(L"abc");
   // Without padding one line and the border fall short of the minimum
   // control height, 32 DIPs.
   const float padded = box_->PreferredHeight();
+  EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).height, padded);
   box_->SetPaddingSelectors(nullptr, nullptr, nullptr, nullptr);
   box_->SetPadding({});
   EXPECT_LT(box_->PreferredHeight(), padded);
   EXPECT_FLOAT_EQ(box_->PreferredHeight(), 32);
+  EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).height, 32);
   // The minimum keeps a stored width; anchored, the box asks for no width.
   box_->SetMinimumSize(50, 0);
   EXPECT_FLOAT_EQ(box_->MinimumSize().width, 50);
+  EXPECT_FLOAT_EQ(box_->MinimumSize().height, 32);  // raised to one line's control height
   EXPECT_EQ(box_->AnchoredMinimumSize().width, 0);
   EXPECT_FLOAT_EQ(box_->AnchoredMinimumSize().height, box_->MinimumSize().height);
 }

@@ -167,6 +167,14 @@ TEST_F(TextBoxOverflowTest, EachModeShowsTheTextItsWay) {
   EXPECT_EQ(box_->Elided().suffix_length, 4u);
   EXPECT_TRUE(box_->Overflowed());
   EXPECT_EQ(box_->HelpText({}), kAlphabet);
+  // The elision leaves the 4-DIP margin free: in a rectangle 13 units and
+  // 2 DIPs wide, 12 units are shown. An elided text shows no selection.
+  box_->Arrange({0, 0, 120 + Units(13) + 2 - r.width, 32});
+  box_->SetSelection(0, 3);
+  painter.calls.clear();
+  Paint(*box_);
+  ExpectDrawn({{L"abcde...wxyz", box_->TextRect().x}});
+  for (const auto& call : painter.calls) EXPECT_NE(call.kind, ChromeElement::EditArea);
 }
 
 TEST_F(TextBoxOverflowTest, AClickOnTheElidedTextFindsTheRightUnit) {
@@ -211,6 +219,34 @@ TEST_F(TextBoxOverflowTest, AFocusedBoxKeepsTheCaretFourDipsInside) {
   ASSERT_GT(box_->HorizontalScroll(), 0);
   box_->SetTextAlignment(1);
   EXPECT_FLOAT_EQ(box_->HorizontalScroll(), 0);
+  // So does a box whose text was deleted.
+  box_->SetTextAlignment(0);
+  box_->MoveCaret(26, TextBox::Extend::No);
+  Paint(*box_);
+  ASSERT_GT(box_->HorizontalScroll(), 0);
+  box_->SetSelection(0, 26);
+  ASSERT_TRUE(box_->DeleteSelection());
+  Paint(*box_);
+  EXPECT_FLOAT_EQ(box_->HorizontalScroll(), 0);
+}
+
+// The leading icon is tinted secondary when focused, muted when merely
+// enabled and disabled otherwise.
+TEST_F(TextPaintTest, TheLeadingIconIsTintedByTheBoxState) {
+  auto box = std::make_shared<TextBox>();
+  box->SetLeadingIcon("<svg viewBox='0 0 24 24'><path d='M0 0L24 24'/></svg>");
+  box->Arrange({0, 0, 200, 32});
+  struct Case {
+    bool enabled;
+    bool focused;
+    int tint;
+  };
+  for (const Case& c : {Case{true, true, 320}, Case{true, false, 352}, Case{false, false, 368}}) {
+    box->SetEnabled(c.enabled);
+    box->SetFocused(c.focused);
+    Paint(*box);
+    EXPECT_EQ(CountRecords(render::PrimitiveKind::Icon, Packed(c.tint)), 1) << c.tint;
+  }
 }
 
 TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
@@ -224,6 +260,20 @@ TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
   ASSERT_GT(button.width, 0);
   const Point inside{button.x + button.width / 2, button.y + button.height / 2};
   EXPECT_EQ(box->CursorAt(inside, 0), kCursorHand);
+  // Hovered, the button is shaded 2 DIPs around its glyph, which takes the
+  // text colour.
+  box->OnPointerMove(At(inside.x, inside.y));
+  Paint(*box);
+  const Rect glyph = box->ClearGlyphRect();
+  int hover_shades = 0;
+  for (const auto& r : recorder_.Records()) {
+    if (r.kind != render::PrimitiveKind::RoundedRect || r.color != Packed(64)) continue;
+    ++hover_shades;
+    EXPECT_FLOAT_EQ(r.geometry[0], glyph.x - 2);
+    EXPECT_FLOAT_EQ(r.geometry[2], glyph.width + 4);
+  }
+  EXPECT_EQ(hover_shades, 1);
+  EXPECT_EQ(CountRecords(render::PrimitiveKind::Icon, Packed(272)), 1);
   // The held button is shaded only while the pointer stays on it.
   auto pressed_shades = [&] {
     Paint(*box);
@@ -257,6 +307,11 @@ TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
 // read-only box or a hidden caret paints no caret.
 TEST_F(TextPaintTest, TheBoxPaintsSelectionCaretAndComposition) {
   testing::RecordingChromePainter painter;
+  // Selected text has a colour of its own here.
+  Theme theme = BaseTheme();
+  theme.TextOnSelection = {0.9f, 0.1f, 0.1f, 1};
+  SetTheme(theme);
+  ASSERT_NE(Packed(304), Packed(272));
   auto box = std::make_shared<TextBox>();
   box->SetClearButton(false);
   box->SetText(L"abcdef");
@@ -347,6 +402,23 @@ TEST_F(TextPaintTest, ThePlaceholderShowsOnlyWhileTheTextIsEmpty) {
   Paint(*box);
   Rect r = box->TextRect();
   ExpectDrawn({{L"ab", r.x + (r.width - Units(2)) / 2}});
+  // End-aligned in a text rectangle 19 units and 2 DIPs wide, a text that
+  // fits ends at the right edge; 19 units, within 4 DIPs of the width, no
+  // longer fit and start at the left.
+  box->Arrange({0, 0, 200 - r.width + Units(19) + 2, 32});
+  r = box->TextRect();
+  box->SetTextAlignment(2);
+  Paint(*box);
+  ExpectDrawn({{L"ab", r.x + r.width - Units(2)}});
+  const std::wstring wide(19, L'w');
+  box->SetFocused(false);
+  box->SetText(wide);
+  Paint(*box);
+  ExpectDrawn({{wide, r.x}});
+  box->SetFocused(true);
+  box->SetTextAlignment(1);
+  box->SetText(L"ab");
+  box->Arrange({0, 0, 200, 32});
   box->SetText(L"");
   painter.calls.clear();
   Paint(*box);

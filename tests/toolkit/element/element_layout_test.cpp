@@ -67,6 +67,12 @@ TEST(ElementLayoutTest, TreeVisibilityAndFlexChangesMarkTheAncestors) {
   auto mid = Make();
   auto leaf = Make();
   root->AddChild(mid);
+  // A placement that differs from the current one in a single field.
+  auto place = [&](auto ElementPlacement::*field, auto value) {
+    ElementPlacement p = mid->Placement();
+    p.*field = value;
+    mid->SetPlacement(p);
+  };
   struct Case {
     std::function<void()> change;
     std::uint32_t mid, root;
@@ -80,6 +86,9 @@ TEST(ElementLayoutTest, TreeVisibilityAndFlexChangesMarkTheAncestors) {
       {[&] { mid->SetMargins({1, 0, 0, 0}); }, kDirtyMeasure, kDirtyAll},
       {[&] { mid->SetBackground({1, 0, 0, 1}); }, kDirtyPaint, kDirtyPaint},
       {[&] { mid->SetPlacement(ElementPlacement(mid->Placement())); }, 0, 0},  // unchanged
+      {[&] { place(&ElementPlacement::anchor_max_y, 0.5f); }, kDirtyMeasure, kDirtyAll},
+      {[&] { place(&ElementPlacement::offset_bottom, 3.0f); }, kDirtyMeasure, kDirtyAll},
+      {[&] { place(&ElementPlacement::anchored, std::uint8_t{1}); }, kDirtyMeasure, kDirtyAll},
   };
   int i = 0;
   for (const Case& c : cases) {
