@@ -111,6 +111,11 @@ TEST(Voices, SeventeenthSoundStealsTheLongestPlaying) {
   EXPECT_EQ(mix.soundtrack.soundVoices[0].gain, 0.5f);
   EXPECT_EQ(mix.soundtrack.soundVoices[0].pan, 0.25f);
   for (int i = 1; i < 16; ++i) EXPECT_EQ(mix.soundtrack.soundVoices[static_cast<std::size_t>(i)].effect, 10);
+  // Voice 0 is now the youngest: the next sound takes voice 1.
+  mix.soundtrack.PlaySound(InterfaceSound::Pass, 1.0f, 0.0f);
+  mix.Render(1);
+  EXPECT_EQ(mix.soundtrack.soundVoices[0].effect, 5);
+  EXPECT_EQ(mix.soundtrack.soundVoices[1].effect, 8);
   // Seventeen sounds in one buffer: all sixteen voices are equally old, and
   // the first of them is taken.
   Mix together(false);
