@@ -97,6 +97,12 @@ TEST(CardInspectorTest, WithoutARunTheFittedCardShowsEmptyValues) {
   EXPECT_EQ(f.state.registerRows[0].width, 10);
   EXPECT_EQ(f.state.registerRows[4].y, 5);
   EXPECT_EQ(f.state.ramValues.size(), 16u);
+  EXPECT_TRUE(f.HasStyle(4, 21, box.dim)) << "a fresh RAM cell is no change";
+  // Another RAM size refills the vectors.
+  f.mission.machine.ram = 4;
+  f.Draw();
+  EXPECT_EQ(f.state.ramValues.size(), 4u);
+  EXPECT_EQ(f.state.ramChanged.size(), 4u);
 }
 
 TEST(CardInspectorTest, RegistersNotFittedAreSkippedAndTheirRowsEmpty) {
@@ -120,29 +126,30 @@ TEST(CardInspectorTest, ReceiveBufferRowsWithAndWithoutRam) {
     f.mission.machine.rx_buffer = 20;
     tb::ScriptStep step;
     step.at = 1;
-    step.bytes = Bytes("QR");
+    step.bytes = Bytes("QRSTUVWXYZ");  // one a tick from tick 1
     f.mission.tests[0].rx.push_back(step);
     f.Prepare("rx a\nrx a\nhalt\n");
-    f.Run("nop\nnop\nnop\nnop\nnop\nrx a\nhalt\n", 4);
-    ASSERT_EQ(f.session->RxBuffer().size(), 2u);
+    std::string slow;
+    for (int i = 0; i < 12; ++i) slow += "nop\n";
+    f.Run(slow + "rx a\nhalt\n", 11);
+    ASSERT_EQ(f.session->RxBuffer().size(), 10u);
     f.Draw();
     // Registers (heading, four, rxn, blank), state (heading, line),
     // position, blank.
-    EXPECT_EQ(f.Row(5), (Reg("rxn", "$0002", "2")));
+    EXPECT_EQ(f.Row(5), (Reg("rxn", "$000A", "10")));
     EXPECT_EQ(f.Row(6), Pad("")) << "ram " << ram;
     EXPECT_EQ(f.Row(11), Pad(Heading("Receive buffer", "20 bytes")));
     const std::string dots = "\u00B7\u00B7";
-    std::string first = " 51 52";
-    for (int i = 0; i < 6; ++i) first += " " + dots;
-    EXPECT_EQ(f.Row(12), Pad(first));
+    EXPECT_EQ(f.Row(12), Pad(" 51 52 53 54 55 56 57 58"));
     EXPECT_TRUE(f.HasStyle(2, 12, {f.theme.lineRx, f.theme.window.body.background, false}));
     if (ram > 0) {
-      EXPECT_EQ(f.Row(13), Pad(" 12 more not shown"));
+      EXPECT_EQ(f.Row(13), Pad(" 12 more not shown")) << "counted in cells, whatever is waiting";
     } else {
-      std::string second;
-      for (int i = 0; i < 8; ++i) second += " " + dots;
+      std::string second = " 59 5A";
+      for (int i = 0; i < 6; ++i) second += " " + dots;
       EXPECT_EQ(f.Row(13), Pad(second));
       EXPECT_EQ(f.Row(14), Pad(" 4 more not shown"));
+      EXPECT_EQ(f.Row(16), Pad("")) << "no RAM section";
     }
   }
 }
@@ -192,6 +199,29 @@ TEST(CardInspectorTest, CellsPerRowFollowThePanelWidth) {
   // One column more and the heading's note fits exactly.
   f.Draw({0, 0, 25, 40});
   EXPECT_EQ(f.Text(1, 10, 23), "Receive buffer 16 bytes");
+  // A 22-wide box (w = 20): (20 + 1) / 3 = 7 cells, the last one ending in
+  // the rectangle's last column.
+  Inspector g;
+  g.mission.machine.host = false;
+  g.Draw({0, 0, 22, 40});
+  EXPECT_EQ(g.Text(1, 11, 21), dots);
+  EXPECT_EQ(g.Text(1, 12, 20), Pad(" 9 more not shown", 20));
+  // A 52-wide box (w = 50): (50 - 3) / 5 = 9 RAM cells, capped at 8.
+  Inspector h;
+  h.mission.machine.host = false;
+  h.Draw({0, 0, 52, 40});
+  EXPECT_EQ(h.Text(1, 14, 3), "RAM");
+  EXPECT_EQ(h.Text(1, 16, 2), " 8");
+}
+
+TEST(CardInspectorTest, AReceiveBufferOfNoBytesShowsOneCell) {
+  Inspector f;
+  f.mission.machine.host = false;
+  f.mission.machine.rx_buffer = 0;
+  f.Draw();
+  EXPECT_EQ(f.Row(10), Heading("Receive buffer", "1 byte"));
+  EXPECT_EQ(f.Row(11), Pad(" \u00B7\u00B7"));
+  EXPECT_EQ(f.Row(12), Pad(""));
 }
 
 TEST(CardInspectorTest, NothingIsDrawnOnTheRowBelowAShortPanel) {
@@ -268,11 +298,16 @@ TEST(CardInspectorTest, ChangedRegistersAndCellsStayBrightForSixTenthsOfASecond)
   f.Draw({0, 0, 28, 40}, 30.0);
   EXPECT_TRUE(f.HasStyle(7, 1, box.emphasis));
 
+  f.Run("mov a, 5\nmov [3], 7\nhalt\n", 2);
+  f.Draw({0, 0, 28, 40}, 35.0);
+
   // Drawn without a run, the empty values are no change.
   f.session.reset();
   f.Draw({0, 0, 28, 40}, 40.0);
   EXPECT_EQ(f.state.registerValues[0], 5);
   EXPECT_EQ(f.state.registerChanged[0], 30.0);
+  EXPECT_EQ(f.state.ramValues[3], 7);
+  EXPECT_EQ(f.state.ramChanged[3], 35.0);
 }
 
 TEST(CardInspectorTest, TheClockRowShowsTheTickModulo65536) {
@@ -303,6 +338,7 @@ TEST(CardInspectorTest, StateAndPositionLines) {
   EXPECT_EQ(f.Row(8), Pad("Waiting for a byte"));
   EXPECT_TRUE(f.HasStyle(1, 8, box.body));
   EXPECT_EQ(f.Row(9), Pad("Line 2, 1 instruction"));
+  EXPECT_TRUE(f.HasStyle(1, 9, box.dim));
   f.Run("nop\nrx a\ntx a\nhalt\n", 1);
   f.Draw();
   EXPECT_EQ(f.Row(8), Pad("Running"));
@@ -316,6 +352,14 @@ TEST(CardInspectorTest, StateAndPositionLines) {
   f.Draw();
   EXPECT_EQ(f.Row(8), Pad("Test failed"));
   EXPECT_TRUE(f.HasStyle(1, 8, {f.theme.bad, box.body.background, false}));
+  // A program without instructions has no position line.
+  Inspector empty;
+  empty.mission.machine.host = false;
+  empty.Prepare("halt\n");
+  empty.Run("");
+  empty.Draw();
+  EXPECT_EQ(empty.Row(9), Pad(""));
+  EXPECT_EQ(empty.Row(10), Pad(Heading("Receive buffer", "16 bytes")));
 }
 
 TEST(CardInspectorTest, TheLineTextShortensToFit) {
@@ -323,7 +367,8 @@ TEST(CardInspectorTest, TheLineTextShortensToFit) {
     std::int32_t width;  // of the box; the text has width - 2
     std::string text;
   };
-  const Case cases[] = {{28, "Line 4, 3 instructions"}, {20, "Line 4, 3 instr."}, {16, "Line 4"}};
+  const Case cases[] = {{28, "Line 4, 3 instructions"}, {24, "Line 4, 3 instructions"}, {20, "Line 4, 3 instr."},
+                        {18, "Line 4, 3 instr."},        {16, "Line 4"}};
   for (const Case& c : cases) {
     Inspector f;
     f.mission.machine.host = false;
@@ -371,6 +416,7 @@ TEST(CardInspectorTest, HostLinesFollowTheMessagesBeingRead) {
   const Case cases[] = {
       {{}, 1, " Nothing to send", " 0 bytes delivered"},
       {{{.at = 50, .bytes = Bytes("AB")}}, 1, " Message 1 at tick 50", " 0 bytes delivered"},
+      {{{.at = 1, .bytes = Bytes("AB")}}, 1, " Message 1 of 1, byte 1 of 2", " 0 bytes delivered"},
       {{{.at = 0, .bytes = Bytes("AB")}}, 1, " Message 1 of 1, byte 2 of 2", " 0 bytes delivered"},
       {{{.at = 0, .bytes = Bytes("AB")}}, 5, " Message 1 of 1, byte 3 of 2", " 1 byte delivered"},
       {{{.at = 0, .bytes = Bytes("AB")}}, 9, " Message read", " 2 bytes delivered"},

@@ -204,6 +204,11 @@ TEST(FramesTest, DialogBoxUsesTheDialogPaletteWithAShadow) {
   EXPECT_EQ(f.At(1, 1).codePoint, 0x2554u);
   EXPECT_EQ(f.At(1, 1).foreground, PackColor(f.theme.dialog.frame.foreground));
   EXPECT_EQ(f.At(9, 2).background, PackColor(f.theme.shadow.background));
+  // On fresh cells the shadow marks what it darkens and makes the grid dirty.
+  GridFixture c(Look::Classic, 20, 8);
+  c.MakePainter().DrawShadow({1, 1, 8, 4});
+  EXPECT_TRUE(c.grid.dirty);
+  EXPECT_NE(c.At(9, 2).flags & CellFlag::Touched, 0);
   // The modern look has no shadow cells.
   GridFixture m(Look::Modern, 20, 8);
   m.MakePainter().DrawShadow({1, 1, 8, 4});

@@ -1,6 +1,7 @@
 // The event ring, the sound and line voices and the live mix.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -81,15 +82,18 @@ TEST(EventRing, SwitchesAndIdsFilter) {
 
 TEST(EventRing, EffectsOffFadesQueuedSounds) {
   Mix mix(false);
-  mix.soundtrack.SetMix(true, 1.0f, false, 0.4f, false, 0.45f);
+  mix.soundtrack.SetMix(true, 1.0f, false, 0.4f, true, 1.0f);
   mix.soundtrack.PlaySound(InterfaceSound::Ship, 1.0f, 0.0f);
   mix.Render(4800);
   EXPECT_FLOAT_EQ(mix.soundtrack.effectsGain, 1.0f);
-  mix.soundtrack.SetMix(false, 1.0f, false, 0.4f, false, 0.45f);
+  EXPECT_FLOAT_EQ(mix.soundtrack.lineGain, 1.0f);
+  mix.soundtrack.SetMix(false, 1.0f, false, 0.4f, false, 1.0f);
   mix.Render(959);
   EXPECT_GT(mix.soundtrack.effectsGain, 0.0f);
+  EXPECT_GT(mix.soundtrack.lineGain, 0.0f);
   const std::vector<float> out = mix.Render(100);
   EXPECT_EQ(mix.soundtrack.effectsGain, 0.0f);  // 20 ms per unit
+  EXPECT_EQ(mix.soundtrack.lineGain, 0.0f);     // the line switch likewise
   EXPECT_EQ(out.back(), 0.0f);
   EXPECT_EQ(mix.soundtrack.soundVoices[0].effect, 10);  // still playing, silent
 }
@@ -107,6 +111,19 @@ TEST(Voices, SeventeenthSoundStealsTheLongestPlaying) {
   EXPECT_EQ(mix.soundtrack.soundVoices[0].gain, 0.5f);
   EXPECT_EQ(mix.soundtrack.soundVoices[0].pan, 0.25f);
   for (int i = 1; i < 16; ++i) EXPECT_EQ(mix.soundtrack.soundVoices[static_cast<std::size_t>(i)].effect, 10);
+  // Voice 0 is now the youngest: the next sound takes voice 1.
+  mix.soundtrack.PlaySound(InterfaceSound::Pass, 1.0f, 0.0f);
+  mix.Render(1);
+  EXPECT_EQ(mix.soundtrack.soundVoices[0].effect, 5);
+  EXPECT_EQ(mix.soundtrack.soundVoices[1].effect, 8);
+  // Seventeen sounds in one buffer: all sixteen voices are equally old, and
+  // the first of them is taken.
+  Mix together(false);
+  for (int i = 0; i < 16; ++i) together.soundtrack.PlaySound(InterfaceSound::Ship, 1.0f, 0.0f);
+  together.soundtrack.PlaySound(InterfaceSound::Start, 1.0f, 0.0f);
+  together.Render(1);
+  EXPECT_EQ(together.soundtrack.soundVoices[0].effect, 5);
+  EXPECT_EQ(together.soundtrack.soundVoices[15].effect, 10);
 }
 
 TEST(Voices, EleventhLineByteRestartsVoiceZero) {
@@ -119,6 +136,29 @@ TEST(Voices, EleventhLineByteRestartsVoiceZero) {
   EXPECT_FLOAT_EQ(v.firstHz, static_cast<float>(Soundtrack::MidiToHz(96 - 12)));
   EXPECT_DOUBLE_EQ(v.time, 1.0 / 48000);
   EXPECT_DOUBLE_EQ(mix.soundtrack.lineVoices[1].time, 2.0 / 48000);
+}
+
+TEST(Voices, ASoundEndsWithItsLastPairOfSamples) {
+  Mix mix(false);
+  mix.soundtrack.PlaySound(InterfaceSound::Move, 1.0f, 0.0f);  // 1,440 samples
+  mix.Render(1439);
+  EXPECT_EQ(mix.soundtrack.soundVoices[0].effect, 0);
+  mix.Render(1);
+  EXPECT_EQ(mix.soundtrack.soundVoices[0].effect, -1);
+}
+
+TEST(Voices, ASoundIsInterpolatedBetweenItsSamples) {
+  // At 32,000 Hz output frame k reads the sound at 1.5 k: halfway between
+  // two samples for odd k.
+  Mix mix(false);
+  mix.soundtrack.SetMix(true, 1.0f, false, 0.4f, false, 0.45f);
+  mix.soundtrack.effectsGain = 1.0f;
+  mix.soundtrack.PlaySound(InterfaceSound::Open, 1.0f, 0.0f);
+  const std::vector<float> out = mix.Render(1002, 2, 32000);
+  const std::vector<float> b = Soundtrack::SynthesizeEffect(InterfaceSound::Open);
+  const float between = b[1501] + (b[1502] - b[1501]) * 0.5f;
+  ASSERT_GT(std::fabs(b[1502] - b[1501]), 0.01f);
+  EXPECT_NEAR(out[2 * 1001], 0.92f * std::tanh(between / 0.92f), 1e-5f);
 }
 
 TEST(Voices, VoiceOutsideTheSoundsIsDropped) {
@@ -150,7 +190,8 @@ TEST(LineVoice, NotesLengthsAndPan) {
   for (const Case& c : cases) {
     Mix mix(false);
     mix.soundtrack.SetMix(true, 0.7f, false, 0.4f, true, 1.0f);
-    mix.Render(960);  // the line gain ramps up first
+    mix.Render(960);  // the line gain ramps up first, to the line volume set
+    EXPECT_GT(mix.soundtrack.lineGain, 0.99f);
     mix.soundtrack.PlayLine(0x4F, c.voice, 0, c.rate);
     const auto frames = static_cast<std::size_t>(std::lround(c.length * 48000));
     const std::vector<float> out = mix.Render(static_cast<std::int32_t>(frames) + 48);
@@ -165,11 +206,77 @@ TEST(LineVoice, NotesLengthsAndPan) {
     EXPECT_NEAR(RisingCrossings({louder.begin() + static_cast<std::ptrdiff_t>(half), louder.end()}),
                 c.secondCycles, 3);
     EXPECT_NEAR(Peak(softer) / Peak(louder), 0.65f, 0.05f);
+    // A 3 ms attack: a third of the level at most in the first millisecond.
+    EXPECT_LT(Peak({louder.begin(), louder.begin() + 48}), 0.4f * Peak(louder));
+    // A 6 ms release: a sixth of the level at most in the first note's last millisecond.
+    EXPECT_LT(Peak({louder.begin() + static_cast<std::ptrdiff_t>(half) - 48,
+                    louder.begin() + static_cast<std::ptrdiff_t>(half) - 2}),
+              0.25f * Peak(louder));
     // Silence once the voice has ended: the smoothing closes 0.35 of the gap a frame.
     const std::vector<float> tail = Channel(out, 0, frames + 3, frames + 5);
     ASSERT_NE(tail[0], 0.0f);
     EXPECT_NEAR(tail[1] / tail[0], 0.65f, 0.01f);
     EXPECT_LT(Peak(Channel(out, 0, frames + 24, frames + 48)), 1e-4f);
+  }
+}
+
+TEST(LineVoice, EachNibbleIsANoteOfThePentatonicScale) {
+  const int scale[16] = {60, 62, 64, 67, 69, 72, 74, 76, 79, 81, 84, 86, 88, 91, 93, 96};
+  Mix mix(false);
+  for (int n = 0; n < 16; ++n) {
+    mix.soundtrack.PlayLine(static_cast<std::uint8_t>(n << 4 | (15 - n)), 0, 0, 1.0f);
+    mix.Render(1);
+    Soundtrack::LineVoice& v = mix.soundtrack.lineVoices[0];
+    EXPECT_FLOAT_EQ(v.firstHz, static_cast<float>(Soundtrack::MidiToHz(scale[n]))) << n;
+    EXPECT_FLOAT_EQ(v.secondHz, static_cast<float>(Soundtrack::MidiToHz(scale[15 - n]))) << n;
+    v.active = false;
+  }
+}
+
+// The magnitude of the samples' component at `hz` (48,000 Hz samples).
+double Magnitude(const std::vector<float>& x, double hz) {
+  std::complex<double> sum;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    sum += static_cast<double>(x[i]) * std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(i) / 48000);
+  return std::abs(sum);
+}
+
+TEST(LineVoice, WaveShapes) {
+  // The first note of 0x44 (note 69, received an octave lower), over its
+  // 45 ms: the third harmonic against the fundamental, and the accent's
+  // component at half the note's pitch.
+  struct Case {
+    std::uint8_t voice;
+    std::uint8_t accent;
+    double hz;
+    double thirdLow, thirdHigh;
+    bool halfPitch;
+    double peak;  // 0: not checked
+  };
+  const Case cases[] = {
+      {0, 0, 440, 0.08, 0.14, false, 0},             // 0.85 sin + 0.1 sin 3x
+      {1, 0, 220, 0, 0.03, false, 0.92 * std::tanh(0.22 / 0.92)},  // a plain sine at 0.22
+      {2, 0, 440, 0.15, 0.22, false, 0},             // 0.7 tanh(2.2 sin)
+      {0, 1, 440 * 1.06, 0, 1, true, 0},             // with the accent
+  };
+  for (const Case& c : cases) {
+    Mix mix(false);
+    mix.soundtrack.SetMix(false, 0.7f, false, 0.4f, true, 1.0f);
+    mix.soundtrack.lineGain = 1.0f;
+    mix.soundtrack.PlayLine(0x44, c.voice, c.accent, 0.5f);
+    const std::vector<float> out = mix.Render(2160);
+    const std::vector<float> x = Channel(out, c.voice == 1 ? 1 : 0, 0, 2160);
+    const double fundamental = Magnitude(x, c.hz);
+    EXPECT_GE(Magnitude(x, 3 * c.hz) / fundamental, c.thirdLow) << "voice " << int{c.voice};
+    EXPECT_LE(Magnitude(x, 3 * c.hz) / fundamental, c.thirdHigh) << "voice " << int{c.voice};
+    if (c.peak > 0) {
+      EXPECT_NEAR(Peak(x), c.peak, 0.002);
+    }
+    if (c.halfPitch) {
+      EXPECT_GT(Magnitude(x, c.hz / 2) / fundamental, 0.3);
+    } else {
+      EXPECT_LT(Magnitude(x, c.hz / 2) / fundamental, 0.15) << "voice " << int{c.voice};
+    }
   }
 }
 
@@ -245,6 +352,7 @@ TEST(Render, MusicHoldsWhenTheRingRunsDry) {
   ASSERT_TRUE(player.RenderAhead(512));
   const std::vector<float> out = mix.Render(1024, 2, 24000);
   EXPECT_EQ(player.FramesAhead(), 0u);
+  EXPECT_GT(std::fabs(out[2 * 1000]), 1e-4f);
   EXPECT_EQ(out[2 * 1000], out[2 * 1020]);  // the last frame is held
 }
 
@@ -267,6 +375,35 @@ TEST(Render, MuffleCutOff) {
     const Soundtrack::Biquad f = Soundtrack::MuffleFilter(static_cast<std::int32_t>(c.rate));
     EXPECT_NEAR(FilterGain(f, c.cutoff, c.rate), std::sqrt(0.5), 1e-3) << c.rate;
     EXPECT_NEAR(FilterGain(f, 0, c.rate), 1.0, 1e-4) << c.rate;
+  }
+}
+
+// Fully muffled music at 4,000 Hz after a buffer at 48,000 Hz: every output
+// frame is the last of the twelve ring frames it takes, filtered by the
+// low-pass for 4,000 Hz in transposed direct form II, at the music gain.
+TEST(Render, MuffledMusicIsFilteredForTheOutputRate) {
+  Mix mix;
+  Soundtrack& s = mix.soundtrack;
+  Soundtrack::Player& player = *s.player;
+  s.SetMix(false, 0.7f, true, 0.5f, false, 0.45f);
+  s.SetCueFlag(true);
+  s.muffleMix = 1.0f;
+  s.musicGain = 0.5f;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(player.RenderAhead(512));
+  mix.Render(16);
+  std::array<float, 4> d = s.lowpassState;
+  const std::uint64_t read = player.readPos.load();
+  const std::vector<float> out = mix.Render(64, 2, 4000);
+  const Soundtrack::Biquad f = Soundtrack::MuffleFilter(4000);
+  for (std::size_t k = 0; k < 64; ++k) {
+    const std::size_t at = static_cast<std::size_t>((read + 12 * k + 11) % Soundtrack::kAheadFrames);
+    for (std::size_t c = 0; c < 2; ++c) {
+      const float x = player.ahead[2 * at + c];
+      const float y = f.b0 * x + d[c];
+      d[c] = f.b1 * x - f.a1 * y + d[c + 2];
+      d[c + 2] = f.b2 * x - f.a2 * y;
+      EXPECT_NEAR(out[2 * k + c], 0.92f * std::tanh(y * 0.5f / 0.92f), 1e-6f) << "frame " << k << " channel " << c;
+    }
   }
 }
 
@@ -294,6 +431,8 @@ TEST(Render, MutedMusicKeepsTakingFrames) {
   Soundtrack::Player& player = *mix.soundtrack.player;
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(player.RenderAhead(512));
   mix.soundtrack.SetAudible(false);
+  mix.Render(960);
+  EXPECT_NEAR(mix.soundtrack.audibleGain, 0.5f, 0.01f);  // a full swing takes 40 ms
   const std::vector<float> out = mix.Render(2048);
   EXPECT_EQ(player.FramesAhead(), 0u);
   EXPECT_EQ(mix.soundtrack.audibleGain, 0.0f);
@@ -306,7 +445,9 @@ TEST(Render, MusicOffStopsTakingFramesOnceFadedOut) {
   for (int i = 0; i < 16; ++i) ASSERT_TRUE(player.RenderAhead(512));
   mix.Render(4800);
   mix.soundtrack.SetMix(true, 0.7f, false, 0.4f, true, 0.45f);
-  mix.Render(4800);  // 0.4 falls to 0 within 80 ms
+  mix.Render(768);
+  EXPECT_NEAR(mix.soundtrack.musicGain, 0.2f, 0.002f);  // 80 ms per unit
+  mix.Render(4032);
   EXPECT_EQ(mix.soundtrack.musicGain, 0.0f);
   const std::uint64_t kept = player.FramesAhead();
   EXPECT_GT(kept, 0u);

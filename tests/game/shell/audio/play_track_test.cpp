@@ -66,6 +66,9 @@ TEST_F(LiveFake, PlayTrackPlaysTheMusic) {
   UseTracks(audio_test::FixtureTrack());
   ASSERT_TRUE(soundtrack.PlayTrack(1234));
   ASSERT_NE(soundtrack.out, nullptr);
+  EXPECT_EQ(AudioOut::SampleRate(soundtrack.out), 48000u);
+  EXPECT_EQ(AudioOut::Channels(soundtrack.out), 2u);
+  EXPECT_EQ(soundtrack.out->frames, 256u);
   EXPECT_TRUE(soundtrack.player->threadStarted.load());
   ASSERT_TRUE(WaitUntil([&] { return soundtrack.CurrentTrack() == 0; }));
   // The fixture's left level 0.376 at music volume 0.4, once faded in.
@@ -127,6 +130,14 @@ TEST_F(LiveFake, MusicOffAndMutedThreadWaits) {
   EXPECT_EQ(soundtrack.player->writePos.load(), 0u);
   soundtrack.SetMix(true, 0.7f, true, 0.4f, true, 0.45f);
   ASSERT_TRUE(WaitUntil([&] { return soundtrack.player->writePos.load() > 0; }));
+  // Muted, the output keeps taking frames but the thread renders no more.
+  soundtrack.SetAudible(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const std::uint64_t muted = soundtrack.player->writePos.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(soundtrack.player->writePos.load(), muted);
+  soundtrack.SetAudible(true);
+  ASSERT_TRUE(WaitUntil([&] { return soundtrack.player->writePos.load() > muted; }));
   soundtrack.Close();
 }
 
