@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "tests/toolkit/chrome/chrome_test_support.h"
@@ -47,6 +49,9 @@ TEST_F(StyleFillsTest, GradientBandCounts) {
     FillGradientBands(renderer_, {0, 0, 50, c.height}, kBlack, c.to, true, c.softness);
     EXPECT_EQ(Counts().rects, c.bands) << c.height << " " << c.softness;
   }
+  Reset();
+  FillGradientBands(renderer_, {0, 0, 0, 200}, kBlack, kNearBlack, true, 0);
+  EXPECT_EQ(Counts().rects, 0u) << "no width, no bands";
 }
 
 TEST_F(StyleFillsTest, BandsOverlapByOneDipAndRunFromFirstColourToLast) {
@@ -71,6 +76,19 @@ TEST_F(StyleFillsTest, MultiStopBandsKeepAtLeastOneBandPerColour) {
   FillMultiStopBands(renderer_, {0, 0, 500, 10}, stops, 1, false, 0);
   FillMultiStopBands(renderer_, {0, 0, 500, 10}, nullptr, 3, false, 0);
   EXPECT_EQ(Counts().rects, 0u);
+  struct Case {
+    std::array<Color, 3> stops;
+    float length;
+    std::uint32_t bands;
+  } cases[] = {
+      {{kBlack, kWhite, kBlack}, 500, 64},  // 510 steps: at most 64
+      {{kBlack, kBlack, kBlack}, 2, 2},     // no steps: one a stop, but no more bands than DIPs
+  };
+  for (const Case& c : cases) {
+    Reset();
+    FillMultiStopBands(renderer_, {0, 0, c.length, 10}, c.stops.data(), 3, false, 0);
+    EXPECT_EQ(Counts().rects, c.bands) << c.length;
+  }
 }
 
 TEST_F(StyleFillsTest, GlowLayerCounts) {
@@ -92,6 +110,11 @@ TEST_F(StyleFillsTest, GlowLayersStackToItsAlphaAndSoftnessWidensIt) {
   EXPECT_FLOAT_EQ(Records()[0].geometry[2], 128);  // diameter of 40 x 1.6, largest first
   const float layer = 1 - std::pow(1 - 0.13f, 1 / 14.0f);
   EXPECT_NEAR(testing::AlphaByte(Records()[0].color), layer * 255, 1);
+  // A full glow stacks to 0.95, not to an opaque disc.
+  Clear();
+  FillSoftGlow(renderer_, {50, 50}, 40, kWhite, 1, 0);
+  ASSERT_EQ(Records().size(), 14u);
+  EXPECT_NEAR(testing::AlphaByte(Records()[0].color), (1 - std::pow(0.05f, 1 / 14.0f)) * 255, 1);
 }
 
 TEST_F(StyleFillsTest, SegmentCounts) {
@@ -101,12 +124,14 @@ TEST_F(StyleFillsTest, SegmentCounts) {
     std::uint32_t polygons;
   } cases[] = {{"ribbon", 1000, 8}, {"ribbon", 100, 5}, {"ribbon", 3000, 12}, {"ring", 88, 4}, {"ring", 220, 5},
                {"ring", 2200, 12},  {"wedge", 100, 1},  {"heart", 1, 0},      {"star", 1, 0},
-               {"heart", 40, 1},    {"star", 40, 6}};
+               {"heart", 40, 1},    {"star", 40, 6},    {"flat ring", 88, 0},
+               {"wedge", 0, 0}};
   for (const Case& c : cases) {
     Reset();
     const std::string what = c.what;
     if (what == "ribbon") FillRibbon(renderer_, {0, 0, c.size, 100}, 50, 10, 0, 20, kBlack, kWhite, 0, true);
     if (what == "ring") FillRingArc(renderer_, {0, 0}, c.size - 10, c.size, 0, 0.5f, kWhite, 0);
+    if (what == "flat ring") FillRingArc(renderer_, {0, 0}, c.size, c.size, 0, 0.5f, kWhite, 0);
     if (what == "wedge") FillWedge(renderer_, {0, 0}, c.size, 0, 1 / 6.0f, kWhite);
     if (what == "heart") FillHeart(renderer_, {50, 50}, c.size, kWhite);
     if (what == "star") FillStar(renderer_, {50, 50}, c.size, 0, kWhite);
@@ -162,6 +187,40 @@ TEST_F(StyleFillsTest, RingArcSoftnessAndStarRadii) {
   FillStar(renderer_, {50, 50}, 40, 0, kWhite);
   EXPECT_NEAR(distances({50, 50}).first, 0.21f * 40, 1e-3);
   EXPECT_NEAR(distances({50, 50}).second, 0.5f * 40, 1e-3);
+  // A heart's lobes: 0.27 of its size, 0.98 of that either side, a tenth of
+  // the size above the centre.
+  Clear();
+  FillHeart(renderer_, {50, 50}, 40, kWhite);
+  std::vector<std::array<float, 3>> lobes;  // centre x, centre y, radius
+  for (const testing::PrimitiveRecord& r : Records()) {
+    if (r.kind == testing::PrimitiveKind::Circle) lobes.push_back({r.geometry[0] + r.param, r.geometry[1] + r.param, r.param});
+  }
+  const std::array<float, 3> expected_lobes[2] = {{50 - 0.98f * 10.8f, 46, 10.8f}, {50 + 0.98f * 10.8f, 46, 10.8f}};
+  ASSERT_EQ(lobes.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(lobes[i][k], expected_lobes[i][k], 1e-3) << i << " " << k;
+  }
+  CoverageCanvas heart(100, 100, {0, 0, 100, 100});
+  FillHeart(heart, {50, 50}, 40, kWhite);
+  EXPECT_EQ(heart.PixelAt(49, 66), 0xFFFFFFFFu) << "the tip is 0.54 of the size below the centre";
+  EXPECT_EQ(heart.PixelAt(49, 74), 0xFF000000u);
+  // A star's tips lie between its inner points, turned by the rotation: with
+  // none a tip points at 72 degrees; a tenth of a turn moves it to 108.
+  for (const auto& [rotation, at72, at108] : {std::tuple{0.0f, 0xFFFFFFFFu, 0xFF000000u},
+                                              std::tuple{0.1f, 0xFF000000u, 0xFFFFFFFFu}}) {
+    CoverageCanvas star(100, 100, {0, 0, 100, 100});
+    FillStar(star, {50, 50}, 40, rotation, kWhite);
+    EXPECT_EQ(star.PixelAt(54, 63), at72) << rotation;   // 14 from the centre at 72 degrees
+    EXPECT_EQ(star.PixelAt(45, 63), at108) << rotation;  // and at 108
+  }
+  // Softness thickens a ring inward, but never past its centre.
+  CoverageCanvas canvas(100, 100, {0, 0, 100, 100});
+  FillRingArc(canvas, {50, 50}, 0, 50, 0, 0.25f, kWhite, 1);
+  // Probes inside the second of four segments (22.5 to 45 degrees), away
+  // from the edges it shares.
+  EXPECT_EQ(canvas.PixelAt(67, 60), 0xFFFFFFFFu);
+  EXPECT_EQ(canvas.PixelAt(89, 76), 0xFFFFFFFFu) << "segments follow the arc, not one chord";
+  EXPECT_EQ(canvas.PixelAt(40, 40), 0xFF000000u);
 }
 
 TEST_F(StyleFillsTest, WedgeOfASixthTurnHasTwoSegments) {
@@ -189,6 +248,11 @@ TEST_F(StyleFillsTest, NonFiniteInputDrawsNothing) {
   Reset();
   FillSoftGlow(renderer_, {0, 0}, 10, kWhite, 0.13f, kInf);
   EXPECT_EQ(Counts().circles, 14u);
+  // Each band takes the colour at its middle: the first of 40 is 1/80 of the way.
+  Clear();
+  FillGradientBands(renderer_, {0, 0, 100, 50}, kBlack, kWhite, false, 0);
+  ASSERT_EQ(Records().size(), 40u);
+  EXPECT_EQ((Records()[0].color >> 16) & 0xFFu, 3u);
 }
 
 TEST(StyleRasterTest, PrimitivesMapDipsToPixels) {
@@ -208,6 +272,12 @@ TEST(StyleRasterTest, PrimitivesMapDipsToPixels) {
   RasterFillPolygon(circle, tri, 3, kWhite);
   RasterFillRect(circle, {0, 0, kInf, 10}, kWhite);
   EXPECT_EQ(circle.PixelAt(1, 1), 0xFF000000u);
+  // Half a pixel a DIP across, a quarter down: the radius takes the mean
+  // scale (16 DIPs, 6 pixels) around the centre (10, 5).
+  CoverageCanvas uneven(20, 10, {0, 0, 40, 40});
+  RasterFillCircle(uneven, {20, 20}, 16, kWhite);
+  EXPECT_EQ(uneven.PixelAt(10, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(uneven.PixelAt(2, 5), 0xFF000000u);
 }
 
 TEST(StyleRasterTest, RoundedRectCutsItsCorners) {
@@ -216,6 +286,12 @@ TEST(StyleRasterTest, RoundedRectCutsItsCorners) {
   EXPECT_EQ(canvas.PixelAt(0, 0), 0xFF000000u);
   EXPECT_EQ(canvas.PixelAt(10, 0), 0xFFFFFFFFu);
   EXPECT_EQ(canvas.PixelAt(0, 10), 0xFFFFFFFFu);
+  // A radius beyond half the side is cut to it: a pill, still full across
+  // its middle at the top.
+  CoverageCanvas pill(20, 10, {0, 0, 20, 10});
+  RasterFillRoundedRect(pill, {0, 0, 20, 10}, 20, kWhite);
+  EXPECT_EQ(pill.PixelAt(10, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(pill.PixelAt(0, 0), 0xFF000000u);
 }
 
 TEST(StyleBlurTest, BoxRadiusFollowsSigma) {
@@ -245,7 +321,13 @@ TEST(StyleBlurTest, BlurSpreadsAPixelAndKeepsAFlatImage) {
   EXPECT_GT(red(7, 4), 0);
   EXPECT_EQ(red(8, 4), 0);
   EXPECT_EQ(red(3, 4), red(5, 4));
+  EXPECT_EQ(red(4, 5), red(5, 4)) << "down the columns as along the rows";
   EXPECT_EQ(dot[0] >> 24, 0xFFu);
+  std::vector<std::uint32_t> clear_dot(9 * 9, 0);
+  clear_dot[4 * 9 + 4] = 0xFFFFFFFFu;
+  BlurPixels(clear_dot, 9, 9, 1.6f);
+  EXPECT_GT(clear_dot[4 * 9 + 5] >> 24, 0u) << "alpha is blurred alike";
+  EXPECT_LT(clear_dot[4 * 9 + 4] >> 24, 0xFFu);
 
   std::vector<std::uint32_t> short_vector(10, 0xFFFFFFFFu);
   BlurPixels(short_vector, 9, 9, 4);  // fewer pixels than 9 x 9: untouched
@@ -254,6 +336,7 @@ TEST(StyleBlurTest, BlurSpreadsAPixelAndKeepsAFlatImage) {
 
 TEST(StyleColourTest, SmallHelpers) {
   EXPECT_EQ(GradientStepCount(kBlack, kNearBlack), 10);
+  EXPECT_EQ(GradientStepCount(kBlack, {0, 0, 0.4f, 1}), 102) << "blue counts";
   EXPECT_EQ(GradientStepCount({0, 0, 0, 0}, {0, 0, 0, 1}), 0);
   const Color d = DarkenColor({1, 0.5f, 0, 0.5f}, 0.5f);
   EXPECT_FLOAT_EQ(d.r, 0.5f);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -252,6 +253,27 @@ TEST_F(ChromeStylesTest, CatalogueShape) {
   ASSERT_EQ(prism.count, 5u);
   EXPECT_EQ(prism.entries[4].name, "prism-coral");
   EXPECT_EQ(std::wstring(prism.entries[0].displayName), L"Crystal Spectrum");
+  struct Row {
+    const char* name;
+    const wchar_t* display;
+    const char* family;
+    std::uint32_t image, soft;
+  } rows[] = {
+      {"default-mist", L"Blue Streaks", "default", 601, 701},
+      {"win31-glow", L"Glass Office", "win31", 620, 720},
+      {"macintosh-dark-field", L"Old Radio", "macintosh-dark", 633, 733},
+      {"machi-aurora", L"Aurora", "machi", 544, 564},
+      {"rainbow", L"Flag", "rainbow", 0, 0},
+      {"emo-hearts", L"Hearts", "emo", 550, 570},
+  };
+  for (const Row& row : rows) {
+    const ChromeStyleEntry* entry = FindChromeStyle(row.name);
+    ASSERT_NE(entry, nullptr) << row.name;
+    EXPECT_EQ(std::wstring(entry->displayName), row.display) << row.name;
+    EXPECT_EQ(entry->family, row.family) << row.name;
+    EXPECT_EQ(entry->imageId, row.image) << row.name;
+    EXPECT_EQ(entry->softImageId, row.soft) << row.name;
+  }
   EXPECT_EQ(ChromeStylesOfFamily("nope").entries, ChromeStyleCatalog);
   EXPECT_EQ(ChromeStylesOfFamily("nope").count, 0u);
   EXPECT_EQ(ChromeStylesOfFamily("").entries, nullptr);
@@ -276,6 +298,7 @@ TEST_F(ChromeStylesTest, NameRules) {
       {"-mist", "prism", false, false, ""},
       {"x-mist", "prism", false, false, "mist"},
       {"win31-hotdog-field", "win31-hotdog-field", true, true, "field"},
+      {"rain", "prism", false, false, ""},  // names match whole, not by their start
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NormalizeChromeStyleName(c.name), c.normalized) << c.name;
@@ -285,8 +308,22 @@ TEST_F(ChromeStylesTest, NameRules) {
     EXPECT_EQ(ChromeStyleSuffix(c.name), c.suffix) << c.name;
   }
   EXPECT_EQ(FindChromeStyle("machi-grove")->name, "machi-canopy");
+  for (const auto& [name, valid] : {std::pair{"machi", true}, std::pair{"machi.png", false}, std::pair{"a:b", false},
+                                    std::pair{"a/b", false}, std::pair{"a\\b", false}, std::pair{"", false}}) {
+    EXPECT_EQ(IsValidChromeStyleName(name), valid) << name;
+    EXPECT_EQ(IsInvalidChromeStyleName(name), !valid) << name;
+  }
+  EXPECT_TRUE(IsNoneChromeStyle(""));
+  EXPECT_TRUE(IsNoneChromeStyle("none"));
+  EXPECT_FALSE(IsNoneChromeStyle("prism"));
+  const std::pair<const char*, const char*> aliases[] = {
+      {"prism-spectrum", "prism"}, {"machi-grove", "machi-canopy"}, {"machi-ink", "machi-storm"},
+      {"machi-tide", "machi-storm"}, {"machi-ember", "machi-neon"}, {"machi-plum", "machi-aurora"},
+      {"machi-paper", "machi"},    {"machi-lattice", "machi"},      {"machi-slate", "machi"}};
+  for (const auto& [old_name, current] : aliases) EXPECT_EQ(ResolveChromeStyleAlias(old_name), current) << old_name;
   EXPECT_EQ(ChromeStyleFamily("prism-spectrum"), "prism");
   EXPECT_EQ(ChromeStyleFamily("machi-grove"), "");
+  EXPECT_TRUE(IsChromeStyleAvailable("none"));
   EXPECT_TRUE(IsChromeStyleAvailable("rainbow"));
   EXPECT_TRUE(IsChromeStyleAvailable("default"));  // by its image id
   EXPECT_FALSE(IsChromeStyleAvailable("MACHI"));
@@ -322,6 +359,20 @@ TEST_F(ChromeStylesTest, DefaultGlowUsesTheDefaultAccents) {
   ASSERT_NE(FindChromeStylePainter("default-glow"), nullptr);
   EXPECT_EQ(testing::Packed(ThreadChromeAccentColors().top), 0xFF0C141Cu);
   EXPECT_EQ(testing::Packed(ThreadChromeAccentColors().bottom), 0xFF1A3048u);
+  struct Accent {
+    const char* family;
+    std::uint32_t top, bottom, accent, highlight;
+  } accents[] = {{"black", 0xFF080808, 0xFF1C1C1C, 0xFF8A8A8A, 0xFFE0E0E0},
+                 {"win31-hotdog", 0xFF280000, 0xFF500000, 0xFFFFCC00, 0xFFFF4040},
+                 {"light-pink", 0xFFFFF4F6, 0xFFF0D0D8, 0xFFE090B0, 0xFFFFFFFF}};
+  for (const Accent& a : accents) {
+    ASSERT_TRUE(ApplyChromeAccentPreset(a.family)) << a.family;
+    const ChromeAccentColors& colours = ThreadChromeAccentColors();
+    EXPECT_EQ(testing::Packed(colours.top), a.top) << a.family;
+    EXPECT_EQ(testing::Packed(colours.bottom), a.bottom) << a.family;
+    EXPECT_EQ(testing::Packed(colours.accent), a.accent) << a.family;
+    EXPECT_EQ(testing::Packed(colours.highlight), a.highlight) << a.family;
+  }
   EXPECT_FALSE(ApplyChromeAccentPreset("x"));
   EXPECT_EQ(testing::Packed(ColorFromArgb(0x00123456)), 0xFF123456u);
 }
@@ -356,9 +407,16 @@ TEST_F(ChromeStylesTest, ChosenStylePanelGapAndActive) {
   EXPECT_FALSE(ChromeStyleActive());  // the override is off
   SetChromeStyleOverride(true);
   EXPECT_TRUE(ChromeStyleActive());
+  Theme unstyled = CurrentTheme();
+  unstyled.ChromeStyleAllowed = false;
+  SetTheme(unstyled);
+  EXPECT_FALSE(ChromeStyleActive()) << "the theme does not allow styles";
   SetUiScale(1.0f);
   UseThemeStyle("machi", 14);
   EXPECT_FLOAT_EQ(ChromeStyleChosen(), 14.0f);
+  SetChosenChromeStyle("none");
+  EXPECT_FLOAT_EQ(ChromeStyleChosen(), 0.0f) << "no style chosen";
+  SetChosenChromeStyle("");
   ApplyChromeStyleFlags("none");
   EXPECT_FLOAT_EQ(ChromeStyleChosen(), 0.0f);
   EXPECT_FALSE(ChromeStyleOverride());
@@ -386,9 +444,14 @@ TEST_F(ChromeStylesTest, UnknownNamesAndThinRectanglesPaintNothing) {
     EXPECT_EQ(Counts().Total(), 0u);
   }
   Reset();
+  Theme theme = CurrentTheme();
+  theme.WindowBackground = {0.1f, 0.2f, 0.3f, 1};
+  SetTheme(theme);
   PaintChromeStyle(renderer_, kRect, "none", 0);
   EXPECT_EQ(Counts().rects, 1u);
   EXPECT_EQ(Counts().clips, 1u);
+  ASSERT_FALSE(Records().empty());
+  EXPECT_EQ(Records().back().color, testing::Packed(theme.WindowBackground)) << "the window's background";
 }
 
 TEST_F(ChromeStylesTest, AliasesPaintTheirCurrentStyle) {
@@ -408,6 +471,7 @@ TEST_F(ChromeStylesTest, DisplayListSoftnessOrRaster) {
     float softness;  // -1: drawn from the raster
   } cases[] = {
       {kRect, 0.5f, 0.0125f}, {{0, 0, 7, 500}, 0.6f, 0.015f}, {kRect, 0.6f, -1}, {kRect, nan, 0}, {kRect, 60, -1},
+      {{0, 0, 7, 500}, 60, 1},  // the softness stops at 1
   };
   for (const Case& c : cases) {
     Reset();
@@ -427,6 +491,7 @@ TEST_F(ChromeStylesTest, RasterLongSide) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(ChromeStyleRasterLongSide(1000, 4), 384);
   EXPECT_EQ(ChromeStyleRasterLongSide(1000, 40), 128);
+  EXPECT_EQ(ChromeStyleRasterLongSide(300, 1), 128) << "the blur divides by at least 2";
   EXPECT_EQ(ChromeStyleRasterLongSide(1440, 18), 128);
   EXPECT_EQ(ChromeStyleRasterLongSide(1000, nan), 384);
   EXPECT_EQ(ChromeStyleRasterLongSide(nan, 4), 128);
@@ -441,6 +506,13 @@ TEST_F(ChromeStylesTest, RasterCacheSizeReuseAndReblur) {
   EXPECT_NE(cache.basePixels, cache.blurredPixels);
   const std::uint64_t first = cache.version;
   EXPECT_EQ(first, 1u);
+  {
+    // The raster painter draws every detail: softness 0.
+    const Rect space{0, 0, 1440, 900};
+    CoverageCanvas canvas(128, 80, space);
+    FindChromeStyleRasterPainter("prism")(canvas, space, 0.0f);
+    EXPECT_EQ(cache.basePixels, canvas.Pixels());
+  }
 
   // The same frame's panels: nothing repainted or re-blurred.
   ASSERT_TRUE(PaintChromeStyleRaster(renderer_, {0, 0, 1440, 900}, "prism", 18));
@@ -460,11 +532,55 @@ TEST_F(ChromeStylesTest, RasterCacheSizeReuseAndReblur) {
   ASSERT_TRUE(PaintChromeStyleRaster(renderer_, {0, 0, 1530, 900}, "prism", 40));
   EXPECT_FLOAT_EQ(cache.aspect, 1.7f);
   EXPECT_EQ(cache.height, 75);
-  // A new name repaints; a small or painter-less request fails.
+  // A new name repaints and blurs anew; a small or painter-less request fails.
+  const std::uint64_t before_emo = cache.version;
   ASSERT_TRUE(PaintChromeStyleRaster(renderer_, {0, 0, 1530, 900}, "emo", 40));
   EXPECT_EQ(cache.name, "emo");
+  EXPECT_EQ(cache.version, before_emo + 1);
+  // Another long side at the same aspect repaints; portrait rasters take the
+  // long side down; the short side is at least 8.
+  ASSERT_TRUE(PaintChromeStyleRaster(renderer_, {0, 0, 1530, 900}, "emo", 4));
+  EXPECT_EQ(cache.width, 384);
+  ASSERT_TRUE(PaintChromeStyleRaster(renderer_, {0, 0, 900, 1440}, "prism", 18));
+  EXPECT_EQ(cache.width, 80);
+  EXPECT_EQ(cache.height, 128);
+  ASSERT_TRUE(PaintChromeStyleRaster(renderer_, {0, 0, 1440, 40}, "prism", 18));
+  EXPECT_EQ(cache.width, 128);
+  EXPECT_EQ(cache.height, 8);
   EXPECT_FALSE(PaintChromeStyleRaster(renderer_, {0, 0, 7, 500}, "prism", 40));
   EXPECT_FALSE(PaintChromeStyleRaster(renderer_, {0, 0, 700, 500}, "default", 40));
+}
+
+TEST_F(ChromeStylesTest, TheRasterIsDrawnBlurredOverTheRectangleAtFullOpacity) {
+  ASSERT_TRUE(PaintChromeStyleRaster(renderer_, {5, 6, 64, 40}, "prism", 18));
+  ASSERT_EQ(ImageRecords(), 1u);
+  const Rect drawn = testing::GeometryRect(Records().back());
+  EXPECT_EQ((std::array<float, 4>{drawn.x, drawn.y, drawn.width, drawn.height}),
+            (std::array<float, 4>{5, 6, 64, 40}));
+  EXPECT_EQ(Records().back().param, 1.0f);
+
+  // On a painter that draws, the picture is the blurred raster.
+  const ChromeStyleRasterCache& cache = ThreadChromeStyleRasterCache();
+  const auto frame = [](const std::function<void(Renderer&)>& draw) {
+    Renderer r;
+    FrameCapture capture;
+    EXPECT_TRUE(r.AttachOffscreen(64, 40, 96));
+    EXPECT_TRUE(r.BeginFrame());
+    draw(r);
+    EXPECT_TRUE(r.EndFrame(nullptr, &capture));
+    return capture.pixels;
+  };
+  const auto styled = frame([](Renderer& r) { PaintChromeStyleRaster(r, {0, 0, 64, 40}, "prism", 18); });
+  ASSERT_NE(cache.blurredPixels, cache.basePixels);
+  const auto blurred = frame([&cache](Renderer& r) {
+    r.DrawBitmap({.pixels = reinterpret_cast<const std::uint8_t*>(cache.blurredPixels.data()),
+                  .width = cache.width,
+                  .height = cache.height,
+                  .version = 1,
+                  .key = 12345},
+                 {0, 0, 64, 40});
+  });
+  EXPECT_EQ(styled, blurred);
 }
 
 // Registers a PNG of a plain w x h picture under the resource id.
@@ -486,6 +602,7 @@ TEST_F(ChromeStylesTest, ImagesCoverTheRectangleWithTheSoftImageFadedInByTheBlur
   constexpr std::int32_t kSoft = 31502;
   RegisterStylePicture(kSharp, 40, 20);
   RegisterStylePicture(kSoft, 40, 20);
+  RegisterStylePicture(0, 40, 20);  // an id of 0 still names no image
   const ChromeStyleEntry both{"pictured", L"Pictured", "pictured", kSharp, kSoft};
   const ChromeStyleEntry sharpOnly{"sharp", L"Sharp", "sharp", kSharp, 0};
   struct Case {
@@ -515,6 +632,15 @@ TEST_F(ChromeStylesTest, ImagesCoverTheRectangleWithTheSoftImageFadedInByTheBlur
     ASSERT_EQ(Records().back().kind, PrimitiveKind::Rect);
     EXPECT_EQ(testing::AlphaByte(Records().back().color), 36);  // 0.14
   }
+  // A style with a painter whose image is present is drawn from the image alone.
+  RegisterStylePicture(506, 40, 20);
+  Reset();
+  PaintChromeStyle(renderer_, kRect, "prism", 0);
+  EXPECT_EQ(ImageRecords(), 1u);
+  EXPECT_EQ(Counts().circles, 0u) << "no painter";
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, 506, nullptr, 0));  // withdrawn for the other tests
+  const ChromeStyleEntry unpictured{"unpictured", L"Unpictured", "unpictured", 0, kSoft};
+  EXPECT_FALSE(PaintChromeStyleImages(renderer_, kRect, unpictured, 7));
   const ChromeStyleEntry missing{"missing", L"Missing", "missing", 31503, kSoft};
   EXPECT_FALSE(PaintChromeStyleImages(renderer_, kRect, missing, 7));
 }

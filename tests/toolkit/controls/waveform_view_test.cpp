@@ -62,7 +62,8 @@ TEST(Spectrogram, FrequencyAxisFollowsTheRate) {
     std::uint32_t rate;
     float min_f, max_f;
   };
-  const Case cases[] = {{48000, 23.4375f, 24000}, {44100, 21.533f, 22050}, {22050, 20, 11025}, {8000, 20, 4000}};
+  const Case cases[] = {{48000, 23.4375f, 24000}, {44100, 21.533f, 22050}, {22050, 20, 11025}, {8000, 20, 4000},
+                        {50, 20, 40}};  // the top is at least twice the bottom
   for (const Case& c : cases) {
     WaveformView view;
     const std::vector<float> stereo(2 * 64, 0.0f);
@@ -99,10 +100,32 @@ TEST(Spectrogram, ASineAtABinCentreLightsItsRowAndSilenceIsDark) {
   ASSERT_TRUE(ComputeSpectrogram(half.data(), half.size(), 1, kRate, image));
   const float expected = std::pow(std::pow(full, 1 / 0.8f) - 20 * std::log10(2.0f) / 90, 0.8f);
   EXPECT_NEAR(image.values[brightest_row * image.width + column], expected, 0.002f);
+  // Channels are averaged: the tone in one of two channels is the half tone.
+  std::vector<float> one_side(2 * sine.size(), 0.0f);
+  for (std::size_t i = 0; i < sine.size(); ++i) one_side[2 * i] = sine[i];
+  ASSERT_TRUE(ComputeSpectrogram(one_side.data(), one_side.size(), 2, kRate, image));
+  EXPECT_NEAR(image.values[brightest_row * image.width + column], expected, 0.002f);
+
+  // At 48 kHz row r takes the bins floor(2^(10 (127 - r) / 128)) to
+  // ceil(2^(10 (128 - r) / 128)): bin 65 lies in rows 50 (64..69) and 51
+  // (61..65) only.
+  const std::vector<float> bin65 = WaveformSine(kRate, 65 * kRate / 2048.0, kRate);
+  ASSERT_TRUE(ComputeSpectrogram(bin65.data(), bin65.size(), 1, kRate, image));
+  std::vector<std::size_t> full_rows;
+  for (std::size_t r = 0; r < image.height; ++r)
+    if (image.values[r * image.width + column] > 0.98f) full_rows.push_back(r);
+  EXPECT_EQ(full_rows, (std::vector<std::size_t>{50, 51}));
+
+  // A broken sample counts as silence: the tone around it still shows.
+  std::vector<float> broken = sine;
+  broken[24037] = NAN;  // the centre of column 320
+  ASSERT_TRUE(ComputeSpectrogram(broken.data(), broken.size(), 1, kRate, image));
+  EXPECT_NEAR(image.values[brightest_row * image.width + column], full, 0.01f);
 
   std::vector<float> silence(4096, 0.0f);
   silence[1000] = NAN;  // a broken sample counts as silence
   silence[1001] = INFINITY;
+  silence[1003] = -INFINITY;  // alone in its frame
   ASSERT_TRUE(ComputeSpectrogram(silence.data(), silence.size(), 2, kRate, image));
   EXPECT_EQ(*std::max_element(image.values.begin(), image.values.end()), 0.0f);
   EXPECT_EQ(*std::min_element(image.values.begin(), image.values.end()), 0.0f);
@@ -139,6 +162,33 @@ TEST(Spectrogram, AShortSoundFillsEveryColumn) {
   }
 }
 
+TEST(Spectrogram, ColumnsReachTheLastFrameAndWindowEndsWeighNothing) {
+  SpectrogramImage image;
+  const auto column_max = [&image](std::size_t c) {
+    float m = 0;
+    for (std::size_t r = 0; r < image.height; ++r) m = std::max(m, image.values[r * image.width + c]);
+    return m;
+  };
+  // 639 x 2048 + 1 frames: column c is centred on frame 2048 c, the last on
+  // the last frame. A tone in the last 512 frames shows in that column only.
+  constexpr std::size_t kFrames = 639 * 2048 + 1;
+  std::vector<float> sound(kFrames, 0.0f);
+  const std::vector<float> tone = WaveformSine(512, 1500, 48000);
+  std::copy(tone.begin(), tone.end(), sound.end() - 512);
+  ASSERT_TRUE(ComputeSpectrogram(sound.data(), sound.size(), 1, 48000, image));
+  EXPECT_GT(column_max(639), 0.5f);
+  EXPECT_EQ(column_max(638), 0.0f);
+
+  // 2557 frames: column c is centred on frame 4 c. A loud click on frame 1023
+  // falls on the last point of column 0's window, where the symmetric window
+  // is 0, and just inside column 1's.
+  std::vector<float> click(2557, 0.0f);
+  click[1023] = 1e4f;
+  ASSERT_TRUE(ComputeSpectrogram(click.data(), click.size(), 1, 48000, image));
+  EXPECT_EQ(column_max(0), 0.0f);
+  EXPECT_GT(column_max(1), 0.1f);
+}
+
 TEST(Spectrogram, InputWithoutFramesGivesAnEmptyImageUnderANewRevision) {
   struct Case {
     const char* name;
@@ -154,12 +204,24 @@ TEST(Spectrogram, InputWithoutFramesGivesAnEmptyImageUnderANewRevision) {
   view.SetSpectrogramSamples(WaveformSine(512, 440, 48000), 1, 48000);
   for (const Case& c : cases) {
     const std::uint64_t before = view.SpectrogramRevision;
+    view.ClearDirtyFlags(kDirtyAll);
     view.SetSpectrogramSamples(c.samples, c.channels, c.rate);
     EXPECT_EQ(view.SpectrogramWidth, 0u) << c.name;
     EXPECT_EQ(view.SpectrogramHeight, 0u) << c.name;
     EXPECT_TRUE(view.Spectrogram.empty()) << c.name;
     EXPECT_NE(view.SpectrogramRevision, before) << c.name;
+    EXPECT_EQ(view.DirtyFlags() & kDirtyPaint, kDirtyPaint) << c.name;
+    EXPECT_EQ(view.MinimumFrequency, 23.4375f) << c.name << ": the axis of the last image stays";
+    EXPECT_EQ(view.MaximumFrequency, 24000.0f) << c.name;
   }
+  // An image computed before is emptied by a failed computation into it.
+  SpectrogramImage image;
+  const std::vector<float> sound = WaveformSine(512, 440, 48000);
+  ASSERT_TRUE(ComputeSpectrogram(sound.data(), sound.size(), 1, 48000, image));
+  EXPECT_FALSE(ComputeSpectrogram(sound.data(), sound.size(), 0, 48000, image));
+  EXPECT_EQ(image.width, 0u);
+  EXPECT_EQ(image.height, 0u);
+  EXPECT_TRUE(image.values.empty());
 }
 
 TEST(WaveformView, ClicksSeekAndClearTheSelection) {
@@ -465,6 +527,7 @@ TEST_F(WaveformViewTest, LoadingBarsStayInsideTheirRowsAndHoldStillWithoutMotion
   for (std::size_t i = 0; i < poses[0].size(); ++i) EXPECT_EQ(poses[0][i].geometry, poses[1][i].geometry);
   recorder_.ClearForReuse();
   PaintLoadingAnimation(renderer_, {0, 0, 0, 10}, 1, 0, {1, 1, 1, 1});
+  PaintLoadingAnimation(renderer_, {0, 0, 10, 0}, 1, 0, {1, 1, 1, 1});
   EXPECT_TRUE(recorder_.Records().empty());
 }
 
@@ -501,6 +564,8 @@ TEST_F(WaveformViewTest, LoadingBarsSwellWhereTheHighlightsPass) {
         {5, 30, 11.8606f, 2, 16.2788f, 0.4385f},
         {8, 48, 19.0642f, 2, 1.8716f, 0.1f},
         {12, 72, 6.9476f, 2, 26.1047f, 0.5061f}}},
+      // At 0 s the highlights are half way in (e = 0.5).
+      {{0, 0, 100, 40}, 1, 0, Motion::On, {{3, 18, 10.8799f, 2, 18.2403f, 0.4635f}}},
   };
   for (const Case& c : cases) {
     SetMotionMode(c.motion);
@@ -588,6 +653,24 @@ TEST_F(WaveformViewTest, StereoLanesTheSelectionThePlayheadAndTheFocusRing) {
   view.SetFocused(false);
   view.OnPaint(renderer_);
   EXPECT_EQ(painter.calls.size(), 1u) << "no ring without keyboard focus";
+
+  // One lane alone is no stereo sound: the mono series fills the view.
+  recorder_.ClearForReuse();
+  WaveformView one_lane;
+  one_lane.SetSamples(std::vector<float>(50, 0.5f));
+  one_lane.SetStereoSamples(std::vector<float>(50, 0.5f), {});
+  one_lane.Position = 1;
+  one_lane.Arrange({0, 0, 200, 64});
+  one_lane.OnPaint(renderer_);
+  EXPECT_TRUE(DrawnTexts().empty()) << "no lane letters";
+  std::vector<std::array<float, 4>> backgrounds;
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::RoundedRect) backgrounds.push_back(r.geometry);
+  EXPECT_EQ(backgrounds, (std::vector<std::array<float, 4>>{{0, 0, 200, 64}}));
+  std::vector<std::array<float, 4>> playheads;
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Line && r.color == Packed(640)) playheads.push_back(r.geometry);
+  EXPECT_EQ(playheads, (std::vector<std::array<float, 4>>{{200, 0, 200, 64}})) << "a playhead at the very end";
 }
 
 TEST_F(WaveformViewTest, ThePlaceholderShowsTheSelectionButNoPlayhead) {
@@ -596,11 +679,11 @@ TEST_F(WaveformViewTest, ThePlaceholderShowsTheSelectionButNoPlayhead) {
   view.SetSelection(0.25f, 0.5f);
   view.Position = 1;
   view.AnimationTime = 1.3f;
-  view.Arrange({0, 0, 200, 64});
+  view.Arrange({20, 0, 200, 64});
   view.OnPaint(renderer_);
   const std::vector<render::PrimitiveRecord> painted = recorder_.Records();
   recorder_.ClearForReuse();
-  PaintLoadingAnimation(renderer_, {0, 0, 200, 64}, 1, 1.3f, ThemeColorNumber(512));
+  PaintLoadingAnimation(renderer_, {20, 0, 200, 64}, 1, 1.3f, ThemeColorNumber(512));
   const std::vector<render::PrimitiveRecord> bars = recorder_.Records();
 
   ASSERT_EQ(painted.size(), 1 + bars.size() + 3);
@@ -612,7 +695,7 @@ TEST_F(WaveformViewTest, ThePlaceholderShowsTheSelectionButNoPlayhead) {
     EXPECT_EQ(painted[1 + i].color, bars[i].color) << i;
   }
   const auto& overlay = painted[1 + bars.size()];
-  EXPECT_EQ(overlay.geometry, (std::array<float, 4>{50, 0, 50, 64}));
+  EXPECT_EQ(overlay.geometry, (std::array<float, 4>{70, 0, 50, 64})) << "from the content's left edge";
   EXPECT_EQ(overlay.color, Packed(WithAlpha(ThemeColorNumber(464), 0.22f)));
   for (std::size_t i = painted.size() - 2; i < painted.size(); ++i) EXPECT_EQ(painted[i].color, Packed(464)) << i;
 }
@@ -655,9 +738,11 @@ TEST_F(WaveformViewTest, TheSpectrogramIsCachedByRevisionAndLabelledInsideItsRan
 TEST_F(WaveformViewTest, SpectrogramGridlinesFollowTheFrequencyRange) {
   struct Case {
     float min_f, max_f;
-    int lines;
+    std::vector<float> ys;  // of the lines, from the lowest frequency up
   };
-  const Case cases[] = {{20, 20000, 3}, {200, 20000, 2}, {23.4375f, 24000, 3}};
+  const Case cases[] = {{20, 20000, {49.089f, 27.755f, 6.422f}},
+                        {200, 20000, {41.633f, 9.633f}},
+                        {23.4375f, 24000, {50.604f, 29.344f, 8.083f}}};
   Color grid = ThemeColorNumber(352);
   grid.a = 0.22f;
   for (const Case& c : cases) {
@@ -669,10 +754,11 @@ TEST_F(WaveformViewTest, SpectrogramGridlinesFollowTheFrequencyRange) {
     view.MaximumFrequency = c.max_f;
     view.Arrange({0, 0, 200, 64});
     view.OnPaint(renderer_);
-    int lines = 0;
+    std::vector<float> ys;
     for (const auto& r : recorder_.Records())
-      if (r.kind == render::PrimitiveKind::Line && r.color == Packed(grid)) ++lines;
-    EXPECT_EQ(lines, c.lines) << c.min_f;
+      if (r.kind == render::PrimitiveKind::Line && r.color == Packed(grid)) ys.push_back(r.geometry[1]);
+    ASSERT_EQ(ys.size(), c.ys.size()) << c.min_f;
+    for (std::size_t i = 0; i < ys.size(); ++i) EXPECT_NEAR(ys[i], c.ys[i], 1e-2) << c.min_f << " " << i;
   }
 }
 

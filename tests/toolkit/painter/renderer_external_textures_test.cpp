@@ -137,8 +137,14 @@ TEST(PainterExternalTextures, RegionDrawsItsSourceClippedToTheRect) {
       [&](Renderer& r) {
         r.DrawExternalTextureRegion(texture->texture.get(), kWidth, kHeight, {10, 10, 32, 48}, {32, 0, 32, 48},
                                     1.0f, TextureOrientation::None);
+        r.PushOpacity(0.5f);
+        r.DrawExternalTextureRegion(texture->texture.get(), kWidth, kHeight, {50, 10, 32, 48}, {32, 0, 32, 48},
+                                    1.0f, TextureOrientation::None);
+        r.PopOpacity();
       },
       UseRecorder::No, kCanvas);
+  EXPECT_EQ(run.counters.clips, 2u) << "each region under a clip of its rect";
+  EXPECT_NEAR(run.Pixel(60, 15)[1], 120, 16) << "at the current opacity";
   EXPECT_GE(run.Pixel(20, 15)[1], 224);
   EXPECT_LT(run.Pixel(20, 15)[2], 32) << "green, not the red left half";
   EXPECT_GE(run.Pixel(20, 50)[2], 224) << "white below";
@@ -218,6 +224,7 @@ TEST(PainterExternalTextures, CountsDrawsAndFailures) {
   Renderer unbound;  // no Direct2D context
   unbound.DrawExternalTexture(nullptr, 2, 2, {0, 0, 2, 2}, 1.0f, {});
   unbound.DrawExternalTexture(texture->texture.get(), 2, 2, {0, 0, 0, 2}, 1.0f, {});
+  unbound.DrawExternalTexture(texture->texture.get(), 2, 2, {0, 0, 2, 0}, 1.0f, {});
   EXPECT_EQ(unbound.ExternalDraws(), 0u) << "refused arguments are not draws";
   unbound.DrawExternalTexture(texture->texture.get(), 2, 2, {0, 0, 2, 2}, 1.0f, {});
   EXPECT_EQ(unbound.ExternalDraws(), 1u);

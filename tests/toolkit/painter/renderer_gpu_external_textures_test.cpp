@@ -77,6 +77,13 @@ TEST(RendererGpuExternalTextures, WithoutADeviceFenceNothingIsDrawn) {
   EXPECT_EQ(p.renderer.ExternalDraws(), 1u);
   EXPECT_EQ(p.renderer.ExternalDrawFailures(), 1u);
   EXPECT_EQ(p.Gpu().TextureIndexOf(ExternalTexturePainter::Key(*texture)), render::kInvalidTextureIndex);
+  // A fence that was made but never signalled vouches for no pixels either.
+  ASSERT_NE(p.device->CreateSharedFence(), nullptr);
+  ASSERT_EQ(GraphicsDevice::DeviceFenceValue(), 0u);
+  EXPECT_EQ(p.Frame({texture.get()}), std::vector<std::uint32_t>{render::kInvalidTextureIndex});
+  EXPECT_EQ(p.renderer.ExternalDrawFailures(), 2u);
+  EXPECT_EQ(p.Gpu().TextureIndexOf(ExternalTexturePainter::Key(*texture)), render::kInvalidTextureIndex)
+      << "nothing was opened";
 }
 
 TEST(RendererGpuExternalTextures, ATextureOpensOnceAndShowsThePixelsOfTheLastSignalledValue) {

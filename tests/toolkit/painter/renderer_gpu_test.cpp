@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include "platform/win32/gdi.h"
 
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/gpu/renderer/gpu_ui_renderer.h"
 #include "toolkit/painter/backend_choice.h"
+#include "toolkit/painter/image_codec.h"
 #include "toolkit/painter/renderer.h"
 
 namespace vx::ui {
@@ -257,6 +261,62 @@ TEST(RendererGpuImages, WideImagesIgnoreFourByteUpdates) {
   ASSERT_EQ(p.renderer.CurrentRecorder()->ImageDraws().size(), 1u);
   EXPECT_EQ(p.renderer.CurrentRecorder()->ImageDraws()[0].extended_range, 1) << "sampled as half floats";
   p.renderer.EndFrame(nullptr, nullptr);
+}
+
+TEST(RendererGpuImages, Rgb16PixelsGoUpAsHalfFloatsOfTheFullScaleWithAlphaOne) {
+  GpuImagePainter p;
+  ASSERT_TRUE(p.ready);
+  // 2049 / 65536 lies halfway between two halves (even: 0x2800); over the
+  // full scale 65535 it lies just above (0x2801).
+  const std::uint16_t rgb[3] = {65535, 0, 2049};
+  const ImageId id = p.renderer.CreateImageFromRgb16(rgb, 1, 1);
+  ASSERT_NE(id, 0);
+  const std::uint32_t index = p.DrawnTexture(id);
+  ASSERT_NE(index, render::kInvalidTextureIndex);
+  const std::vector<std::uint8_t> bytes = p.TexturePixels(index);
+  ASSERT_EQ(bytes.size(), 8u) << "one 8-byte pixel";
+  std::uint16_t halves[4];
+  std::memcpy(halves, bytes.data(), sizeof halves);
+  EXPECT_EQ(std::vector<std::uint16_t>(halves, halves + 4), (std::vector<std::uint16_t>{0x3C00, 0, 0x2801, 0x3C00}));
+}
+
+TEST(RendererGpuImages, DestroyedAndFailedImagesHoldNoTextureAndNoRecord) {
+  GpuImagePainter p;
+  ASSERT_TRUE(p.ready);
+  const std::uint8_t pixels[4] = {1, 2, 3, 255};
+  const std::uint32_t live = p.renderer.GpuRenderer()->LiveTextureCount();
+  const ImageId id = p.renderer.CreateImage(pixels, 1, 1, ImageAlpha::Opaque);
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(p.renderer.GpuRenderer()->LiveTextureCount(), live + 1);
+  p.renderer.DestroyImage(id);
+  EXPECT_EQ(p.renderer.GpuRenderer()->LiveTextureCount(), live);
+  ASSERT_TRUE(p.renderer.MarkGpuDeviceLost());
+  EXPECT_EQ(p.renderer.CreateImage(pixels, 1, 1, ImageAlpha::Opaque), 0);
+  EXPECT_EQ(p.renderer.ImagePixelSize(id + 1).width, 0) << "the failed creation took an id and left no record";
+}
+
+TEST(RendererGpuImages, ResourceImagesGoUpPremultipliedAndDrawAtTheirOpacity) {
+  constexpr std::int32_t kResource = 4714;
+  const std::uint8_t straight[4] = {0, 0, 255, 128};  // red at half alpha
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(EncodeImage({.pixels = straight, .width = 1, .height = 1, .stride = 4}, &png));
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, kResource, png.data(), png.size()));
+  GpuImagePainter p;
+  ASSERT_TRUE(p.ready);
+  ASSERT_TRUE(p.renderer.BeginFrame());
+  render::PrimitiveRecorder* recorder = p.renderer.CurrentRecorder();
+  p.renderer.DrawImage(kResource, {0, 0, 4, 4}, 0.25f);
+  ASSERT_EQ(recorder->ImageDraws().size(), 1u);
+  const std::uint32_t index = recorder->ImageDraws()[0].texture;
+  const auto images = std::count_if(recorder->Records().begin(), recorder->Records().end(), [](const auto& r) {
+    return r.kind == render::PrimitiveKind::Image && r.param == 0.25f;
+  });
+  EXPECT_EQ(images, 1) << "at the opacity given";
+  p.renderer.EndFrame(nullptr, nullptr);
+  const std::vector<std::uint8_t> pixels = p.TexturePixels(index);
+  ASSERT_EQ(pixels.size(), 4u);
+  EXPECT_EQ(pixels[3], 128) << "premultiplied: the alpha stays";
+  EXPECT_NEAR(pixels[2], 128, 1);
 }
 
 TEST(RendererGpuImages, BitmapViewsUploadOncePerVersionAndMissingImagesCountAsUnsupported) {

@@ -31,6 +31,15 @@ std::vector<std::uint8_t> Solid(int width, int height, std::array<std::uint8_t, 
   return out;
 }
 
+// 4 x 2 pixels: the left half red, the right half blue.
+std::vector<std::uint8_t> RedLeftBlueRight() {
+  auto pixels = Solid(4, 2, kRedPixel);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 2; x < 4; ++x) std::memcpy(&pixels[(y * 4 + x) * 4], kBluePixel.data(), 4);
+  }
+  return pixels;
+}
+
 // Draws on a painter that draws no frame of its own; the callback gets a
 // painter inside a frame cleared to black.
 void Paint(ShapeRun& run, const std::function<void(Renderer&)>& draw, UseRecorder recorder = UseRecorder::No,
@@ -178,13 +187,24 @@ TEST(PainterImages, DrawingIntoAnImageRestoresThePainter) {
   EXPECT_NE(outside, 0);
   ASSERT_TRUE(r.BeginFrame());
   EXPECT_TRUE(r.EndFrame(nullptr, nullptr));
+
+  // On a 192-DPI painter the image is still drawn at 96 DPI: a 2-DIP square
+  // fills a quarter of a 4-pixel image, not all of it.
+  Renderer sharp;
+  ASSERT_TRUE(sharp.AttachOffscreen(16, 16, 192));
+  ASSERT_TRUE(sharp.BeginFrame());
+  sharp.Clear(kBlack);
+  const ImageId quarter = sharp.CreateImageFromDrawing(4, 4, [](Renderer& p) { p.FillRect({0, 0, 2, 2}, kRed); });
+  ASSERT_NE(quarter, 0);
+  sharp.DrawImageRegion(quarter, {0, 0, 8, 8}, nullptr, 1, ImageInterpolation::Nearest);
+  FrameCapture capture;
+  ASSERT_TRUE(sharp.EndFrame(nullptr, &capture));
+  EXPECT_EQ(capture.pixels[(2 * 16 + 2) * 4 + 2], 255);
+  EXPECT_EQ(capture.pixels[(12 * 16 + 12) * 4 + 2], 0);
 }
 
 TEST(PainterImages, ImageRegionRecordsAndDraws) {
-  auto pixels = Solid(4, 2, kRedPixel);
-  for (int y = 0; y < 2; ++y) {
-    for (int x = 2; x < 4; ++x) std::memcpy(&pixels[(y * 4 + x) * 4], kBluePixel.data(), 4);  // right half
-  }
+  const auto pixels = RedLeftBlueRight();
   for (const UseRecorder use : {UseRecorder::No, UseRecorder::Yes}) {
     ShapeRun run;
     ImageId id = 0;
@@ -211,29 +231,38 @@ TEST(PainterImages, ImageRegionRecordsAndDraws) {
   }
 }
 
-// A 20 x 20 checkerboard of single pixels drawn into a square of `side`
-// DIPs with the given interpolation.
-FrameCapture Checkerboard(float side, ImageInterpolation mode) {
+// A 20 x 20 opaque checkerboard of single black and white pixels.
+std::vector<std::uint8_t> CheckerPixels() {
   std::vector<std::uint8_t> pixels(20 * 20 * 4, 255);
   for (int y = 0; y < 20; ++y) {
     for (int x = 0; x < 20; ++x) {
       if ((x + y) % 2 == 0) std::memset(&pixels[(y * 20 + x) * 4], 0, 3);
     }
   }
+  return pixels;
+}
+
+// The checkerboard drawn into a width x height rectangle with the given
+// interpolation.
+FrameCapture Checkerboard(float width, float height, ImageInterpolation mode) {
+  const auto pixels = CheckerPixels();
   ShapeRun run;
   Paint(run, [&](Renderer& r) {
     const ImageId id = r.CreateImage(pixels.data(), 20, 20, ImageAlpha::Opaque);
-    r.DrawImageRegion(id, {0, 0, side, side}, nullptr, 1, mode);
+    r.DrawImageRegion(id, {0, 0, width, height}, nullptr, 1, mode);
   });
   return run.capture;
 }
 
 TEST(PainterImages, AutomaticInterpolationChoosesCubicBelowNinetyFivePercent) {
-  EXPECT_NE(Checkerboard(18, ImageInterpolation::Automatic).pixels,
-            Checkerboard(18, ImageInterpolation::Linear).pixels)
+  EXPECT_NE(Checkerboard(18, 18, ImageInterpolation::Automatic).pixels,
+            Checkerboard(18, 18, ImageInterpolation::Linear).pixels)
       << "90 %: high-quality cubic";
-  EXPECT_EQ(Checkerboard(19.5f, ImageInterpolation::Automatic).pixels,
-            Checkerboard(19.5f, ImageInterpolation::Linear).pixels)
+  EXPECT_NE(Checkerboard(40, 18, ImageInterpolation::Automatic).pixels,
+            Checkerboard(40, 18, ImageInterpolation::Linear).pixels)
+      << "90 % in one direction, 200 % in the other: the smaller scale decides";
+  EXPECT_EQ(Checkerboard(19.5f, 19.5f, ImageInterpolation::Automatic).pixels,
+            Checkerboard(19.5f, 19.5f, ImageInterpolation::Linear).pixels)
       << "97.5 %: linear";
 }
 
@@ -332,6 +361,16 @@ TEST(PainterImages, BitmapViewCacheUploadsOnlyNewVersions) {
   r.DrawBitmap(keyless, {12, 0, 4, 4});
   EXPECT_EQ(r.BitmapViewCount(), 1u) << "a view without a key is not drawn";
   EXPECT_EQ(r.BitmapViewUploads(), 2u);
+  r.DrawBitmap(view, {8, 8, 4, 4});
+  EXPECT_EQ(r.BitmapViewUploads(), 2u) << "the refreshed version is remembered";
+  view.alpha = ImageAlpha::Opaque;
+  r.DrawBitmap(view, {12, 8, 4, 4});
+  EXPECT_EQ(r.BitmapViewUploads(), 3u) << "another alpha mode is a new bitmap";
+  BitmapView failing = view;
+  failing.key = 8;
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
+  r.DrawBitmap(failing, {0, 8, 4, 4});
+  EXPECT_FALSE(r.HasBitmapView(8)) << "a bitmap that cannot be made leaves no entry";
   FrameCapture capture;
   ASSERT_TRUE(r.EndFrame(nullptr, &capture));
   EXPECT_EQ(capture.pixels[(1 * 16 + 5) * 4 + 2], 255) << "the second draw used the first upload";
@@ -357,6 +396,35 @@ TEST(PainterImages, BitmapViewCacheForgetsTheLeastRecentlyDrawn) {
   EXPECT_TRUE(r.HasBitmapView(131));
   EXPECT_TRUE(r.HasBitmapView(513));
   EXPECT_TRUE(r.EndFrame(nullptr, nullptr));
+}
+
+TEST(PainterImages, BitmapViewDrawsItsSourceAtTheCurrentOpacity) {
+  const auto pixels = RedLeftBlueRight();
+  const BitmapView view{.pixels = pixels.data(),
+                        .width = 4,
+                        .height = 2,
+                        .version = 1,
+                        .key = 11,
+                        .source = {2, 0, 2, 2},
+                        .interpolation = ImageInterpolation::Nearest};
+  ShapeRun run;
+  Paint(run, [&](Renderer& r) {
+    r.DrawBitmap(view, {0, 0, 10, 10});
+    r.PushOpacity(0.5f);
+    r.DrawBitmap(view, {20, 0, 10, 10});
+    r.PopOpacity();
+    // Tiles repeat the whole bitmap, whatever source the view names.
+    BitmapView tiled = view;
+    tiled.tile = true;
+    tiled.tile_origin = {0, 20};
+    r.DrawBitmap(tiled, {0, 20, 8, 2});
+  });
+  EXPECT_EQ(run.Pixel(2, 5), kBluePixel) << "the right half only";
+  EXPECT_NEAR(run.Pixel(22, 5)[0], 128, 2) << "at the current opacity";
+  EXPECT_EQ(run.Pixel(22, 5)[2], 0);
+  for (std::uint32_t x = 0; x < 8; ++x) {
+    EXPECT_EQ(run.Pixel(x, 20), x % 4 < 2 ? kRedPixel : kBluePixel) << x;
+  }
 }
 
 TEST(PainterImages, TilesCoverTheRectangleExactly) {
@@ -386,6 +454,14 @@ TEST(PainterImages, TilesCoverTheRectangleExactly) {
     const std::vector<std::array<float, 2>> expected = {{1, 5}, {5, 5}, {9, 5}, {1, 9}, {5, 9}, {9, 9}};
     EXPECT_EQ(corners, expected);
   }
+  // At 192 DPI a tile of 4 pixels is 2 DIPs: four of them fill a 4-DIP square.
+  Renderer sharp;
+  ASSERT_TRUE(sharp.AttachOffscreen(8, 8, 192));
+  sharp.SetDrawCounting(DrawCounting::On);
+  ASSERT_TRUE(sharp.BeginFrame());
+  sharp.DrawBitmap({.pixels = pixels.data(), .width = 4, .height = 4, .version = 1, .key = 10, .tile = true}, {0, 0, 4, 4});
+  EXPECT_EQ(sharp.DrawCounters().images, 4u);
+  EXPECT_TRUE(sharp.EndFrame(nullptr, nullptr));
 }
 
 TEST(PainterImages, TilingEndsAtLargeCoordinates) {
@@ -435,6 +511,28 @@ TEST(PainterImages, MissingResourceIsLookedUpAgain) {
   EXPECT_EQ(r.ResourceImage(kResource)->width, 3u);
 }
 
+TEST(PainterImages, ResourceImagesAreMadeOncePremultipliedAndDrawnCubic) {
+  constexpr std::int32_t kResource = 4712;
+  const auto pixels = CheckerPixels();
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(EncodeImage({.pixels = pixels.data(), .width = 20, .height = 20, .stride = 80}, &png));
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, kResource, png.data(), png.size()));
+  ShapeRun run;
+  Paint(run, [&](Renderer& r) {
+    d2d::Bitmap* bitmap = r.ResourceBitmap(kResource);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetPixelFormat().alphaMode, d2d::AlphaMode::PREMULTIPLIED);
+    d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
+    EXPECT_EQ(r.ResourceBitmap(kResource), bitmap) << "made once";
+    d2d::testing::ClearForcedResults();
+    EXPECT_EQ(r.ImageSize(kResource | 0x10000).width, 20) << "the low 16 bits name the resource";
+    r.DrawImage(kResource, {0, 0, 18, 18}, 1);
+  });
+  EXPECT_EQ(run.counters.images, 1u);
+  EXPECT_EQ(run.capture.pixels, Checkerboard(18, 18, ImageInterpolation::Automatic).pixels)
+      << "high-quality cubic, as a region drawn at 90 %";
+}
+
 TEST(PainterImages, SpritesWithFlips) {
   // Left pixel red, right pixel blue; a second row swapped.
   std::vector<std::uint8_t> pixels;
@@ -468,18 +566,24 @@ TEST(PainterImages, SpritesWithFlips) {
 }
 
 TEST(PainterImages, ImageSuppressionKeepsRecordsAndCounts) {
+  constexpr std::int32_t kResource = 4713;
   const auto pixels = Solid(2, 2, kRedPixel);
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(EncodeImage({.pixels = pixels.data(), .width = 2, .height = 2, .stride = 8}, &png));
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, kResource, png.data(), png.size()));
   ShapeRun run;
   Paint(run, [&](Renderer& r) {
     r.SetPaintSuppressionForTesting(32);
     const ImageId id = r.CreateImage(pixels.data(), 2, 2, ImageAlpha::Premultiplied);
     r.DrawImageRegion(id, {0, 0, 10, 10}, nullptr, 1, ImageInterpolation::Nearest);
     r.DrawBitmap({.pixels = pixels.data(), .width = 2, .height = 2, .version = 1, .key = 5}, {10, 0, 10, 10});
+    r.DrawImage(kResource, {20, 0, 10, 10}, 1);
   }, UseRecorder::Yes);
-  EXPECT_EQ(run.counters.images, 2u);
-  EXPECT_EQ(run.recorder.ImageDraws().size(), 2u);
+  EXPECT_EQ(run.counters.images, 3u);
+  EXPECT_EQ(run.recorder.ImageDraws().size(), 3u);
   EXPECT_EQ(run.Pixel(5, 5), kBlackPixel);
   EXPECT_EQ(run.Pixel(15, 5), kBlackPixel);
+  EXPECT_EQ(run.Pixel(25, 5), kBlackPixel);
 }
 
 TEST(PainterImages, ReleasingTheDeviceDropsPictureObjects) {
