@@ -106,6 +106,13 @@ TEST_F(CardTest, ThePanelsDrawTheirSpecimensAtTheirPlaces) {
   // From the next paint on, the list form has the focus on the list.
   PaintAt(card, 160, 50);
   EXPECT_EQ(At(7, 12).background, PackColor(w.selection.background));
+  // The logo bands stand on the screen's colour, which the modern look sets
+  // apart from the window's paper.
+  testing::Stage(*shell).theme() = MakeLookTheme(Monitor::Vga, Look::Modern);
+  const Theme& modern = shell->theme();
+  ASSERT_NE(PackColor(modern.screen.background), PackColor(modern.window.body.background));
+  PaintAt(card, 160, 50);
+  EXPECT_EQ(At(112, 39).background, PackColor(modern.screen.background));
   StatusInfo status;
   card.DescribeStatus(status);
   ASSERT_EQ(status.menu.size(), 2u);
