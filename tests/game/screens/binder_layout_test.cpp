@@ -191,7 +191,7 @@ TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
   EXPECT_EQ(At(18, 1).foreground, PackColor(window.label.foreground));
   EXPECT_EQ(Text(0, 0, 1), "\u2554");
   EXPECT_EQ(Text(28, 1, 1), "\u25B4");  // the page's scroll bar
-  const std::uint32_t frame = At(2, 0).foreground;
+  const std::uint32_t title = At(18, 0).foreground;
   // The hovered link in emphasis, the focused one in the selection.
   ASSERT_NE(PackColor(window.emphasis.foreground), PackColor(window.label.foreground));
   reader->OnPointerMove(CellPixel(18, 1));
@@ -205,7 +205,17 @@ TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
   ASSERT_EQ(reader->PageList().first, 1);
   EXPECT_EQ(reader->LinkAt({2, 8}), 2);
   EXPECT_EQ(reader->LinkAt({2, 1}), -1);
-  EXPECT_EQ(At(2, 0).foreground, frame);  // the link of row 0 is above the view
+  // Wide, with the contents holding the focus, the focused link (row 8, at
+  // column 38, row 9) looks like any other.
+  ASSERT_TRUE(reader->OnKey({.virtual_key = 9}));
+  ASSERT_TRUE(reader->OnKey({.virtual_key = 0x75}));  // F6
+  PaintAt(*reader, 160, 50);
+  ASSERT_EQ(reader->Focus(), ReaderPane::Contents);
+  ASSERT_EQ(reader->FocusedLink(), 2);
+  ASSERT_NE(PackColor(window.selection.background), PackColor(window.label.background));
+  ASSERT_EQ(Text(38, 9, 4), "3.14");
+  EXPECT_EQ(At(38, 9).background, PackColor(window.label.background));
+  EXPECT_EQ(At(18, 0).foreground, title);  // the links of row 0 are above the view
   EXPECT_EQ(At(2, 8).foreground, PackColor(window.label.foreground));
 }
 
