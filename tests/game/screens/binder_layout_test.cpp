@@ -174,7 +174,7 @@ TEST(BinderText, FitToWidthCountsCodePoints) {
 // the page is scrolled; it is drawn in the link style; the page box is the
 // active one while the page has the focus.
 TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
-  const auto reader = ReaderOn({"2.1 first, then 1.2 next", "a", "b", "c", "3.14 below the view"});
+  const auto reader = ReaderOn({"2.1 first, then the 1.2", "a", "b", "c", "3.14 below the view"});
   ASSERT_EQ(reader->Focus(), ReaderPane::Page);
   PaintAt(*reader, 30, 10);  // narrow: text rows 1 to 8 from column 2, 25 wide
   ASSERT_EQ(reader->Rows().size(), 9u);
@@ -182,24 +182,24 @@ TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
   struct Case {
     std::int32_t column, row, link;
   };
-  for (const Case& c : {Case{2, 1, 0}, Case{4, 1, 0}, Case{5, 1, -1}, Case{18, 1, 1}, Case{21, 1, -1},
+  for (const Case& c : {Case{2, 1, 0}, Case{4, 1, 0}, Case{5, 1, -1}, Case{22, 1, 1}, Case{25, 1, -1},
                         Case{2, 9, -1}}) {  // the row below the text would be the link of row 8
     EXPECT_EQ(reader->LinkAt({c.column, c.row}), c.link) << c.column << "," << c.row;
   }
   const BoxStyle& window = shell->theme().window;
   ASSERT_NE(PackColor(window.label.foreground), PackColor(window.body.foreground));
-  EXPECT_EQ(At(18, 1).foreground, PackColor(window.label.foreground));
+  EXPECT_EQ(At(22, 1).foreground, PackColor(window.label.foreground));
   EXPECT_EQ(Text(0, 0, 1), "\u2554");
   EXPECT_EQ(Text(28, 1, 1), "\u25B4");  // the page's scroll bar
-  const std::uint32_t title = At(18, 0).foreground;
+  const std::uint32_t frame = At(22, 0).foreground;
   // The hovered link in emphasis, the focused one in the selection.
   ASSERT_NE(PackColor(window.emphasis.foreground), PackColor(window.label.foreground));
-  reader->OnPointerMove(CellPixel(18, 1));
+  reader->OnPointerMove(CellPixel(22, 1));
   ASSERT_TRUE(reader->OnKey({.virtual_key = 9}));
   PaintAt(*reader, 30, 10);
   ASSERT_EQ(reader->FocusedLink(), 0);
   EXPECT_EQ(At(2, 1).background, PackColor(window.selection.background));
-  EXPECT_EQ(At(18, 1).foreground, PackColor(window.emphasis.foreground));
+  EXPECT_EQ(At(22, 1).foreground, PackColor(window.emphasis.foreground));
   ASSERT_TRUE(reader->OnKey({.virtual_key = 0x22}));  // Page Down: one row further
   PaintAt(*reader, 30, 10);
   ASSERT_EQ(reader->PageList().first, 1);
@@ -215,7 +215,7 @@ TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
   ASSERT_NE(PackColor(window.selection.background), PackColor(window.label.background));
   ASSERT_EQ(Text(38, 9, 4), "3.14");
   EXPECT_EQ(At(38, 9).background, PackColor(window.label.background));
-  EXPECT_EQ(At(18, 0).foreground, title);  // the links of row 0 are above the view
+  EXPECT_EQ(At(22, 0).foreground, frame);  // the links of row 0 are above the view
   EXPECT_EQ(At(2, 8).foreground, PackColor(window.label.foreground));
 }
 
