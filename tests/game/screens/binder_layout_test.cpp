@@ -201,10 +201,13 @@ TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
   EXPECT_EQ(At(2, 1).background, PackColor(window.selection.background));
   EXPECT_EQ(At(22, 1).foreground, PackColor(window.emphasis.foreground));
   ASSERT_TRUE(reader->OnKey({.virtual_key = 0x22}));  // Page Down: one row further
+  reader->OnPointerMove(CellPixel(10, 5));  // off every link
   PaintAt(*reader, 30, 10);
   ASSERT_EQ(reader->PageList().first, 1);
   EXPECT_EQ(reader->LinkAt({2, 8}), 2);
   EXPECT_EQ(reader->LinkAt({2, 1}), -1);
+  EXPECT_EQ(At(22, 0).foreground, frame);  // the links of row 0 are above the view
+  EXPECT_EQ(At(2, 8).foreground, PackColor(window.label.foreground));
   // Wide, with the contents holding the focus, the focused link (row 8, at
   // column 38, row 9) looks like any other.
   ASSERT_TRUE(reader->OnKey({.virtual_key = 9}));
@@ -215,8 +218,6 @@ TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
   ASSERT_NE(PackColor(window.selection.background), PackColor(window.label.background));
   ASSERT_EQ(Text(38, 9, 4), "3.14");
   EXPECT_EQ(At(38, 9).background, PackColor(window.label.background));
-  EXPECT_EQ(At(22, 0).foreground, frame);  // the links of row 0 are above the view
-  EXPECT_EQ(At(2, 8).foreground, PackColor(window.label.foreground));
 }
 
 // Subheadings and code in emphasis, a subheading cut to the text width, code
