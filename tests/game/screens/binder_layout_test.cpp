@@ -22,7 +22,8 @@ class BinderLayout : public ScreenFixture {
   std::unique_ptr<Reader> ReaderOn(std::vector<std::string> body) {
     testing::Stage(*shell).campaign().pages = {Page("intro", "1.1 Welcome", "MANUAL", std::move(body)),
                              Page("regs", "1.2 Registers", "MANUAL"), Page("ports", "2.1 Ports", "PROTOCOL"),
-                             Page("proto", "3.14 Protocol", "PROTOCOL"), Page("vi-keys", "4.3 Vi keys", "HELP")};
+                             Page("proto", "3.14 Protocol", "PROTOCOL"), Page("vi-keys", "4.3 Vi keys", "HELP"),
+                             Page("table", "16 Tables", "HELP")};
     auto reader = std::make_unique<Reader>(shell.get(), "intro");
     reader->Enter();
     return reader;
@@ -44,6 +45,7 @@ TEST_F(BinderLayout, FindsSectionNumbersOfOtherPagesOnly) {
       {"1.1 is this page, 1.2 is not", {{18, 3, 1}}},
       {"9.9 names no page", {}},
       {"\xE2\x80\xA2 2.1", {{2, 3, 2}}},
+      {"$12.1 and .2.1", {}},  // inside a number, never a new start
   };
   for (const LinkCase& c : cases) {
     const auto links = reader->FindLinks(c.text, 7);
@@ -61,7 +63,7 @@ TEST_F(BinderLayout, CodeIndentShrinksForWideLines) {
   const struct {
     std::int32_t width;
     std::int32_t indent;
-  } cases[] = {{8, 2}, {7, 1}, {6, 0}, {4, 0}};
+  } cases[] = {{9, 2}, {8, 2}, {7, 1}, {6, 0}, {4, 0}};
   for (const auto& c : cases) {
     const auto reader = ReaderOn({"    abcdef\n    ab"});
     reader->LayoutPage(c.width);
@@ -97,20 +99,28 @@ TEST_F(BinderLayout, SubheadingsNeedThreePartsAShortTitleAndNoLaterPeriod) {
       {"2.1.3 Title. More", false},
       {"2.1.3", false},
       {"2.1.3Title x", false},
+      {".2.1 Title", false},
       {"2.1.3 " + std::string(53, 'x'), true},
       {"2.1.3 " + std::string(54, 'x'), false},
+      {"2.1.3 " + [] {
+         std::string bullets;
+         for (int i = 0; i < 20; ++i) bullets += "\xE2\x80\xA2";
+         return bullets;
+       }(),
+       true},  // 26 characters in 66 bytes
   };
   for (const auto& c : cases) EXPECT_EQ(IsSubheading(c.paragraph), c.subheading) << c.paragraph;
 }
 
 TEST_F(BinderLayout, BlankRowsOnlyBetweenBlocksAndNeverAtTheEnds) {
-  const auto reader = ReaderOn({"    a", "    b", "2.1.3 Heading", "Tail.", "    c"});
-  reader->LayoutPage(30);
+  const auto reader = ReaderOn({"    a", "    b", "2.1.3 Heading", "This tail fills thirty columns", "    c",
+                                "   three blanks are text"});
+  reader->LayoutPage(30);  // the tail fits its one row exactly
   std::vector<PageRowKind> kinds;
   for (const PageRow& row : reader->Rows()) kinds.push_back(row.kind);
   using K = PageRowKind;
   EXPECT_EQ(kinds, (std::vector<K>{K::Code, K::Blank, K::Code, K::Blank, K::Subheading, K::Blank, K::Text,
-                                   K::Blank, K::Code}));
+                                   K::Blank, K::Code, K::Blank, K::Text}));
 }
 
 TEST_F(BinderLayout, ACalloutLabelIsEmphasisedOnItsFirstRowOnly) {
@@ -129,6 +139,10 @@ TEST_F(BinderLayout, ACalloutLabelIsEmphasisedOnItsFirstRowOnly) {
   EXPECT_EQ(At(6, 1).foreground, emphasis);
   EXPECT_EQ(At(7, 1).foreground, body);
   EXPECT_EQ(At(2, 2).foreground, body);
+  const auto caution = ReaderOn({"CAUTION: the line is live."});
+  caution->LayoutPage(30);
+  ASSERT_FALSE(caution->Rows().empty());
+  EXPECT_EQ(caution->Rows()[0].calloutWidth, 8);
 }
 
 TEST_F(BinderLayout, OneLayoutPerPageAndWidth) {
@@ -140,6 +154,11 @@ TEST_F(BinderLayout, OneLayoutPerPageAndWidth) {
   PaintAt(*reader, 50, 10);
   EXPECT_EQ(reader->LayoutCount(), 2);
   EXPECT_EQ(reader->Links().size(), 1u);
+  reader->OpenPage(1, History::Push);  // another page at the same width: laid out afresh
+  PaintAt(*reader, 50, 10);
+  EXPECT_EQ(reader->LayoutCount(), 3);
+  EXPECT_TRUE(reader->Rows().empty());
+  EXPECT_TRUE(reader->Links().empty());
 }
 
 TEST(BinderText, FitToWidthCountsCodePoints) {
@@ -149,6 +168,80 @@ TEST(BinderText, FitToWidthCountsCodePoints) {
   EXPECT_EQ(SectionNumber("4.3 Vi keys"), "4.3");
   EXPECT_EQ(SectionNumber("Untitled"), "");
   EXPECT_EQ(SectionNumber(" 4.3 x"), "");
+}
+
+// A link holds the cells of its own columns on its own row of the text, as
+// the page is scrolled; it is drawn in the link style; the page box is the
+// active one while the page has the focus.
+TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
+  const auto reader = ReaderOn({"2.1 first, then the 1.2", "a", "b", "c", "3.14 below the view"});
+  ASSERT_EQ(reader->Focus(), ReaderPane::Page);
+  PaintAt(*reader, 30, 10);  // narrow: text rows 1 to 8 from column 2, 25 wide
+  ASSERT_EQ(reader->Rows().size(), 9u);
+  ASSERT_EQ(reader->Links().size(), 3u);
+  struct Case {
+    std::int32_t column, row, link;
+  };
+  for (const Case& c : {Case{2, 1, 0}, Case{4, 1, 0}, Case{5, 1, -1}, Case{22, 1, 1}, Case{25, 1, -1},
+                        Case{2, 9, -1}}) {  // the row below the text would be the link of row 8
+    EXPECT_EQ(reader->LinkAt({c.column, c.row}), c.link) << c.column << "," << c.row;
+  }
+  const BoxStyle& window = shell->theme().window;
+  ASSERT_NE(PackColor(window.label.foreground), PackColor(window.body.foreground));
+  EXPECT_EQ(At(22, 1).foreground, PackColor(window.label.foreground));
+  EXPECT_EQ(Text(0, 0, 1), "\u2554");
+  EXPECT_EQ(Text(28, 1, 1), "\u25B4");  // the page's scroll bar
+  const std::uint32_t frame = At(22, 0).foreground;
+  // The hovered link in emphasis, the focused one in the selection.
+  ASSERT_NE(PackColor(window.emphasis.foreground), PackColor(window.label.foreground));
+  reader->OnPointerMove(CellPixel(22, 1));
+  ASSERT_TRUE(reader->OnKey({.virtual_key = 9}));
+  PaintAt(*reader, 30, 10);
+  ASSERT_EQ(reader->FocusedLink(), 0);
+  EXPECT_EQ(At(2, 1).background, PackColor(window.selection.background));
+  EXPECT_EQ(At(22, 1).foreground, PackColor(window.emphasis.foreground));
+  ASSERT_TRUE(reader->OnKey({.virtual_key = 0x22}));  // Page Down: one row further
+  reader->OnPointerMove(CellPixel(10, 5));  // off every link
+  PaintAt(*reader, 30, 10);
+  ASSERT_EQ(reader->PageList().first, 1);
+  EXPECT_EQ(reader->LinkAt({2, 8}), 2);
+  EXPECT_EQ(reader->LinkAt({2, 1}), -1);
+  EXPECT_EQ(At(22, 0).foreground, frame);  // the links of row 0 are above the view
+  EXPECT_EQ(At(2, 8).foreground, PackColor(window.label.foreground));
+  // Wide, with the contents holding the focus, the focused link (row 8, at
+  // column 38, row 9) looks like any other.
+  ASSERT_TRUE(reader->OnKey({.virtual_key = 9}));
+  ASSERT_TRUE(reader->OnKey({.virtual_key = 0x75}));  // F6
+  PaintAt(*reader, 160, 50);
+  ASSERT_EQ(reader->Focus(), ReaderPane::Contents);
+  ASSERT_EQ(reader->FocusedLink(), 2);
+  ASSERT_NE(PackColor(window.selection.background), PackColor(window.label.background));
+  ASSERT_EQ(Text(38, 9, 4), "3.14");
+  EXPECT_EQ(At(38, 9).background, PackColor(window.label.background));
+}
+
+// Subheadings and code in emphasis, a subheading cut to the text width, code
+// at its indent; the rows stop at the box; a narrow box keeps 8 columns of
+// text; an empty binder names the box itself.
+TEST_F(BinderLayout, ThePagePaneDrawsEachKindOfRow) {
+  const auto reader = ReaderOn({"2.1.3 Subheading wider than the page", "    ab", "a", "b", "c", "d"});
+  PaintAt(*reader, 30, 10);  // text width 25 from column 2; code indent 2
+  const std::uint32_t emphasis = PackColor(shell->theme().window.emphasis.foreground);
+  EXPECT_EQ(Text(2, 1, 26), "2.1.3 Subheading wider th ");
+  EXPECT_EQ(At(2, 1).foreground, emphasis);
+  EXPECT_EQ(Text(2, 3, 4), "  ab");
+  EXPECT_EQ(At(4, 3).foreground, emphasis);
+  ASSERT_GT(reader->Rows().size(), 8u);
+  EXPECT_EQ(Text(0, 9, 3), "\u255A\u2550\u2550");  // row 8 of the page stays below the view
+  const auto tiny = ReaderOn({"abcdefgh"});
+  PaintAt(*tiny, 12, 6);  // 10 inner columns less 3 would leave 7
+  ASSERT_EQ(tiny->Rows().size(), 1u);
+  EXPECT_EQ(tiny->Rows()[0].text, "abcdefgh");
+  testing::Stage(*shell).campaign().pages.clear();
+  Reader empty(shell.get(), "");
+  empty.Enter();
+  PaintAt(empty, 160, 50);
+  EXPECT_NE(Text(0, 0, 160).find(" SPEC BINDER "), std::string::npos);
 }
 
 }  // namespace

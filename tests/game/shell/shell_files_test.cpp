@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -96,14 +97,26 @@ TEST_F(ShellFiles, AnExactMinuteOfPlayIsCounted) {
   EXPECT_EQ(shell->progress().play_seconds, 60u);
 }
 
+// A player's run hands them over every frame; a self-test or capture run
+// never does.
 TEST_F(ShellFiles, EachFrameHandsTheUnlockedAchievementsToThePlatform) {
-  ShellParts parts = RecordingParts(&journal);
-  std::set<std::string, std::less<>> synced;
-  parts.platformSyncAchievements = [&](const std::set<std::string, std::less<>>& ids) { synced = ids; };
-  shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, parts);
-  shell->UnlockAchievement("FIRST_SHIP");
-  shell->Update(0.016);
-  EXPECT_EQ(synced, (std::set<std::string, std::less<>>{"FIRST_SHIP"}));
+  for (const auto& [kind, handovers] : {std::pair{RunKind::Interactive, 1}, std::pair{RunKind::Automation, 0}}) {
+    ShellParts parts = RecordingParts(&journal);
+    std::set<std::string, std::less<>> synced;
+    int calls = 0;
+    parts.platformSyncAchievements = [&](const std::set<std::string, std::less<>>& ids) {
+      synced = ids;
+      ++calls;
+    };
+    shell = std::make_shared<Shell>(nullptr, kind, parts);
+    shell->UnlockAchievement("FIRST_SHIP");
+    shell->Update(0.016);
+    EXPECT_EQ(calls, handovers) << (kind == RunKind::Interactive ? "a player's run" : "an automation run");
+    if (handovers > 0) {
+      EXPECT_EQ(synced, (std::set<std::string, std::less<>>{"FIRST_SHIP"}));
+    }
+    shell.reset();
+  }
 }
 
 // Quitting (Alt+F4, a termination signal) saves the seconds played since the

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -139,7 +141,20 @@ TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   const fs::path shot = folder / "bench.png";
 
-  const Vesk::ProgramParts parts = Vesk::GameProgramParts();
+  Vesk::ProgramParts parts = Vesk::GameProgramParts();
+  // A capture is no player's session: the platform is never started, but it
+  // is shut down once, after the Shell has gone (the Shell holds its own copy
+  // of the presence hook, so the token is shared once more while it lives).
+  int starts = 0, shutdowns = 0;
+  bool shell_gone_at_shutdown = false;
+  auto token = std::make_shared<int>(0);
+  parts.shell.platformSetPresence = [token](std::string_view) {};
+  const long holders_without_shell = token.use_count();
+  parts.platformStart = [&starts] { ++starts; };
+  parts.platformShutdown = [&] {
+    ++shutdowns;
+    shell_gone_at_shutdown = token.use_count() == holders_without_shell;
+  };
 
   std::vector<std::string> words = {"tavrin-vesk", "--capture", shot.string(), "--scene", "bench:1-02-loopback:reference",
                                     "--width", "800", "--height", "600", "--capture-delay", "4"};
@@ -155,6 +170,9 @@ TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
 
   EXPECT_EQ(exit_code, 0);
   EXPECT_TRUE(fs::exists(shot));
+  EXPECT_EQ(starts, 0);
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_TRUE(shell_gone_at_shutdown);
   ASSERT_TRUE(view.connected);
   EXPECT_FALSE(view.root_name.empty());
   ASSERT_TRUE(view.editor_found);

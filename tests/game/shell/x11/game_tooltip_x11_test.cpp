@@ -284,7 +284,11 @@ TEST(GameTooltip, HoveringAnAssemblerErrorShowsItsMessageUntilAKeyIsPressed) {
   TooltipCaseEnv data_dir("TAVRINVESK DEMO_DATA_DIR", (folder / "user").string());
   TooltipCaseEnv audio_driver("SDL_AUDIODRIVER", "dummy");
 
-  const Vesk::ProgramParts parts = Vesk::GameProgramParts();
+  Vesk::ProgramParts parts = Vesk::GameProgramParts();
+  // A player's session starts the platform once and shuts it down once.
+  int starts = 0, shutdowns = 0;
+  parts.platformStart = [&starts] { ++starts; };
+  parts.platformShutdown = [&shutdowns] { ++shutdowns; };
 
   std::vector<std::string> words = {"tavrin-vesk", "--windowed"};
   std::vector<const char*> argv;
@@ -298,6 +302,8 @@ TEST(GameTooltip, HoveringAnAssemblerErrorShowsItsMessageUntilAKeyIsPressed) {
   fs::remove_all(folder);
 
   EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(shutdowns, 1);
   ASSERT_TRUE(view.focused) << "the game window never took the focus";
   ASSERT_TRUE(view.bench_open) << "the Bench did not open";
   ASSERT_EQ(vx::Utf16ToUtf8(view.editor_value), kBrokenFirmware);
