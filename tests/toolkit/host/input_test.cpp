@@ -339,6 +339,27 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](HeadlessHost& h) { return h.KeyUp(65, 0); },
                     {"btn:keyup 65"}, false, "btn", ""},
+        RoutingCase{"DisabledFocusedElementIsBlurredBeforeAKey",
+                    [](Tree& t) {
+                      t.host.Focus(t.panel.get());
+                      t.panel->SetEnabled(false);
+                    },
+                    [](HeadlessHost& h) { return h.KeyDown(65, 0, HeadlessHost::KeyRepeat::No); },
+                    {"panel:blur", "root:key 65"}, false, "", ""},
+        RoutingCase{"DisabledFocusedElementIsBlurredBeforeAKeyRelease",
+                    [](Tree& t) {
+                      t.host.Focus(t.panel.get());
+                      t.panel->SetEnabled(false);
+                    },
+                    [](HeadlessHost& h) { return h.KeyUp(65, 0); },
+                    {"panel:blur", "root:keyup 65"}, false, "", ""},
+        RoutingCase{"DisabledFocusedElementIsBlurredBeforeACharacter",
+                    [](Tree& t) {
+                      t.host.Focus(t.panel.get());
+                      t.panel->SetEnabled(false);
+                    },
+                    [](HeadlessHost& h) { return h.Char(L'x', 0); },
+                    {"panel:blur", "root:char x"}, false, "", ""},
         RoutingCase{"CharacterWantedByATextBoxStopsThere",
                     [](Tree& t) {
                       Answer(*t.btn, {"text"});
@@ -658,6 +679,8 @@ TEST(NoRootTest, BoolOperationsReturnFalse) {
   EXPECT_FALSE(h.Click(kInBtn, 0));
   EXPECT_FALSE(h.Wheel(kInBtn, 1, 0));
   EXPECT_FALSE(h.KeyDown(9, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_FALSE(h.KeyDown(32, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_FALSE(h.KeyUp(32, 0));
   EXPECT_FALSE(h.Char(L'a', 0));
   EXPECT_FALSE(h.ContextMenuAt(kInBtn));
   EXPECT_TRUE(h.PointerKnown());
