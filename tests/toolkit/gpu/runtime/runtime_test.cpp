@@ -269,6 +269,30 @@ TEST(GpuRuntimeTextures, IdsSizesAndLeases) {
   EXPECT_EQ(big.lease->Owner().runtimeId, fake.runtime->Identity().runtimeId);
 }
 
+TEST(GpuRuntimeTextures, TheDescriptionReachesTheResource) {
+  FakeRuntime fake;
+  const struct {
+    std::uint32_t usage;
+    std::uint32_t flags;
+  } cases[] = {{TextureUsage::RenderTarget, d3d12::RESOURCE_FLAG_ALLOW_RENDER_TARGET},
+               {TextureUsage::UnorderedAccess, d3d12::RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS},
+               {TextureUsage::RenderTarget | TextureUsage::UnorderedAccess,
+                d3d12::RESOURCE_FLAG_ALLOW_RENDER_TARGET | d3d12::RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS},
+               {0, 0}};
+  for (const auto& c : cases) {
+    const TextureRef texture = fake.runtime->CreateTexture({.width = 8, .height = 4, .format = TextureFormat::Rgba8Unorm,
+                                                            .usage = c.usage, .mipLevels = 3, .arraySize = 2,
+                                                            .sampleCount = 4});
+    ASSERT_TRUE(texture.IsValid()) << c.usage;
+    const d3d12::ResourceDesc desc = dynamic_cast<const NativeLease&>(*texture.lease).Resource()->GetDesc();
+    EXPECT_EQ(desc.flags, c.flags) << c.usage;
+    EXPECT_EQ(desc.mip_levels, 3u);
+    EXPECT_EQ(desc.depth_or_array_size, 2u);
+    EXPECT_EQ(desc.sample_count, 4u);
+    EXPECT_EQ(desc.format, d3d12::Format::R8G8B8A8_UNORM);
+  }
+}
+
 TEST(GpuRuntimeTextures, LeasesOutliveNothingButThemselves) {
   FakeRuntime fake;
   const std::int64_t before = d3d12::fake::LiveObjects();
