@@ -263,6 +263,7 @@ TEST(GpuRuntimeTextures, IdsSizesAndLeases) {
   EXPECT_EQ(big.lease->SizeInBytes(), 1048576u);
   EXPECT_EQ(big.handle.index, 1u);
   EXPECT_EQ(next.handle.index, 2u);
+  EXPECT_EQ(big.handle.generation, 1u);
   GpuHandle sameBut = next.handle;
   sameBut.index = 1;
   EXPECT_EQ(std::memcmp(&sameBut, &big.handle, sizeof sameBut), 0);
@@ -282,7 +283,7 @@ TEST(GpuRuntimeTextures, TheDescriptionReachesTheResource) {
   for (const auto& c : cases) {
     const TextureRef texture = fake.runtime->CreateTexture({.width = 8, .height = 4, .format = TextureFormat::Rgba8Unorm,
                                                             .usage = c.usage, .mipLevels = 3, .arraySize = 2,
-                                                            .sampleCount = 4});
+                                                            .sampleCount = 4, .label = "labelled"});
     ASSERT_TRUE(texture.IsValid()) << c.usage;
     const d3d12::ResourceDesc desc = dynamic_cast<const NativeLease&>(*texture.lease).Resource()->GetDesc();
     EXPECT_EQ(desc.flags, c.flags) << c.usage;
@@ -291,6 +292,7 @@ TEST(GpuRuntimeTextures, TheDescriptionReachesTheResource) {
     EXPECT_EQ(desc.sample_count, 4u);
     EXPECT_EQ(desc.format, d3d12::Format::R8G8B8A8_UNORM);
   }
+  EXPECT_TRUE(fake.system->Names().empty()) << "no names without the option";
 }
 
 TEST(GpuRuntimeTextures, LeasesOutliveNothingButThemselves) {
