@@ -321,6 +321,10 @@ TEST(GpuRuntimeTextures, ImportedTexturesCountTheirBytes) {
   EXPECT_FALSE(ImportExternalTexture(fake.runtime, desc).IsValid());
   EXPECT_FALSE(ImportExternalTexture(nullptr, desc).IsValid());
   EXPECT_EQ(ExternalTextureBytes(nullptr), 0u);
+  EXPECT_EQ(fake.Texture().handle.index, 3u) << "the import took id 2";
+  desc.width = 3;
+  fake.runtime->MarkDeviceLost();
+  EXPECT_FALSE(ImportExternalTexture(fake.runtime, desc).IsValid());
 }
 
 TEST(GpuRuntimeListeners, IdsCountUpAndSurviveRemoval) {

@@ -62,6 +62,16 @@ TEST(SharedFence, TheKernelTableIsInForceByDefault) {
   EXPECT_EQ(empty.SignalShared(), 0u);
 }
 
+TEST(SharedFence, TheDirectQueueWaitsOnlyWhileTheDeviceLives) {
+  FakeRuntime fake;
+  std::shared_ptr<d3d12::Fence> fence;
+  ASSERT_EQ(NativeDevice(fake.runtime)->CreateFence(0, d3d12::FENCE_FLAG_NONE, &fence), d3d12::S_OK);
+  EXPECT_TRUE(QueueWaitForFence(fake.runtime, fence.get(), 1));
+  EXPECT_FALSE(QueueWaitForFence(fake.runtime, fence.get(), 0));
+  fake.runtime->MarkDeviceLost();
+  EXPECT_FALSE(QueueWaitForFence(fake.runtime, fence.get(), 1));
+}
+
 TEST(SharedFence, WaitsOnADirect3D11Fence) {
   FakeRuntime fake;
   testing::D3D11Fence d11;
