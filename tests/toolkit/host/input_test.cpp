@@ -119,6 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                       return h.PointerUp(kEmpty, 1, 0);
                     },
                     {"btn:down 30,30 b1", "panel:focus", "btn:up 300,200 b1"}, true, "panel", ""},
+        RoutingCase{"CaptureTakenWithNoButtonEndsOnAnyRelease",
+                    [](Tree& t) { Answer(*t.btn, {"down"}); },
+                    [](HeadlessHost& h) {
+                      h.PointerDown(kInBtn, 0, 0);
+                      return h.PointerUp(kEmpty, 2, 0);
+                    },
+                    {"btn:down 30,30", "btn:up 300,200 b2", "root:menu 300,200"}, false, "", ""},
         RoutingCase{"CapturedElementGetsMovesOutsideAndBecomesHovered",
                     [](Tree& t) { Answer(*t.btn, {"down"}); },
                     [](HeadlessHost& h) {
@@ -274,6 +281,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](HeadlessHost& h) { return h.KeyDown(93, 0, HeadlessHost::KeyRepeat::No); },
                     {"btn:key 93", "panel:key 93", "root:key 93", "btn:menu 45,35"}, true, "btn", ""},
+        RoutingCase{"ApplicationsKeyWithAModifierOpensNoMenu",
+                    [](Tree& t) {
+                      Answer(*t.panel, {"menu"});
+                      t.host.Focus(t.panel.get());
+                    },
+                    [](HeadlessHost& h) { return h.KeyDown(93, kModShift, HeadlessHost::KeyRepeat::No); },
+                    {"panel:key 93", "root:key 93"}, false, "panel", ""},
         RoutingCase{"CtrlShiftF10OpensNoMenu",
                     [](Tree& t) {
                       Answer(*t.panel, {"menu"});
@@ -291,6 +305,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Tree& t) { t.host.Focus(t.panel.get()); },
                     [](HeadlessHost& h) { return h.KeyDown(9, kModShift, HeadlessHost::KeyRepeat::No); },
                     {"panel:key 9", "root:key 9", "panel:blur", "other:focus"}, true, "other", ""},
+        RoutingCase{"ShiftTabMovesToThePreviousOfThree",
+                    [](Tree& t) {
+                      t.btn->SetFocusable(true);
+                      t.host.Focus(t.btn.get());
+                    },
+                    [](HeadlessHost& h) { return h.KeyDown(9, kModShift, HeadlessHost::KeyRepeat::No); },
+                    {"btn:key 9", "panel:key 9", "root:key 9", "btn:blur", "panel:focus"}, true, "panel", ""},
         RoutingCase{"CtrlTabDoesNoFocusNavigation",
                     [](Tree& t) { t.host.Focus(t.panel.get()); },
                     [](HeadlessHost& h) { return h.KeyDown(9, kModCtrl, HeadlessHost::KeyRepeat::No); },
@@ -309,6 +330,36 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](HeadlessHost& h) { return h.KeyUp(65, 0); },
                     {"btn:keyup 65", "root:keyup 65"}, false, "btn", ""},
+        RoutingCase{"KeyUpOfACharacterKeyInATextBoxStopsThere",
+                    [](Tree& t) {
+                      Answer(*t.root, {"keyup"});
+                      Answer(*t.btn, {"text"});
+                      t.btn->SetFocusable(true);
+                      t.host.Focus(t.btn.get());
+                    },
+                    [](HeadlessHost& h) { return h.KeyUp(65, 0); },
+                    {"btn:keyup 65"}, false, "btn", ""},
+        RoutingCase{"DisabledFocusedElementIsBlurredBeforeAKey",
+                    [](Tree& t) {
+                      t.host.Focus(t.panel.get());
+                      t.panel->SetEnabled(false);
+                    },
+                    [](HeadlessHost& h) { return h.KeyDown(65, 0, HeadlessHost::KeyRepeat::No); },
+                    {"panel:blur", "root:key 65"}, false, "", ""},
+        RoutingCase{"DisabledFocusedElementIsBlurredBeforeAKeyRelease",
+                    [](Tree& t) {
+                      t.host.Focus(t.panel.get());
+                      t.panel->SetEnabled(false);
+                    },
+                    [](HeadlessHost& h) { return h.KeyUp(65, 0); },
+                    {"panel:blur", "root:keyup 65"}, false, "", ""},
+        RoutingCase{"DisabledFocusedElementIsBlurredBeforeACharacter",
+                    [](Tree& t) {
+                      t.host.Focus(t.panel.get());
+                      t.panel->SetEnabled(false);
+                    },
+                    [](HeadlessHost& h) { return h.Char(L'x', 0); },
+                    {"panel:blur", "root:char x"}, false, "", ""},
         RoutingCase{"CharacterWantedByATextBoxStopsThere",
                     [](Tree& t) {
                       Answer(*t.btn, {"text"});
@@ -332,6 +383,70 @@ INSTANTIATE_TEST_SUITE_P(
                     [](HeadlessHost& h) { return h.KeyDown(17, kModCtrl, HeadlessHost::KeyRepeat::No); },
                     {"btn:tick m1", "root:key 17"}, false, "", "btn"}),
     [](const ::testing::TestParamInfo<RoutingCase>& info) { return std::string(info.param.name); });
+
+// The drag starts as an element asks for it, at the last pointer position.
+DragPayload Files() {
+  DragPayload p;
+  p.kind = L"files";
+  p.files = {L"/tmp/a.txt"};
+  return p;
+}
+
+// A drag that btn began from a press it took (so it holds the capture),
+// now over other, which accepts the drop.
+struct DragOverOther : Tree {
+  DragOverOther() {
+    other->answers.insert("drop");
+    btn->answers.insert("down");
+    host.PointerDown(kInBtn, 1, 0);
+    btn->BeginDrag(Files(), nullptr);
+    host.PointerMove({300, 50}, 0);
+  }
+};
+
+// Shift, Ctrl, Alt, their left and right keys and the Windows keys tick a
+// capture holder with the new modifiers; other keys do not.
+TEST(ModifierKeyTest, OnlyModifierKeysTickTheCaptureHolder) {
+  const struct {
+    std::uint32_t key;
+    bool ticks;
+  } cases[] = {{16, true},  {17, true},  {18, true},  {160, true}, {161, true}, {162, true},
+               {163, true}, {91, true},  {92, true},  {15, false}, {19, false}, {164, false},
+               {90, false}, {93, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    Tree t;
+    t.btn->answers.insert("down");
+    t.host.PointerDown(kInBtn, 3, 0);
+    t.Take();
+    t.host.KeyDown(c.key, kModShift, HeadlessHost::KeyRepeat::No);
+    t.host.KeyUp(c.key, 0);
+    const Log ticks{"btn:tick m2", "btn:tick m0"};
+    Log seen;
+    for (const std::string& line : t.log)
+      if (line.starts_with("btn:tick")) seen.push_back(line);
+    EXPECT_EQ(seen, c.ticks ? ticks : Log{});
+  }
+}
+
+TEST(ModifierKeyTest, AModifierKeyDuringADragOffersTheDropAgain) {
+  DragOverOther t;
+  t.Take();
+  t.host.KeyDown(17, kModCtrl, HeadlessHost::KeyRepeat::No);
+  EXPECT_EQ(t.Take(), (Log{"other:dragover 300,50", "btn:tick m1", "panel:key 17", "root:key 17"}));
+  t.host.KeyUp(17, 0);
+  EXPECT_EQ(t.Take(), (Log{"other:dragover 300,50", "btn:tick m0", "panel:keyup 17", "root:keyup 17"}));
+}
+
+TEST(KeyEventTest, APressCarriesItsRepeatFlag) {
+  Tree t;
+  t.btn->SetFocusable(true);
+  t.host.Focus(t.btn.get());
+  t.host.KeyDown(65, 0, HeadlessHost::KeyRepeat::Yes);
+  EXPECT_EQ(t.btn->last_key.repeat, 1);
+  t.host.KeyDown(65, 0, HeadlessHost::KeyRepeat::No);
+  EXPECT_EQ(t.btn->last_key.repeat, 0);
+}
 
 TEST(HoverTest, MovingOnTellsTheOldElementAndClearsItsHover) {
   Tree t;
@@ -390,14 +505,6 @@ TEST(WheelFamilyTest, EachMemberFillsItsOwnFields) {
   EXPECT_EQ(btn.last_event.click_count, 1u);
 }
 
-// The drag starts as an element asks for it, at the last pointer position.
-DragPayload Files() {
-  DragPayload p;
-  p.kind = L"files";
-  p.files = {L"/tmp/a.txt"};
-  return p;
-}
-
 TEST(DragRoutingTest, MovesDuringADragRouteOnlyTheDragAndTheReleaseDrops) {
   Tree t;
   t.other->answers.insert("drop");
@@ -416,13 +523,22 @@ TEST(DragRoutingTest, MovesDuringADragRouteOnlyTheDragAndTheReleaseDrops) {
   EXPECT_FALSE(t.host.DragState().Active);
 }
 
-TEST(DragRoutingTest, ANewDragOrACancelEndsTheRunningOne) {
-  Tree t;
-  t.other->answers.insert("drop");
-  t.btn->answers.insert("down");
-  t.host.PointerDown(kInBtn, 1, 0);
+TEST(DragRoutingTest, OnlyAPrimaryReleaseDropsAndTheDropEndsTheCapture) {
+  DragOverOther t;
+  t.host.PointerUp({300, 50}, 2, 0);
+  EXPECT_TRUE(t.host.DragState().Active);
+  EXPECT_TRUE(t.host.PointerUp({300, 50}, 1, 0));
+  EXPECT_FALSE(t.host.DragState().Active);
+  EXPECT_EQ(t.host.Captured(), nullptr);
+  // Over nothing that accepts it, the drop is not taken.
   t.btn->BeginDrag(Files(), nullptr);
-  t.host.PointerMove({300, 50}, 0);
+  t.host.PointerMove(kEmpty, 0);
+  EXPECT_FALSE(t.host.PointerUp(kEmpty, 1, 0));
+  EXPECT_FALSE(t.host.DragState().Active);
+}
+
+TEST(DragRoutingTest, ANewDragOrACancelEndsTheRunningOne) {
+  DragOverOther t;
   t.Take();
   t.btn->BeginDrag(Files(), nullptr);  // the running drag leaves its target first
   EXPECT_EQ(t.Take(), (Log{"other:dragleave"}));
@@ -548,6 +664,10 @@ TEST(TooltipTest, HelpTextOfTheElementOrItsAncestor) {
   EXPECT_EQ(t.host.TooltipTextAt(kInBtn), L"Panel help");
   EXPECT_EQ(t.host.TooltipOptionsAt(kInBtn), 3);
   EXPECT_EQ(t.host.TooltipTextAt(kEmpty), L"");
+  t.btn->answers.insert("down");
+  t.host.PointerDown(kInBtn, 1, 0);
+  EXPECT_EQ(t.host.TooltipTextAt(kEmpty), L"Panel help");  // the capture holder's chain answers
+  EXPECT_EQ(t.host.TooltipOptionsAt(kEmpty), 3);
   HeadlessHost empty;
   EXPECT_EQ(empty.TooltipTextAt(kEmpty), L"");
   EXPECT_EQ(empty.TooltipOptionsAt(kEmpty), 0);
@@ -559,6 +679,8 @@ TEST(NoRootTest, BoolOperationsReturnFalse) {
   EXPECT_FALSE(h.Click(kInBtn, 0));
   EXPECT_FALSE(h.Wheel(kInBtn, 1, 0));
   EXPECT_FALSE(h.KeyDown(9, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_FALSE(h.KeyDown(32, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_FALSE(h.KeyUp(32, 0));
   EXPECT_FALSE(h.Char(L'a', 0));
   EXPECT_FALSE(h.ContextMenuAt(kInBtn));
   EXPECT_TRUE(h.PointerKnown());

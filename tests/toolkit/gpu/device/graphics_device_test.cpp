@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,6 +33,25 @@ void OnOtherThread(Body body) {
 std::atomic<std::int64_t> g_now{0};
 std::int64_t TestClock() { return g_now.load(); }
 
+// Whether LockAfterPending, called on another thread, waits for pending to
+// clear. A wait would last a second, so it is seen.
+bool LockAfterPendingWaits(GraphicsDevice& device) {
+  device.SetPendingGraceForTesting(std::chrono::seconds(1));
+  std::atomic<bool> done{false};
+  bool waited = false;
+  std::thread other([&] {
+    device.LockAfterPending();
+    device.Unlock();
+    done = true;
+  });
+  while (!done) {
+    if (device.PendingWaitersForTesting() != 0) waited = true;
+    std::this_thread::yield();
+  }
+  other.join();
+  return waited;
+}
+
 TEST(GraphicsDevice, CreateFallsBackToWarp) {
   std::shared_ptr<GraphicsDevice> device = MakeDevice();
   ASSERT_NE(device, nullptr);
@@ -42,19 +62,25 @@ TEST(GraphicsDevice, CreateFallsBackToWarp) {
   EXPECT_EQ(device->feature_level(), 0xB100u);
   EXPECT_FALSE(device->adapter_name().empty());
   EXPECT_NE(device->D3D11Device(), nullptr);
-  EXPECT_NE(device->ImmediateContext(), nullptr);
+  ASSERT_NE(device->ImmediateContext(), nullptr);
+  std::shared_ptr<d3d11::Multithread> multithread;
+  ASSERT_EQ(device->ImmediateContext()->QueryMultithread(&multithread), d2d::S_OK);
+  EXPECT_TRUE(multithread->GetMultithreadProtected());
   const VideoMemory memory = device->QueryVideoMemory();
   EXPECT_FALSE(memory.ok);
   EXPECT_EQ(memory.budget, 0u);
   EXPECT_EQ(memory.current_usage, 0u);
 
   EXPECT_EQ(GraphicsDevice::Create(/*allow_warp=*/false, false, 0), nullptr) << "no hardware device here";
+  const std::shared_ptr<GraphicsDevice> asked = GraphicsDevice::Create(/*allow_warp=*/true, /*video=*/true, 0);
+  ASSERT_NE(asked, nullptr);
+  EXPECT_FALSE(asked->video()) << "asked for, but the device offers no video interface";
 }
 
 TEST(GraphicsDeviceLock, TimeoutZeroOnlyTriesAndAFailedWaitMarksPending) {
   std::shared_ptr<GraphicsDevice> device = MakeDevice();
   ASSERT_TRUE(device->Lock(0));
-  bool zero = true, timed = true, after = false;
+  bool zero = true, timed = true;
   OnOtherThread([&] {
     zero = device->Lock(0);
     timed = device->Lock(2000);
@@ -64,16 +90,43 @@ TEST(GraphicsDeviceLock, TimeoutZeroOnlyTriesAndAFailedWaitMarksPending) {
   EXPECT_EQ(device->PendingWaitersForTesting(), 0);
 
   // Pending is set: LockAfterPending would wait for it. The holder's next
-  // success (a re-entry) clears it, so LockAfterPending goes straight on.
+  // success (a re-entry) clears it, so LockAfterPending goes straight on
+  // and never waits for it.
   ASSERT_TRUE(device->TryLock());
   device->Unlock();
   device->Unlock();
-  OnOtherThread([&] {
-    device->LockAfterPending();
-    after = true;
-    device->Unlock();
+  EXPECT_FALSE(LockAfterPendingWaits(*device));
+}
+
+TEST(GraphicsDeviceLock, AGraceThatRanOutClearsPending) {
+  std::shared_ptr<GraphicsDevice> device = MakeDevice();
+  ASSERT_TRUE(device->Lock(0));
+  OnOtherThread([&] { EXPECT_FALSE(device->TryLock()); });  // pending now
+  device->Unlock();
+  device->SetPendingGraceForTesting(std::chrono::milliseconds(1));
+  device->LockAfterPending();  // nobody clears pending: the grace runs out
+  device->Unlock();
+  EXPECT_FALSE(LockAfterPendingWaits(*device));
+}
+
+TEST(GraphicsDeviceLock, ATimedLockWaitsForTheHolderToLetGo) {
+  std::shared_ptr<GraphicsDevice> device = MakeDevice();
+  device->SetSteadyClockForTesting(&TestClock);
+  g_now = 1000;
+  ASSERT_TRUE(device->Lock(0));
+  g_now = 10000000;  // the holder's attempt is long past
+  bool locked = false;
+  std::thread waiter([&] {
+    // Only the holder's unlock can end a wait this long.
+    locked = device->Lock(std::numeric_limits<std::int32_t>::max());
+    if (locked) device->Unlock();
   });
-  EXPECT_TRUE(after);
+  // Let go only once the waiter has made its attempt and is waiting.
+  while (!device->LockAttemptedRecently()) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  device->Unlock();
+  waiter.join();
+  EXPECT_TRUE(locked);
 }
 
 TEST(GraphicsDeviceLock, OwnerReentersAndMustUnlockAsOftenAsItLocked) {
@@ -136,7 +189,7 @@ TEST(GraphicsDeviceLock, LockAfterPendingLetsThePendingThreadInFirst) {
 TEST(GraphicsDeviceLock, AttemptedRecentlyFollowsTheInjectedClock) {
   std::shared_ptr<GraphicsDevice> device = MakeDevice();
   device->SetSteadyClockForTesting(&TestClock);
-  g_now = 1000000;
+  g_now = 20000;  // the clock's start is no attempt, however recent
   EXPECT_FALSE(device->LockAttemptedRecently()) << "no attempt yet";
   ASSERT_TRUE(device->TryLock());
   device->Unlock();
@@ -145,6 +198,8 @@ TEST(GraphicsDeviceLock, AttemptedRecentlyFollowsTheInjectedClock) {
   EXPECT_TRUE(device->LockAttemptedRecently()) << "50 ms is still recent";
   g_now += 1000;
   EXPECT_FALSE(device->LockAttemptedRecently()) << "51 ms later";
+  g_now = 10000;
+  EXPECT_FALSE(device->LockAttemptedRecently()) << "an attempt after now";
 }
 
 TEST(GraphicsDeviceValues, SharedFrameValueOnlyGrows) {
@@ -201,7 +256,8 @@ TEST(GraphicsDeviceTextures, RefusalsGiveEmptyResults) {
   ASSERT_EQ(d3d->CreateTexture2D(desc, nullptr, &good), d2d::S_OK);
   EXPECT_EQ(device->CopyTexture(wide.get(), 4, 4), nullptr) << "wrong format";
   EXPECT_EQ(device->CopyTexture(mips.get(), 4, 4), nullptr) << "mip levels";
-  EXPECT_EQ(device->CopyTexture(good.get(), 4, 3), nullptr) << "wrong size";
+  EXPECT_EQ(device->CopyTexture(good.get(), 4, 3), nullptr) << "wrong height";
+  EXPECT_EQ(device->CopyTexture(good.get(), 3, 4), nullptr) << "wrong width";
   EXPECT_EQ(device->CopyTexture(nullptr, 4, 4), nullptr);
   EXPECT_NE(device->CopyTexture(good.get(), 4, 4), nullptr);
 }
@@ -215,11 +271,17 @@ TEST(GraphicsDeviceTextures, CopiesAndReadsBackRowsWithoutGaps) {
   EXPECT_EQ(texture->width, 3u);
   EXPECT_EQ(texture->height, 2u);
   EXPECT_EQ(texture->format, 0u);
+  // The device's own work re-enters the lock of the thread that holds it.
+  ASSERT_TRUE(device->Lock(0));
   std::shared_ptr<GraphicsTexture> copy = device->CopyTexture(texture->texture.get(), 3, 2);
+  device->LockAfterPending();
+  device->Unlock();
+  device->Unlock();
   ASSERT_NE(copy, nullptr);
 
   std::vector<std::uint8_t> read{1, 2, 3};
   EXPECT_FALSE(device->ReadPixelsRgb10A2(copy->texture.get(), 3, 2, &read)) << "not R10G10B10A2";
+  EXPECT_FALSE(device->ReadPixelsBgra8(copy->texture.get(), 2, 2, &read)) << "another width";
   d3d11::testing::FailNext(d3d11::testing::FaultPoint::kMap);
   EXPECT_FALSE(device->ReadPixelsBgra8(copy->texture.get(), 3, 2, &read));
   EXPECT_EQ(read, (std::vector<std::uint8_t>{1, 2, 3})) << "a failure keeps the output";
@@ -233,8 +295,9 @@ TEST(GraphicsDeviceTextures, CopiesAndReadsBackRowsWithoutGaps) {
   EXPECT_EQ(wide->format, 2u);
 }
 
-// The fence cases change the process-wide renderer flag; they put it back.
-class GraphicsDeviceFence : public ::testing::Test {
+// The cases that share with the GPU renderer change the process-wide
+// renderer flag; they put it back.
+class GraphicsDeviceShared : public ::testing::Test {
  protected:
   void TearDown() override {
     GraphicsDevice::SetGpuRendererActive(false);
@@ -242,7 +305,7 @@ class GraphicsDeviceFence : public ::testing::Test {
   }
 };
 
-TEST_F(GraphicsDeviceFence, InactiveRendererDoesNotSpendTheFirstAttempt) {
+TEST_F(GraphicsDeviceShared, InactiveRendererDoesNotSpendTheFirstAttempt) {
   std::shared_ptr<GraphicsDevice> device = MakeDevice();
   GraphicsDevice::SetGpuRendererActive(false);
   EXPECT_EQ(device->CreateSharedFence(), nullptr);
@@ -252,7 +315,9 @@ TEST_F(GraphicsDeviceFence, InactiveRendererDoesNotSpendTheFirstAttempt) {
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(device->CreateSharedFence(), handle);
   EXPECT_EQ(GraphicsDevice::DeviceFenceHandle(), handle);
+  const std::uint64_t flushes = device->ImmediateContext()->flush_count();
   EXPECT_EQ(device->SignalSharedFence(), 1u);
+  EXPECT_EQ(device->ImmediateContext()->flush_count(), flushes + 1) << "a signal is flushed";
   EXPECT_EQ(device->SignalSharedFence(), 2u);
   EXPECT_EQ(GraphicsDevice::DeviceFenceValue(), 2u);
 
@@ -270,7 +335,41 @@ TEST_F(GraphicsDeviceFence, InactiveRendererDoesNotSpendTheFirstAttempt) {
   EXPECT_EQ(GraphicsDevice::DeviceFenceValue(), 0u);
 }
 
-TEST_F(GraphicsDeviceFence, AFailedFirstAttemptIsFinal) {
+TEST_F(GraphicsDeviceShared, CopiesAreSharedAndFlushedOnlyWhileTheRendererIsActive) {
+  std::shared_ptr<GraphicsDevice> device = MakeDevice();
+  const std::uint8_t pixels[4 * 4 * 4] = {};
+  const std::shared_ptr<GraphicsTexture> source = device->CreateTextureBgra8(pixels, 4, 4);
+  ASSERT_NE(source, nullptr);
+  for (const bool active : {false, true}) {
+    SCOPED_TRACE(active ? "renderer active" : "renderer off");
+    GraphicsDevice::SetGpuRendererActive(active);
+    const std::uint64_t flushes = device->ImmediateContext()->flush_count();
+    const std::shared_ptr<GraphicsTexture> copy = device->CopyTexture(source->texture.get(), 4, 4);
+    ASSERT_NE(copy, nullptr);
+    d3d11::Texture2DDesc desc;
+    copy->texture->GetDesc(&desc);
+    EXPECT_EQ(desc.misc_flags, active ? 0x802u : 0u);
+    EXPECT_EQ(device->ImmediateContext()->flush_count(), flushes + (active ? 1 : 0));
+  }
+}
+
+TEST_F(GraphicsDeviceShared, TheRendererFenceIsOpenedOncePerHandle) {
+  std::shared_ptr<GraphicsDevice> device = MakeDevice();
+  GraphicsDevice::SetGpuRendererActive(true);
+  std::shared_ptr<GraphicsDevice> renderer = MakeDevice();  // stands for the renderer's device
+  const win32::HANDLE handle = renderer->CreateSharedFence();
+  ASSERT_NE(handle, nullptr);
+  GraphicsDevice::SetSharedDeviceHandle(handle);
+  EXPECT_TRUE(device->WaitForRendererFence(1));
+  renderer.reset();  // its handle is closed now: only the fence opened from it remains
+  EXPECT_TRUE(device->WaitForRendererFence(2)) << "the fence opened from that handle is kept";
+  int unknown = 0;
+  GraphicsDevice::SetSharedDeviceHandle(&unknown);
+  EXPECT_FALSE(device->WaitForRendererFence(3)) << "another handle is opened anew";
+  GraphicsDevice::SetSharedDeviceHandle(nullptr);
+}
+
+TEST_F(GraphicsDeviceShared, AFailedFirstAttemptIsFinal) {
   std::shared_ptr<GraphicsDevice> device = MakeDevice();
   GraphicsDevice::SetGpuRendererActive(true);
   d3d11::testing::FailNext(d3d11::testing::FaultPoint::kCreateFence);
@@ -304,12 +403,27 @@ TEST(SharedTextureRegistry, RegisteringAgainClosesTheFirstHandle) {
   EXPECT_EQ(two.handle, second);
   EXPECT_GT(two.sequence, one.sequence);
   EXPECT_FALSE(win32::CloseHandle(first)) << "the registry closed the first handle";
+  GraphicsDevice::RegisterSharedTexture(key, second, 2, 2, /*usable=*/true);  // the same handle again
   std::shared_ptr<d3d11::Texture2D> opened;
   EXPECT_EQ(d3d->OpenSharedResource1(second, &opened), d2d::S_OK) << "the registry keeps the second";
 
-  GraphicsDevice::UnregisterSharedTexture(key);
-  EXPECT_EQ(d3d->OpenSharedResource1(second, &opened), d2d::E_INVALIDARG) << "closed on unregistering";
-  for (const std::uint64_t unknown : {key, std::uint64_t{0}, std::uint64_t{12345}}) {
+  // Key 0 and a null handle are not filed: the handle stays the caller's.
+  win32::HANDLE third = nullptr, fourth = nullptr;
+  ASSERT_EQ(texture->CreateSharedHandle(nullptr, d3d11::GENERIC_ALL, nullptr, &third), d2d::S_OK);
+  ASSERT_EQ(texture->CreateSharedHandle(nullptr, d3d11::GENERIC_ALL, nullptr, &fourth), d2d::S_OK);
+  GraphicsDevice::RegisterSharedTexture(0, third, 2, 2, /*usable=*/true);
+  GraphicsDevice::RegisterSharedTexture(0, fourth, 2, 2, /*usable=*/true);
+  GraphicsDevice::RegisterSharedTexture(12345, nullptr, 2, 2, /*usable=*/true);
+  EXPECT_TRUE(win32::CloseHandle(third));
+  EXPECT_TRUE(win32::CloseHandle(fourth));
+
+  // Unknown keys find nothing while another key is filed, and so does a key
+  // once unregistered.
+  for (const std::uint64_t unknown : {std::uint64_t{0}, std::uint64_t{12345}, key}) {
+    if (unknown == key) {
+      GraphicsDevice::UnregisterSharedTexture(key);
+      EXPECT_EQ(d3d->OpenSharedResource1(second, &opened), d2d::E_INVALIDARG) << "closed on unregistering";
+    }
     const SharedTextureEntry none = GraphicsDevice::LookupSharedTexture(unknown);
     EXPECT_EQ(none.handle, nullptr);
     EXPECT_EQ(none.width, 0u);

@@ -187,23 +187,43 @@ TEST(GpuRuntimeFences, AreAllComplete) {
 TEST(GpuRuntimeBudget, LifetimesAgainstTheBudget) {
   d3d12::fake::AdapterScript script = Hardware();
   script.has_budget = true;
-  script.local = {.budget = 1000, .current_usage = 600};
+  script.local = {.budget = 1000, .current_usage = 600, .current_reservation = 7};
+  script.non_local = {.budget = 5000, .current_usage = 300};
   FakeRuntime fake(script);
   GpuRuntime& runtime = *fake.runtime;
+  const MemoryBudget figures = runtime.QueryMemoryBudget();
+  EXPECT_EQ(figures.localReservation, 7u);
+  EXPECT_EQ(figures.nonLocalBudget, 5000u);
+  EXPECT_EQ(figures.nonLocalUsage, 300u);
   // 10 x 5 Bgra8Unorm is 200 estimated bytes: (600 + 200) / 1000 = 0.8.
   EXPECT_FALSE(fake.Texture(TextureFormat::Bgra8Unorm, 10, 5, Lifetime::Streaming).IsValid());
   EXPECT_EQ(runtime.QueryMemoryBudget().refusedAllocations, 1u);
   EXPECT_TRUE(fake.Texture(TextureFormat::Bgra8Unorm, 10, 5, Lifetime::Persistent).IsValid());
   EXPECT_FALSE(fake.Texture(TextureFormat::Bgra8Unorm, 1, 1, static_cast<Lifetime>(5)).IsValid());
   EXPECT_EQ(runtime.QueryMemoryBudget().refusedAllocations, 2u);
-  // Refusals of the description are not counted.
-  EXPECT_FALSE(fake.Texture(static_cast<TextureFormat>(22)).IsValid());
-  EXPECT_FALSE(runtime.CreateTexture({.width = 1, .height = 1, .dimension = 2, .format = TextureFormat::R8Unorm}).IsValid());
-  EXPECT_FALSE(fake.Texture(TextureFormat::R8Unorm, 0, 1).IsValid());
+  // Refusals of the description come before the budget test and are not
+  // counted, even for a lifetime the budget would refuse.
+  const auto refusedByBudget = static_cast<Lifetime>(5);
+  EXPECT_FALSE(fake.Texture(static_cast<TextureFormat>(22), 3, 2, refusedByBudget).IsValid());
+  EXPECT_FALSE(fake.Texture(static_cast<TextureFormat>(0), 3, 2, refusedByBudget).IsValid());
+  EXPECT_FALSE(runtime.CreateTexture({.width = 1, .height = 1, .dimension = 2, .format = TextureFormat::R8Unorm,
+                                      .lifetime = refusedByBudget}).IsValid());
+  EXPECT_FALSE(fake.Texture(TextureFormat::R8Unorm, 0, 1, refusedByBudget).IsValid());
+  EXPECT_FALSE(fake.Texture(TextureFormat::R8Unorm, 1, 0, refusedByBudget).IsValid());
   EXPECT_EQ(runtime.QueryMemoryBudget().refusedAllocations, 2u);
 
-  EXPECT_FALSE(runtime.CanAllocate(Lifetime::Streaming, 200));
-  EXPECT_TRUE(runtime.CanAllocate(Lifetime::Streaming, 199));
+  // Usage 600 of 1000: each lifetime up to just below its share.
+  const struct {
+    Lifetime lifetime;
+    std::uint64_t fits, refused;
+  } shares[] = {{Lifetime::Persistent, 249, 250},
+                {Lifetime::Transient, 249, 250},
+                {Lifetime::Streaming, 199, 200},
+                {Lifetime::Optional, 99, 100}};
+  for (const auto& c : shares) {
+    EXPECT_TRUE(runtime.CanAllocate(c.lifetime, c.fits)) << static_cast<int>(c.lifetime);
+    EXPECT_FALSE(runtime.CanAllocate(c.lifetime, c.refused)) << static_cast<int>(c.lifetime);
+  }
   EXPECT_TRUE(runtime.CanAllocate(Lifetime::Critical, 1u << 30));
   EXPECT_FALSE(runtime.CanAllocate(static_cast<Lifetime>(5), 0));
   EXPECT_EQ(runtime.QueryMemoryBudget().refusedAllocations, 2u);
@@ -243,10 +263,36 @@ TEST(GpuRuntimeTextures, IdsSizesAndLeases) {
   EXPECT_EQ(big.lease->SizeInBytes(), 1048576u);
   EXPECT_EQ(big.handle.index, 1u);
   EXPECT_EQ(next.handle.index, 2u);
+  EXPECT_EQ(big.handle.generation, 1u);
   GpuHandle sameBut = next.handle;
   sameBut.index = 1;
   EXPECT_EQ(std::memcmp(&sameBut, &big.handle, sizeof sameBut), 0);
   EXPECT_EQ(big.lease->Owner().runtimeId, fake.runtime->Identity().runtimeId);
+}
+
+TEST(GpuRuntimeTextures, TheDescriptionReachesTheResource) {
+  FakeRuntime fake;
+  const struct {
+    std::uint32_t usage;
+    std::uint32_t flags;
+  } cases[] = {{TextureUsage::RenderTarget, d3d12::RESOURCE_FLAG_ALLOW_RENDER_TARGET},
+               {TextureUsage::UnorderedAccess, d3d12::RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS},
+               {TextureUsage::RenderTarget | TextureUsage::UnorderedAccess,
+                d3d12::RESOURCE_FLAG_ALLOW_RENDER_TARGET | d3d12::RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS},
+               {0, 0}};
+  for (const auto& c : cases) {
+    const TextureRef texture = fake.runtime->CreateTexture({.width = 8, .height = 4, .format = TextureFormat::Rgba8Unorm,
+                                                            .usage = c.usage, .mipLevels = 3, .arraySize = 2,
+                                                            .sampleCount = 4, .label = "labelled"});
+    ASSERT_TRUE(texture.IsValid()) << c.usage;
+    const d3d12::ResourceDesc desc = dynamic_cast<const NativeLease&>(*texture.lease).Resource()->GetDesc();
+    EXPECT_EQ(desc.flags, c.flags) << c.usage;
+    EXPECT_EQ(desc.mip_levels, 3u);
+    EXPECT_EQ(desc.depth_or_array_size, 2u);
+    EXPECT_EQ(desc.sample_count, 4u);
+    EXPECT_EQ(desc.format, d3d12::Format::R8G8B8A8_UNORM);
+  }
+  EXPECT_TRUE(fake.system->Names().empty()) << "no names without the option";
 }
 
 TEST(GpuRuntimeTextures, LeasesOutliveNothingButThemselves) {
@@ -275,6 +321,10 @@ TEST(GpuRuntimeTextures, ImportedTexturesCountTheirBytes) {
   EXPECT_FALSE(ImportExternalTexture(fake.runtime, desc).IsValid());
   EXPECT_FALSE(ImportExternalTexture(nullptr, desc).IsValid());
   EXPECT_EQ(ExternalTextureBytes(nullptr), 0u);
+  EXPECT_EQ(fake.Texture().handle.index, 3u) << "the import took id 2";
+  desc.width = 3;
+  fake.runtime->MarkDeviceLost();
+  EXPECT_FALSE(ImportExternalTexture(fake.runtime, desc).IsValid());
 }
 
 TEST(GpuRuntimeListeners, IdsCountUpAndSurviveRemoval) {

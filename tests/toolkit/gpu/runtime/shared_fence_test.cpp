@@ -62,6 +62,16 @@ TEST(SharedFence, TheKernelTableIsInForceByDefault) {
   EXPECT_EQ(empty.SignalShared(), 0u);
 }
 
+TEST(SharedFence, TheDirectQueueWaitsOnlyWhileTheDeviceLives) {
+  FakeRuntime fake;
+  std::shared_ptr<d3d12::Fence> fence;
+  ASSERT_EQ(NativeDevice(fake.runtime)->CreateFence(0, d3d12::FENCE_FLAG_NONE, &fence), d3d12::S_OK);
+  EXPECT_TRUE(QueueWaitForFence(fake.runtime, fence.get(), 1));
+  EXPECT_FALSE(QueueWaitForFence(fake.runtime, fence.get(), 0));
+  fake.runtime->MarkDeviceLost();
+  EXPECT_FALSE(QueueWaitForFence(fake.runtime, fence.get(), 1));
+}
+
 TEST(SharedFence, WaitsOnADirect3D11Fence) {
   FakeRuntime fake;
   testing::D3D11Fence d11;
@@ -103,6 +113,8 @@ TEST(SharedTexture, OpensAnAdoptedResource) {
   EXPECT_EQ(opened.handle.index, 2u);
   EXPECT_EQ(opened.lease->SizeInBytes(), 32u);
   EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, 4, TextureFormat::Bgra8Unorm).IsValid());
+  EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, (std::uint64_t{2} << 32) | 3, TextureFormat::Bgra8Unorm).IsValid())
+      << "the resource is 4 wide";
   EXPECT_FALSE(OpenSharedTexture(nullptr, handle, packed, TextureFormat::Bgra8Unorm).IsValid());
   EXPECT_FALSE(OpenSharedTexture(fake.runtime, reinterpret_cast<void*>(0x9999), packed, TextureFormat::Bgra8Unorm).IsValid());
   fake.runtime->MarkDeviceLost();
