@@ -604,7 +604,7 @@ TEST_F(GridViewTest, ASetOrRevealedOffsetEndsASmoothScroll) {
   }
 }
 
-TEST_F(GridViewTest, TheBandIsDrawnInsideThePaddingOnlyOnceItMoves) {
+TEST_F(GridViewTest, TheBandIsDrawnInsideThePaddingOnlyWhileItRuns) {
   Host(220, 300, 10);
   grid_->SetPadding({10, 10, 10, 10});
   host_->Layout();
@@ -621,6 +621,9 @@ TEST_F(GridViewTest, TheBandIsDrawnInsideThePaddingOnlyOnceItMoves) {
     EXPECT_FLOAT_EQ(clip.width, 200);
   }
   grid_->EndMarquee(false);
+  recorder_.ClearForReuse();
+  grid_->PaintMarqueeOverlay(renderer_);
+  EXPECT_TRUE(recorder_.Records().empty()) << "the band is gone after its release";
 }
 
 TEST_F(GridViewTest, PaintsSelectionHoverAndFocusThroughTheChromePainter) {
