@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -26,17 +27,18 @@ TEST_F(ChoiceTest, CheckBoxFramesMarksAndLabelsByState) {
     bool checked;
     bool pressed;
     bool enabled;
+    bool focused;
     int fill;
     int stroke;
     int mark;  // -1: no mark
     std::uint16_t state;
   };
   const Case cases[] = {
-      {"idle", false, false, true, 96, 144, -1, 0},
-      {"pressed", false, true, true, 80, 160, -1, kChromePressed},
-      {"checked", true, false, true, 208, 208, 288, kChromeSelected},
-      {"checked pressed", true, true, true, 240, 208, 272, kChromeSelected | kChromePressed},
-      {"disabled checked", true, false, false, 400, 176, 112, kChromeSelected | kChromeDisabled},
+      {"idle", false, false, true, false, 96, 144, -1, 0},
+      {"pressed", false, true, true, false, 80, 160, -1, kChromePressed},
+      {"checked", true, false, true, true, 208, 208, 288, kChromeSelected},
+      {"checked pressed", true, true, true, false, 240, 208, 272, kChromeSelected | kChromePressed},
+      {"disabled checked", true, false, false, true, 400, 176, 112, kChromeSelected | kChromeDisabled},
   };
   for (const Case& c : cases) {
     testing::RecordingChromePainter painter;
@@ -45,6 +47,7 @@ TEST_F(ChoiceTest, CheckBoxFramesMarksAndLabelsByState) {
     box->Checked = c.checked;
     if (c.pressed) box->OnPointerDown(At(2, 2));
     box->SetEnabled(c.enabled);
+    box->SetFocused(c.focused);
     box->OnPaint(renderer_);
     ASSERT_GE(painter.calls.size(), 1u) << c.name;
     const auto& frame = painter.calls[0];
@@ -67,6 +70,9 @@ TEST_F(ChoiceTest, CheckBoxFramesMarksAndLabelsByState) {
       EXPECT_EQ(Packed(painter.calls[1].args.Stroke), Packed(c.mark)) << c.name;
     }
     EXPECT_EQ(painter.calls.back().kind == ChromeElement::DisabledOverlay, !c.enabled) << c.name;
+    const bool ringed = std::any_of(painter.calls.begin(), painter.calls.end(),
+                                    [](const auto& call) { return call.kind == ChromeElement::FocusRing; });
+    EXPECT_EQ(ringed, c.focused && c.enabled) << c.name << ": a focus ring only on an enabled control";
     recorder_.ClearForReuse();
   }
 }

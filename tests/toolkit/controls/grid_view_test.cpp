@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/toolkit/controls/controls_fixture.h"
@@ -77,9 +78,17 @@ TEST_F(GridViewTest, MetricsFollowWidthStretchAndScrollBar) {
     EXPECT_EQ(grid_->VerticalScrollBar()->IsVisible(), c.needs_bar) << c.name;
     const float bar = c.needs_bar ? grid_->VerticalScrollBar()->Thickness() : 0.0f;
     EXPECT_FLOAT_EQ(m.content_rect.width, c.width - bar) << c.name;
+    if (c.needs_bar) {
+      EXPECT_FLOAT_EQ(grid_->VerticalScrollBar()->Bounds().x, c.width - bar) << c.name << ": the bar at the right";
+    }
   }
   EXPECT_TRUE(grid_->IsFocusable());
   EXPECT_TRUE(grid_->ClipsChildren());
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  EXPECT_EQ(grid_->ScaledCellSize(), (std::pair<float, float>{128, 128}));
+  EXPECT_FLOAT_EQ(grid_->ScaledSpacing(), 12);
+  SetUiScale(saved_scale);
 }
 
 TEST_F(GridViewTest, SettersClampTheScrollOffsetAndAskForLayout) {
@@ -95,6 +104,7 @@ TEST_F(GridViewTest, SettersClampTheScrollOffsetAndAskForLayout) {
       {"a cell is at least 1 high", [](GridView& g) { g.SetCellSize(64, 0.5f); }, 0, 1},
       {"no spacing", [](GridView& g) { g.SetSpacing(0); }, 490, 64},
       {"NaN spacing is none", [](GridView& g) { g.SetSpacing(NAN); }, 490, 64},
+      {"a negative spacing is none", [](GridView& g) { g.SetSpacing(-3); }, 490, 64},
   };
   for (const Case& c : cases) {
     Host(220, 150, 30);
@@ -105,6 +115,14 @@ TEST_F(GridViewTest, SettersClampTheScrollOffsetAndAskForLayout) {
     EXPECT_FLOAT_EQ(grid_->ScaledCellSize().second, c.cell_height) << c.name;
     EXPECT_EQ(grid_->DirtyFlags(), kDirtyAll) << c.name;
   }
+  grid_->SetCellSize(0.5f, 64);
+  EXPECT_FLOAT_EQ(grid_->ScaledCellSize().first, 1) << "a cell is at least 1 wide";
+  // A set offset is kept within the content and moves the bar with it.
+  Host(220, 150, 30);
+  grid_->SetScrollOffset(1000);
+  EXPECT_FLOAT_EQ(grid_->ScrollOffset(), 544);
+  EXPECT_FLOAT_EQ(grid_->VerticalScrollBar()->Value(), 544);
+  EXPECT_FLOAT_EQ(grid_->VerticalScrollBar()->LineStep(), 70) << "a row a line";
   grid_->ClearDirtyFlags(kDirtyAll);
   grid_->SetFillWidth(false);
   EXPECT_EQ(grid_->DirtyFlags(), 0u) << "an unchanged fill setting";
@@ -128,6 +146,39 @@ TEST_F(GridViewTest, HitTestLeavesGapsAndCountsRightEdges) {
     EXPECT_EQ(grid_->ItemAtPoint(c.point), c.item) << c.point.x << ", " << c.point.y;
   }
   EXPECT_EQ(grid_->ItemRect(10).width, 0);
+}
+
+TEST_F(GridViewTest, AScrolledGridHitsNamesAndMenusTheItemsWhereTheyShow) {
+  Host(220, 150, 30);  // three columns of 64 + 6, ten rows
+  grid_->SetScrollOffset(100);  // row 1 shows from -30 to 34
+  struct Case {
+    Point point;
+    std::int32_t item;
+  };
+  const Case cases[] = {{{80, 10}, 4}, {{80, 36}, -1} /* the gap under row 1 */, {{80, 40}, 7}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(grid_->ItemAtPoint(c.point), c.item) << c.point.x << ", " << c.point.y;
+  }
+  // The clickable point is the middle of the current item's shown part, not
+  // of the first selected item.
+  grid_->SetSelectedIndices({1, 4}, 4, false);
+  const Point clickable = grid_->ClickablePoint();
+  EXPECT_FLOAT_EQ(clickable.x, 70 + 32);
+  EXPECT_FLOAT_EQ(clickable.y, 34 / 2.0f);
+
+  EXPECT_FALSE(grid_->OnContextMenu({80, 10})) << "no menu without a callback";
+  std::vector<std::pair<int, Point>> menus;
+  grid_->ContextMenuCallback = [&](int index, Point at) { menus.emplace_back(index, at); };
+  EXPECT_TRUE(grid_->OnContextMenu({80, 10}));
+  EXPECT_TRUE(grid_->OnContextMenu({215, 10}));
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_EQ(menus[0].first, 4);
+  EXPECT_FLOAT_EQ(menus[0].second.y, 10);
+  EXPECT_EQ(menus[1].first, -1) << "empty space";
+
+  // Selecting through automation brings the item into view.
+  EXPECT_TRUE(grid_->SelectAccessibleItem(29));
+  EXPECT_FLOAT_EQ(grid_->ScrollOffset(), 9 * 70 + 64 - 150);
 }
 
 TEST_F(GridViewTest, AutomationNamesAndGridPatternAnswers) {
@@ -210,6 +261,35 @@ TEST_F(GridViewTest, SelectItemRules) {
   }
 }
 
+TEST_F(GridViewTest, RestoringAPressKeepsWhatStillExists) {
+  struct Case {
+    const char* name;
+    std::uint64_t count_during_press;
+    std::int32_t selected_first, range_to;  // a plain click, then Shift to the second: current first, anchor second
+    Indices selected;
+    std::int32_t current, anchor;
+  };
+  const Case cases[] = {
+      {"all there", 20, 3, 15, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 3, 15},
+      {"the anchor gone: the current item anchors", 10, 3, 15, {3, 4, 5, 6, 7, 8, 9}, 3, 3},
+      {"both gone", 10, 15, 15, {}, -1, -1},
+  };
+  for (const Case& c : cases) {
+    Host(220, 300, 20);
+    EXPECT_FALSE(grid_->RestorePressSelection()) << c.name << ": no press yet";
+    grid_->SelectItem(c.range_to, 0);
+    grid_->SelectItem(c.selected_first, kSelectRange);
+    host_->PointerDown(Centre(0), 1, kModCtrl);
+    grid_->SetItemCount(c.count_during_press);
+    EXPECT_TRUE(grid_->RestorePressSelection()) << c.name;
+    EXPECT_EQ(Selected(), c.selected) << c.name;
+    EXPECT_EQ(grid_->CurrentIndex(), c.current) << c.name;
+    EXPECT_EQ(grid_->AnchorIndex(), c.anchor) << c.name;
+    EXPECT_FALSE(grid_->RestorePressSelection()) << c.name << ": the press is over";
+    host_->PointerUp(Centre(0), 1, 0);
+  }
+}
+
 TEST_F(GridViewTest, SetItemCountKeepsOnlyAValidCurrentItem) {
   Host(220, 300, 20);
   grid_->SetSelectedIndices({3, 12, 15}, 12, false);
@@ -227,6 +307,10 @@ TEST_F(GridViewTest, SetItemCountKeepsOnlyAValidCurrentItem) {
   grid_->SetItemCount(10);
   EXPECT_EQ(grid_->DirtyFlags(), 0u);
   EXPECT_TRUE(Take().empty());
+  host_->PointerMove(Centre(4), 0);
+  ASSERT_EQ(grid_->HoverIndex(), 4);
+  grid_->SetItemCount(8);
+  EXPECT_EQ(grid_->HoverIndex(), -1) << "a new count forgets the hovered item";
 }
 
 TEST_F(GridViewTest, VisibleRangeCoversTheRowsInView) {
@@ -239,6 +323,11 @@ TEST_F(GridViewTest, VisibleRangeCoversTheRowsInView) {
   EXPECT_EQ(grid_->ScrollOffset(), 140 + 64 - 100);
   grid_->ScrollItemIntoView(0);
   EXPECT_EQ(grid_->ScrollOffset(), 0);
+  grid_->SetItemCount(98);
+  grid_->SetScrollOffset(1e4);
+  EXPECT_EQ(grid_->VisibleRange(), (std::pair<std::uint64_t, std::uint64_t>{90, 98})) << "a short last row";
+  grid_->Arrange({0, 0, 360, 0});
+  EXPECT_EQ(grid_->VisibleRange(), (std::pair<std::uint64_t, std::uint64_t>{0, 0})) << "no height";
   grid_->SetItemCount(0);
   EXPECT_EQ(grid_->VisibleRange(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
 }
@@ -284,11 +373,26 @@ TEST_F(GridViewTest, PointerSequences) {
        {{E::Down, 4, {}, kModCtrl}, {E::Escape, -1, {}}},
        {1},
        {"select 4", "select 1"}},
+      {"Escape after Ctrl takes the current item out puts it back",
+       {2, 4},
+       {{E::Down, 4, {}, kModCtrl}, {E::Escape, -1, {}}},
+       {2, 4},
+       {"select 4", "select 4"}},
+      {"Escape during a press that changed nothing tells nothing",
+       {1, 2},
+       {{E::Down, 2, {}}, {E::Escape, -1, {}}},
+       {1, 2},
+       {}},
       {"a marquee replaces the selection",
        {5},
        {{E::Down, -1, empty}, {E::Move, -1, {100, 60}}, {E::Move, -1, {100, 100}}, {E::Up, -1, {100, 100}}},
        {1, 2, 4, 5},
        {"select -1", "select 2", "select 5"}},
+      {"a band that only touches a cell takes nothing",
+       {},
+       {{E::Down, -1, {66, 100}}, {E::Move, -1, {70, 110}}, {E::Up, -1, {70, 110}}},
+       {},
+       {"select -1", "select -1"}},
       {"a marquee with Ctrl adds to the selection",
        {8},
        {{E::Down, -1, empty, kModCtrl}, {E::Move, -1, {100, 60}, kModCtrl}, {E::Up, -1, {100, 60}}},
@@ -352,6 +456,8 @@ TEST_F(GridViewTest, ClickActivationAndDoubleClick) {
   EXPECT_FALSE(grid_->OnPointerDoubleClick(testing::At(215, 10)));
   EXPECT_TRUE(Take().empty());
   EXPECT_EQ(seen, 0u);
+  host_->Click(Centre(7), kModShift);
+  EXPECT_EQ(seen, kModShift) << "a click passes its modifiers on";
 }
 
 TEST_F(GridViewTest, MarqueeAutoScrollsNearTheBottomEdge) {
@@ -359,6 +465,7 @@ TEST_F(GridViewTest, MarqueeAutoScrollsNearTheBottomEdge) {
   host_->PointerDown({205, 5}, 1, 0);  // in the gap after the last column
   host_->PointerMove({100, 140}, 0);
   ASSERT_TRUE(grid_->IsMarqueeActive());
+  EXPECT_TRUE(grid_->IsRegistered()) << "an active band ticks";
   const std::uint32_t lowest_in_view = Selected().back();
   for (int i = 0; i < 10; ++i) grid_->Tick(0.05);
   EXPECT_GT(grid_->ScrollOffset(), 0);
@@ -402,9 +509,20 @@ TEST_F(GridViewTest, KeysMoveTheCurrentItem) {
   EXPECT_EQ(grid_->CurrentIndex(), 0);
   EXPECT_TRUE(host_->KeyDown(kKeyEnter, 0, HeadlessHost::KeyRepeat::No));
   EXPECT_EQ(Take(), (Log{"select 0", "activate 0"}));
+  grid_->SelectItem(5, 0);
+  grid_->SelectItem(2, kSelectRange);
+  grid_->SelectAll();
+  EXPECT_EQ(grid_->AnchorIndex(), 5) << "select-all leaves the anchor";
+  grid_->SetSelectedIndex(3, false);
+  Take();
+  grid_->MultiSelect = false;
+  grid_->SelectAll();
+  EXPECT_EQ(Selected(), Indices{3}) << "select-all needs multiple selection";
+  EXPECT_TRUE(Take().empty());
   Host(220, 300, 0);
   host_->Focus(grid_.get());
   EXPECT_TRUE(host_->KeyDown(kKeyDown, 0, HeadlessHost::KeyRepeat::No));
+  grid_->SelectAll();
   EXPECT_TRUE(Take().empty());
 }
 
@@ -426,7 +544,11 @@ TEST_F(GridViewTest, TypeAheadNeedsALeadingNonSpace) {
   grid_->OnLostFocus();
   EXPECT_TRUE(grid_->TypeAhead.prefix.empty());
   grid_->TypeAheadEnabled = false;
+  EXPECT_FALSE(grid_->AcceptsTypeAhead());
   EXPECT_FALSE(grid_->OnChar({.virtual_key = 0, .character = L'a'}));
+  grid_->TypeAheadEnabled = true;
+  grid_->ItemText = nullptr;
+  EXPECT_FALSE(grid_->OnChar({.virtual_key = 0, .character = L'a'})) << "no texts to match";
 }
 
 TEST_F(GridViewTest, WheelScrollsOneRowSmoothly) {
@@ -456,6 +578,52 @@ TEST_F(GridViewTest, WheelScrollsOneRowSmoothly) {
   EXPECT_TRUE(host_->Wheel({50, 50}, 1, 0));
   grid_->SetItemCount(3);
   EXPECT_FALSE(host_->Wheel({50, 50}, -1, 0));
+}
+
+TEST_F(GridViewTest, ASetOrRevealedOffsetEndsASmoothScroll) {
+  struct Case {
+    const char* name;
+    std::function<void(GridView&)> scroll;
+    float offset;
+  };
+  const Case cases[] = {
+      {"a set offset", [](GridView& g) { g.SetScrollOffset(10); }, 10},
+      {"revealing the first item", [](GridView& g) { g.ScrollItemIntoView(0); }, 0},
+  };
+  for (const Case& c : cases) {
+    Host(220, 150, 30);
+    ASSERT_TRUE(host_->Wheel({50, 50}, -1, 0));
+    grid_->Tick(0.02);
+    ASSERT_TRUE(grid_->ScrollAnimation().animating) << c.name;
+    c.scroll(*grid_);
+    EXPECT_FALSE(grid_->ScrollAnimation().animating) << c.name;
+    EXPECT_FALSE(grid_->IsRegistered()) << c.name;
+    grid_->Tick(0.05);
+    EXPECT_FLOAT_EQ(grid_->ScrollOffset(), c.offset) << c.name;
+    EXPECT_FLOAT_EQ(grid_->VerticalScrollBar()->Value(), c.offset) << c.name;
+  }
+}
+
+TEST_F(GridViewTest, TheBandIsDrawnInsideThePaddingOnlyWhileItRuns) {
+  Host(220, 300, 10);
+  grid_->SetPadding({10, 10, 10, 10});
+  host_->Layout();
+  grid_->BeginMarquee({200, 20}, 0);
+  grid_->PaintMarqueeOverlay(renderer_);
+  EXPECT_TRUE(recorder_.Records().empty()) << "a band that has not moved yet";
+  grid_->UpdateMarquee({100, 120});
+  ASSERT_TRUE(grid_->IsMarqueeActive());
+  grid_->PaintMarqueeOverlay(renderer_);
+  ASSERT_FALSE(recorder_.Records().empty());
+  for (const auto& r : recorder_.Records()) {
+    const Rect& clip = recorder_.ClipRects()[r.clip_id];
+    EXPECT_FLOAT_EQ(clip.x, 10);
+    EXPECT_FLOAT_EQ(clip.width, 200);
+  }
+  grid_->EndMarquee(false);
+  recorder_.ClearForReuse();
+  grid_->PaintMarqueeOverlay(renderer_);
+  EXPECT_TRUE(recorder_.Records().empty()) << "the band is gone after its release";
 }
 
 TEST_F(GridViewTest, PaintsSelectionHoverAndFocusThroughTheChromePainter) {

@@ -132,6 +132,12 @@ TEST_F(LabelTest, ALiteralLabelTurnsTranslationOffOnlyForItsOwnText) {
   literal->Arrange({0, 0, 100, 20});
   literal->OnPaint(renderer_);
   EXPECT_TRUE(renderer_.TranslatesText());
+  renderer_.SetTranslateText(false);
+  literal->OnPaint(renderer_);
+  EXPECT_FALSE(renderer_.TranslatesText()) << "a switch already off stays off";
+  renderer_.SetTranslateText(true);
+  recorder_.ClearForReuse();
+  literal->OnPaint(renderer_);
   EXPECT_NEAR(literal->Measure({0, 1e9f, 0, 1e9f}).width, 4 * 0.6f * 13, 0.5f) << "measured as shown";
   auto translated = std::make_shared<Label>(L"Port");
   translated->Arrange({0, 20, 100, 20});
