@@ -155,6 +155,7 @@ HRESULT CreateSharedHandle(const std::shared_ptr<Object>& object, std::uint32_t 
   std::shared_ptr<void> filed;
   std::uint32_t kind = 0;
   if (auto fence = std::dynamic_pointer_cast<Fence>(object); fence && !dynamic_cast<CpuFence*>(fence.get())) {
+    if (!fence->shareable) return E_INVALIDARG;
     filed = std::move(fence);
     kind = d3dshared::kD3D12Fence;
   } else if (auto resource = std::dynamic_pointer_cast<Resource>(object)) {

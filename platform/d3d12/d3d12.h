@@ -195,6 +195,8 @@ class Fence : public Object {
   // Blocks until the fence reaches `value` or `timeout_ms` passes; S_OK when
   // reached, S_FALSE on a time-out, a failure code when the wait fails.
   virtual HRESULT WaitForCompletion(std::uint64_t value, std::uint32_t timeout_ms) = 0;
+  // Made with FENCE_FLAG_SHARED: only such a fence takes a shared handle.
+  bool shareable = false;
 };
 
 class CommandAllocator : public Object {

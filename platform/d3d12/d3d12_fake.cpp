@@ -42,6 +42,8 @@ struct System::Shared {
   std::vector<std::string> names;
   std::vector<std::string> swapCalls;
   std::vector<DescriptorHeapDesc> shaderHeaps;
+  std::vector<System::RootSignatureRecord> rootSignatures;
+  std::vector<GraphicsPipelineStateDesc> pipelines;
   std::vector<std::weak_ptr<Fence>> fences;
   // Signals of Direct3D 11 fences that wait for CompleteAll.
   std::vector<std::pair<std::shared_ptr<CpuFence>, std::uint64_t>> cpu_signals;
@@ -394,9 +396,10 @@ class FakeDevice final : public Named<Device> {
     *queue = std::make_shared<FakeQueue>(shared_, system_, type);
     return S_OK;
   }
-  HRESULT CreateFence(std::uint64_t initial, std::uint32_t, std::shared_ptr<Fence>* fence) override {
+  HRESULT CreateFence(std::uint64_t initial, std::uint32_t flags, std::shared_ptr<Fence>* fence) override {
     if (system_->fail.fence) return E_FAIL;
     auto made = std::make_shared<FakeFence>(shared_, initial);
+    made->shareable = (flags & FENCE_FLAG_SHARED) != 0;
     {
       std::lock_guard lock(shared_->mutex);
       shared_->fences.push_back(made);
@@ -470,6 +473,10 @@ class FakeDevice final : public Named<Device> {
     if (!ParseRootSignature(static_cast<const std::uint8_t*>(blob), size, &parameters, &samplers, &flags)) {
       return E_INVALIDARG;
     }
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->rootSignatures.push_back({std::move(parameters), std::move(samplers), flags});
+    }
     *signature = std::make_shared<FakeRootSignature>(shared_);
     return S_OK;
   }
@@ -477,6 +484,15 @@ class FakeDevice final : public Named<Device> {
                                       std::shared_ptr<PipelineState>* pipeline) override {
     if (system_->fail.pipeline) return E_FAIL;
     if (!desc.root_signature || !desc.vs.code || !desc.ps.code) return E_INVALIDARG;
+    {
+      GraphicsPipelineStateDesc kept = desc;
+      kept.root_signature = nullptr;
+      kept.vs = {};
+      kept.ps = {};
+      kept.input_elements = nullptr;
+      std::lock_guard lock(shared_->mutex);
+      shared_->pipelines.push_back(kept);
+    }
     *pipeline = std::make_shared<FakePipeline>(shared_);
     return S_OK;
   }
@@ -758,6 +774,16 @@ std::vector<std::string> System::Stream(CommandListType type) const {
 std::vector<DescriptorHeapDesc> System::ShaderHeaps() const {
   std::lock_guard lock(shared->mutex);
   return shared->shaderHeaps;
+}
+
+std::vector<System::RootSignatureRecord> System::RootSignatures() const {
+  std::lock_guard lock(shared->mutex);
+  return shared->rootSignatures;
+}
+
+std::vector<GraphicsPipelineStateDesc> System::Pipelines() const {
+  std::lock_guard lock(shared->mutex);
+  return shared->pipelines;
 }
 
 std::vector<std::string> System::Names() const {

@@ -119,6 +119,16 @@ class System : public Backend {
   // "vertex buffer 0 72/24", "topology 4", "draw 4 x 12".
   // Shader-visible heaps made so far, in order.
   std::vector<DescriptorHeapDesc> ShaderHeaps() const;
+  // Root signatures made so far, in order, as their blobs read back.
+  struct RootSignatureRecord {
+    std::vector<RootParameter> parameters;
+    std::vector<StaticSamplerDesc> samplers;
+    std::uint32_t flags = 0;
+  };
+  std::vector<RootSignatureRecord> RootSignatures() const;
+  // Pipeline states made so far, in order, as asked for; the pointers in each
+  // (root signature, shaders, input elements) are cleared.
+  std::vector<GraphicsPipelineStateDesc> Pipelines() const;
   // Every name given with SetName, as UTF-8, in order.
   std::vector<std::string> Names() const;
   // The calls made of swap chains and of the factory about them, one line

@@ -1543,12 +1543,13 @@ class VulkanDevice final : public Named<Device> {
     *queue = std::make_shared<VulkanQueue>(core, slot);
     return S_OK;
   }
-  HRESULT CreateFence(std::uint64_t initial, std::uint32_t, std::shared_ptr<Fence>* fence) override {
+  HRESULT CreateFence(std::uint64_t initial, std::uint32_t flags, std::shared_ptr<Fence>* fence) override {
     VkSemaphoreTypeCreateInfo timeline{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO,
                                        .semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE, .initialValue = initial};
     VkSemaphoreCreateInfo info{.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, .pNext = &timeline};
     auto made = std::make_shared<VulkanFence>(core);
     if (VX_VULKAN_ON(*core, vkCreateSemaphore, core->device, &info, nullptr, &made->semaphore) != VK_SUCCESS) return E_FAIL;
+    made->shareable = (flags & FENCE_FLAG_SHARED) != 0;
     *fence = std::move(made);
     return S_OK;
   }

@@ -56,6 +56,11 @@ TEST(SharedHandles, KindsAreKeptApartAndClosedHandlesRefused) {
   ASSERT_EQ(d3d.device->CreateFence(0, FENCE_FLAG_SHARED, &fence), S_OK);
   HANDLE fence_handle = nullptr;
   ASSERT_EQ(CreateSharedHandle(fence, GENERIC_ALL, &fence_handle), S_OK) << "the kernel table is in force by default";
+  std::shared_ptr<Fence> unshared;
+  ASSERT_EQ(d3d.device->CreateFence(0, FENCE_FLAG_NONE, &unshared), S_OK);
+  HANDLE unshared_handle = nullptr;
+  EXPECT_EQ(CreateSharedHandle(unshared, GENERIC_ALL, &unshared_handle), E_INVALIDARG) << "made without the shared flag";
+  EXPECT_EQ(unshared_handle, nullptr);
 
   d3d11::Texture2DDesc desc{.width = 2, .height = 2, .format = d2d::DxgiFormat::B8G8R8A8_UNORM,
                             .misc_flags = d3d11::D3D11_RESOURCE_MISC_SHARED | d3d11::D3D11_RESOURCE_MISC_SHARED_NTHANDLE};

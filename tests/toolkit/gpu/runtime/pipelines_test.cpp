@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
+#include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/gpu/renderer/frame_batches.h"
 #include "toolkit/gpu/runtime/pipelines.h"
 
@@ -74,6 +76,14 @@ TEST(UiPipeline, HeapKeepsItsSlotsUpTo341DrawsAndGrowsForMore) {
   ASSERT_EQ(fake.system->ShaderHeaps().size(), 2u);
   EXPECT_EQ(fake.system->ShaderHeaps()[1].count, 3000u);
   EXPECT_EQ(PipelineLines(DirectStream(fake), "draw ").size(), 1182u);
+
+  // A heap that cannot grow leaves the one in use.
+  fake.system->fail.shader_heap = true;
+  EXPECT_TRUE(fake.d3d().EnsureUiDescriptorHeap(600));
+  EXPECT_EQ(fake.d3d().UiHeap().slots, 1500u);
+  FakeRuntime fresh;
+  fresh.system->fail.shader_heap = true;
+  EXPECT_FALSE(fresh.d3d().EnsureUiDescriptorHeap(0));
 }
 
 TEST(UiPipeline, DrawsOnlyRangesInsideTheFrameWithOnePipelineBind) {
@@ -87,6 +97,7 @@ TEST(UiPipeline, DrawsOnlyRangesInsideTheFrameWithOnePipelineBind) {
   EXPECT_EQ(PipelineLines(stream, "draw "), (std::vector<std::string>{"draw 4 x 2", "draw 4 x 12"}));
   EXPECT_EQ(PipelineLines(stream, "constant 0 @4 "), (std::vector<std::string>{"constant 0 @4 10", "constant 0 @4 0"}));
   EXPECT_EQ(PipelineLines(stream, "pipeline").size(), 1u);
+  EXPECT_EQ(PipelineLines(stream, "descriptor heap").size(), 1u);
   EXPECT_EQ(PipelineLines(stream, "topology"), (std::vector<std::string>{"topology 5"}));
   EXPECT_EQ(fake.d3d().Counters().uiFrames.load(), 1u);
 }
@@ -129,16 +140,22 @@ TEST(UiPipeline, FrameWithoutMatricesUploadsOneIdentity) {
   EXPECT_TRUE(std::equal(matrix, matrix + 20, identity));
   // Instances (12 x 80), the transform (32) and one matrix (80), each at a multiple of 16.
   EXPECT_EQ(ring.head, 960u + 32u + 80u);
+  EXPECT_EQ(ring.chunks, 1u) << "the frame's uploads are retired with its submission";
 }
 
 TEST(UiPipeline, EachDrawBindsTheAtlasAndItsTextureOrNullViews) {
   FakeRuntime fake;
   const TextureRef target = fake.Texture(TextureFormat::Bgra8Unorm, 64, 48);
   PipelineFrame frame;
+  FakeRuntime other;
   frame.atlas = fake.Texture(TextureFormat::R8Unorm, 16, 16);
-  frame.textures = {fake.Texture(TextureFormat::Bgra8Unorm, 5, 4), TextureRef{}};
+  // The table holds two entries; the third lies past its count.
+  frame.textures = {fake.Texture(TextureFormat::Bgra8Unorm, 5, 4), other.Texture(TextureFormat::Bgra8Unorm, 6, 6),
+                    fake.Texture(TextureFormat::Bgra8Unorm, 7, 7)};
   frame.draws = {{0, 1, 0}, {1, 1, 1}, {2, 1, 2}, {3, 1, kNoDrawTexture}};
-  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
+  UiFrameDesc desc = frame.Desc();
+  desc.textureCount = 2;
+  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, desc).IsValid());
   EXPECT_EQ(PipelineLines(DirectStream(fake), "table "),
             (std::vector<std::string>{"table 3 #0 16x16:61 5x4:87", "table 3 #2 16x16:61 null:87",
                                       "table 3 #4 16x16:61 null:87", "table 3 #6 16x16:61 null:87"}));
@@ -159,7 +176,13 @@ TEST(UiPipeline, ARecordedDrawKeepsItsViewsWhenTheSlotIsRewritten) {
     frame.draws.assign(draws, UiDraw{0, 1, 0});
     ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
   };
-  draw(fake.Texture(TextureFormat::Bgra8Unorm, 5, 4), 1);  // slot 0
+  std::int64_t inFlight = 0;
+  {
+    const TextureRef first = fake.Texture(TextureFormat::Bgra8Unorm, 5, 4);
+    draw(first, 1);  // slot 0
+    inFlight = d3d12::fake::LiveObjects();
+  }
+  EXPECT_EQ(d3d12::fake::LiveObjects(), inFlight) << "the GPU still reads the released texture";
   const TextureRef filler = fake.Texture(TextureFormat::Bgra8Unorm, 6, 6);
   for (int i = 0; i < 3; ++i) draw(filler, 341);  // slots 1..1023
   draw(fake.Texture(TextureFormat::Bgra8Unorm, 7, 7), 1);  // slot 0 again
@@ -186,6 +209,63 @@ TEST(PrimitivePipeline, DrawsATriangleListAndRefusesNothingToDraw) {
   EXPECT_EQ(PipelineLines(stream, "vertex buffer"), (std::vector<std::string>{"vertex buffer 0 72/24"}));
   EXPECT_EQ(PipelineLines(stream, "topology"), (std::vector<std::string>{"topology 4"}));
   EXPECT_EQ(PipelineLines(stream, "draw"), (std::vector<std::string>{"draw 3 x 1"}));
+  EXPECT_EQ(fake.d3d().UploadRingState().chunks, 1u) << "the vertices are retired with the draw";
+}
+
+TEST(PrimitivePipeline, RefusesWhatCannotBeDrawnAndGivesBackItsViewSlots) {
+  FakeRuntime fake;
+  const TextureRef target = fake.Texture(TextureFormat::Bgra8Unorm, 8, 8);
+  const PrimitiveVertex triangle[3] = {{0, 0, 1, 0, 0, 1}, {8, 0, 1, 0, 0, 1}, {0, 8, 1, 0, 0, 1}};
+  auto draw = [&] { return fake.runtime->DrawPrimitives(target, kPipelineClear, triangle, 3).IsValid(); };
+  fake.system->fail.pipeline = true;
+  EXPECT_FALSE(draw()) << "no pipeline";
+  fake.system->fail.pipeline = false;
+  fake.system->fail.allocator = true;
+  EXPECT_FALSE(draw()) << "no command list";
+  EXPECT_EQ(fake.d3d().Counters().commandListFailures.load(), 1u);
+  fake.system->fail.allocator = false;
+  for (std::uint32_t i = 0; i <= kRenderTargetSlots; ++i) ASSERT_TRUE(draw()) << i;
+  fake.runtime->MarkDeviceLost();
+  EXPECT_FALSE(draw()) << "a lost device";
+}
+
+TEST(Pipelines, BuiltOnceWithTheirStatesAndRootSignatures) {
+  FakeRuntime fake;
+  const TextureRef target = fake.Texture(TextureFormat::Bgra8Unorm, 8, 8);
+  const PrimitiveVertex triangle[3] = {{0, 0, 1, 0, 0, 1}, {8, 0, 1, 0, 0, 1}, {0, 8, 1, 0, 0, 1}};
+  PipelineFrame frame;
+  frame.draws = {{0, 1, kNoDrawTexture}};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(fake.runtime->DrawPrimitives(target, kPipelineClear, triangle, 3).IsValid());
+    ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
+  }
+  const std::vector<d3d12::GraphicsPipelineStateDesc> pipelines = fake.system->Pipelines();
+  ASSERT_EQ(pipelines.size(), 2u);  // the primitive pipeline, then the UI one
+  for (const d3d12::GraphicsPipelineStateDesc& state : pipelines) {
+    EXPECT_EQ(state.sample_mask, 0xFFFFFFFFu);
+    EXPECT_EQ(state.fill, d3d12::FillMode::SOLID);
+    EXPECT_EQ(state.cull, d3d12::CullMode::NONE);
+    EXPECT_EQ(state.render_target_format, d3d12::Format::B8G8R8A8_UNORM);
+    EXPECT_EQ(state.sample_count, 1u);
+  }
+  EXPECT_FALSE(pipelines[0].blend.blend_enable);
+  EXPECT_EQ(pipelines[0].input_element_count, 2u);
+  EXPECT_TRUE(pipelines[1].blend.blend_enable);
+  EXPECT_EQ(pipelines[1].input_element_count, 0u);
+
+  const auto signatures = fake.system->RootSignatures();
+  ASSERT_EQ(signatures.size(), 2u);
+  EXPECT_EQ(signatures[0].flags, d3d12::ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
+  EXPECT_TRUE(signatures[0].samplers.empty());
+  EXPECT_EQ(signatures[1].flags, 0x1Cu);
+  ASSERT_EQ(signatures[1].samplers.size(), 1u);
+  const d3d12::StaticSamplerDesc& sampler = signatures[1].samplers[0];
+  EXPECT_EQ(sampler.filter, d3d12::Filter::MIN_MAG_MIP_LINEAR);
+  for (const d3d12::TextureAddressMode mode : {sampler.address_u, sampler.address_v, sampler.address_w}) {
+    EXPECT_EQ(mode, d3d12::TextureAddressMode::CLAMP);
+  }
+  EXPECT_EQ(sampler.min_lod, 0.0f);
+  EXPECT_EQ(sampler.max_lod, 3.402823466e38f);
 }
 
 TEST(Pipelines, NamedOnlyWithDebugNames) {
@@ -218,7 +298,8 @@ TEST(Pipelines, NamedOnlyWithDebugNames) {
 // Each refusal and the one counter it raises (besides uiFrames).
 TEST(UiPipeline, EachRefusalRaisesItsCounter) {
   enum class Fault {
-    Target, Empty, NoTransforms, RootSignature, Pipeline, Instances, Transforms, Allocator, NoViewSlot, Execute
+    Target, Lost, ForeignTarget, Empty, NoTransforms, NoTransformCount, RootSignature, Pipeline, Instances,
+    Transforms, Matrices, Allocator, NoViewSlot, Execute
   };
   struct Row {
     Fault fault;
@@ -226,12 +307,16 @@ TEST(UiPipeline, EachRefusalRaisesItsCounter) {
   };
   const Row rows[] = {
       {Fault::Target, &SubmissionCounters::uiRefusedTarget},
+      {Fault::Lost, &SubmissionCounters::uiRefusedTarget},
+      {Fault::ForeignTarget, &SubmissionCounters::uiRefusedTarget},
       {Fault::Empty, &SubmissionCounters::uiRefusedEmpty},
       {Fault::NoTransforms, &SubmissionCounters::uiRefusedEmpty},
+      {Fault::NoTransformCount, &SubmissionCounters::uiRefusedEmpty},
       {Fault::RootSignature, &SubmissionCounters::uiRefusedPipeline},
       {Fault::Pipeline, &SubmissionCounters::uiRefusedPipeline},
       {Fault::Instances, &SubmissionCounters::uiUploadFailures},
       {Fault::Transforms, &SubmissionCounters::uiTransformUploadFailures},
+      {Fault::Matrices, &SubmissionCounters::uiUploadFailures},
       {Fault::Allocator, &SubmissionCounters::commandListFailures},
       {Fault::NoViewSlot, &SubmissionCounters::uiRefusedView},
       {Fault::Execute, &SubmissionCounters::commandListFailures},
@@ -243,18 +328,30 @@ TEST(UiPipeline, EachRefusalRaisesItsCounter) {
       &SubmissionCounters::uiRefusedView};
   for (const Row& row : rows) {
     FakeRuntime fake;
+    std::unique_ptr<FakeRuntime> other;
     TextureRef target = fake.Texture(TextureFormat::Bgra8Unorm, 8, 8);
     PipelineFrame frame;
     frame.draws = {{0, 1, kNoDrawTexture}};
     UiFrameDesc desc = frame.Desc();
+    const vx::ui::render::ColorMatrix matrix{};
     switch (row.fault) {
       case Fault::Target: target = {}; break;
+      case Fault::Lost: fake.runtime->MarkDeviceLost(); break;
+      case Fault::ForeignTarget:
+        other = std::make_unique<FakeRuntime>();
+        target = other->Texture(TextureFormat::Bgra8Unorm, 8, 8);
+        break;
       case Fault::Empty: desc.drawCount = 0; break;
       case Fault::NoTransforms: desc.transforms = nullptr; break;
+      case Fault::NoTransformCount: desc.transformCount = 0; break;
       case Fault::RootSignature: fake.system->fail.root_signature = true; break;
       case Fault::Pipeline: fake.system->fail.pipeline = true; break;
       case Fault::Instances: desc.instanceCount = 1ull << 40; break;  // never read: refused before the copy
       case Fault::Transforms: desc.transformCount = 1ull << 40; break;
+      case Fault::Matrices:
+        desc.colorMatrices = &matrix;
+        desc.colorMatrixCount = 1ull << 40;
+        break;
       case Fault::Allocator: fake.system->fail.allocator = true; break;
       case Fault::NoViewSlot:
         // Every view slot is held by a clear the GPU has not finished.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 
@@ -329,14 +331,19 @@ TEST(GpuRuntimeTextures, ImportedTexturesCountTheirBytes) {
 
 TEST(GpuRuntimeListeners, IdsCountUpAndSurviveRemoval) {
   FakeRuntime fake;
-  const auto a = fake.runtime->AddListener([] {});
-  const auto b = fake.runtime->AddListener([] {});
-  const auto c = fake.runtime->AddListener([] {});
+  // Each callback holds a token: a removed callback lets go of its own.
+  const auto tokens = std::vector{std::make_shared<int>(), std::make_shared<int>(), std::make_shared<int>()};
+  const auto a = fake.runtime->AddListener([t = tokens[0]] {});
+  const auto b = fake.runtime->AddListener([t = tokens[1]] {});
+  const auto c = fake.runtime->AddListener([t = tokens[2]] {});
   EXPECT_EQ(a, 1u);
   EXPECT_EQ(b, 2u);
   EXPECT_EQ(c, 3u);
   fake.runtime->RemoveListener(99);
   fake.runtime->RemoveListener(b);
+  EXPECT_EQ(tokens[0].use_count(), 2);
+  EXPECT_EQ(tokens[1].use_count(), 1);
+  EXPECT_EQ(tokens[2].use_count(), 2);
   EXPECT_EQ(fake.runtime->AddListener([] {}), 4u);
 }
 

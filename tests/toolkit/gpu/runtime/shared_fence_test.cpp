@@ -26,12 +26,16 @@ TEST(SharedFence, SignalsCountUpOnTheDirectQueue) {
     EXPECT_EQ(fence.SignalShared(), 1u);
     EXPECT_EQ(fence.SignalShared(), 2u);
     EXPECT_EQ(fence.SignalShared(), 3u);
+    fake.system->fail.signal = true;
+    EXPECT_EQ(fence.SignalShared(), 0u) << "a failed signal";
+    fake.system->fail.signal = false;
+    EXPECT_EQ(fence.SignalShared(), 5u) << "the failed signal used its value";
     EXPECT_NE(fence.SharedHandle(), nullptr);
     EXPECT_EQ(handles.table->open_count(), 1u);
   }
   EXPECT_EQ(handles.table->open_count(), 0u);  // the destructor closes the handle
   EXPECT_EQ(fake.system->Stream(d3d12::CommandListType::DIRECT),
-            (std::vector<std::string>{"signal 1", "signal 2", "signal 3"}));
+            (std::vector<std::string>{"signal 1", "signal 2", "signal 3", "signal 5"}));
 }
 
 TEST(SharedFence, FailedCreationIsNotRetried) {
@@ -97,6 +101,9 @@ TEST(SharedFence, WaitsOnAnOpenedFence) {
   EXPECT_FALSE(sink.WaitShared(source.SharedHandle(), 0));
   EXPECT_TRUE(sink.WaitShared(source.SharedHandle(), 1));
   EXPECT_TRUE(sink.WaitShared(source.SharedHandle(), 2));
+  producer.system->fail.wait = true;
+  EXPECT_FALSE(sink.WaitShared(source.SharedHandle(), 3)) << "a failed wait";
+  producer.system->fail.wait = false;
   EXPECT_FALSE(sink.WaitShared(reinterpret_cast<void*>(0x9999), 1));
 }
 
