@@ -225,8 +225,10 @@ TEST(PrimitivePipeline, RefusesWhatCannotBeDrawnAndGivesBackItsViewSlots) {
   EXPECT_EQ(fake.d3d().Counters().commandListFailures.load(), 1u);
   fake.system->fail.allocator = false;
   for (std::uint32_t i = 0; i <= kRenderTargetSlots; ++i) ASSERT_TRUE(draw()) << i;
+  const std::size_t drawn = PipelineLines(DirectStream(fake), "draw").size();
   fake.runtime->MarkDeviceLost();
   EXPECT_FALSE(draw()) << "a lost device";
+  EXPECT_EQ(PipelineLines(DirectStream(fake), "draw").size(), drawn) << "a lost device runs nothing";
 }
 
 TEST(Pipelines, BuiltOnceWithTheirStatesAndRootSignatures) {
