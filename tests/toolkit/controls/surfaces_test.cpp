@@ -274,14 +274,17 @@ TEST_F(SurfacesTest, CompactLayoutCentresWhatFitsAndCutsWhatDoesNot) {
 
   // Room for about four lines: the message keeps its lines, the detail gets
   // the whole lines left after the gap, and the column starts at the top.
-  EmptyState cut(three_lines, two_lines);
-  const float room = mh + 6 + SurfaceLine(1556) + 2;
-  cut.Arrange({0, 0, 200, room});
-  EXPECT_FALSE(cut.ArrangeContent(0, 0));
-  EXPECT_EQ(cut.MessageRect.y, 0);
-  EXPECT_NEAR(cut.MessageRect.height, SnapToWholeLines(mh, body), 1e-3);
-  EXPECT_NEAR(cut.DetailRect.height, SnapToWholeLines(room - cut.MessageRect.height - 6, SurfaceLine(1556)), 1e-3);
-  EXPECT_LT(cut.DetailRect.height, dh);
+  // Three units short of two detail lines after the gap, one is left.
+  for (const float room : {mh + 6 + SurfaceLine(1556) + 2, mh + 6 + 2 * SurfaceLine(1556) - 3}) {
+    EmptyState cut(three_lines, two_lines);
+    cut.Arrange({0, 0, 200, room});
+    EXPECT_FALSE(cut.ArrangeContent(0, 0));
+    EXPECT_EQ(cut.MessageRect.y, 0);
+    EXPECT_NEAR(cut.MessageRect.height, SnapToWholeLines(mh, body), 1e-3);
+    EXPECT_NEAR(cut.DetailRect.height, SnapToWholeLines(room - cut.MessageRect.height - 6, SurfaceLine(1556)), 1e-3)
+        << room;
+    EXPECT_LT(cut.DetailRect.height, dh);
+  }
 
   // A button with texts that do not fit is pinned to the bottom.
   EmptyState pinned(three_lines, two_lines);
@@ -345,12 +348,16 @@ TEST_F(SurfacesTest, CompactLayoutCentresWhatFitsAndCutsWhatDoesNot) {
   low.ArrangeContent(0, 0);
   EXPECT_FLOAT_EQ(low.ActionButton()->Bounds().height, 20);
 
-  // A cut message with no detail leaves the detail empty.
-  EmptyState lone(three_lines, L"");
-  lone.Arrange({0, 0, 200, 2.5f * body});
-  EXPECT_FALSE(lone.ArrangeContent(0, 0));
-  EXPECT_NEAR(lone.MessageRect.height, 2 * body, 1e-3);
-  EXPECT_EQ(lone.DetailRect.height, 0);
+  // A cut message with no detail leaves the detail empty, even with a
+  // detail line's room left over.
+  ASSERT_LT(small + 1, 0.97f * body);
+  for (const float room : {2.5f * body, 2 * body + small + 1}) {
+    EmptyState lone(three_lines, L"");
+    lone.Arrange({0, 0, 200, room});
+    EXPECT_FALSE(lone.ArrangeContent(0, 0));
+    EXPECT_NEAR(lone.MessageRect.height, 2 * body, 1e-3);
+    EXPECT_EQ(lone.DetailRect.height, 0) << room;
+  }
 }
 
 TEST_F(SurfacesTest, CompactArrangeRetriesWithSmallInsetsAndCentresALoneButton) {
