@@ -431,6 +431,20 @@ TEST_F(SurfacesTest, CardLayoutSitsFortyTwoPercentDownAndMeasuresItsWidth) {
   state.SetAction(L"Open", [] {});
   state.ActionButton()->SetExplicitSize(0, 40);
   EXPECT_NEAR(state.CardHeight(420), std::max(m + 41 + 23 + texts + 12 + 40, 190.0f), 1e-3);
+  // Texts that wrap within the margins lift the card above its least height.
+  std::wstring sentence;
+  for (int i = 0; i < 12; ++i) sentence += L"Tickets you open appear here. ";
+  EmptyState tall(sentence, L"one\ntwo\nthree");
+  tall.CardMode = true;
+  const float wrapped = SurfaceTextHeight(sentence, 1552, inner);
+  ASSERT_GT(wrapped, SurfaceTextHeight(sentence, 1552, 420)) << "more lines within the margins";
+  const float tall_texts = wrapped + 8 + SurfaceTextHeight(tall.Detail, 1556, inner);
+  ASSERT_GT(m + 23 + tall_texts, 190);
+  EXPECT_NEAR(tall.CardHeight(420), m + 23 + tall_texts + 20, 1e-3);
+  tall.SetTitle(L"Queue");
+  tall.SetAction(L"Open", [] {});
+  tall.ActionButton()->SetExplicitSize(0, 40);
+  EXPECT_NEAR(tall.CardHeight(420), m + 41 + 23 + tall_texts + 12 + 40, 1e-3);
   state.ActionButton()->SetExplicitSize(0, 0);
   state.Arrange({0, 0, 1000, 800});
   const Rect& b = state.ActionButton()->Bounds();
