@@ -441,6 +441,10 @@ TEST_F(SurfacesTest, CardLayoutSitsFortyTwoPercentDownAndMeasuresItsWidth) {
   const float tall_texts = wrapped + 8 + SurfaceTextHeight(tall.Detail, 1556, inner);
   ASSERT_GT(m + 23 + tall_texts, 190);
   EXPECT_NEAR(tall.CardHeight(420), m + 23 + tall_texts + 20, 1e-3);
+  // A narrow maximum narrows the card and so heightens it; a minimum above
+  // the maximum wins.
+  EXPECT_FLOAT_EQ(tall.Measure({0, 300, 0, 1e9f}).height, tall.CardHeight(300));
+  EXPECT_FLOAT_EQ(tall.Measure({350, 300, 0, 1e9f}).height, tall.CardHeight(350));
   tall.SetTitle(L"Queue");
   tall.SetAction(L"Open", [] {});
   tall.ActionButton()->SetExplicitSize(0, 40);
@@ -549,6 +553,8 @@ TEST_F(SurfacesTest, EmptyStateSettersRenameAndReArrangeOnlyOnChange) {
 
 TEST_F(SurfacesTest, EmptyStatePaintsTheCardTitleOnlyInCardMode) {
   EmptyState unarranged(L"Nothing yet", L"");
+  unarranged.CardMode = true;
+  unarranged.Title = L"Inbox";
   unarranged.OnPaint(renderer_);
   EXPECT_TRUE(recorder_.Records().empty()) << "nothing before the first arrangement";
   for (const bool card : {false, true}) {
@@ -560,7 +566,10 @@ TEST_F(SurfacesTest, EmptyStatePaintsTheCardTitleOnlyInCardMode) {
     state.Arrange({0, 0, 600, 500});
     state.OnPaint(renderer_);
     std::vector<std::wstring> texts;
-    for (const auto& run : recorder_.TextRuns()) texts.emplace_back(recorder_.TextSpan(run));
+    for (const auto& run : recorder_.TextRuns()) {
+      texts.emplace_back(recorder_.TextSpan(run));
+      EXPECT_EQ(HorizontalAlignOf(run.flags), TextAlign::Centre) << texts.back();
+    }
     const std::vector<std::wstring> expected = card ? std::vector<std::wstring>{L"Inbox", L"Nothing yet", L"Add one"}
                                                     : std::vector<std::wstring>{L"Nothing yet", L"Add one"};
     EXPECT_EQ(texts, expected);
