@@ -645,10 +645,12 @@ TEST_F(SurfacesTest, DropAdornerDrawsTallAndShortPillsAndNothingWithoutAMessage)
 
 TEST_F(SurfacesTest, DropAdornerPlacesItsHighlightPillIconAndMessage) {
   const float inset = ThemeMetricNumber(1580) + ThemeMetricNumber(1572), radius = ThemeMetricNumber(1652);
-  for (const bool tall : {true, false}) {
+  // Tall and short pills; a wide target meets the tall pill's cap, a low one
+  // an icon cut to the pill's height.
+  for (const Rect& target : {Rect{10, 10, 300, 200}, Rect{10, 10, 300, 40}, Rect{10, 10, 600, 200}, Rect{10, 10, 300, 30}}) {
+    const bool tall = target.height > 100;
     recorder_.ClearForReuse();
     FileDropAdorner adorner;
-    const Rect target{10, 10, 300, tall ? 200.0f : 40.0f};
     adorner.Update(target, tall ? 1 : 2, L"Open files");
     ASSERT_TRUE(adorner.IsVisible());
     adorner.OnPaint(renderer_);
@@ -692,7 +694,10 @@ TEST_F(SurfacesTest, DropAdornerPlacesItsHighlightPillIconAndMessage) {
     const auto& text = records.back();
     EXPECT_EQ(text.color, expected.back().color);
     EXPECT_FLOAT_EQ(text.geometry[0], icon.x + side + 8) << "start-aligned after the icon";
+    EXPECT_FLOAT_EQ(text.geometry[2], pill.x + pill.width - 18 - (icon.x + side + 8)) << "18 short of the pill's end";
     const render::TextRunRecord& run = recorder_.TextRuns()[text.aux];
+    EXPECT_EQ(HorizontalAlignOf(run.flags), TextAlign::Start);
+    EXPECT_EQ(VerticalAlignOf(run.flags), TextAlign::Centre);
     EXPECT_EQ(run.size, ThemeMetricNumber(1552));
     EXPECT_EQ(run.flags & (kTextRunBold | kTextRunEllipsis),
               kTextRunBold | kTextRunEllipsis);
@@ -703,6 +708,12 @@ TEST_F(SurfacesTest, DropAdornerPlacesItsHighlightPillIconAndMessage) {
   refused.OnPaint(renderer_);
   ASSERT_EQ(recorder_.IconEntries().size(), 1u);
   EXPECT_EQ(recorder_.IconData(recorder_.IconEntries()[0]), std::string_view(kDropRefusedIcon));
+  // A target too narrow for a pill keeps only its highlight.
+  recorder_.ClearForReuse();
+  FileDropAdorner narrow;
+  narrow.Update({10, 10, 20, 40}, 1, L"Open files");
+  narrow.OnPaint(renderer_);
+  EXPECT_EQ(recorder_.Records().size(), 2u);
 }
 
 TEST(FileDropAdorner, IconsParse) {
