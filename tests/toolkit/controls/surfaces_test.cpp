@@ -126,6 +126,9 @@ TEST(StartupView, UnchangedProgressChangesNothingAndOnlyTheSweepRepaints) {
   const Size given = view.Measure({0, 500, 0, 400});
   EXPECT_EQ(given.width, 500);
   EXPECT_EQ(given.height, 400);
+  const Size wide = view.Measure({0, 3000, 0, 2000});
+  EXPECT_EQ(wide.width, 3000) << "a bounded room is taken whole, even above the unbounded size";
+  EXPECT_EQ(wide.height, 2000);
   SetUiScale(saved);
 }
 
