@@ -37,6 +37,7 @@ using SurfacesTest = testing::ControlsTest;
 constexpr std::int32_t kSurfaceLargePicture = 31001;
 constexpr std::int32_t kSurfaceSmallPicture = 31002;
 constexpr std::int32_t kSurfaceBrokenPicture = 31003;
+constexpr std::int32_t kSurfaceTallPicture = 31004;
 
 float SurfaceLine(int metric) { return TextLineHeight(ThemeMetricNumber(metric), FontBold::No, 0, FontItalic::No); }
 float SurfaceTextHeight(const std::wstring& text, int metric, float width) {
@@ -197,14 +198,20 @@ TEST_F(SurfacesTest, StartupViewStacksItsPartsAroundTheMiddle) {
 TEST_F(SurfacesTest, StartupPicturesShrinkToFitAndBrokenOnesGiveWayToTheTitle) {
   testing::RegisterPicture(kSurfaceLargePicture, 2000, 1000);
   testing::RegisterPicture(kSurfaceSmallPicture, 40, 20);
+  testing::RegisterPicture(kSurfaceTallPicture, 400, 1000);
   static const std::uint8_t kNotAPicture[] = {1, 2, 3, 4, 5};
   ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, kSurfaceBrokenPicture, kNotAPicture, sizeof kNotAPicture));
-  const float p = 2 * ThemeMetricNumber(1596);
+  const float p = 2 * ThemeMetricNumber(1596), g = ThemeMetricNumber(1592);
+  // A tall picture keeps the status, the gaps and the bar below it.
+  const float below = 1.8f * ThemeMetricNumber(1552) + g + ThemeMetricNumber(1584) + g;
   struct Case {
     std::int32_t id;
     float width;  // of the drawn picture; 0: none, the title instead
   };
-  const Case cases[] = {{kSurfaceLargePicture, 1000 - 2 * p}, {kSurfaceSmallPicture, 40}, {kSurfaceBrokenPicture, 0}};
+  const Case cases[] = {{kSurfaceLargePicture, 1000 - 2 * p},
+                        {kSurfaceTallPicture, 400 * (700 - 2 * p - below) / 1000},
+                        {kSurfaceSmallPicture, 40},
+                        {kSurfaceBrokenPicture, 0}};
   for (const Case& c : cases) {
     recorder_.ClearForReuse();
     StartupView view(L"Tavrin", static_cast<std::uint32_t>(c.id));
