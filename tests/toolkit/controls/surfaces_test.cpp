@@ -643,7 +643,12 @@ TEST_F(SurfacesTest, DropAdornerDrawsTallAndShortPillsAndNothingWithoutAMessage)
   silent.Target = {0, 0, 500, 0};
   silent.TargetLabel = L"Open files";
   silent.OnPaint(renderer_);
-  EXPECT_TRUE(recorder_.Records().empty()) << "no message, or no height: nothing";
+  silent.Target = {0, 0, 0, 500};
+  silent.OnPaint(renderer_);
+  EXPECT_TRUE(recorder_.Records().empty()) << "no message, no height or no width: nothing";
+  FileDropAdorner flat;
+  flat.Update({10, 10, 0, 100}, 1, L"Open files");
+  EXPECT_FALSE(flat.IsVisible()) << "a target without width is not shown";
   silent.SetVisible(true);
   const Size unbounded = silent.Measure({0, 1e9f, 0, 1e9f}), bounded = silent.Measure({0, 300, 0, 200});
   EXPECT_EQ(unbounded.width + unbounded.height, 0);
