@@ -287,6 +287,14 @@ TEST_F(ManagerTest, DockAcrossHostsIsRefusedWhereThePanelMustStay) {
   Show("[a* b]");
   FakeWindow& window = Float("[d*]");
   EXPECT_FALSE(manager.DockPanelAt(*main, *window.Host(), L"b", nullptr, DockZone::Left, -1));
+  // No zone, or a panel the source does not hold: refused before anything
+  // is recorded or copied.
+  Show("[a* c]");
+  const DockNode* shown = main->Root();
+  EXPECT_FALSE(manager.DockPanelAt(*main, *window.Host(), L"a", nullptr, DockZone::None, -1));
+  EXPECT_FALSE(manager.DockPanelAt(*main, *window.Host(), L"z", nullptr, DockZone::Left, -1));
+  EXPECT_EQ(manager.PlacementAnchor(L"a"), L"");
+  EXPECT_EQ(main->Root(), shown);
   Show("[a*]");
   EXPECT_FALSE(manager.DockPanelAt(*main, *window.Host(), L"a", nullptr, DockZone::Left, -1));
   EXPECT_EQ(MainTree(), "[a*]");
