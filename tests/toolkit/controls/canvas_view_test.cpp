@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,16 +98,64 @@ TEST_F(CanvasViewTest, FirstItemsAreFittedWithAMargin) {
   EXPECT_NEAR(canvas_->Origin().x, 50 - 17.6f, 1e-4);
   EXPECT_NEAR(canvas_->Origin().y, 30 - 17.6f, 1e-4);
   EXPECT_EQ(zooms_, std::vector<float>{1.25f});
+  EXPECT_TRUE(canvas_->ClipsChildren());
+  // New items drop the selection and the hover; the anchor stays.
+  canvas_->SetSelectedIndices({0, 1}, 1, false);
+  canvas_->UpdateHover(canvas_->CanvasToView({60, 40}));
+  ASSERT_EQ(canvas_->HoverIndex(), 0);
+  ASSERT_GT(canvas_->HoverPosition(), 0);
   canvas_->SetItems({{0, 0, 10, 10}});
   EXPECT_FALSE(canvas_->IsFitPending());
+  EXPECT_TRUE(canvas_->SelectedIndices().empty());
+  EXPECT_EQ(canvas_->CurrentIndex(), -1);
+  EXPECT_EQ(canvas_->AnchorIndex(), 1);
+  EXPECT_EQ(canvas_->HoverIndex(), -1);
+  EXPECT_FLOAT_EQ(canvas_->HoverPosition(), 0);
+  // New items are measured and laid out again; the bounds span them all.
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  canvas_->SetItems({{0, 0, 100, 10}, {10, 20, 10, 10}});
+  EXPECT_EQ(canvas_->DirtyFlags() & kDirtyAll, kDirtyAll);
+  const Rect bounds = canvas_->ItemsBounds();
+  EXPECT_EQ(std::vector<float>({bounds.x, bounds.y, bounds.width, bounds.height}), std::vector<float>({0, 0, 100, 30}));
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  canvas_->SetEmptyText(L"none");
+  EXPECT_NE(canvas_->DirtyFlags() & kDirtyPaint, 0u);
   // Items without area: zoom 1 at the default origin.
   Host(400, 400, {{5, 5, 0, 0}});
   EXPECT_FLOAT_EQ(canvas_->Zoom(), 1);
   EXPECT_FLOAT_EQ(canvas_->Origin().x, -16);
   EXPECT_TRUE(zooms_.empty());
-  // A view without size keeps the fit pending.
+  canvas_->SetZoom(2);
+  canvas_->SetOrigin({5, 5});
+  canvas_->FitToContent();
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 1);
+  EXPECT_FLOAT_EQ(canvas_->Origin().x, -16);
+  EXPECT_FLOAT_EQ(canvas_->Origin().y, -16);
+  EXPECT_EQ(zooms_, (std::vector<float>{2, 1}));
+  // A view without size keeps the fit pending, until a zoom of its own.
   Host(1, 1, {{0, 0, 10, 10}});
   EXPECT_TRUE(canvas_->IsFitPending());
+  canvas_->SetZoom(2);
+  EXPECT_FALSE(canvas_->IsFitPending());
+}
+
+TEST_F(CanvasViewTest, HitsTakeTheTopmostItemInViewAndDraggedItemsMove) {
+  Host(300, 300, {{0, 0, 50, 50}, {20, 20, 50, 50}, {280, 100, 40, 40}});
+  canvas_->ZoomAt({0, 0}, 1);
+  canvas_->SetOrigin({0, 0});
+  EXPECT_EQ(canvas_->ItemAtPoint({30, 30}), 1);
+  EXPECT_EQ(canvas_->ItemAtPoint({10, 10}), 0);
+  EXPECT_EQ(canvas_->ItemAtPoint({290, 110}), 2);
+  EXPECT_EQ(canvas_->ItemAtPoint({305, 110}), -1);  // on the item, outside the view
+  // While items move, the selected ones are drawn at the drag offset.
+  FourItemHost();
+  host_->PointerDown({40, 40}, 1, 0);
+  host_->PointerMove({60, 45}, 0);
+  ASSERT_EQ(canvas_->Gesture(), CanvasGesture::MovingItems);
+  EXPECT_FLOAT_EQ(canvas_->ItemRectInView(0).x, 40);
+  EXPECT_FLOAT_EQ(canvas_->ItemRectInView(0).y, 25);
+  EXPECT_FLOAT_EQ(canvas_->ItemRectInView(1).x, 100);
+  host_->PointerUp({60, 45}, 1, 0);
 }
 
 TEST_F(CanvasViewTest, GridSpacingNeverDropsBelowSixteenViewUnits) {
@@ -141,6 +190,18 @@ TEST_F(CanvasViewTest, ZoomAtClampsAndKeepsTheAnchorFixed) {
   EXPECT_NEAR(canvas_->Zoom(), 0.25f * 1.15f * 1.15f, 1e-6);
   canvas_->ZoomBySteps(100000, anchor);
   EXPECT_FLOAT_EQ(canvas_->Zoom(), 4);
+  // Without an anchor, and through SetZoom, the view's centre stays put.
+  FourItemHost();
+  const Point centre{150, 150};
+  const Point middle = canvas_->ViewToCanvas(centre);
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  canvas_->ZoomBySteps(3, std::nullopt);
+  EXPECT_NE(canvas_->DirtyFlags() & kDirtyPaint, 0u);
+  EXPECT_NEAR(canvas_->ViewToCanvas(centre).x, middle.x, 1e-3);
+  EXPECT_NEAR(canvas_->ViewToCanvas(centre).y, middle.y, 1e-3);
+  canvas_->SetZoom(0.5f);
+  EXPECT_NEAR(canvas_->ViewToCanvas(centre).x, middle.x, 1e-3);
+  EXPECT_NEAR(canvas_->ViewToCanvas(centre).y, middle.y, 1e-3);
 }
 
 TEST_F(CanvasViewTest, SpatialIndexStartsAtSixtyFourItems) {
@@ -218,6 +279,8 @@ TEST_F(CanvasViewTest, PaintingVisitsOnlyTheItemsInView) {
   EXPECT_GT(in_view, 0u);
   EXPECT_EQ(painted, in_view);
   EXPECT_LT(canvas_->CollectVisibleItems().size(), 100u);
+  canvas_->SetOrigin({-5000, 5000});  // beside all the items: nothing to visit
+  EXPECT_TRUE(canvas_->CollectVisibleItems().empty());
 }
 
 TEST_F(CanvasViewTest, SnappingPullsEdgesWithinEightViewUnits) {
@@ -437,6 +500,11 @@ TEST_F(CanvasViewTest, KeysNavigateNudgeAndEdit) {
 
 TEST_F(CanvasViewTest, AutomationItemsAndRevealing) {
   FourItemHost();
+  std::vector<int> menus;
+  canvas_->ContextMenuCallback = [&](int i, Point) { menus.push_back(i); };
+  EXPECT_TRUE(canvas_->OnContextMenu({40, 40}));
+  EXPECT_TRUE(canvas_->OnContextMenu({250, 250}));
+  EXPECT_EQ(menus, (std::vector<int>{0, -1}));  // the item under the point, or none
   EXPECT_EQ(canvas_->AccessibleItemCount(), 4u);
   EXPECT_EQ(canvas_->AccessibleItemName(3), L"Canvas item 4");
   EXPECT_EQ(canvas_->AccessibleItemName(4), L"");
@@ -465,6 +533,37 @@ TEST_F(CanvasViewTest, AutomationItemsAndRevealing) {
   ASSERT_FLOAT_EQ(canvas_->ItemRectInView(0).x, -5);
   canvas_->ScrollItemIntoView(0);
   EXPECT_FLOAT_EQ(canvas_->Origin().x, 22.5f - 8.5f);
+  // The other edges at zoom 2 (the view is 300 square, the margin 12).
+  struct Reveal {
+    std::uint64_t item;
+    Point origin, after;
+  };
+  const Reveal reveals[] = {
+      {2, {0, 0}, {(440 - 288) / 2.0f, 0}},  // item 2 spans 360..440 in view
+      {0, {0, 20}, {0, 20 - 6}},             // item 0 starts at the top edge
+      {3, {0, 0}, {0, (480 - 288) / 2.0f}},  // item 3 spans 400..480 in view
+  };
+  for (const Reveal& r : reveals) {
+    canvas_->SetOrigin(r.origin);
+    canvas_->ClearDirtyFlags(kDirtyAll);
+    canvas_->ScrollItemIntoView(r.item);
+    EXPECT_FLOAT_EQ(canvas_->Origin().x, r.after.x) << r.item;
+    EXPECT_FLOAT_EQ(canvas_->Origin().y, r.after.y) << r.item;
+    EXPECT_NE(canvas_->DirtyFlags() & kDirtyPaint, 0u) << r.item;
+  }
+  // Selecting or invoking from automation reveals the item as well.
+  canvas_->SetOrigin({0, 0});
+  EXPECT_TRUE(canvas_->SelectAccessibleItem(2));
+  EXPECT_FLOAT_EQ(canvas_->Origin().x, (440 - 288) / 2.0f);
+  canvas_->SetOrigin({0, 0});
+  canvas_->InvokeAccessibleItem(3);
+  EXPECT_FLOAT_EQ(canvas_->Origin().y, (480 - 288) / 2.0f);
+  // Revealing leaves a pending fit pending.
+  canvas_->SetItems({});
+  canvas_->SetItems(FourItems());
+  ASSERT_TRUE(canvas_->IsFitPending());
+  canvas_->ScrollItemIntoView(0);
+  EXPECT_TRUE(canvas_->IsFitPending());
 }
 
 TEST_F(CanvasViewTest, AutoScrollStepFollowsAMarqueeNearTheEdge) {
@@ -477,6 +576,35 @@ TEST_F(CanvasViewTest, AutoScrollStepFollowsAMarqueeNearTheEdge) {
   EXPECT_GT(canvas_->Origin().y, 0);
   host_->PointerMove({150, 150}, 0);
   EXPECT_FALSE(canvas_->AutoScrollStep(0.05));
+}
+
+TEST_F(CanvasViewTest, SelectItemTogglesAddsOrSelectsAlone) {
+  struct Case {
+    const char* name;
+    bool multi;
+    std::vector<int> before;  // the last one current and anchor
+    std::int32_t index;
+    std::uint32_t flags;
+    CanvasIndices after;
+    std::int32_t current, anchor;
+  };
+  const Case cases[] = {
+      {"Ctrl takes a member out", true, {0, 2}, 2, CanvasView::kSelectToggle, {0}, 2, 2},
+      {"Ctrl adds an item", true, {0}, 2, CanvasView::kSelectToggle, {0, 2}, 2, 2},
+      {"without multi-select Ctrl selects alone", false, {0}, 2, CanvasView::kSelectToggle, {2}, 2, 2},
+      {"no item, no flags: cleared", true, {0, 2}, -1, CanvasView::kSelectAlone, {}, -1, -1},
+      {"no item with Ctrl: unchanged", true, {0, 2}, -1, CanvasView::kSelectToggle, {0, 2}, 2, 2},
+      {"no item with Shift: unchanged", true, {0, 2}, -1, CanvasView::kSelectAdd, {0, 2}, 2, 2},
+  };
+  for (const Case& c : cases) {
+    FourItemHost();
+    canvas_->MultiSelect = c.multi;
+    canvas_->SetSelectedIndices(c.before, c.before.back(), false);
+    canvas_->SelectItem(c.index, c.flags);
+    EXPECT_EQ(canvas_->SelectedIndices(), c.after) << c.name;
+    EXPECT_EQ(canvas_->CurrentIndex(), c.current) << c.name;
+    EXPECT_EQ(canvas_->AnchorIndex(), c.anchor) << c.name;
+  }
 }
 
 // The setters both item views share: invalid indices are dropped and the
@@ -512,6 +640,11 @@ TEST_F(CanvasViewTest, SelectionSettersReportOnlyValidPrimaries) {
   EXPECT_EQ(canvas_->AnchorIndex(), 0) << "the canvas anchors at the new primary";
   Host(300, 300, {});
   canvas_->SelectAll();
+  EXPECT_TRUE(Take().empty());
+  Host(300, 300, std::vector<Rect>(3, Rect{0, 0, 10, 10}));
+  canvas_->MultiSelect = false;
+  canvas_->SelectAll();
+  EXPECT_TRUE(canvas_->SelectedIndices().empty());
   EXPECT_TRUE(Take().empty());
 }
 
