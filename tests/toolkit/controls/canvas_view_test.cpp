@@ -214,6 +214,25 @@ TEST_F(CanvasViewTest, SpatialIndexStartsAtSixtyFourItems) {
   EXPECT_EQ(canvas_->IndexColumns(), 4);
   EXPECT_EQ(canvas_->IndexRows(), 4);
   EXPECT_FLOAT_EQ(canvas_->IndexCellSize(), 250);
+  struct Shape {
+    std::size_t count;
+    float width, height;
+    std::int32_t columns, rows;
+    float cell;
+  };
+  const Shape shapes[] = {
+      {64, 1000, 250, 4, 1, 250},                      // the cell guess follows the longer side
+      {64, 1000, 300, 4, 2, 250},                      // rows round up; the cell is the larger span
+      {300000, 1000, 1000, 274, 274, 1000 / 274.0f},  // more than 256 columns
+  };
+  for (const Shape& shape : shapes) {
+    std::vector<Rect> spread(shape.count, Rect{0, 0, 10, 10});
+    spread.back() = {shape.width - 10, shape.height - 10, 10, 10};
+    canvas_->SetItems(std::move(spread));
+    EXPECT_EQ(canvas_->IndexColumns(), shape.columns) << shape.count << " " << shape.height;
+    EXPECT_EQ(canvas_->IndexRows(), shape.rows) << shape.count << " " << shape.height;
+    EXPECT_FLOAT_EQ(canvas_->IndexCellSize(), shape.cell) << shape.count << " " << shape.height;
+  }
 }
 
 // Items that each cover most of the canvas: every third of the scattered
@@ -301,6 +320,31 @@ TEST_F(CanvasViewTest, SnappingPullsEdgesWithinEightViewUnits) {
   }
   canvas_->SetSelectedIndices({}, -1, false);
   EXPECT_FLOAT_EQ(canvas_->SnapDragOffset({37, 0}).x, 37);
+  // Each edge of the dragged box against each edge of the others, at zoom 1.
+  struct Edges {
+    const char* name;
+    std::vector<Rect> items;
+    std::vector<int> selected;
+    Point proposed, snapped;
+  };
+  const Rect a{0, 0, 40, 40};
+  const Rect b{100, 50, 40, 40};
+  const Edges edges[] = {
+      {"a right edge to a left edge", {a, b}, {0}, {57, 0}, {60, 0}},
+      {"a left edge to a right edge", {a, b}, {0}, {143, 0}, {140, 0}},
+      {"a top edge downwards", {a, b}, {0}, {0, 47}, {0, 50}},
+      {"exactly eight away", {a, b}, {0}, {52, 0}, {60, 0}},
+      {"a tie keeps the first item's edge", {a, b, {54, 300, 40, 40}}, {0}, {57, 0}, {60, 0}},
+      {"selected items are no targets", {a, {43, 100, 40, 40}}, {0, 1}, {3, 0}, {3, 0}},
+  };
+  for (const Edges& e : edges) {
+    Host(300, 300, e.items);
+    canvas_->ZoomAt({0, 0}, 1);
+    canvas_->SetSelectedIndices(e.selected, e.selected.front(), false);
+    const Point d = canvas_->SnapDragOffset(e.proposed);
+    EXPECT_FLOAT_EQ(d.x, e.snapped.x) << e.name;
+    EXPECT_FLOAT_EQ(d.y, e.snapped.y) << e.name;
+  }
 }
 
 // A pointer or key event of a sequence, at a view point.
@@ -361,6 +405,21 @@ TEST_F(CanvasViewTest, PointerSequences) {
        {{E::Down, {40, 40}}, {E::Move, {20, 40}}, {E::Move, {-13, 40}}, {E::Up, {-13, 40}}},
        {0},
        {"select 0", "drag out 0"}},
+      {"a Ctrl marquee adds to the selection",
+       {0},
+       {{E::Down, {250, 250}, kModCtrl}, {E::Move, {90, 10}, kModCtrl}, {E::Up, {90, 10}, kModCtrl}},
+       {0, 1, 2},
+       {"select 2"}},
+      {"a marquee that only touches an item leaves it",
+       {},
+       {{E::Down, {250, 250}}, {E::Move, {140, 10}}, {E::Up, {140, 10}}},
+       {2},
+       {"select -1", "select 2"}},
+      {"a Ctrl marquee that meets nothing keeps the current item",
+       {1},
+       {{E::Down, {250, 250}, kModCtrl}, {E::Move, {240, 100}, kModCtrl}, {E::Up, {240, 100}, kModCtrl}},
+       {1},
+       {"select 1"}},
       {"a marquee keeps its selection",
        {3},
        {{E::Down, {250, 250}}, {E::Move, {90, 10}}, {E::Up, {90, 10}}},
@@ -566,6 +625,24 @@ TEST_F(CanvasViewTest, AutomationItemsAndRevealing) {
   EXPECT_TRUE(canvas_->IsFitPending());
 }
 
+TEST_F(CanvasViewTest, HoverFollowsThePointerAcrossAnItemAndShowsItsTooltip) {
+  FourItemHost();
+  canvas_->TooltipText = [](std::size_t i) { return L"item " + std::to_wstring(i); };
+  canvas_->UpdateHover({30, 40});  // item 0 spans 20..60
+  EXPECT_EQ(canvas_->HoverIndex(), 0);
+  EXPECT_FLOAT_EQ(canvas_->HoverPosition(), 0.25f);
+  EXPECT_EQ(canvas_->HelpText({30, 40}), L"item 0");
+  canvas_->UpdateHover({50, 40});
+  EXPECT_FLOAT_EQ(canvas_->HoverPosition(), 0.75f);
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  canvas_->UpdateHover({50, 40});  // unchanged: no repaint
+  EXPECT_EQ(canvas_->DirtyFlags() & kDirtyPaint, 0u);
+  canvas_->UpdateHover({80, 40});  // between the items
+  EXPECT_EQ(canvas_->HoverIndex(), -1);
+  EXPECT_FLOAT_EQ(canvas_->HoverPosition(), 0);
+  EXPECT_EQ(canvas_->HelpText({80, 40}), L"");
+}
+
 TEST_F(CanvasViewTest, AutoScrollStepFollowsAMarqueeNearTheEdge) {
   FourItemHost();
   EXPECT_FALSE(canvas_->AutoScrollStep(0.05));
@@ -576,6 +653,8 @@ TEST_F(CanvasViewTest, AutoScrollStepFollowsAMarqueeNearTheEdge) {
   EXPECT_GT(canvas_->Origin().y, 0);
   host_->PointerMove({150, 150}, 0);
   EXPECT_FALSE(canvas_->AutoScrollStep(0.05));
+  canvas_->UpdateMarquee({150, 2});  // the band now reaches the top edge
+  EXPECT_TRUE(canvas_->AutoScrollStep(0.05));
 }
 
 TEST_F(CanvasViewTest, SelectItemTogglesAddsOrSelectsAlone) {
@@ -607,6 +686,51 @@ TEST_F(CanvasViewTest, SelectItemTogglesAddsOrSelectsAlone) {
   }
 }
 
+TEST_F(CanvasViewTest, AutoScrollCarriesMovedItemsAndGrowsTheMarquee) {
+  // A pan near the edge does not scroll by itself.
+  FourItemHost();
+  host_->PointerDown({150, 150}, 3, 0);
+  host_->PointerMove({150, 295}, 0);
+  ASSERT_EQ(canvas_->Gesture(), CanvasGesture::Panning);
+  EXPECT_FALSE(canvas_->AutoScrollStep(0.05));
+  host_->PointerUp({150, 295}, 3, 0);
+  // Moved items stay under the pointer as the view scrolls, which moves by
+  // the same view distance at any zoom.
+  float scrolled[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const float zoom = k == 0 ? 1.0f : 2.0f;
+    FourItemHost();
+    canvas_->ZoomAt({0, 0}, zoom);
+    canvas_->SetOrigin({0, 0});
+    const float grab = 50 - canvas_->ItemRectInView(0).y;
+    host_->PointerDown({50, 50}, 1, 0);
+    host_->PointerMove({50, 295}, 0);
+    ASSERT_EQ(canvas_->Gesture(), CanvasGesture::MovingItems);
+    EXPECT_TRUE(canvas_->AutoScrollStep(0.05)) << zoom;
+    scrolled[k] = canvas_->Origin().y;
+    EXPECT_GT(scrolled[k], 0) << zoom;
+    EXPECT_NEAR(canvas_->ItemRectInView(0).y, 295 - grab, 1e-3) << zoom;
+    host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No);
+  }
+  EXPECT_NEAR(scrolled[0], 2 * scrolled[1], 1e-3);
+  // A marquee takes what the scroll brings under it, and a pending fit is
+  // given up.
+  FourItemHost();
+  std::vector<Rect> items = FourItems();
+  items.push_back({180, 300, 40, 40});
+  canvas_->SetItems({});
+  canvas_->SetItems(items);
+  ASSERT_TRUE(canvas_->IsFitPending());
+  host_->PointerDown({250, 100}, 1, 0);
+  host_->PointerMove({150, 295}, 0);
+  ASSERT_EQ(canvas_->Gesture(), CanvasGesture::Marquee);
+  ASSERT_TRUE(canvas_->SelectedIndices().empty());
+  for (int i = 0; i < 100 && canvas_->SelectedIndices().empty(); ++i) canvas_->AutoScrollStep(0.05);
+  EXPECT_EQ(canvas_->SelectedIndices(), (CanvasIndices{4}));
+  EXPECT_FALSE(canvas_->IsFitPending());
+  host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No);
+}
+
 // The setters both item views share: invalid indices are dropped and the
 // primary index is always an item or -1.
 TEST_F(CanvasViewTest, SelectionSettersReportOnlyValidPrimaries) {
@@ -633,6 +757,34 @@ TEST_F(CanvasViewTest, SelectionSettersReportOnlyValidPrimaries) {
     EXPECT_EQ(canvas_->SelectedIndices(), c.selected);
     EXPECT_EQ(reports, (std::vector<int>{c.reported, c.reported}));
     EXPECT_EQ(canvas_->AnchorIndex(), c.reported);
+  }
+  // One item, or none when the index is not an item; reported only when asked.
+  struct One {
+    std::int32_t index;
+    bool notify;
+    CanvasIndices selected;
+    std::int32_t current;
+    std::vector<int> reported;
+  };
+  const One ones[] = {{3, true, {3}, 3, {3, 3}}, {12, true, {}, -1, {-1, -1}}, {3, false, {3}, 3, {}}};
+  for (const One& c : ones) {
+    Host(300, 300, std::vector<Rect>(10, Rect{0, 0, 10, 10}));
+    auto grid = std::make_shared<GridView>();
+    grid->SetItemCount(10);
+    grid->SetSelectedIndices({1, 2}, 2, false);
+    canvas_->SetSelectedIndices({1, 2}, 2, false);
+    std::vector<int> reports;
+    grid->SelectionCallback = [&](int i) { reports.push_back(i); };
+    canvas_->SelectionCallback = [&](int i) { reports.push_back(i); };
+    canvas_->ClearDirtyFlags(kDirtyAll);
+    grid->SetSelectedIndex(c.index, c.notify);
+    canvas_->SetSelectedIndex(c.index, c.notify);
+    EXPECT_EQ(grid->SelectedIndices(), c.selected) << c.index;
+    EXPECT_EQ(canvas_->SelectedIndices(), c.selected) << c.index;
+    EXPECT_EQ(grid->CurrentIndex(), c.current) << c.index;
+    EXPECT_EQ(canvas_->CurrentIndex(), c.current) << c.index;
+    EXPECT_EQ(reports, c.reported) << c.index;
+    EXPECT_NE(canvas_->DirtyFlags() & kDirtyPaint, 0u) << c.index;
   }
   Host(300, 300, std::vector<Rect>(3, Rect{0, 0, 10, 10}));
   canvas_->SelectAll();
