@@ -696,23 +696,26 @@ TEST_F(CanvasViewTest, AutoScrollCarriesMovedItemsAndGrowsTheMarquee) {
   host_->PointerUp({150, 295}, 3, 0);
   // Moved items stay under the pointer as the view scrolls, which moves by
   // the same view distance at any zoom.
-  float scrolled[2] = {};
+  Point scrolled[2] = {};
   for (int k = 0; k < 2; ++k) {
     const float zoom = k == 0 ? 1.0f : 2.0f;
     FourItemHost();
     canvas_->ZoomAt({0, 0}, zoom);
     canvas_->SetOrigin({0, 0});
-    const float grab = 50 - canvas_->ItemRectInView(0).y;
+    const float grab = 50 - canvas_->ItemRectInView(0).y;  // the same across: the item is square
     host_->PointerDown({50, 50}, 1, 0);
-    host_->PointerMove({50, 295}, 0);
+    host_->PointerMove({295, 295}, 0);  // the bottom-right corner: both axes scroll
     ASSERT_EQ(canvas_->Gesture(), CanvasGesture::MovingItems);
     EXPECT_TRUE(canvas_->AutoScrollStep(0.05)) << zoom;
-    scrolled[k] = canvas_->Origin().y;
-    EXPECT_GT(scrolled[k], 0) << zoom;
+    scrolled[k] = canvas_->Origin();
+    EXPECT_GT(scrolled[k].x, 0) << zoom;
+    EXPECT_GT(scrolled[k].y, 0) << zoom;
+    EXPECT_NEAR(canvas_->ItemRectInView(0).x, 295 - grab, 1e-3) << zoom;
     EXPECT_NEAR(canvas_->ItemRectInView(0).y, 295 - grab, 1e-3) << zoom;
     host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No);
   }
-  EXPECT_NEAR(scrolled[0], 2 * scrolled[1], 1e-3);
+  EXPECT_NEAR(scrolled[0].x, 2 * scrolled[1].x, 1e-3);
+  EXPECT_NEAR(scrolled[0].y, 2 * scrolled[1].y, 1e-3);
   // A marquee takes what the scroll brings under it, and a pending fit is
   // given up.
   FourItemHost();
