@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,16 +98,64 @@ TEST_F(CanvasViewTest, FirstItemsAreFittedWithAMargin) {
   EXPECT_NEAR(canvas_->Origin().x, 50 - 17.6f, 1e-4);
   EXPECT_NEAR(canvas_->Origin().y, 30 - 17.6f, 1e-4);
   EXPECT_EQ(zooms_, std::vector<float>{1.25f});
+  EXPECT_TRUE(canvas_->ClipsChildren());
+  // New items drop the selection and the hover; the anchor stays.
+  canvas_->SetSelectedIndices({0, 1}, 1, false);
+  canvas_->UpdateHover(canvas_->CanvasToView({60, 40}));
+  ASSERT_EQ(canvas_->HoverIndex(), 0);
+  ASSERT_GT(canvas_->HoverPosition(), 0);
   canvas_->SetItems({{0, 0, 10, 10}});
   EXPECT_FALSE(canvas_->IsFitPending());
+  EXPECT_TRUE(canvas_->SelectedIndices().empty());
+  EXPECT_EQ(canvas_->CurrentIndex(), -1);
+  EXPECT_EQ(canvas_->AnchorIndex(), 1);
+  EXPECT_EQ(canvas_->HoverIndex(), -1);
+  EXPECT_FLOAT_EQ(canvas_->HoverPosition(), 0);
+  // New items are measured and laid out again; the bounds span them all.
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  canvas_->SetItems({{0, 0, 100, 10}, {10, 20, 10, 10}});
+  EXPECT_EQ(canvas_->DirtyFlags() & kDirtyAll, kDirtyAll);
+  const Rect bounds = canvas_->ItemsBounds();
+  EXPECT_EQ(std::vector<float>({bounds.x, bounds.y, bounds.width, bounds.height}), std::vector<float>({0, 0, 100, 30}));
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  canvas_->SetEmptyText(L"none");
+  EXPECT_NE(canvas_->DirtyFlags() & kDirtyPaint, 0u);
   // Items without area: zoom 1 at the default origin.
   Host(400, 400, {{5, 5, 0, 0}});
   EXPECT_FLOAT_EQ(canvas_->Zoom(), 1);
   EXPECT_FLOAT_EQ(canvas_->Origin().x, -16);
   EXPECT_TRUE(zooms_.empty());
-  // A view without size keeps the fit pending.
+  canvas_->SetZoom(2);
+  canvas_->SetOrigin({5, 5});
+  canvas_->FitToContent();
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 1);
+  EXPECT_FLOAT_EQ(canvas_->Origin().x, -16);
+  EXPECT_FLOAT_EQ(canvas_->Origin().y, -16);
+  EXPECT_EQ(zooms_, (std::vector<float>{2, 1}));
+  // A view without size keeps the fit pending, until a zoom of its own.
   Host(1, 1, {{0, 0, 10, 10}});
   EXPECT_TRUE(canvas_->IsFitPending());
+  canvas_->SetZoom(2);
+  EXPECT_FALSE(canvas_->IsFitPending());
+}
+
+TEST_F(CanvasViewTest, HitsTakeTheTopmostItemInViewAndDraggedItemsMove) {
+  Host(300, 300, {{0, 0, 50, 50}, {20, 20, 50, 50}, {280, 100, 40, 40}});
+  canvas_->ZoomAt({0, 0}, 1);
+  canvas_->SetOrigin({0, 0});
+  EXPECT_EQ(canvas_->ItemAtPoint({30, 30}), 1);
+  EXPECT_EQ(canvas_->ItemAtPoint({10, 10}), 0);
+  EXPECT_EQ(canvas_->ItemAtPoint({290, 110}), 2);
+  EXPECT_EQ(canvas_->ItemAtPoint({305, 110}), -1);  // on the item, outside the view
+  // While items move, the selected ones are drawn at the drag offset.
+  FourItemHost();
+  host_->PointerDown({40, 40}, 1, 0);
+  host_->PointerMove({60, 45}, 0);
+  ASSERT_EQ(canvas_->Gesture(), CanvasGesture::MovingItems);
+  EXPECT_FLOAT_EQ(canvas_->ItemRectInView(0).x, 40);
+  EXPECT_FLOAT_EQ(canvas_->ItemRectInView(0).y, 25);
+  EXPECT_FLOAT_EQ(canvas_->ItemRectInView(1).x, 100);
+  host_->PointerUp({60, 45}, 1, 0);
 }
 
 TEST_F(CanvasViewTest, GridSpacingNeverDropsBelowSixteenViewUnits) {
@@ -141,6 +190,18 @@ TEST_F(CanvasViewTest, ZoomAtClampsAndKeepsTheAnchorFixed) {
   EXPECT_NEAR(canvas_->Zoom(), 0.25f * 1.15f * 1.15f, 1e-6);
   canvas_->ZoomBySteps(100000, anchor);
   EXPECT_FLOAT_EQ(canvas_->Zoom(), 4);
+  // Without an anchor, and through SetZoom, the view's centre stays put.
+  FourItemHost();
+  const Point centre{150, 150};
+  const Point middle = canvas_->ViewToCanvas(centre);
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  canvas_->ZoomBySteps(3, std::nullopt);
+  EXPECT_NE(canvas_->DirtyFlags() & kDirtyPaint, 0u);
+  EXPECT_NEAR(canvas_->ViewToCanvas(centre).x, middle.x, 1e-3);
+  EXPECT_NEAR(canvas_->ViewToCanvas(centre).y, middle.y, 1e-3);
+  canvas_->SetZoom(0.5f);
+  EXPECT_NEAR(canvas_->ViewToCanvas(centre).x, middle.x, 1e-3);
+  EXPECT_NEAR(canvas_->ViewToCanvas(centre).y, middle.y, 1e-3);
 }
 
 TEST_F(CanvasViewTest, SpatialIndexStartsAtSixtyFourItems) {
@@ -153,6 +214,25 @@ TEST_F(CanvasViewTest, SpatialIndexStartsAtSixtyFourItems) {
   EXPECT_EQ(canvas_->IndexColumns(), 4);
   EXPECT_EQ(canvas_->IndexRows(), 4);
   EXPECT_FLOAT_EQ(canvas_->IndexCellSize(), 250);
+  struct Shape {
+    std::size_t count;
+    float width, height;
+    std::int32_t columns, rows;
+    float cell;
+  };
+  const Shape shapes[] = {
+      {64, 1000, 250, 4, 1, 250},                      // the cell guess follows the longer side
+      {64, 1000, 300, 4, 2, 250},                      // rows round up; the cell is the larger span
+      {300000, 1000, 1000, 274, 274, 1000 / 274.0f},  // more than 256 columns
+  };
+  for (const Shape& shape : shapes) {
+    std::vector<Rect> spread(shape.count, Rect{0, 0, 10, 10});
+    spread.back() = {shape.width - 10, shape.height - 10, 10, 10};
+    canvas_->SetItems(std::move(spread));
+    EXPECT_EQ(canvas_->IndexColumns(), shape.columns) << shape.count << " " << shape.height;
+    EXPECT_EQ(canvas_->IndexRows(), shape.rows) << shape.count << " " << shape.height;
+    EXPECT_FLOAT_EQ(canvas_->IndexCellSize(), shape.cell) << shape.count << " " << shape.height;
+  }
 }
 
 // Items that each cover most of the canvas: every third of the scattered
@@ -218,6 +298,8 @@ TEST_F(CanvasViewTest, PaintingVisitsOnlyTheItemsInView) {
   EXPECT_GT(in_view, 0u);
   EXPECT_EQ(painted, in_view);
   EXPECT_LT(canvas_->CollectVisibleItems().size(), 100u);
+  canvas_->SetOrigin({-5000, 5000});  // beside all the items: nothing to visit
+  EXPECT_TRUE(canvas_->CollectVisibleItems().empty());
 }
 
 TEST_F(CanvasViewTest, SnappingPullsEdgesWithinEightViewUnits) {
@@ -238,6 +320,31 @@ TEST_F(CanvasViewTest, SnappingPullsEdgesWithinEightViewUnits) {
   }
   canvas_->SetSelectedIndices({}, -1, false);
   EXPECT_FLOAT_EQ(canvas_->SnapDragOffset({37, 0}).x, 37);
+  // Each edge of the dragged box against each edge of the others, at zoom 1.
+  struct Edges {
+    const char* name;
+    std::vector<Rect> items;
+    std::vector<int> selected;
+    Point proposed, snapped;
+  };
+  const Rect a{0, 0, 40, 40};
+  const Rect b{100, 50, 40, 40};
+  const Edges edges[] = {
+      {"a right edge to a left edge", {a, b}, {0}, {57, 0}, {60, 0}},
+      {"a left edge to a right edge", {a, b}, {0}, {143, 0}, {140, 0}},
+      {"a top edge downwards", {a, b}, {0}, {0, 47}, {0, 50}},
+      {"exactly eight away", {a, b}, {0}, {52, 0}, {60, 0}},
+      {"a tie keeps the first item's edge", {a, b, {54, 300, 40, 40}}, {0}, {57, 0}, {60, 0}},
+      {"selected items are no targets", {a, {43, 100, 40, 40}}, {0, 1}, {3, 0}, {3, 0}},
+  };
+  for (const Edges& e : edges) {
+    Host(300, 300, e.items);
+    canvas_->ZoomAt({0, 0}, 1);
+    canvas_->SetSelectedIndices(e.selected, e.selected.front(), false);
+    const Point d = canvas_->SnapDragOffset(e.proposed);
+    EXPECT_FLOAT_EQ(d.x, e.snapped.x) << e.name;
+    EXPECT_FLOAT_EQ(d.y, e.snapped.y) << e.name;
+  }
 }
 
 // A pointer or key event of a sequence, at a view point.
@@ -298,6 +405,21 @@ TEST_F(CanvasViewTest, PointerSequences) {
        {{E::Down, {40, 40}}, {E::Move, {20, 40}}, {E::Move, {-13, 40}}, {E::Up, {-13, 40}}},
        {0},
        {"select 0", "drag out 0"}},
+      {"a Ctrl marquee adds to the selection",
+       {0},
+       {{E::Down, {250, 250}, kModCtrl}, {E::Move, {90, 10}, kModCtrl}, {E::Up, {90, 10}, kModCtrl}},
+       {0, 1, 2},
+       {"select 2"}},
+      {"a marquee that only touches an item leaves it",
+       {},
+       {{E::Down, {250, 250}}, {E::Move, {140, 10}}, {E::Up, {140, 10}}},
+       {2},
+       {"select -1", "select 2"}},
+      {"a Ctrl marquee that meets nothing keeps the current item",
+       {1},
+       {{E::Down, {250, 250}, kModCtrl}, {E::Move, {240, 100}, kModCtrl}, {E::Up, {240, 100}, kModCtrl}},
+       {1},
+       {"select 1"}},
       {"a marquee keeps its selection",
        {3},
        {{E::Down, {250, 250}}, {E::Move, {90, 10}}, {E::Up, {90, 10}}},
@@ -437,6 +559,11 @@ TEST_F(CanvasViewTest, KeysNavigateNudgeAndEdit) {
 
 TEST_F(CanvasViewTest, AutomationItemsAndRevealing) {
   FourItemHost();
+  std::vector<int> menus;
+  canvas_->ContextMenuCallback = [&](int i, Point) { menus.push_back(i); };
+  EXPECT_TRUE(canvas_->OnContextMenu({40, 40}));
+  EXPECT_TRUE(canvas_->OnContextMenu({250, 250}));
+  EXPECT_EQ(menus, (std::vector<int>{0, -1}));  // the item under the point, or none
   EXPECT_EQ(canvas_->AccessibleItemCount(), 4u);
   EXPECT_EQ(canvas_->AccessibleItemName(3), L"Canvas item 4");
   EXPECT_EQ(canvas_->AccessibleItemName(4), L"");
@@ -465,6 +592,55 @@ TEST_F(CanvasViewTest, AutomationItemsAndRevealing) {
   ASSERT_FLOAT_EQ(canvas_->ItemRectInView(0).x, -5);
   canvas_->ScrollItemIntoView(0);
   EXPECT_FLOAT_EQ(canvas_->Origin().x, 22.5f - 8.5f);
+  // The other edges at zoom 2 (the view is 300 square, the margin 12).
+  struct Reveal {
+    std::uint64_t item;
+    Point origin, after;
+  };
+  const Reveal reveals[] = {
+      {2, {0, 0}, {(440 - 288) / 2.0f, 0}},  // item 2 spans 360..440 in view
+      {0, {0, 20}, {0, 20 - 6}},             // item 0 starts at the top edge
+      {3, {0, 0}, {0, (480 - 288) / 2.0f}},  // item 3 spans 400..480 in view
+  };
+  for (const Reveal& r : reveals) {
+    canvas_->SetOrigin(r.origin);
+    canvas_->ClearDirtyFlags(kDirtyAll);
+    canvas_->ScrollItemIntoView(r.item);
+    EXPECT_FLOAT_EQ(canvas_->Origin().x, r.after.x) << r.item;
+    EXPECT_FLOAT_EQ(canvas_->Origin().y, r.after.y) << r.item;
+    EXPECT_NE(canvas_->DirtyFlags() & kDirtyPaint, 0u) << r.item;
+  }
+  // Selecting or invoking from automation reveals the item as well.
+  canvas_->SetOrigin({0, 0});
+  EXPECT_TRUE(canvas_->SelectAccessibleItem(2));
+  EXPECT_FLOAT_EQ(canvas_->Origin().x, (440 - 288) / 2.0f);
+  canvas_->SetOrigin({0, 0});
+  canvas_->InvokeAccessibleItem(3);
+  EXPECT_FLOAT_EQ(canvas_->Origin().y, (480 - 288) / 2.0f);
+  // Revealing leaves a pending fit pending.
+  canvas_->SetItems({});
+  canvas_->SetItems(FourItems());
+  ASSERT_TRUE(canvas_->IsFitPending());
+  canvas_->ScrollItemIntoView(0);
+  EXPECT_TRUE(canvas_->IsFitPending());
+}
+
+TEST_F(CanvasViewTest, HoverFollowsThePointerAcrossAnItemAndShowsItsTooltip) {
+  FourItemHost();
+  canvas_->TooltipText = [](std::size_t i) { return L"item " + std::to_wstring(i); };
+  canvas_->UpdateHover({30, 40});  // item 0 spans 20..60
+  EXPECT_EQ(canvas_->HoverIndex(), 0);
+  EXPECT_FLOAT_EQ(canvas_->HoverPosition(), 0.25f);
+  EXPECT_EQ(canvas_->HelpText({30, 40}), L"item 0");
+  canvas_->UpdateHover({50, 40});
+  EXPECT_FLOAT_EQ(canvas_->HoverPosition(), 0.75f);
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  canvas_->UpdateHover({50, 40});  // unchanged: no repaint
+  EXPECT_EQ(canvas_->DirtyFlags() & kDirtyPaint, 0u);
+  canvas_->UpdateHover({80, 40});  // between the items
+  EXPECT_EQ(canvas_->HoverIndex(), -1);
+  EXPECT_FLOAT_EQ(canvas_->HoverPosition(), 0);
+  EXPECT_EQ(canvas_->HelpText({80, 40}), L"");
 }
 
 TEST_F(CanvasViewTest, AutoScrollStepFollowsAMarqueeNearTheEdge) {
@@ -477,6 +653,85 @@ TEST_F(CanvasViewTest, AutoScrollStepFollowsAMarqueeNearTheEdge) {
   EXPECT_GT(canvas_->Origin().y, 0);
   host_->PointerMove({150, 150}, 0);
   EXPECT_FALSE(canvas_->AutoScrollStep(0.05));
+  canvas_->UpdateMarquee({150, 2});  // the band now reaches the top edge
+  EXPECT_TRUE(canvas_->AutoScrollStep(0.05));
+}
+
+TEST_F(CanvasViewTest, SelectItemTogglesAddsOrSelectsAlone) {
+  struct Case {
+    const char* name;
+    bool multi;
+    std::vector<int> before;  // the last one current and anchor
+    std::int32_t index;
+    std::uint32_t flags;
+    CanvasIndices after;
+    std::int32_t current, anchor;
+  };
+  const Case cases[] = {
+      {"Ctrl takes a member out", true, {0, 2}, 2, CanvasView::kSelectToggle, {0}, 2, 2},
+      {"Ctrl adds an item", true, {0}, 2, CanvasView::kSelectToggle, {0, 2}, 2, 2},
+      {"without multi-select Ctrl selects alone", false, {0}, 2, CanvasView::kSelectToggle, {2}, 2, 2},
+      {"no item, no flags: cleared", true, {0, 2}, -1, CanvasView::kSelectAlone, {}, -1, -1},
+      {"no item with Ctrl: unchanged", true, {0, 2}, -1, CanvasView::kSelectToggle, {0, 2}, 2, 2},
+      {"no item with Shift: unchanged", true, {0, 2}, -1, CanvasView::kSelectAdd, {0, 2}, 2, 2},
+  };
+  for (const Case& c : cases) {
+    FourItemHost();
+    canvas_->MultiSelect = c.multi;
+    canvas_->SetSelectedIndices(c.before, c.before.back(), false);
+    canvas_->SelectItem(c.index, c.flags);
+    EXPECT_EQ(canvas_->SelectedIndices(), c.after) << c.name;
+    EXPECT_EQ(canvas_->CurrentIndex(), c.current) << c.name;
+    EXPECT_EQ(canvas_->AnchorIndex(), c.anchor) << c.name;
+  }
+}
+
+TEST_F(CanvasViewTest, AutoScrollCarriesMovedItemsAndGrowsTheMarquee) {
+  // A pan near the edge does not scroll by itself.
+  FourItemHost();
+  host_->PointerDown({150, 150}, 3, 0);
+  host_->PointerMove({150, 295}, 0);
+  ASSERT_EQ(canvas_->Gesture(), CanvasGesture::Panning);
+  EXPECT_FALSE(canvas_->AutoScrollStep(0.05));
+  host_->PointerUp({150, 295}, 3, 0);
+  // Moved items stay under the pointer as the view scrolls, which moves by
+  // the same view distance at any zoom.
+  Point scrolled[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const float zoom = k == 0 ? 1.0f : 2.0f;
+    FourItemHost();
+    canvas_->ZoomAt({0, 0}, zoom);
+    canvas_->SetOrigin({0, 0});
+    const float grab = 50 - canvas_->ItemRectInView(0).y;  // the same across: the item is square
+    host_->PointerDown({50, 50}, 1, 0);
+    host_->PointerMove({295, 295}, 0);  // the bottom-right corner: both axes scroll
+    ASSERT_EQ(canvas_->Gesture(), CanvasGesture::MovingItems);
+    EXPECT_TRUE(canvas_->AutoScrollStep(0.05)) << zoom;
+    scrolled[k] = canvas_->Origin();
+    EXPECT_GT(scrolled[k].x, 0) << zoom;
+    EXPECT_GT(scrolled[k].y, 0) << zoom;
+    EXPECT_NEAR(canvas_->ItemRectInView(0).x, 295 - grab, 1e-3) << zoom;
+    EXPECT_NEAR(canvas_->ItemRectInView(0).y, 295 - grab, 1e-3) << zoom;
+    host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No);
+  }
+  EXPECT_NEAR(scrolled[0].x, 2 * scrolled[1].x, 1e-3);
+  EXPECT_NEAR(scrolled[0].y, 2 * scrolled[1].y, 1e-3);
+  // A marquee takes what the scroll brings under it, and a pending fit is
+  // given up.
+  FourItemHost();
+  std::vector<Rect> items = FourItems();
+  items.push_back({180, 300, 40, 40});
+  canvas_->SetItems({});
+  canvas_->SetItems(items);
+  ASSERT_TRUE(canvas_->IsFitPending());
+  host_->PointerDown({250, 100}, 1, 0);
+  host_->PointerMove({150, 295}, 0);
+  ASSERT_EQ(canvas_->Gesture(), CanvasGesture::Marquee);
+  ASSERT_TRUE(canvas_->SelectedIndices().empty());
+  for (int i = 0; i < 100 && canvas_->SelectedIndices().empty(); ++i) canvas_->AutoScrollStep(0.05);
+  EXPECT_EQ(canvas_->SelectedIndices(), (CanvasIndices{4}));
+  EXPECT_FALSE(canvas_->IsFitPending());
+  host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No);
 }
 
 // The setters both item views share: invalid indices are dropped and the
@@ -506,12 +761,45 @@ TEST_F(CanvasViewTest, SelectionSettersReportOnlyValidPrimaries) {
     EXPECT_EQ(reports, (std::vector<int>{c.reported, c.reported}));
     EXPECT_EQ(canvas_->AnchorIndex(), c.reported);
   }
+  // One item, or none when the index is not an item; reported only when asked.
+  struct One {
+    std::int32_t index;
+    bool notify;
+    CanvasIndices selected;
+    std::int32_t current;
+    std::vector<int> reported;
+  };
+  const One ones[] = {{3, true, {3}, 3, {3, 3}}, {12, true, {}, -1, {-1, -1}}, {3, false, {3}, 3, {}}};
+  for (const One& c : ones) {
+    Host(300, 300, std::vector<Rect>(10, Rect{0, 0, 10, 10}));
+    auto grid = std::make_shared<GridView>();
+    grid->SetItemCount(10);
+    grid->SetSelectedIndices({1, 2}, 2, false);
+    canvas_->SetSelectedIndices({1, 2}, 2, false);
+    std::vector<int> reports;
+    grid->SelectionCallback = [&](int i) { reports.push_back(i); };
+    canvas_->SelectionCallback = [&](int i) { reports.push_back(i); };
+    canvas_->ClearDirtyFlags(kDirtyAll);
+    grid->SetSelectedIndex(c.index, c.notify);
+    canvas_->SetSelectedIndex(c.index, c.notify);
+    EXPECT_EQ(grid->SelectedIndices(), c.selected) << c.index;
+    EXPECT_EQ(canvas_->SelectedIndices(), c.selected) << c.index;
+    EXPECT_EQ(grid->CurrentIndex(), c.current) << c.index;
+    EXPECT_EQ(canvas_->CurrentIndex(), c.current) << c.index;
+    EXPECT_EQ(reports, c.reported) << c.index;
+    EXPECT_NE(canvas_->DirtyFlags() & kDirtyPaint, 0u) << c.index;
+  }
   Host(300, 300, std::vector<Rect>(3, Rect{0, 0, 10, 10}));
   canvas_->SelectAll();
   EXPECT_EQ(canvas_->SelectedIndices(), (CanvasIndices{0, 1, 2}));
   EXPECT_EQ(canvas_->AnchorIndex(), 0) << "the canvas anchors at the new primary";
   Host(300, 300, {});
   canvas_->SelectAll();
+  EXPECT_TRUE(Take().empty());
+  Host(300, 300, std::vector<Rect>(3, Rect{0, 0, 10, 10}));
+  canvas_->MultiSelect = false;
+  canvas_->SelectAll();
+  EXPECT_TRUE(canvas_->SelectedIndices().empty());
   EXPECT_TRUE(Take().empty());
 }
 

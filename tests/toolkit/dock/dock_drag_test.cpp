@@ -89,6 +89,10 @@ TEST_F(DockDragTest, CtrlFloatsEvenOverAHost) {
   EXPECT_EQ(manager.drag.insertIndex, 1);
   headless.PointerMove({250, kDragStripY}, kModCtrl);
   EXPECT_EQ(manager.drag.insertIndex, -1);
+  headless.PointerMove({250, kDragStripY}, 0);
+  ASSERT_EQ(manager.drag.insertIndex, 1);
+  headless.KeyDown(17, kModCtrl, HeadlessHost::KeyRepeat::No);  // Ctrl alone, the pointer at rest
+  EXPECT_EQ(manager.drag.insertIndex, -1);
   headless.PointerMove({300, 150}, 0);
   EXPECT_EQ(main->DropPreviewZone(), DockZone::Center);
   EXPECT_EQ(LastChipCall(), "emphasized show");
@@ -191,6 +195,7 @@ TEST_F(DockDragTest, ReleaseInAZoneDocksThePanelThere) {
   EXPECT_FALSE(manager.IsDragging());
   EXPECT_EQ(manager.drag.sourceHost, nullptr);
   EXPECT_EQ(main->DropPreviewZone(), DockZone::None);
+  EXPECT_FALSE(headless.PointerMove({30, kDragStripY}, 0));  // back to hovering: the drag is over
   EXPECT_EQ(LastChipCall(), "settle");
   // Into the lower half of c's group, over the slow animation time.
   EXPECT_EQ(std::tuple(chip->settle.x, chip->settle.y, chip->settle.width, chip->settle.height),

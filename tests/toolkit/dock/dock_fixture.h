@@ -70,7 +70,7 @@ class FakeWindow : public DockWindowHost {
   bool IsPinned() override { return false; }
   bool IsForeground() override { return foreground; }
   void Activate() override { ++activations; }
-  void RequestRedraw() override {}
+  void RequestRedraw() override { ++redraws; }
   void Close() override {
     open = false;
     ++closes;
@@ -86,6 +86,7 @@ class FakeWindow : public DockWindowHost {
   PanelWindowPlacement placement;
   int activations = 0;
   int closes = 0;
+  int redraws = 0;
   std::function<bool()> close_handler;
   std::vector<ShowMode> shows;
 

@@ -20,6 +20,7 @@ namespace vx::ui::dock {
 namespace {
 
 using testing::Describe;
+using testing::FakeWindow;
 using testing::Tree;
 using testing::Workspace;
 
@@ -79,7 +80,7 @@ TEST_F(DockInputTest, PrimaryPressActivatesAtOnceRightPressDoesNothing) {
   EXPECT_TRUE(Panel(L"b").IsVisible());
   EXPECT_FALSE(Panel(L"a").IsVisible());
   // Pressing the active, focused tab again neither reports nor activates it.
-  headless.PointerUp({90, kInputStripY}, 1, 0);
+  EXPECT_TRUE(headless.PointerUp({90, kInputStripY}, 1, 0));  // the pending press takes the release
   const int activated = Panel(L"b").activated;
   main->ClearDirtyFlags(kDirtyAll);
   EXPECT_TRUE(headless.PointerDown({90, kInputStripY}, 1, 0));
@@ -99,6 +100,18 @@ TEST_F(DockInputTest, ATabThatCannotMoveIsActivatedButNotHeldForADrag) {
   headless.PointerMove({200, kInputStripY}, 0);
   EXPECT_FALSE(manager.IsDragging());
   headless.PointerUp({200, kInputStripY}, 1, 0);
+  ASSERT_TRUE(headless.PointerDown({90, kInputStripY}, 1, 0));
+  EXPECT_FALSE(headless.ReleasePointer());  // nothing held: the cancel is not taken
+  // A drag the manager refuses (the pressed panel left the tree) leaves the
+  // host idle: the release is not taken.
+  Show("[a* b]");
+  ASSERT_TRUE(headless.PointerDown({30, kInputStripY}, 1, 0));
+  main->SetRoot(Tree("[b*]"));
+  ASSERT_TRUE(main->IsTabPressPending());
+  headless.PointerMove({200, kInputStripY}, 0);
+  EXPECT_FALSE(manager.IsDragging());
+  EXPECT_FALSE(main->IsTabPressPending());
+  EXPECT_FALSE(headless.PointerUp({200, kInputStripY}, 1, 0));
 }
 
 TEST_F(DockInputTest, MoreThanFourDipsOfTravelStartsThePanelDrag) {
@@ -119,6 +132,8 @@ TEST_F(DockInputTest, MoreThanFourDipsOfTravelStartsThePanelDrag) {
     }
     headless.ReleasePointer();
     EXPECT_FALSE(manager.IsDragging());
+    EXPECT_FALSE(main->IsTabPressPending());
+    EXPECT_FALSE(main->OnCapturedPointerTick({90, kInputStripY}, 0));  // no drag: nothing to follow
   }
 }
 
@@ -194,6 +209,35 @@ TEST_F(DockInputTest, ASecondaryReleaseKeepsTheClosePress) {
   EXPECT_EQ(MainTree(), "[a* b]");
   headless.PointerUp(box, 1, 0);
   EXPECT_EQ(MainTree(), "[a*]");
+  // A cancel ends the press without closing.
+  Show("[a* b]");
+  ASSERT_TRUE(headless.PointerDown(box, 1, 0));
+  EXPECT_TRUE(headless.ReleasePointer());
+  EXPECT_FALSE(main->IsPressed());
+  EXPECT_FALSE(headless.PointerMove(box, 0));
+  EXPECT_EQ(MainTree(), "[a* b]");
+}
+
+// A cancelled tab press fades out a preview its host still shows, and asks
+// the floating window to redraw.
+TEST_F(DockInputTest, ACancelledTabPressFadesOutThePreview) {
+  SetMotionMode(Motion::On);
+  FakeWindow& window = Float("h0.50([a* b] [c*])");
+  window.Headless().Layout();
+  DockHost& host = *window.Host();
+  ASSERT_TRUE(window.Headless().PointerDown({30, kInputStripY}, 1, 0));
+  ASSERT_TRUE(host.IsTabPressPending());
+  const int shown = window.redraws;
+  host.SetDropPreview(host.Root()->second.get(), DockZone::Left);
+  EXPECT_EQ(window.redraws, shown + 1);
+  while (host.Tick(0.05)) {
+  }
+  const int redraws = window.redraws;
+  EXPECT_TRUE(window.Headless().ReleasePointer());
+  EXPECT_EQ(host.DropPreviewZone(), DockZone::None);
+  EXPECT_TRUE(host.IsDropPreviewFading());
+  EXPECT_GT(window.redraws, redraws);
+  host.Unregister();
 }
 
 // A panel closed by code while its close box is held ends the press: the
@@ -374,8 +418,12 @@ TEST_F(DockInputTest, CancelledSplitDragRestoresTheRatio) {
 TEST_F(DockInputTest, DoubleClicksResetABarAndMaximizeAGroup) {
   Show("h0.30([a*] [b*])");
   const Rect bar = main->Root()->splitBar;
+  int reported = 0;
+  manager.onLayoutChanged = [&] { ++reported; };
   EXPECT_TRUE(headless.DoubleClick({bar.x + 1, 100}, 0));
   EXPECT_FLOAT_EQ(main->Root()->ratio, 0.5f);
+  EXPECT_EQ(reported, 2);  // the release of the first click's bar drag, then the reset
+  manager.onLayoutChanged = nullptr;
   headless.Layout();
   const float b_tab = main->Root()->second->tabStrip.x + 20;
   EXPECT_TRUE(headless.DoubleClick({b_tab, kInputStripY}, 0));
@@ -385,6 +433,14 @@ TEST_F(DockInputTest, DoubleClicksResetABarAndMaximizeAGroup) {
   EXPECT_TRUE(headless.DoubleClick({20, kInputStripY}, 0));
   EXPECT_FALSE(main->IsMaximized());
   EXPECT_EQ(MainTree(), "h0.50([a*] [b*])");
+  // A double click on a close box maximizes nothing.
+  Show("h0.50([a* b] [c*])");
+  PointerEvent on_box;
+  on_box.local_position = on_box.position = {105, kInputStripY};
+  on_box.button = 1;
+  ASSERT_EQ(main->TabAt(on_box.position).close, 1);
+  EXPECT_FALSE(main->OnPointerDoubleClick(on_box));
+  EXPECT_FALSE(main->IsMaximized());
 }
 
 TEST_F(DockInputTest, WheelScrollsOnlyAnOverflowingStrip) {
@@ -401,8 +457,10 @@ TEST_F(DockInputTest, WheelScrollsOnlyAnOverflowingStrip) {
     Show("[a* b c d e f g h]");
     DockNode* tabs = main->Root();
     tabs->tabScroll = c.from;
+    main->ClearDirtyFlags(kDirtyAll);
     EXPECT_TRUE(headless.Wheel({30, kInputStripY}, c.notches, 0));
     EXPECT_FLOAT_EQ(tabs->tabScroll, c.to);
+    EXPECT_EQ((main->DirtyFlags() & kDirtyArrange) != 0, c.to != c.from);  // a new scroll lays the strip out
   }
   // Precise input scrolls by its horizontal delta, else by its vertical one.
   struct Precise {
@@ -430,6 +488,9 @@ TEST_F(DockInputTest, CursorNamesWhatLiesUnderThePoint) {
   EXPECT_EQ(main->CursorAt({300, right->splitBar.y + 1}, 0), 5u);
   EXPECT_EQ(main->CursorAt({30, kInputStripY}, 0), 2u);
   EXPECT_EQ(main->CursorAt({30, 200}, 0), 1u);
+  const Rect button = main->Root()->first->overflowButton;
+  ASSERT_GT(button.width, 0);
+  EXPECT_EQ(main->CursorAt({button.x + button.width / 2, kInputStripY}, 0), 2u);
 }
 
 TEST_F(DockInputTest, DropZoneAtFollowsTheNearestEdge) {
@@ -494,13 +555,22 @@ TEST_F(DockInputTest, PreviewFadesOnlyWithMotion) {
   main->SetDropPreview(b, DockZone::Left);
   EXPECT_TRUE(main->IsDropPreviewFading());
   EXPECT_TRUE(main->IsRegistered());
-  while (main->Tick(0.05)) {
-  }
+  main->ClearDirtyFlags(kDirtyAll);
+  for (int i = 0; i < 10; ++i) main->Tick(0.01);  // 100 ms: past the 90 of the fast fade
+  EXPECT_NE(main->DirtyFlags() & kDirtyPaint, 0u);  // every step repaints
+  EXPECT_FALSE(main->IsDropPreviewFading());
   EXPECT_FLOAT_EQ(main->DropPreviewFade(), 1);
+  main->ClearDirtyFlags(kDirtyAll);
+  main->SetDropPreview(b, DockZone::Left);  // unchanged: nothing to do
+  EXPECT_EQ(main->DirtyFlags(), 0u);
   main->SetDropPreview(b, DockZone::Right);  // another zone: no new fade
   EXPECT_FALSE(main->IsDropPreviewFading());
   main->SetDropPreview(nullptr, DockZone::None);
   EXPECT_TRUE(main->IsDropPreviewFading());
+  main->Tick(0.03);
+  ASSERT_GT(main->DropPreviewFade(), 0);
+  main->SetDropPreview(b, DockZone::Left);  // shown again mid-fade: from 0
+  EXPECT_FLOAT_EQ(main->DropPreviewFade(), 0);
   main->Unregister();
 }
 

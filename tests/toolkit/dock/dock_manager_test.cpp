@@ -216,11 +216,13 @@ TEST_F(ManagerTest, DockWithinOneHost) {
     int layouts = 0;
     manager.onLayoutChanged = [&] { ++layouts; };
     DockNode* target = c.target != nullptr ? FindTabsNode(main->Root(), c.target) : nullptr;
+    main->ClearDirtyFlags(kDirtyAll);
     EXPECT_EQ(manager.DockPanelAt(*main, *main, c.id, target, c.zone, c.index), c.result);
     EXPECT_EQ(MainTree(), c.after);
     EXPECT_EQ(layouts, c.layouts);
     if (c.result) {
       EXPECT_EQ(main->FocusedPanelId(), c.id);
+      EXPECT_NE(main->DirtyFlags() & kDirtyPaint, 0u);  // repainted even when nothing moved
     }
     manager.onLayoutChanged = nullptr;
   }
@@ -229,8 +231,16 @@ TEST_F(ManagerTest, DockWithinOneHost) {
 TEST_F(ManagerTest, DockAcrossHostsMovesThePanelAndItsFocus) {
   Show("h0.50([a b*] [c*])");
   FakeWindow& window = Float("[d*]");
-  FocusOn(headless, L"b");
+  auto field = std::make_shared<Element>();
+  field->SetFocusable(true);
+  Panel(L"b").AddChild(field);
+  headless.Focus(field.get());
+  int layouts = 0;
+  manager.onLayoutChanged = [&] { ++layouts; };
   EXPECT_TRUE(manager.DockPanelAt(*main, *window.Host(), L"b", window.Host()->Root(), DockZone::Center, 0));
+  EXPECT_EQ(layouts, 2);  // the source's and the target's
+  manager.onLayoutChanged = nullptr;
+  EXPECT_TRUE(field->HasFocus());  // the element that had focus, not the panel
   EXPECT_EQ(MainTree(), "h0.50([a*] [c*])");
   EXPECT_EQ(Describe(window.Host()->Root()), "[b* d]");
   EXPECT_EQ(manager.PlacementAnchor(L"b"), L"a");
@@ -277,10 +287,22 @@ TEST_F(ManagerTest, DockAcrossHostsIsRefusedWhereThePanelMustStay) {
   Show("[a* b]");
   FakeWindow& window = Float("[d*]");
   EXPECT_FALSE(manager.DockPanelAt(*main, *window.Host(), L"b", nullptr, DockZone::Left, -1));
+  // No zone, or a panel the source does not hold: refused before anything
+  // is recorded or copied.
+  Show("[a* c]");
+  const DockNode* shown = main->Root();
+  EXPECT_FALSE(manager.DockPanelAt(*main, *window.Host(), L"a", nullptr, DockZone::None, -1));
+  EXPECT_FALSE(manager.DockPanelAt(*main, *window.Host(), L"z", nullptr, DockZone::Left, -1));
+  EXPECT_EQ(manager.PlacementAnchor(L"a"), L"");
+  EXPECT_EQ(main->Root(), shown);
   Show("[a*]");
   EXPECT_FALSE(manager.DockPanelAt(*main, *window.Host(), L"a", nullptr, DockZone::Left, -1));
   EXPECT_EQ(MainTree(), "[a*]");
   EXPECT_EQ(Describe(window.Host()->Root()), "[d*]");
+  // Into the main window it may go.
+  FakeWindow& other = Float("[b* e]");
+  EXPECT_TRUE(manager.DockPanelAt(*other.Host(), *main, L"b", nullptr, DockZone::Left, -1));
+  EXPECT_EQ(MainTree(), "h0.50([b*] [a*])");
 }
 
 TEST_F(ManagerTest, UnregisterIsRefusedWhileThePanelIsShownAnywhere) {
@@ -349,6 +371,16 @@ TEST_F(ManagerTest, AMaximizedMainHostStillHoldsThePanelsItHides) {
   EXPECT_TRUE(manager.IsPanelOpen(L"b"));
   EXPECT_FALSE(manager.UnregisterPanel(L"b"));
   EXPECT_EQ(Describe(DockManager::CaptureHostTree(*main).get()), "h0.50([a*] [b*])");
+  // A toggle sees the hidden panel as open: refused while it may not close
+  // (the group stays maximized), closed once it may.
+  PanelRegistry registry;
+  registry.panels.push_back({.id = L"b", .title = L"B", .factory = {}, .canClose = false});
+  manager.registry = &registry;
+  EXPECT_FALSE(manager.TogglePanel(L"b"));
+  EXPECT_TRUE(main->IsMaximized());
+  manager.registry = nullptr;
+  EXPECT_TRUE(manager.TogglePanel(L"b"));
+  EXPECT_FALSE(manager.IsPanelOpen(L"b"));
 }
 
 TEST_F(ManagerTest, TogglePanelClosesAndReopens) {
@@ -366,8 +398,10 @@ TEST_F(ManagerTest, TogglePanelClosesAndReopens) {
   EXPECT_EQ(main->FocusedPanelId(), L"c");
   // Open in a floating window: closed there.
   FakeWindow& window = Float("[d e*]");
+  EXPECT_TRUE(manager.IsPanelOpen(L"e"));
   EXPECT_TRUE(manager.TogglePanel(L"e"));
   EXPECT_EQ(Describe(window.Host()->Root()), "[d*]");
+  EXPECT_FALSE(manager.IsPanelOpen(L"e"));
 }
 
 TEST_F(ManagerTest, MergeIntoANullRootPlacesFloatingPanelsByTheirAnchors) {
@@ -390,13 +424,30 @@ TEST_F(ManagerTest, MergeDocksBesideTheLayoutWithoutAnAnchor) {
   const auto layout = main->CaptureLayout();
   EXPECT_EQ(Describe(layout.get()), "h0.50([a*] [b*])");
   EXPECT_EQ(MainTree(), "[a*]");
+  // A panel the root holds already is not added twice.
+  Float("[a* c]");
+  auto root = Tree("[a*]");
+  manager.MergeFloatingPanels(root);
+  EXPECT_EQ(Describe(root.get()), "h0.50(h0.50([a*] [b*]) [c*])");
+}
+
+TEST_F(ManagerTest, MergeDocksAPanelThatOpensAloneBesideItsAnchor) {
+  PanelRegistry registry;
+  registry.panels.push_back({.id = L"b", .title = L"B", .factory = {}, .opensAsTab = false});
+  manager.registry = &registry;
+  Float("[b*]");
+  manager.RememberPlacement(L"b", L"c", false, DockZone::Center, 0.5f);
+  auto root = Tree("v0.50([a*] [c*])");
+  manager.MergeFloatingPanels(root);
+  EXPECT_EQ(Describe(root.get()), "v0.50([a*] h0.50([c*] [b*]))");
 }
 
 TEST_F(ManagerTest, SetRootOfTheMainHostTakesPanelsFromFloatingWindows) {
-  FakeWindow& one = Float("[a* b]");
+  FakeWindow& one = Float("[a b*]");
   Float("[c*]");
   Show("h0.50([b*] [c*])");
   EXPECT_EQ(Describe(one.Host()->Root()), "[a*]");
+  EXPECT_TRUE(Panel(L"a").IsVisible());  // the tab that is left shows
   EXPECT_TRUE(one.open);
   // The emptied window was closed, and pruned with it.
   ASSERT_EQ(manager.floatingWindows.size(), 1u);
@@ -421,6 +472,7 @@ TEST_F(ManagerTest, APanelLeavingItsGroupRemembersTheNextTab) {
   ASSERT_TRUE(manager.DockPanelAt(*main, *window.Host(), L"b", nullptr, DockZone::Left, -1));
   EXPECT_EQ(manager.PlacementAnchor(L"b"), L"c");
   EXPECT_TRUE(manager.placementBefore.at(L"b"));
+  EXPECT_EQ(window.Host()->FocusedPanelId(), L"b");  // nothing had focus: the panel takes it
 }
 
 TEST_F(ManagerTest, ActiveHostPrefersTheForegroundFloatingWindow) {
@@ -437,8 +489,10 @@ TEST_F(ManagerTest, ActiveHostPrefersTheForegroundFloatingWindow) {
   EXPECT_EQ(manager.ActivePanelId(), L"a");
   older.foreground = true;
   EXPECT_EQ(manager.ActiveHost(), older.Host());
+  EXPECT_EQ(manager.ActivePanelId(), L"c");
   older.open = false;
   EXPECT_EQ(manager.ActiveHost(), main.get());
+  EXPECT_FALSE(manager.IsActiveHostMaximized());
   EXPECT_TRUE(manager.ToggleMaximizeActive());
   EXPECT_TRUE(manager.IsActiveHostMaximized());
 }
@@ -451,6 +505,11 @@ TEST_F(ManagerTest, HostAtScreenPointSkipsClosedWindows) {
   EXPECT_EQ(manager.HostAtScreenPoint({1010, 10}, Floating::Include), window.Host());
   EXPECT_EQ(manager.HostAtScreenPoint({10, 10}, Floating::Include), main.get());
   EXPECT_EQ(manager.HostAtScreenPoint({1010, 10}, Floating::Skip), nullptr);
+  FakeWindow& above = Float("[c*]");  // newer, over the same place
+  above.Headless().Layout();
+  EXPECT_EQ(manager.HostAtScreenPoint({1010, 10}, Floating::Include), above.Host());
+  above.open = false;
+  EXPECT_EQ(manager.HostAtScreenPoint({1010, 10}, Floating::Include), window.Host());
   window.open = false;
   EXPECT_EQ(manager.HostAtScreenPoint({1010, 10}, Floating::Include), nullptr);
 }

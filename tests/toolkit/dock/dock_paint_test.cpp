@@ -408,12 +408,22 @@ TEST_F(DockPaintTest, TheDropPreviewFillsItsZoneAndOutlinesItsGroup) {
   main->SetDropPreview(b, DockZone::Left);
   recorder = render::PrimitiveRecorder();
   main->OnPaintOverlay(headless);
+  const auto rects = Records(PrimitiveKind::Rect);
+  // Taken away with motion on, it fades out over the same zone and group.
+  SetMotionMode(Motion::On);
+  main->SetDropPreview(nullptr, DockZone::None);
+  ASSERT_TRUE(main->IsDropPreviewFading());
+  EXPECT_TRUE(main->IsRegistered());
+  recorder = render::PrimitiveRecorder();
+  main->OnPaintOverlay(headless);
+  main->Unregister();
+  const auto fading = Records(PrimitiveKind::Rect);
   SetMotionMode(Motion::System);
   const Theme& t = T();
   const Rect zone = main->DropPreviewRect(b, DockZone::Left);
   const Rect& g = b->bounds;
-  const auto rects = Records(PrimitiveKind::Rect);
   ASSERT_EQ(rects.size(), 3u);
+  ASSERT_EQ(fading.size(), 3u);
   Color fill = t.Accent;
   fill.a *= 0.22f;
   Color half = t.Accent;
@@ -431,12 +441,51 @@ TEST_F(DockPaintTest, TheDropPreviewFillsItsZoneAndOutlinesItsGroup) {
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(rects[i].geometry, wants[i].geometry);
+    EXPECT_EQ(fading[i].geometry, wants[i].geometry);
     EXPECT_EQ(rects[i].color, wants[i].color);
     EXPECT_EQ((rects[i].flags & render::kRecordStroke) != 0, wants[i].stroke);
     if (wants[i].stroke) {
       EXPECT_FLOAT_EQ(rects[i].param, wants[i].width);
     }
   }
+}
+
+TEST_F(DockPaintTest, ThePreviewGrowsInAsItFadesAndLeavesNothingBehind) {
+  SetMotionMode(Motion::On);
+  ShowFixedTabs("h0.50([a*] [b*])");
+  DockNode* b = main->Root()->second.get();
+  const auto overlay = [&] {
+    recorder = render::PrimitiveRecorder();
+    main->OnPaintOverlay(headless);
+    return Records(PrimitiveKind::Rect);
+  };
+  main->SetDropPreview(b, DockZone::Left);
+  EXPECT_TRUE(overlay().empty());  // the fade starts at 0
+  main->Tick(0.03);
+  const float f = main->DropPreviewFade();
+  ASSERT_GT(f, 0.001f);
+  ASSERT_LT(f, 1);
+  const auto rects = overlay();
+  ASSERT_EQ(rects.size(), 3u);
+  const Rect zone = main->DropPreviewRect(b, DockZone::Left);
+  const float by = 4 * (1 - f);
+  EXPECT_EQ(rects[0].geometry, (std::array<float, 4>{zone.x + by, zone.y + by, zone.width - 2 * by, zone.height - 2 * by}));
+  Color fill = T().Accent;
+  fill.a *= 0.22f * f;
+  EXPECT_EQ(rects[0].color, PackColor(fill));
+  // Once faded out, nothing stays painted.
+  main->SetDropPreview(nullptr, DockZone::None);
+  while (main->Tick(0.05)) {
+  }
+  EXPECT_TRUE(overlay().empty());
+  // A zone of a node narrower than one DIP fills nothing; its group is still outlined.
+  b->bounds = {10, 10, 1.5f, 1.5f};
+  main->SetDropPreview(b, DockZone::Left);
+  while (main->Tick(0.05)) {
+  }
+  EXPECT_EQ(overlay().size(), 1u);
+  main->Unregister();
+  SetMotionMode(Motion::System);
 }
 
 // A chosen style and a custom theme with the style's inset.

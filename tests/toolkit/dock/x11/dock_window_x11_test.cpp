@@ -52,9 +52,12 @@ TEST(DockWindowOnX11, MapsUndecoratedAsksBeforeClosingAndKeepsTheLoop) {
   EXPECT_EQ(testing::MotifDecorations(peer, native.window), 0);
 
   // The server's stacking: the floating window is on top, until another
-  // program's window covers it.
+  // program's window covers it; a covered point finds no host there.
   DockHost* host = window->Host();
+  manager.floatingWindows.push_back(std::move(made));
+  using Floating = DockManager::FloatingWindows;
   EXPECT_TRUE(host->IsTopmostAt({200, 200}));
+  EXPECT_EQ(manager.HostAtScreenPoint({200, 200}, Floating::Include), host);
   const ::Window cover = XCreateSimpleWindow(peer, DefaultRootWindow(peer), 180, 180, 60, 60, 0, 0, 0);
   XSetWindowAttributes override_redirect{};
   override_redirect.override_redirect = True;
@@ -63,6 +66,8 @@ TEST(DockWindowOnX11, MapsUndecoratedAsksBeforeClosingAndKeepsTheLoop) {
   XSync(peer, False);
   EXPECT_FALSE(host->IsTopmostAt({200, 200}));
   EXPECT_TRUE(host->IsTopmostAt({500, 400}));
+  EXPECT_EQ(manager.HostAtScreenPoint({200, 200}, Floating::Include), nullptr);
+  EXPECT_EQ(manager.HostAtScreenPoint({500, 400}, Floating::Include), host);
   XDestroyWindow(peer, cover);
   XSync(peer, False);
 
@@ -101,7 +106,7 @@ TEST(DockWindowOnX11, MapsUndecoratedAsksBeforeClosingAndKeepsTheLoop) {
   EXPECT_FALSE(win32::IsWindow(window->NativeWindow().NativeHandle()));
   EXPECT_TRUE(win32::IsWindow(main.NativeHandle()));
   EXPECT_EQ(win32::x11::ErrorCount(), 0u);
-  made.reset();
+  manager.floatingWindows.clear();
   XCloseDisplay(peer);
 }
 
