@@ -380,6 +380,9 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
       {"lone Alt leaves", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, false, content.get()},
       {"F10 enters", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, false, bar},
       {"F10 leaves", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, false, content.get()},
+      {"lone Alt enters again", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, false, bar},
+      {"an Alt release without its press changes nothing", 0, win32::WM_SYSKEYUP, win32::VK_MENU, false, bar},
+      {"lone Alt leaves again", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, false, content.get()},
       {"a dialog open: lone Alt stays with it", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, true,
        dialog.get()},
       {"a dialog open: F10 stays with it", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, true, dialog.get()},
@@ -390,7 +393,7 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
       dialog->SetVisible(true);
       window.SetFocusedElement(dialog.get());
     }
-    win32::SendMessageW(hwnd, s.down, static_cast<win32::WPARAM>(s.key), 0);
+    if (s.down) win32::SendMessageW(hwnd, s.down, static_cast<win32::WPARAM>(s.key), 0);
     win32::SendMessageW(hwnd, s.up, static_cast<win32::WPARAM>(s.key), 0);
     EXPECT_EQ(window.FocusedElement(), s.focused_after);
   }
@@ -441,6 +444,17 @@ TEST_F(WindowMenusTest, AltWithALetterOpensTheTitleOfThatMnemonic) {
   Pump();
   EXPECT_EQ(commands, std::vector<int>{10});
   EXPECT_EQ(window.PaintedMenuBar()->OpenIndex(), -1);
+  // With Ctrl held as well the letter is no mnemonic (an Esc waits in case a menu opens).
+  const std::uint64_t sessions = window.MenuSessionCount();
+  win32::headless::KeyDown(win32::VK_CONTROL);
+  win32::headless::KeyDown(win32::VK_MENU);
+  Pump();
+  win32::headless::PressKey(win32::VK_ESCAPE);
+  win32::SendMessageW(window.NativeHandle(), win32::WM_SYSKEYDOWN, 'F', win32::KF_ALTDOWN_BIT);
+  win32::headless::KeyUp(win32::VK_MENU);
+  win32::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  EXPECT_EQ(window.MenuSessionCount(), sessions);
 }
 
 // While a dialog is open the menu bar takes no keys or clicks: Alt with a
@@ -484,20 +498,69 @@ TEST_F(WindowMenusTest, WhileADialogIsOpenTheMenuBarTakesNoKeysOrClicks) {
   EXPECT_TRUE(commands.empty());
 }
 
-TEST_F(WindowMenusTest, WithoutAMenuBarAltAndF10AreOrdinaryKeys) {
+// Without a menu bar, or with one in fullscreen, Alt's press and release
+// and F10 reach the unhandled-key handler like any key.
+TEST_F(WindowMenusTest, WithoutAMenuBarOrInFullscreenAltAndF10AreOrdinaryKeys) {
   Open();
-  std::vector<std::uint32_t> unhandled;
+  std::vector<std::pair<std::uint32_t, bool>> unhandled;
   window.SetUnhandledKeyHandler([&unhandled](const KeyEvent& event, bool down) {
-    if (down) unhandled.push_back(event.virtual_key);
+    unhandled.push_back({event.virtual_key, down});
     return false;
   });
   win32::HWND hwnd = window.NativeHandle();
-  win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
-  win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
-  win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_F10, 0);
-  EXPECT_EQ(unhandled, (std::vector<std::uint32_t>{static_cast<std::uint32_t>(win32::VK_MENU),
-                                                   static_cast<std::uint32_t>(win32::VK_F10)}));
-  EXPECT_EQ(window.PaintedMenuBar(), nullptr);
+  for (bool fullscreen : {false, true}) {
+    SCOPED_TRACE(fullscreen ? "a menu bar in fullscreen" : "no menu bar");
+    if (fullscreen) {
+      window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+      window.SetFullscreen(true);
+      window.SetFocusedElement(nullptr);
+    } else {
+      EXPECT_EQ(window.PaintedMenuBar(), nullptr);
+    }
+    unhandled.clear();
+    win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
+    win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
+    win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_F10, 0);
+    const std::uint32_t alt = win32::VK_MENU, f10 = win32::VK_F10;
+    EXPECT_EQ(unhandled, (std::vector<std::pair<std::uint32_t, bool>>{{alt, true}, {alt, false}, {f10, true}}));
+    EXPECT_EQ(window.FocusedElement(), nullptr);
+  }
+  window.SetFullscreen(false);
+}
+
+// F10 is offered to the root and the content, then to the unhandled-key
+// handler; only when neither takes it does the bar take the keyboard.
+TEST_F(WindowMenusTest, F10TakenBeforeTheBarLeavesTheBarAlone) {
+  Open();
+  struct Taker : Element {
+    bool takes = false;
+    bool OnKeyDown(const KeyEvent& e) override { return takes && e.virtual_key == static_cast<std::uint32_t>(win32::VK_F10); }
+  };
+  auto taker = std::make_shared<Taker>();
+  window.SetContent(taker);
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+  bool handler_takes = false;
+  window.SetUnhandledKeyHandler([&handler_takes](const KeyEvent& e, bool down) {
+    return handler_takes && down && e.virtual_key == static_cast<std::uint32_t>(win32::VK_F10);
+  });
+  const struct {
+    const char* name;
+    bool content_takes, handler_takes;
+    Element* focused_after;
+  } cases[] = {
+      {"the content takes it", true, false, nullptr},
+      {"the handler takes it", false, true, nullptr},
+      {"nobody takes it", false, false, window.PaintedMenuBar()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.SetFocusedElement(nullptr);
+    taker->takes = c.content_takes;
+    handler_takes = c.handler_takes;
+    win32::SendMessageW(window.NativeHandle(), win32::WM_KEYDOWN, win32::VK_F10, 0);
+    win32::SendMessageW(window.NativeHandle(), win32::WM_KEYUP, win32::VK_F10, 0);
+    EXPECT_EQ(window.FocusedElement(), c.focused_after);
+  }
 }
 
 // The bar in a window: a session's command reaches the latest callback (an
