@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/win32/input.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
+#include "tests/platform/win32/harness.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/chrome/menus/menu_bar.h"
 #include "toolkit/chrome/menus/menu_seams.h"
@@ -867,6 +869,157 @@ TEST_F(MenuSessionTest, AStandaloneMenuTakesThePointerBackAfterItsNestedMenu) {
     EXPECT_EQ(chosen, c.chosen);
     EXPECT_EQ(menu->IsOpen(), c.open_after);
     EXPECT_EQ(win32::GetCapture(), c.open_after ? owner->NativeHandle() : nullptr);
+  }
+}
+
+// A window that answers the hit test and the activation question as it is
+// told and records the button and activation messages it receives.
+struct Answers {
+  win32::LRESULT hit = win32::HTCLIENT;
+  win32::LRESULT activate = win32::MA_ACTIVATE;
+};
+std::map<win32::HWND, Answers>& AnswersOf() {
+  static std::map<win32::HWND, Answers> answers;
+  return answers;
+}
+win32::LRESULT AnsweringProc(win32::HWND hwnd, win32::UINT msg, win32::WPARAM wparam, win32::LPARAM lparam) {
+  const Answers answers = AnswersOf()[hwnd];
+  if (msg == win32::WM_NCHITTEST) return answers.hit;
+  const bool button = (msg >= win32::WM_LBUTTONDOWN && msg <= win32::WM_MBUTTONDBLCLK) ||
+                      (msg >= win32::WM_NCLBUTTONDOWN && msg <= win32::WM_NCMBUTTONDBLCLK);
+  if (msg == win32::WM_MOUSEACTIVATE) {
+    win32::testing::Log().push_back({hwnd, msg, 0, 0});
+    return answers.activate;
+  }
+  if (button) win32::testing::Log().push_back({hwnd, msg, wparam, lparam});
+  return win32::DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+// A click outside the menu ends it and, once the levels are gone, reaches
+// the window under the point as that window's hit test and activation answer
+// say: a client or non-client press with a release made up when the button
+// is already up; a transparent window passes it to the next one below the
+// point (hidden and distant windows do not count) or to its parent.
+TEST_F(MenuSessionTest, AnOutsideClickReachesTheWindowUnderItAsItAnswers) {
+  win32::WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = AnsweringProc;
+  wc.lpszClassName = L"Answering";
+  win32::RegisterClassExW(&wc);
+  enum class Layout { Plain, TransparentAbove, TransparentChild };
+  struct Got {
+    std::uint32_t msg;
+    win32::WPARAM wparam;
+  };
+  struct Case {
+    const char* name;
+    Layout layout;
+    std::uint32_t press;
+    win32::WPARAM keys;
+    win32::LRESULT hit;
+    win32::LRESULT activate;  // 0: the clicked window is the foreground window
+    bool pointer_pressed;     // the menu was opened by a press still held
+    bool held;                // the button is still down when the menu ends
+    std::vector<Got> got;
+    bool foreground_after;
+  };
+  const win32::WPARAM left = win32::MK_LBUTTON;
+  const Case cases[] = {
+      {"a client press keeps its keys; its release drops the button", Layout::Plain, win32::WM_LBUTTONDOWN,
+       left | win32::MK_CONTROL, win32::HTCLIENT, 0, false, false,
+       {{win32::WM_LBUTTONDOWN, left | win32::MK_CONTROL}, {win32::WM_LBUTTONUP, win32::MK_CONTROL}}, true},
+      {"a caption press", Layout::Plain, win32::WM_LBUTTONDOWN, left, win32::HTCAPTION, 0, false, false,
+       {{win32::WM_NCLBUTTONDOWN, win32::HTCAPTION}, {win32::WM_NCLBUTTONUP, win32::HTCAPTION}}, true},
+      {"a caption double click", Layout::Plain, win32::WM_LBUTTONDBLCLK, left, win32::HTCAPTION, 0, false, false,
+       {{win32::WM_NCLBUTTONDBLCLK, win32::HTCAPTION}, {win32::WM_NCLBUTTONUP, win32::HTCAPTION}}, true},
+      {"a press nowhere", Layout::Plain, win32::WM_LBUTTONDOWN, left, win32::HTNOWHERE, 0, false, false, {}, true},
+      {"a press still held: the real release follows", Layout::Plain, win32::WM_LBUTTONDOWN, left, win32::HTCLIENT,
+       0, false, true, {{win32::WM_LBUTTONDOWN, left}}, true},
+      {"a window that activates", Layout::Plain, win32::WM_LBUTTONDOWN, left, win32::HTCLIENT, win32::MA_ACTIVATE,
+       false, false, {{win32::WM_MOUSEACTIVATE, 0}, {win32::WM_LBUTTONDOWN, left}, {win32::WM_LBUTTONUP, 0}}, true},
+      {"a window that activates and eats the click", Layout::Plain, win32::WM_LBUTTONDOWN, left, win32::HTCLIENT,
+       win32::MA_ACTIVATEANDEAT, false, false, {{win32::WM_MOUSEACTIVATE, 0}}, true},
+      {"a window that eats the click without activating", Layout::Plain, win32::WM_LBUTTONDOWN, left,
+       win32::HTCLIENT, win32::MA_NOACTIVATEANDEAT, false, false, {{win32::WM_MOUSEACTIVATE, 0}}, false},
+      {"a second press while the opening press is held", Layout::Plain, win32::WM_LBUTTONDOWN, left,
+       win32::HTCLIENT, 0, true, false, {}, true},
+      {"a transparent window above", Layout::TransparentAbove, win32::WM_LBUTTONDOWN, left, win32::HTCLIENT, 0,
+       false, false, {{win32::WM_LBUTTONDOWN, left}, {win32::WM_LBUTTONUP, 0}}, true},
+      {"a transparent child", Layout::TransparentChild, win32::WM_LBUTTONDOWN, left, win32::HTCLIENT, 0, false,
+       false, {{win32::WM_LBUTTONDOWN, left}, {win32::WM_LBUTTONUP, 0}}, true},
+  };
+  const Point at = OwnerPoint({600, 450});
+  const win32::POINT p{static_cast<int>(at.x), static_cast<int>(at.y)};
+  auto make = [](int x, int y, int size, win32::HWND parent, Answers answers, bool shown = true) {
+    const win32::DWORD style = parent ? win32::WS_CHILD : win32::WS_POPUP;
+    win32::HWND hwnd = win32::CreateWindowExW(0, L"Answering", L"under", style, x, y, size, size, parent, nullptr,
+                                              nullptr, nullptr);
+    AnswersOf()[hwnd] = answers;
+    if (shown) win32::ShowWindow(hwnd, win32::SW_SHOWNA);
+    return hwnd;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answers target{c.hit, c.activate};
+    const Answers transparent{win32::HTTRANSPARENT, c.activate};
+    std::vector<win32::HWND> made;  // top-level windows, destroyed after the case
+    win32::HWND receiver = nullptr;
+    switch (c.layout) {
+      case Layout::Plain:
+        receiver = make(p.x - 50, p.y - 50, 100, nullptr, target);
+        made = {receiver};
+        break;
+      case Layout::TransparentAbove: {
+        // From the top: a transparent window, a hidden one and one away from
+        // the point, then a window whose child holds the point.
+        win32::HWND below = make(p.x - 50, p.y - 50, 100, nullptr, target);
+        receiver = make(20, 20, 60, below, target);
+        made = {below, make(p.x + 200, p.y - 50, 100, nullptr, target),
+                make(p.x - 50, p.y - 50, 100, nullptr, target, false), make(p.x - 50, p.y - 50, 100, nullptr, transparent)};
+        break;
+      }
+      case Layout::TransparentChild:
+        receiver = make(p.x - 50, p.y - 50, 100, nullptr, target);
+        make(20, 20, 60, receiver, transparent);
+        made = {receiver};
+        break;
+    }
+    const win32::HWND receiver_root = win32::GetAncestor(receiver, win32::GA_ROOT);
+    win32::SetForegroundWindow(c.activate ? owner->NativeHandle() : receiver_root);
+    win32::testing::Pump();
+    win32::testing::Log().clear();
+    steps = {[&] {
+      if (c.held) {
+        win32::headless::MoveMouse(p.x, p.y);
+        win32::headless::ButtonDown();
+      } else {
+        Post(c.press, at, c.keys);
+      }
+    }};
+    RestartScript();
+    EXPECT_TRUE(RunPopup(ThreeRows(), c.pointer_pressed).empty());
+    EXPECT_TRUE(Levels().empty());
+    win32::testing::Pump();
+    std::vector<Got> got;
+    for (const win32::testing::Seen& seen : win32::testing::Log()) {
+      EXPECT_EQ(seen.hwnd, receiver) << seen.msg;
+      got.push_back({seen.msg, seen.wparam});
+      if (seen.msg == win32::WM_MOUSEACTIVATE) continue;
+      win32::POINT expected = p;  // a non-client message carries the screen point
+      if (seen.msg >= win32::WM_LBUTTONDOWN) win32::ScreenToClient(receiver, &expected);
+      EXPECT_EQ(seen.lparam, win32::MAKELPARAM(expected.x, expected.y)) << seen.msg;
+    }
+    ASSERT_EQ(got.size(), c.got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].msg, c.got[i].msg) << i;
+      EXPECT_EQ(got[i].wparam, c.got[i].wparam) << i;
+    }
+    EXPECT_EQ(win32::GetForegroundWindow() == receiver_root, c.foreground_after);
+    if (c.held) win32::headless::ButtonUp();
+    for (win32::HWND hwnd : made) win32::DestroyWindow(hwnd);
+    win32::testing::Pump();
+    AnswersOf().clear();
+    owner->ShowAndActivate();
   }
 }
 
