@@ -158,6 +158,12 @@ TEST_F(WindowMenusTest, NativeBarsAreUsedUnlessSwatchesOrAnEmptyListForceThePain
   ASSERT_NE(window.PaintedMenuBar(), nullptr);
   EXPECT_TRUE(window.ContainsElement(window.PaintedMenuBar()));
   EXPECT_TRUE(window.PaintedMenuBar()->Titles().empty());
+
+  // The native menu goes with the native window.
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+  ASSERT_TRUE(window.HasNativeMenu());
+  win32::DestroyWindow(window.NativeHandle());
+  EXPECT_FALSE(window.HasNativeMenu());
 }
 
 TEST_F(WindowMenusTest, ANativeMenuCarriesTheItemsStatesAndTranslatedTextsAndFollowsTheSetters) {
@@ -311,6 +317,13 @@ TEST_F(WindowMenusTest, TheClassicCaptionAnswersTheHitTestByPart) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(win32::SendMessageW(window.NativeHandle(), win32::WM_NCHITTEST, 0, c.point), c.code);
   }
+  // The caption shows whether the window is active: activation repaints it.
+  for (const win32::UINT msg : {win32::WM_ACTIVATE, win32::WM_NCACTIVATE}) {
+    win32::SendMessageW(window.NativeHandle(), win32::WM_PAINT, 0, 0);
+    ASSERT_FALSE(window.IsRedrawPending());
+    win32::SendMessageW(window.NativeHandle(), msg, win32::TRUE, 0);
+    EXPECT_TRUE(window.IsRedrawPending()) << msg;
+  }
 }
 
 TEST_F(WindowMenusTest, MaximizePressedOnAMaximizedWindowRestores) {
@@ -324,6 +337,12 @@ TEST_F(WindowMenusTest, MaximizePressedOnAMaximizedWindowRestores) {
   const int right = window.ClientWidth() - 10;
   win32::SendMessageW(hwnd, win32::WM_LBUTTONUP, 0, win32::MAKELPARAM(right, 10));
   EXPECT_EQ(TakeSystemCommands(), std::vector<win32::WPARAM>{win32::SC_RESTORE});
+  // Fullscreen from maximized: the frame is the system's, and the client
+  // area covers the monitor with no caption inset.
+  window.SetFullscreen(true);
+  Pump();
+  EXPECT_EQ(window.ClientHeight(), 1080);
+  window.SetFullscreen(false);
 }
 
 TEST_F(WindowMenusTest, ACaptionButtonActsOnlyWhenReleasedOverItself) {
@@ -404,6 +423,12 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
   win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_SHIFT, 0);
   win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
   EXPECT_EQ(window.FocusedElement(), content.get());
+  // So does losing the keyboard focus.
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
+  win32::SendMessageW(hwnd, win32::WM_KILLFOCUS, 0, 0);
+  win32::SendMessageW(hwnd, win32::WM_SETFOCUS, 0, 0);
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
+  EXPECT_EQ(window.FocusedElement(), content.get()) << "focus lost between Alt's press and release";
   // Alt with Ctrl held is no tap, and in fullscreen the bar takes no keys.
   win32::headless::KeyDown(win32::VK_CONTROL);
   Pump();
