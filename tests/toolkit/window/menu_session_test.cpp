@@ -22,6 +22,7 @@
 #include "toolkit/chrome/menus/popup_menu.h"
 #include "toolkit/element/element.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/window/menu_session.h"
 #include "toolkit/window/window.h"
 
@@ -101,6 +102,16 @@ class MenuSessionTest : public testing::WindowFixture {
     const Rect r = w->ClientToScreenRect(MenuOf(level)->Rows()[static_cast<std::size_t>(row)]);
     return {r.x + r.width / 2, r.y + r.height / 2};
   }
+  // A 10 x 10 window of the thread centred on a screen point, shown without
+  // taking the activation; it records what it receives.
+  static win32::HWND Bystander(Point screen) {
+    win32::testing::RegisterRecordingClass(L"Bystander");
+    win32::HWND hwnd = win32::CreateWindowExW(win32::WS_EX_NOACTIVATE, L"Bystander", L"bystander", win32::WS_POPUP,
+                                              static_cast<int>(screen.x) - 5, static_cast<int>(screen.y) - 5, 10, 10,
+                                              nullptr, nullptr, nullptr, nullptr);
+    win32::ShowWindow(hwnd, win32::SW_SHOWNA);
+    return hwnd;
+  }
   Point OwnerPoint(Point client) const {
     const Rect r = owner->ClientToScreenRect({client.x, client.y, 0, 0});
     return {r.x, r.y};
@@ -140,6 +151,7 @@ TEST_F(MenuSessionTest, AContextMenuForwardsTheRightReleaseAndCloseOnAnOutsidePr
     std::size_t levels_after_release = 0;
     std::vector<std::string> during;
     content->log.clear();
+    content->at.clear();
     steps = {
         [this] {
           Post(win32::WM_RBUTTONUP, OwnerPoint({500, 400}));
@@ -157,6 +169,9 @@ TEST_F(MenuSessionTest, AContextMenuForwardsTheRightReleaseAndCloseOnAnOutsidePr
     EXPECT_TRUE(chosen.empty());
     EXPECT_EQ(levels_after_release, 1u);
     EXPECT_EQ(during, std::vector<std::string>{"up 2"}) << "the right release reaches the owner";
+    ASSERT_FALSE(content->at.empty());
+    EXPECT_NEAR(content->at.front().x, 500, 1) << "at its own point";
+    EXPECT_NEAR(content->at.front().y, 400, 1);
     EXPECT_TRUE(Levels().empty());
     // The forwarded press and its synthesised release reach the element under
     // the point after the menu is gone.
@@ -289,6 +304,12 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
   EXPECT_EQ(open, (std::vector<int>{0, 1, 1}));
   EXPECT_TRUE(Levels().empty());
   EXPECT_EQ(bar->OpenIndex(), -1);
+  // The bar leaves the window (fullscreen hosts none): the menu ends.
+  steps = {[this] { owner->SetFullscreen(true); }};
+  RestartScript();
+  EXPECT_TRUE(bar->TrackMenu(0, false));
+  EXPECT_TRUE(Levels().empty());
+  owner->SetFullscreen(false);
   // A title out of range or without items opens no menu.
   steps.clear();
   for (const int index : {-1, 2, 3}) EXPECT_EQ(owner->RunMenuBarMenu(*bar, index, false), 0) << index;
@@ -298,7 +319,8 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
 // turns hot, a press or a release on another title opens that title, and
 // moving over a title clears the menu's highlight.
 TEST_F(MenuSessionTest, MenuBarTitlesFollowThePointer) {
-  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}, MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}}},
+  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New"), MenuItem(0, L"More", {MenuItem(11, L"A")})}},
+                     MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}}},
                     nullptr);
   MenuBar* bar = owner->PaintedMenuBar();
   owner->Relayout();
@@ -308,33 +330,56 @@ TEST_F(MenuSessionTest, MenuBarTitlesFollowThePointer) {
   };
   struct Case {
     const char* name;
-    bool pressed;  // opened by a press on title 0
+    bool pressed;  // opened by a press on title 0, still held
     std::uint32_t message;
     int at;
     int open, hot, highlighted;
+    bool submenu = false;  // a submenu is open first
+    bool covered = false;  // another window lies over the title
+    bool root_down = false;
   };
   const Case cases[] = {
       {"a release on another title", true, win32::WM_LBUTTONUP, 1, 1, 1, -1},
-      {"a press on another title", false, win32::WM_LBUTTONDOWN, 1, 1, 1, -1},
+      {"a press on another title", false, win32::WM_LBUTTONDOWN, 1, 1, 1, -1, false, false, true},
       {"a move over the open title", false, win32::WM_MOUSEMOVE, 0, 0, 0, -1},
+      {"a move over another title with a submenu open", false, win32::WM_MOUSEMOVE, 1, 1, 1, -1, true},
+      {"a move over another title under another window", false, win32::WM_MOUSEMOVE, 1, 0, -1, 0, false, true},
+      {"a held press slid to another title", true, win32::WM_MOUSEMOVE, 1, 1, 1, -1, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int open = -2, hot = -2, highlighted = -2;
+    bool root_down = false;
+    std::size_t levels = 0;
+    win32::HWND cover = nullptr;
+    if (c.covered) cover = Bystander(title(c.at));
     steps = {
-        [&] { Post(c.message, title(c.at), c.message == win32::WM_LBUTTONDOWN ? win32::MK_LBUTTON : 0); },
+        [&] {
+          if (!c.submenu) return;
+          PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+          PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+        },
+        [&] {
+          const bool held = c.message == win32::WM_LBUTTONDOWN || (c.pressed && c.message == win32::WM_MOUSEMOVE);
+          Post(c.message, title(c.at), held ? win32::MK_LBUTTON : 0);
+        },
         [&] {
           open = bar->OpenIndex();
           hot = bar->HotIndex();
           highlighted = MenuOf(0)->Highlighted();
-          PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+          root_down = MenuOf(0)->IsPointerDown();
+          levels = Levels().size();
+          for (std::size_t i = levels; i > 0; --i) PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
         },
     };
     RestartScript();
     EXPECT_TRUE(bar->TrackMenu(0, c.pressed));
+    if (cover) win32::DestroyWindow(cover);
     EXPECT_EQ(open, c.open);
     EXPECT_EQ(hot, c.hot);
     EXPECT_EQ(highlighted, c.highlighted);
+    EXPECT_EQ(levels, 1u);
+    EXPECT_EQ(root_down, c.root_down);
   }
 }
 
@@ -412,6 +457,23 @@ TEST_F(MenuSessionTest, MenuBarKeysMoveBetweenTitlesAndSubmenus) {
       EXPECT_EQ(sub_highlighted, 0) << "a submenu opened by a key selects its first row";
     }
   }
+  // A title's mnemonic is the one of its translated text.
+  const std::wstring language = LanguageSetting();
+  SetLanguage(L"de");
+  SetTranslateHook(+[](std::wstring_view core) {
+    return core == L"Edit" ? std::wstring(L"Bearbeiten") : std::wstring(core);
+  });
+  int open = -2;
+  steps = {[&] { alt(L'b'); },
+           [&] {
+             open = bar->OpenIndex();
+             key(win32::VK_ESCAPE);
+           }};
+  RestartScript();
+  EXPECT_TRUE(bar->TrackMenu(0, false));
+  SetTranslateHook(nullptr);
+  SetLanguage(language);
+  EXPECT_EQ(open, 1);
 }
 
 TEST_F(MenuSessionTest, ASubmenuOpensAfterTheDelayAndEnteringItCancelsItsParentsTimer) {
@@ -505,6 +567,7 @@ TEST_F(MenuSessionTest, ASubmenuFollowsTheRowItWasOpenedFor) {
   std::vector<int> path;       // the root's highlighted row after moving into the submenu
   std::wstring first_row;
   std::size_t levels_at_end = 0;
+  bool dragged_in = false;
   auto offset = [] {
     const Rect content = Levels()[1]->ClientToScreenRect(MenuOf(1)->ContentRect());
     const Rect row = Levels()[0]->ClientToScreenRect(MenuOf(0)->Rows()[static_cast<std::size_t>(
@@ -540,11 +603,20 @@ TEST_F(MenuSessionTest, ASubmenuFollowsTheRowItWasOpenedFor) {
       [] { Fire(kSubmenuTimer, 400); },
       [&] {
         levels_at_end = Levels().size();
+        // Opened by a rest, then pressed on its row and dragged into.
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+      },
+      [] { Fire(kSubmenuTimer, 400); },
+      [] { Post(win32::WM_LBUTTONDOWN, RowCentre(0, 1), win32::MK_LBUTTON); },
+      [] { Post(win32::WM_MOUSEMOVE, RowCentre(1, 0), win32::MK_LBUTTON); },
+      [&] {
+        dragged_in = MenuOf(1)->IsPointerDown();
         PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
         PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
       },
   };
   EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_TRUE(dragged_in) << "a level the held button drags into is pressed on";
   EXPECT_TRUE(pressed_on);
   ASSERT_EQ(offsets.size(), 2u);
   EXPECT_NEAR(offsets[0], 0, 0.5) << "the submenu's content starts at its row's top";
@@ -671,6 +743,32 @@ TEST_F(MenuSessionTest, TheWheelScrollsTheLevelWhoseWindowHoldsThePoint) {
     EXPECT_TRUE(RunPopup(items, false).empty());
     EXPECT_FLOAT_EQ(offset, past_right ? 0 : 3 * PopupMenu::RowHeight()) << "three rows a notch";
   }
+  // Over a row while a submenu is open: the submenu closes and the row now
+  // under the pointer is highlighted.
+  items[0] = MenuItem(0, L"More", {MenuItem(99, L"Inner")});
+  std::vector<std::size_t> levels;
+  int highlighted = -2;
+  steps = {
+      [this] {
+        PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+        PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+      },
+      [&] {
+        levels.push_back(Levels().size());
+        const Point p = RowCentre(0, 2);
+        win32::PostMessageW(Root(), win32::WM_MOUSEWHEEL, win32::MAKEWPARAM(0, -120),
+                            win32::MAKELPARAM(static_cast<int>(p.x), static_cast<int>(p.y)));
+      },
+      [&] {
+        levels.push_back(Levels().size());
+        highlighted = MenuOf(0)->Highlighted();
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+      },
+  };
+  RestartScript();
+  EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(levels, (std::vector<std::size_t>{2, 1}));
+  EXPECT_EQ(highlighted, 5) << "row 2 of the window, three rows down";
 }
 
 // Characters reach the top level's menu (typed, or made from an unhandled
@@ -687,6 +785,12 @@ TEST_F(MenuSessionTest, CharactersReachTheMenuAndOtherInputLeavesItOpen) {
       {"an unhandled key", [this] { PostKey(win32::WM_KEYDOWN, 'T'); }, 1},
       {"a character beyond one byte", [this] { PostKey(win32::WM_CHAR, 0x03A9); }, 2},
       {"a held Alt", [this] { PostKey(win32::WM_SYSKEYDOWN, win32::VK_MENU, 0x40000000); }, -1},
+      {"a move addressed to another window over a row",
+       [] {
+         win32::HWND other = Bystander(RowCentre(0, 1));
+         win32::PostMessageW(other, win32::WM_MOUSEMOVE, 0, win32::MAKELPARAM(5, 5));
+       },
+       -1},
       {"a middle press forwarded to the owner",
        [this] { Post(win32::WM_MBUTTONDOWN, OwnerPoint({500, 400}), win32::MK_MBUTTON); }, -1},
       // The automation hook's keys, honoured in test mode: a press moves
@@ -870,6 +974,123 @@ TEST_F(MenuSessionTest, AStandaloneMenuTakesThePointerBackAfterItsNestedMenu) {
     EXPECT_EQ(menu->IsOpen(), c.open_after);
     EXPECT_EQ(win32::GetCapture(), c.open_after ? owner->NativeHandle() : nullptr);
   }
+}
+
+// The submenu timer runs from the pointer's arrival on a row: another move
+// over the same row keeps its deadline, and leaving the row (onto the open
+// submenu's own row, into that submenu, a press on a plain row, which also
+// closes that submenu) disarms it,
+// so that coming back waits a whole delay again. A timer whose row no longer
+// holds the pointer (a right press elsewhere moved it) opens nothing.
+TEST_F(MenuSessionTest, TheSubmenuDelayRunsFromTheLastArrivalOnTheRow) {
+  const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(21, L"Inner")}),
+                                       MenuItem(0, L"Other", {MenuItem(31, L"X")})};
+  struct Case {
+    const char* name;
+    bool other_open;  // the submenu of "Other" is open first
+    std::function<void()> leave;
+    bool back;  // the pointer comes back to "More" 100 ms later
+    std::wstring at_first_deadline, at_second_deadline;  // the shown submenu's first row
+  };
+  const Case cases[] = {
+      {"resting on the row", false, [] {}, true, L"Inner", L"Inner"},
+      {"a press on a plain row", true, [] { Post(win32::WM_LBUTTONDOWN, RowCentre(0, 0), win32::MK_LBUTTON); },
+       true, L"", L"Inner"},
+      {"onto the open submenu's row", true, [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 2)); }, true, L"X",
+       L"Inner"},
+      {"into the open submenu", true, [] { Post(win32::WM_MOUSEMOVE, RowCentre(1, 0)); }, true, L"X", L"Inner"},
+      {"a right press on another row", false,
+       [] { Post(win32::WM_RBUTTONDOWN, RowCentre(0, 0), win32::MK_RBUTTON); }, false, L"", L""},
+  };
+  auto shown = [] { return Levels().size() > 1 ? MenuOf(1)->AccessibleItemName(0) : std::wstring(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int64_t arrival = 0;
+    std::wstring first, second;
+    steps.clear();
+    if (c.other_open) {
+      steps.push_back([] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 2)); });
+      steps.push_back([] { Fire(kSubmenuTimer, 400); });
+    }
+    steps.push_back([&arrival] {
+      arrival = g_session_test_now;
+      Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+    });
+    steps.push_back([&c] { c.leave(); });
+    if (c.back) {
+      steps.push_back([] {
+        g_session_test_now += 100;
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+      });
+    }
+    steps.push_back([&arrival] { Fire(kSubmenuTimer, arrival + 400 - g_session_test_now); });
+    steps.push_back([&] {
+      first = shown();
+      Fire(kSubmenuTimer, 100);
+    });
+    steps.push_back([&] {
+      second = shown();
+      for (std::size_t i = Levels().size(); i > 0; --i) PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+    });
+    RestartScript();
+    EXPECT_TRUE(RunPopup(items, false).empty());
+    EXPECT_EQ(first, c.at_first_deadline);
+    EXPECT_EQ(second, c.at_second_deadline);
+  }
+}
+
+// At one and a half pixels per DIP on a monitor whose work area is 700 by
+// 600 pixels, the root level and a submenu are cut to 400 DIPs (600 pixels)
+// high and laid out at that height, each level's pixel width is its measured
+// width in whole DIPs times the scale, rounded up; the submenu, too wide for
+// either side, lies over its parent and takes the pointer there.
+TEST_F(MenuSessionTest, LevelsAreCutToTheWorkAreaAtTheMonitorsScale) {
+  win32::MonitorDesc monitor;
+  monitor.rect = {0, 0, 1920, 1080};
+  monitor.work = {0, 0, 700, 600};
+  monitor.dpi = 144;
+  monitor.device_name = L"\\\\.\\DISPLAY1";
+  win32::headless::SetMonitors({monitor});
+  std::vector<MenuItem> rows;
+  for (int i = 1; i <= 40; ++i) rows.emplace_back(i, L"Row");
+  std::vector<MenuItem> wide = rows;
+  wide[0].text = std::wstring(60, L'W');
+  std::vector<MenuItem> items = rows;
+  items.insert(items.begin(), MenuItem(0, L"More", wide));
+  PopupMenu probe{std::vector<MenuItem>(items)};
+  // The root in whole DIPs times the scale; the wide submenu at the work area's width.
+  const float widths[] = {std::ceil(1.5f * std::ceil(probe.Measure({0, 480, 0, 2000}).width)), 700};
+  win32::RECT r[2]{};
+  float heights[2]{};
+  int highlighted[2]{-2, -2};
+  steps = {
+      [&] {
+        win32::GetWindowRect(Levels()[0]->NativeHandle(), &r[0]);
+        heights[0] = MenuOf(0)->Bounds().height;
+        Post(win32::WM_LBUTTONDOWN, RowCentre(0, 0), win32::MK_LBUTTON);
+      },
+      [&] {
+        win32::GetWindowRect(Levels()[1]->NativeHandle(), &r[1]);
+        heights[1] = MenuOf(1)->Bounds().height;
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 3), win32::MK_LBUTTON);
+      },
+      [&] {
+        highlighted[0] = MenuOf(0)->Highlighted();
+        highlighted[1] = MenuOf(1)->Highlighted();
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+      },
+  };
+  EXPECT_TRUE(RunPopup(items, false, {20, 20}).empty());
+  for (int level = 0; level < 2; ++level) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(r[level].bottom - r[level].top, 600);
+    EXPECT_FLOAT_EQ(heights[level], 400);
+    EXPECT_EQ(static_cast<float>(r[level].right - r[level].left), widths[level]);
+  }
+  EXPECT_LT(r[1].left, r[0].right) << "the submenu lies over its parent";
+  EXPECT_GE(highlighted[1], 0) << "the upper level takes the pointer";
+  EXPECT_EQ(highlighted[0], 0) << "its parent shows the row it was opened for";
 }
 
 // A window that answers the hit test and the activation question as it is
