@@ -667,6 +667,81 @@ TEST_F(MenuSessionTest, RestingOnAScrollArrowScrollsAfter300MsThenEvery65Ms) {
   EXPECT_FLOAT_EQ(offsets[3], offsets[0] + 2 * row);
 }
 
+// Auto-scroll on a scroll arrow: it closes the levels above as it scrolls,
+// stops when the last pointer point is off the arrow (a right press moved
+// it), keeps its first deadline while the pointer moves on the same arrow,
+// and starts afresh on the arrow of a submenu opened again. The rows the
+// tick at 300 ms scrolls are counted.
+TEST_F(MenuSessionTest, AutoScrollFollowsTheArrowUnderThePointer) {
+  std::vector<MenuItem> tall;
+  for (int i = 1; i <= 60; ++i) tall.emplace_back(i, L"Row");
+  std::vector<MenuItem> items = tall;
+  items[0] = MenuItem(0, L"More", tall);
+  auto down_arrow = [](std::size_t level) {
+    const Rect r = Levels()[level]->ClientToScreenRect(MenuOf(level)->DownArrow());
+    return Point{r.x + r.width / 2, r.y + r.height / 2};
+  };
+  auto open_submenu = [this] {
+    PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+    PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void()>> before;  // steps before the 300 ms tick, one per frame
+    std::size_t level;                          // the level whose arrow it is
+    float rows;                                 // rows the tick scrolled that level by
+    std::size_t levels;
+    int hover;  // the top level's hover arrow at the end
+  };
+  const Case cases[] = {
+      {"with a submenu open", {open_submenu, [&] { Post(win32::WM_MOUSEMOVE, down_arrow(0)); }}, 0, 1, 1, 1},
+      {"a right press moved the pointer off the arrow",
+       {[&] { Post(win32::WM_MOUSEMOVE, down_arrow(0)); },
+        [] { Post(win32::WM_RBUTTONDOWN, RowCentre(0, 3), win32::MK_RBUTTON); }},
+       0, 0, 1, 0},
+      {"a second move on the arrow 100 ms later",
+       {[&] { Post(win32::WM_MOUSEMOVE, down_arrow(0)); },
+        [&] {
+          g_session_test_now += 100;
+          Post(win32::WM_MOUSEMOVE, down_arrow(0));
+        }},
+       0, 1, 1, 1},
+      {"the arrow of a submenu opened again",
+       {open_submenu, [&] { Post(win32::WM_MOUSEMOVE, down_arrow(1)); },
+        [this] {
+          g_session_test_now += 100;
+          PostKey(win32::WM_KEYDOWN, win32::VK_LEFT);
+        },
+        [this] { PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT); },
+        [&] { Post(win32::WM_MOUSEMOVE, down_arrow(1)); }},
+       1, 0, 2, 1},  // its 300 ms run from the second arrival
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float before = 0, after = 0;
+    std::size_t levels = 0;
+    int hover = -2;
+    std::int64_t start = 0;
+    steps = {[&] { start = g_session_test_now; }};
+    for (const auto& step : c.before) steps.push_back(step);
+    steps.push_back([&] {
+      before = MenuOf(c.level)->ScrollOffset();
+      Fire(kAutoScrollTimer, start + 300 - g_session_test_now);
+    });
+    steps.push_back([&] {
+      after = MenuOf(c.level)->ScrollOffset();
+      levels = Levels().size();
+      hover = MenuOf(levels - 1)->HoverArrow();
+      for (std::size_t i = levels; i > 0; --i) PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+    });
+    RestartScript();
+    EXPECT_TRUE(RunPopup(items, false).empty());
+    EXPECT_FLOAT_EQ(after - before, c.rows * PopupMenu::RowHeight());
+    EXPECT_EQ(levels, c.levels);
+    EXPECT_EQ(hover, c.hover);
+  }
+}
+
 // The root level opens with its content at the anchor (the exclusion's bottom
 // left when it has a width or a height, else the point) and takes the menu's
 // measured size within 480 by 2000 DIPs.
