@@ -568,6 +568,7 @@ TEST_F(MenuSessionTest, ASubmenuFollowsTheRowItWasOpenedFor) {
   std::wstring first_row;
   std::size_t levels_at_end = 0;
   bool dragged_in = false;
+  int kept_row = -2;
   auto offset = [] {
     const Rect content = Levels()[1]->ClientToScreenRect(MenuOf(1)->ContentRect());
     const Rect row = Levels()[0]->ClientToScreenRect(MenuOf(0)->Rows()[static_cast<std::size_t>(
@@ -607,8 +608,15 @@ TEST_F(MenuSessionTest, ASubmenuFollowsTheRowItWasOpenedFor) {
         Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
       },
       [] { Fire(kSubmenuTimer, 400); },
-      [] { Post(win32::WM_LBUTTONDOWN, RowCentre(0, 1), win32::MK_LBUTTON); },
-      [] { Post(win32::WM_MOUSEMOVE, RowCentre(1, 0), win32::MK_LBUTTON); },
+      [] {
+        Post(win32::WM_MOUSEMOVE, RowCentre(1, 0));
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+        Post(win32::WM_LBUTTONDOWN, RowCentre(0, 1), win32::MK_LBUTTON);
+      },
+      [&] {
+        kept_row = MenuOf(1)->Highlighted();
+        Post(win32::WM_MOUSEMOVE, RowCentre(1, 0), win32::MK_LBUTTON);
+      },
       [&] {
         dragged_in = MenuOf(1)->IsPointerDown();
         PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
@@ -616,6 +624,7 @@ TEST_F(MenuSessionTest, ASubmenuFollowsTheRowItWasOpenedFor) {
       },
   };
   EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(kept_row, 0) << "a press on the row of its open submenu leaves that submenu as it is";
   EXPECT_TRUE(dragged_in) << "a level the held button drags into is pressed on";
   EXPECT_TRUE(pressed_on);
   ASSERT_EQ(offsets.size(), 2u);
