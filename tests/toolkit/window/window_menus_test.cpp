@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/desktop.h"
 #include "platform/win32/headless.h"
 #include "platform/win32/input.h"
 #include "platform/win32/queue.h"
@@ -332,6 +333,14 @@ TEST_F(WindowMenusTest, MaximizePressedOnAMaximizedWindowRestores) {
   window.ShowMaximized();
   Pump();
   win32::HWND hwnd = window.NativeHandle();
+  // Maximized, the client area starts below the part of the frame that lies
+  // beyond the monitor's edge.
+  win32::RECT frame{};
+  win32::GetWindowRect(hwnd, &frame);
+  win32::POINT origin{0, 0};
+  win32::ClientToScreen(hwnd, &origin);
+  EXPECT_EQ(origin.y - frame.top, win32::GetSystemMetricsForDpi(win32::SM_CXPADDEDBORDER, 96) +
+                                      win32::GetSystemMetricsForDpi(win32::SM_CYFRAME, 96));
   win32::SendMessageW(hwnd, win32::WM_NCLBUTTONDOWN, win32::HTMAXBUTTON, ScreenPoint(790, 10));
   EXPECT_EQ(window.Caption()->GetPressedPart(), CaptionPart::Restore);
   const int right = window.ClientWidth() - 10;
@@ -371,6 +380,7 @@ TEST_F(WindowMenusTest, ACaptionButtonActsOnlyWhenReleasedOverItself) {
     win32::SendMessageW(hwnd, win32::WM_LBUTTONUP, 0, centre(c.released_over));
     EXPECT_EQ(TakeSystemCommands(), c.posted);
     EXPECT_EQ(window.Caption()->GetPressedPart(), CaptionPart::None);
+    EXPECT_EQ(win32::GetCapture(), nullptr) << "the release lets the pointer go";
   }
 }
 
