@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,12 +15,14 @@
 #include "platform/win32/input.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
+#include "tests/platform/win32/harness.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/chrome/menus/menu_bar.h"
 #include "toolkit/chrome/menus/menu_seams.h"
 #include "toolkit/chrome/menus/popup_menu.h"
 #include "toolkit/element/element.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/window/menu_session.h"
 #include "toolkit/window/window.h"
 
@@ -99,6 +102,16 @@ class MenuSessionTest : public testing::WindowFixture {
     const Rect r = w->ClientToScreenRect(MenuOf(level)->Rows()[static_cast<std::size_t>(row)]);
     return {r.x + r.width / 2, r.y + r.height / 2};
   }
+  // A 10 x 10 window of the thread centred on a screen point, shown without
+  // taking the activation; it records what it receives.
+  static win32::HWND Bystander(Point screen) {
+    win32::testing::RegisterRecordingClass(L"Bystander");
+    win32::HWND hwnd = win32::CreateWindowExW(win32::WS_EX_NOACTIVATE, L"Bystander", L"bystander", win32::WS_POPUP,
+                                              static_cast<int>(screen.x) - 5, static_cast<int>(screen.y) - 5, 10, 10,
+                                              nullptr, nullptr, nullptr, nullptr);
+    win32::ShowWindow(hwnd, win32::SW_SHOWNA);
+    return hwnd;
+  }
   Point OwnerPoint(Point client) const {
     const Rect r = owner->ClientToScreenRect({client.x, client.y, 0, 0});
     return {r.x, r.y};
@@ -138,6 +151,7 @@ TEST_F(MenuSessionTest, AContextMenuForwardsTheRightReleaseAndCloseOnAnOutsidePr
     std::size_t levels_after_release = 0;
     std::vector<std::string> during;
     content->log.clear();
+    content->at.clear();
     steps = {
         [this] {
           Post(win32::WM_RBUTTONUP, OwnerPoint({500, 400}));
@@ -155,6 +169,9 @@ TEST_F(MenuSessionTest, AContextMenuForwardsTheRightReleaseAndCloseOnAnOutsidePr
     EXPECT_TRUE(chosen.empty());
     EXPECT_EQ(levels_after_release, 1u);
     EXPECT_EQ(during, std::vector<std::string>{"up 2"}) << "the right release reaches the owner";
+    ASSERT_FALSE(content->at.empty());
+    EXPECT_NEAR(content->at.front().x, 500, 1) << "at its own point";
+    EXPECT_NEAR(content->at.front().y, 400, 1);
     EXPECT_TRUE(Levels().empty());
     // The forwarded press and its synthesised release reach the element under
     // the point after the menu is gone.
@@ -287,6 +304,12 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
   EXPECT_EQ(open, (std::vector<int>{0, 1, 1}));
   EXPECT_TRUE(Levels().empty());
   EXPECT_EQ(bar->OpenIndex(), -1);
+  // The bar leaves the window (fullscreen hosts none): the menu ends.
+  steps = {[this] { owner->SetFullscreen(true); }};
+  RestartScript();
+  EXPECT_TRUE(bar->TrackMenu(0, false));
+  EXPECT_TRUE(Levels().empty());
+  owner->SetFullscreen(false);
   // A title out of range or without items opens no menu.
   steps.clear();
   for (const int index : {-1, 2, 3}) EXPECT_EQ(owner->RunMenuBarMenu(*bar, index, false), 0) << index;
@@ -296,7 +319,8 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
 // turns hot, a press or a release on another title opens that title, and
 // moving over a title clears the menu's highlight.
 TEST_F(MenuSessionTest, MenuBarTitlesFollowThePointer) {
-  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}, MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}}},
+  owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New"), MenuItem(0, L"More", {MenuItem(11, L"A")})}},
+                     MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}}},
                     nullptr);
   MenuBar* bar = owner->PaintedMenuBar();
   owner->Relayout();
@@ -306,33 +330,56 @@ TEST_F(MenuSessionTest, MenuBarTitlesFollowThePointer) {
   };
   struct Case {
     const char* name;
-    bool pressed;  // opened by a press on title 0
+    bool pressed;  // opened by a press on title 0, still held
     std::uint32_t message;
     int at;
     int open, hot, highlighted;
+    bool submenu = false;  // a submenu is open first
+    bool covered = false;  // another window lies over the title
+    bool root_down = false;
   };
   const Case cases[] = {
       {"a release on another title", true, win32::WM_LBUTTONUP, 1, 1, 1, -1},
-      {"a press on another title", false, win32::WM_LBUTTONDOWN, 1, 1, 1, -1},
+      {"a press on another title", false, win32::WM_LBUTTONDOWN, 1, 1, 1, -1, false, false, true},
       {"a move over the open title", false, win32::WM_MOUSEMOVE, 0, 0, 0, -1},
+      {"a move over another title with a submenu open", false, win32::WM_MOUSEMOVE, 1, 1, 1, -1, true},
+      {"a move over another title under another window", false, win32::WM_MOUSEMOVE, 1, 0, -1, 0, false, true},
+      {"a held press slid to another title", true, win32::WM_MOUSEMOVE, 1, 1, 1, -1, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int open = -2, hot = -2, highlighted = -2;
+    bool root_down = false;
+    std::size_t levels = 0;
+    win32::HWND cover = nullptr;
+    if (c.covered) cover = Bystander(title(c.at));
     steps = {
-        [&] { Post(c.message, title(c.at), c.message == win32::WM_LBUTTONDOWN ? win32::MK_LBUTTON : 0); },
+        [&] {
+          if (!c.submenu) return;
+          PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+          PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+        },
+        [&] {
+          const bool held = c.message == win32::WM_LBUTTONDOWN || (c.pressed && c.message == win32::WM_MOUSEMOVE);
+          Post(c.message, title(c.at), held ? win32::MK_LBUTTON : 0);
+        },
         [&] {
           open = bar->OpenIndex();
           hot = bar->HotIndex();
           highlighted = MenuOf(0)->Highlighted();
-          PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+          root_down = MenuOf(0)->IsPointerDown();
+          levels = Levels().size();
+          for (std::size_t i = levels; i > 0; --i) PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
         },
     };
     RestartScript();
     EXPECT_TRUE(bar->TrackMenu(0, c.pressed));
+    if (cover) win32::DestroyWindow(cover);
     EXPECT_EQ(open, c.open);
     EXPECT_EQ(hot, c.hot);
     EXPECT_EQ(highlighted, c.highlighted);
+    EXPECT_EQ(levels, 1u);
+    EXPECT_EQ(root_down, c.root_down);
   }
 }
 
@@ -410,6 +457,23 @@ TEST_F(MenuSessionTest, MenuBarKeysMoveBetweenTitlesAndSubmenus) {
       EXPECT_EQ(sub_highlighted, 0) << "a submenu opened by a key selects its first row";
     }
   }
+  // A title's mnemonic is the one of its translated text.
+  const std::wstring language = LanguageSetting();
+  SetLanguage(L"de");
+  SetTranslateHook(+[](std::wstring_view core) {
+    return core == L"Edit" ? std::wstring(L"Bearbeiten") : std::wstring(core);
+  });
+  int open = -2;
+  steps = {[&] { alt(L'b'); },
+           [&] {
+             open = bar->OpenIndex();
+             key(win32::VK_ESCAPE);
+           }};
+  RestartScript();
+  EXPECT_TRUE(bar->TrackMenu(0, false));
+  SetTranslateHook(nullptr);
+  SetLanguage(language);
+  EXPECT_EQ(open, 1);
 }
 
 TEST_F(MenuSessionTest, ASubmenuOpensAfterTheDelayAndEnteringItCancelsItsParentsTimer) {
@@ -503,6 +567,8 @@ TEST_F(MenuSessionTest, ASubmenuFollowsTheRowItWasOpenedFor) {
   std::vector<int> path;       // the root's highlighted row after moving into the submenu
   std::wstring first_row;
   std::size_t levels_at_end = 0;
+  bool dragged_in = false;
+  int kept_row = -2;
   auto offset = [] {
     const Rect content = Levels()[1]->ClientToScreenRect(MenuOf(1)->ContentRect());
     const Rect row = Levels()[0]->ClientToScreenRect(MenuOf(0)->Rows()[static_cast<std::size_t>(
@@ -538,11 +604,28 @@ TEST_F(MenuSessionTest, ASubmenuFollowsTheRowItWasOpenedFor) {
       [] { Fire(kSubmenuTimer, 400); },
       [&] {
         levels_at_end = Levels().size();
+        // Opened by a rest, then pressed on its row and dragged into.
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+      },
+      [] { Fire(kSubmenuTimer, 400); },
+      [] {
+        Post(win32::WM_MOUSEMOVE, RowCentre(1, 0));
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+        Post(win32::WM_LBUTTONDOWN, RowCentre(0, 1), win32::MK_LBUTTON);
+      },
+      [&] {
+        kept_row = MenuOf(1)->Highlighted();
+        Post(win32::WM_MOUSEMOVE, RowCentre(1, 0), win32::MK_LBUTTON);
+      },
+      [&] {
+        dragged_in = MenuOf(1)->IsPointerDown();
         PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
         PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
       },
   };
   EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(kept_row, 0) << "a press on the row of its open submenu leaves that submenu as it is";
+  EXPECT_TRUE(dragged_in) << "a level the held button drags into is pressed on";
   EXPECT_TRUE(pressed_on);
   ASSERT_EQ(offsets.size(), 2u);
   EXPECT_NEAR(offsets[0], 0, 0.5) << "the submenu's content starts at its row's top";
@@ -591,6 +674,81 @@ TEST_F(MenuSessionTest, RestingOnAScrollArrowScrollsAfter300MsThenEvery65Ms) {
   EXPECT_FLOAT_EQ(offsets[1], offsets[0]);
   EXPECT_FLOAT_EQ(offsets[2], offsets[0] + row);
   EXPECT_FLOAT_EQ(offsets[3], offsets[0] + 2 * row);
+}
+
+// Auto-scroll on a scroll arrow: it closes the levels above as it scrolls,
+// stops when the last pointer point is off the arrow (a right press moved
+// it), keeps its first deadline while the pointer moves on the same arrow,
+// and starts afresh on the arrow of a submenu opened again. The rows the
+// tick at 300 ms scrolls are counted.
+TEST_F(MenuSessionTest, AutoScrollFollowsTheArrowUnderThePointer) {
+  std::vector<MenuItem> tall;
+  for (int i = 1; i <= 60; ++i) tall.emplace_back(i, L"Row");
+  std::vector<MenuItem> items = tall;
+  items[0] = MenuItem(0, L"More", tall);
+  auto down_arrow = [](std::size_t level) {
+    const Rect r = Levels()[level]->ClientToScreenRect(MenuOf(level)->DownArrow());
+    return Point{r.x + r.width / 2, r.y + r.height / 2};
+  };
+  auto open_submenu = [this] {
+    PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+    PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void()>> before;  // steps before the 300 ms tick, one per frame
+    std::size_t level;                          // the level whose arrow it is
+    float rows;                                 // rows the tick scrolled that level by
+    std::size_t levels;
+    int hover;  // the top level's hover arrow at the end
+  };
+  const Case cases[] = {
+      {"with a submenu open", {open_submenu, [&] { Post(win32::WM_MOUSEMOVE, down_arrow(0)); }}, 0, 1, 1, 1},
+      {"a right press moved the pointer off the arrow",
+       {[&] { Post(win32::WM_MOUSEMOVE, down_arrow(0)); },
+        [] { Post(win32::WM_RBUTTONDOWN, RowCentre(0, 3), win32::MK_RBUTTON); }},
+       0, 0, 1, 0},
+      {"a second move on the arrow 100 ms later",
+       {[&] { Post(win32::WM_MOUSEMOVE, down_arrow(0)); },
+        [&] {
+          g_session_test_now += 100;
+          Post(win32::WM_MOUSEMOVE, down_arrow(0));
+        }},
+       0, 1, 1, 1},
+      {"the arrow of a submenu opened again",
+       {open_submenu, [&] { Post(win32::WM_MOUSEMOVE, down_arrow(1)); },
+        [this] {
+          g_session_test_now += 100;
+          PostKey(win32::WM_KEYDOWN, win32::VK_LEFT);
+        },
+        [this] { PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT); },
+        [&] { Post(win32::WM_MOUSEMOVE, down_arrow(1)); }},
+       1, 0, 2, 1},  // its 300 ms run from the second arrival
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float before = 0, after = 0;
+    std::size_t levels = 0;
+    int hover = -2;
+    std::int64_t start = 0;
+    steps = {[&] { start = g_session_test_now; }};
+    for (const auto& step : c.before) steps.push_back(step);
+    steps.push_back([&] {
+      before = MenuOf(c.level)->ScrollOffset();
+      Fire(kAutoScrollTimer, start + 300 - g_session_test_now);
+    });
+    steps.push_back([&] {
+      after = MenuOf(c.level)->ScrollOffset();
+      levels = Levels().size();
+      hover = MenuOf(levels - 1)->HoverArrow();
+      for (std::size_t i = levels; i > 0; --i) PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+    });
+    RestartScript();
+    EXPECT_TRUE(RunPopup(items, false).empty());
+    EXPECT_FLOAT_EQ(after - before, c.rows * PopupMenu::RowHeight());
+    EXPECT_EQ(levels, c.levels);
+    EXPECT_EQ(hover, c.hover);
+  }
 }
 
 // The root level opens with its content at the anchor (the exclusion's bottom
@@ -669,6 +827,32 @@ TEST_F(MenuSessionTest, TheWheelScrollsTheLevelWhoseWindowHoldsThePoint) {
     EXPECT_TRUE(RunPopup(items, false).empty());
     EXPECT_FLOAT_EQ(offset, past_right ? 0 : 3 * PopupMenu::RowHeight()) << "three rows a notch";
   }
+  // Over a row while a submenu is open: the submenu closes and the row now
+  // under the pointer is highlighted.
+  items[0] = MenuItem(0, L"More", {MenuItem(99, L"Inner")});
+  std::vector<std::size_t> levels;
+  int highlighted = -2;
+  steps = {
+      [this] {
+        PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+        PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+      },
+      [&] {
+        levels.push_back(Levels().size());
+        const Point p = RowCentre(0, 2);
+        win32::PostMessageW(Root(), win32::WM_MOUSEWHEEL, win32::MAKEWPARAM(0, -120),
+                            win32::MAKELPARAM(static_cast<int>(p.x), static_cast<int>(p.y)));
+      },
+      [&] {
+        levels.push_back(Levels().size());
+        highlighted = MenuOf(0)->Highlighted();
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+      },
+  };
+  RestartScript();
+  EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(levels, (std::vector<std::size_t>{2, 1}));
+  EXPECT_EQ(highlighted, 5) << "row 2 of the window, three rows down";
 }
 
 // Characters reach the top level's menu (typed, or made from an unhandled
@@ -685,6 +869,12 @@ TEST_F(MenuSessionTest, CharactersReachTheMenuAndOtherInputLeavesItOpen) {
       {"an unhandled key", [this] { PostKey(win32::WM_KEYDOWN, 'T'); }, 1},
       {"a character beyond one byte", [this] { PostKey(win32::WM_CHAR, 0x03A9); }, 2},
       {"a held Alt", [this] { PostKey(win32::WM_SYSKEYDOWN, win32::VK_MENU, 0x40000000); }, -1},
+      {"a move addressed to another window over a row",
+       [] {
+         win32::HWND other = Bystander(RowCentre(0, 1));
+         win32::PostMessageW(other, win32::WM_MOUSEMOVE, 0, win32::MAKELPARAM(5, 5));
+       },
+       -1},
       {"a middle press forwarded to the owner",
        [this] { Post(win32::WM_MBUTTONDOWN, OwnerPoint({500, 400}), win32::MK_MBUTTON); }, -1},
       // The automation hook's keys, honoured in test mode: a press moves
@@ -867,6 +1057,274 @@ TEST_F(MenuSessionTest, AStandaloneMenuTakesThePointerBackAfterItsNestedMenu) {
     EXPECT_EQ(chosen, c.chosen);
     EXPECT_EQ(menu->IsOpen(), c.open_after);
     EXPECT_EQ(win32::GetCapture(), c.open_after ? owner->NativeHandle() : nullptr);
+  }
+}
+
+// The submenu timer runs from the pointer's arrival on a row: another move
+// over the same row keeps its deadline, and leaving the row (onto the open
+// submenu's own row, into that submenu, a press on a plain row, which also
+// closes that submenu) disarms it,
+// so that coming back waits a whole delay again. A timer whose row no longer
+// holds the pointer (a right press elsewhere moved it) opens nothing.
+TEST_F(MenuSessionTest, TheSubmenuDelayRunsFromTheLastArrivalOnTheRow) {
+  const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(21, L"Inner")}),
+                                       MenuItem(0, L"Other", {MenuItem(31, L"X")})};
+  struct Case {
+    const char* name;
+    bool other_open;  // the submenu of "Other" is open first
+    std::function<void()> leave;
+    bool back;  // the pointer comes back to "More" 100 ms later
+    std::wstring at_first_deadline, at_second_deadline;  // the shown submenu's first row
+  };
+  const Case cases[] = {
+      {"resting on the row", false, [] {}, true, L"Inner", L"Inner"},
+      {"a press on a plain row", true, [] { Post(win32::WM_LBUTTONDOWN, RowCentre(0, 0), win32::MK_LBUTTON); },
+       true, L"", L"Inner"},
+      {"onto the open submenu's row", true, [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 2)); }, true, L"X",
+       L"Inner"},
+      {"into the open submenu", true, [] { Post(win32::WM_MOUSEMOVE, RowCentre(1, 0)); }, true, L"X", L"Inner"},
+      {"a right press on another row", false,
+       [] { Post(win32::WM_RBUTTONDOWN, RowCentre(0, 0), win32::MK_RBUTTON); }, false, L"", L""},
+  };
+  auto shown = [] { return Levels().size() > 1 ? MenuOf(1)->AccessibleItemName(0) : std::wstring(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int64_t arrival = 0;
+    std::wstring first, second;
+    steps.clear();
+    if (c.other_open) {
+      steps.push_back([] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 2)); });
+      steps.push_back([] { Fire(kSubmenuTimer, 400); });
+    }
+    steps.push_back([&arrival] {
+      arrival = g_session_test_now;
+      Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+    });
+    steps.push_back([&c] { c.leave(); });
+    if (c.back) {
+      steps.push_back([] {
+        g_session_test_now += 100;
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+      });
+    }
+    steps.push_back([&arrival] { Fire(kSubmenuTimer, arrival + 400 - g_session_test_now); });
+    steps.push_back([&] {
+      first = shown();
+      Fire(kSubmenuTimer, 100);
+    });
+    steps.push_back([&] {
+      second = shown();
+      for (std::size_t i = Levels().size(); i > 0; --i) PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+    });
+    RestartScript();
+    EXPECT_TRUE(RunPopup(items, false).empty());
+    EXPECT_EQ(first, c.at_first_deadline);
+    EXPECT_EQ(second, c.at_second_deadline);
+  }
+}
+
+// At one and a half pixels per DIP on a monitor whose work area is 700 by
+// 600 pixels, the root level and a submenu are cut to 400 DIPs (600 pixels)
+// high and laid out at that height, each level's pixel width is its measured
+// width in whole DIPs times the scale, rounded up; the submenu, too wide for
+// either side, lies over its parent and takes the pointer there.
+TEST_F(MenuSessionTest, LevelsAreCutToTheWorkAreaAtTheMonitorsScale) {
+  win32::MonitorDesc monitor;
+  monitor.rect = {0, 0, 1920, 1080};
+  monitor.work = {0, 0, 700, 600};
+  monitor.dpi = 144;
+  monitor.device_name = L"\\\\.\\DISPLAY1";
+  win32::headless::SetMonitors({monitor});
+  std::vector<MenuItem> rows;
+  for (int i = 1; i <= 40; ++i) rows.emplace_back(i, L"Row");
+  std::vector<MenuItem> wide = rows;
+  wide[0].text = std::wstring(60, L'W');
+  std::vector<MenuItem> items = rows;
+  items.insert(items.begin(), MenuItem(0, L"More", wide));
+  PopupMenu probe{std::vector<MenuItem>(items)};
+  // The root in whole DIPs times the scale; the wide submenu at the work area's width.
+  const float widths[] = {std::ceil(1.5f * std::ceil(probe.Measure({0, 480, 0, 2000}).width)), 700};
+  win32::RECT r[2]{};
+  float heights[2]{};
+  int highlighted[2]{-2, -2};
+  steps = {
+      [&] {
+        win32::GetWindowRect(Levels()[0]->NativeHandle(), &r[0]);
+        heights[0] = MenuOf(0)->Bounds().height;
+        Post(win32::WM_LBUTTONDOWN, RowCentre(0, 0), win32::MK_LBUTTON);
+      },
+      [&] {
+        win32::GetWindowRect(Levels()[1]->NativeHandle(), &r[1]);
+        heights[1] = MenuOf(1)->Bounds().height;
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 3), win32::MK_LBUTTON);
+      },
+      [&] {
+        highlighted[0] = MenuOf(0)->Highlighted();
+        highlighted[1] = MenuOf(1)->Highlighted();
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+        PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+      },
+  };
+  EXPECT_TRUE(RunPopup(items, false, {20, 20}).empty());
+  for (int level = 0; level < 2; ++level) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(r[level].bottom - r[level].top, 600);
+    EXPECT_FLOAT_EQ(heights[level], 400);
+    EXPECT_EQ(static_cast<float>(r[level].right - r[level].left), widths[level]);
+  }
+  EXPECT_LT(r[1].left, r[0].right) << "the submenu lies over its parent";
+  EXPECT_GE(highlighted[1], 0) << "the upper level takes the pointer";
+  EXPECT_EQ(highlighted[0], 0) << "its parent shows the row it was opened for";
+}
+
+// A window that answers the hit test and the activation question as it is
+// told and records the button and activation messages it receives.
+struct Answers {
+  win32::LRESULT hit = win32::HTCLIENT;
+  win32::LRESULT activate = win32::MA_ACTIVATE;
+};
+std::map<win32::HWND, Answers>& AnswersOf() {
+  static std::map<win32::HWND, Answers> answers;
+  return answers;
+}
+win32::LRESULT AnsweringProc(win32::HWND hwnd, win32::UINT msg, win32::WPARAM wparam, win32::LPARAM lparam) {
+  const Answers answers = AnswersOf()[hwnd];
+  if (msg == win32::WM_NCHITTEST) return answers.hit;
+  const bool button = (msg >= win32::WM_LBUTTONDOWN && msg <= win32::WM_MBUTTONDBLCLK) ||
+                      (msg >= win32::WM_NCLBUTTONDOWN && msg <= win32::WM_NCMBUTTONDBLCLK);
+  if (msg == win32::WM_MOUSEACTIVATE) {
+    win32::testing::Log().push_back({hwnd, msg, 0, 0});
+    return answers.activate;
+  }
+  if (button) win32::testing::Log().push_back({hwnd, msg, wparam, lparam});
+  return win32::DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+// A click outside the menu ends it and, once the levels are gone, reaches
+// the window under the point as that window's hit test and activation answer
+// say: a client or non-client press with a release made up when the button
+// is already up; a transparent window passes it to the next one below the
+// point (hidden and distant windows do not count) or to its parent.
+TEST_F(MenuSessionTest, AnOutsideClickReachesTheWindowUnderItAsItAnswers) {
+  win32::WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = AnsweringProc;
+  wc.lpszClassName = L"Answering";
+  win32::RegisterClassExW(&wc);
+  enum class Layout { Plain, TransparentAbove, TransparentChild };
+  struct Got {
+    std::uint32_t msg;
+    win32::WPARAM wparam;
+  };
+  struct Case {
+    const char* name;
+    Layout layout;
+    std::uint32_t press;
+    win32::WPARAM keys;
+    win32::LRESULT hit;
+    win32::LRESULT activate;  // 0: the clicked window is the foreground window
+    bool pointer_pressed;     // the menu was opened by a press still held
+    bool held;                // the button is still down when the menu ends
+    std::vector<Got> got;
+    bool foreground_after;
+  };
+  const win32::WPARAM left = win32::MK_LBUTTON;
+  const Case cases[] = {
+      {"a client press keeps its keys; its release drops the button", Layout::Plain, win32::WM_LBUTTONDOWN,
+       left | win32::MK_CONTROL, win32::HTCLIENT, 0, false, false,
+       {{win32::WM_LBUTTONDOWN, left | win32::MK_CONTROL}, {win32::WM_LBUTTONUP, win32::MK_CONTROL}}, true},
+      {"a caption press", Layout::Plain, win32::WM_LBUTTONDOWN, left, win32::HTCAPTION, 0, false, false,
+       {{win32::WM_NCLBUTTONDOWN, win32::HTCAPTION}, {win32::WM_NCLBUTTONUP, win32::HTCAPTION}}, true},
+      {"a caption double click", Layout::Plain, win32::WM_LBUTTONDBLCLK, left, win32::HTCAPTION, 0, false, false,
+       {{win32::WM_NCLBUTTONDBLCLK, win32::HTCAPTION}, {win32::WM_NCLBUTTONUP, win32::HTCAPTION}}, true},
+      {"a press nowhere", Layout::Plain, win32::WM_LBUTTONDOWN, left, win32::HTNOWHERE, 0, false, false, {}, true},
+      {"a press still held: the real release follows", Layout::Plain, win32::WM_LBUTTONDOWN, left, win32::HTCLIENT,
+       0, false, true, {{win32::WM_LBUTTONDOWN, left}}, true},
+      {"a window that activates", Layout::Plain, win32::WM_LBUTTONDOWN, left, win32::HTCLIENT, win32::MA_ACTIVATE,
+       false, false, {{win32::WM_MOUSEACTIVATE, 0}, {win32::WM_LBUTTONDOWN, left}, {win32::WM_LBUTTONUP, 0}}, true},
+      {"a window that activates and eats the click", Layout::Plain, win32::WM_LBUTTONDOWN, left, win32::HTCLIENT,
+       win32::MA_ACTIVATEANDEAT, false, false, {{win32::WM_MOUSEACTIVATE, 0}}, true},
+      {"a window that eats the click without activating", Layout::Plain, win32::WM_LBUTTONDOWN, left,
+       win32::HTCLIENT, win32::MA_NOACTIVATEANDEAT, false, false, {{win32::WM_MOUSEACTIVATE, 0}}, false},
+      {"a second press while the opening press is held", Layout::Plain, win32::WM_LBUTTONDOWN, left,
+       win32::HTCLIENT, 0, true, false, {}, true},
+      {"a transparent window above", Layout::TransparentAbove, win32::WM_LBUTTONDOWN, left, win32::HTCLIENT, 0,
+       false, false, {{win32::WM_LBUTTONDOWN, left}, {win32::WM_LBUTTONUP, 0}}, true},
+      {"a transparent child", Layout::TransparentChild, win32::WM_LBUTTONDOWN, left, win32::HTCLIENT, 0, false,
+       false, {{win32::WM_LBUTTONDOWN, left}, {win32::WM_LBUTTONUP, 0}}, true},
+  };
+  const Point at = OwnerPoint({600, 450});
+  const win32::POINT p{static_cast<int>(at.x), static_cast<int>(at.y)};
+  auto make = [](int x, int y, int size, win32::HWND parent, Answers answers, bool shown = true) {
+    const win32::DWORD style = parent ? win32::WS_CHILD : win32::WS_POPUP;
+    win32::HWND hwnd = win32::CreateWindowExW(0, L"Answering", L"under", style, x, y, size, size, parent, nullptr,
+                                              nullptr, nullptr);
+    AnswersOf()[hwnd] = answers;
+    if (shown) win32::ShowWindow(hwnd, win32::SW_SHOWNA);
+    return hwnd;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answers target{c.hit, c.activate};
+    const Answers transparent{win32::HTTRANSPARENT, c.activate};
+    std::vector<win32::HWND> made;  // top-level windows, destroyed after the case
+    win32::HWND receiver = nullptr;
+    switch (c.layout) {
+      case Layout::Plain:
+        receiver = make(p.x - 50, p.y - 50, 100, nullptr, target);
+        made = {receiver};
+        break;
+      case Layout::TransparentAbove: {
+        // From the top: a transparent window, a hidden one and one away from
+        // the point, then a window whose child holds the point.
+        win32::HWND below = make(p.x - 50, p.y - 50, 100, nullptr, target);
+        receiver = make(20, 20, 60, below, target);
+        made = {below, make(p.x + 200, p.y - 50, 100, nullptr, target),
+                make(p.x - 50, p.y - 50, 100, nullptr, target, false), make(p.x - 50, p.y - 50, 100, nullptr, transparent)};
+        break;
+      }
+      case Layout::TransparentChild:
+        receiver = make(p.x - 50, p.y - 50, 100, nullptr, target);
+        make(20, 20, 60, receiver, transparent);
+        made = {receiver};
+        break;
+    }
+    const win32::HWND receiver_root = win32::GetAncestor(receiver, win32::GA_ROOT);
+    win32::SetForegroundWindow(c.activate ? owner->NativeHandle() : receiver_root);
+    win32::testing::Pump();
+    win32::testing::Log().clear();
+    steps = {[&] {
+      if (c.held) {
+        win32::headless::MoveMouse(p.x, p.y);
+        win32::headless::ButtonDown();
+      } else {
+        Post(c.press, at, c.keys);
+      }
+    }};
+    RestartScript();
+    EXPECT_TRUE(RunPopup(ThreeRows(), c.pointer_pressed).empty());
+    EXPECT_TRUE(Levels().empty());
+    win32::testing::Pump();
+    std::vector<Got> got;
+    for (const win32::testing::Seen& seen : win32::testing::Log()) {
+      EXPECT_EQ(seen.hwnd, receiver) << seen.msg;
+      got.push_back({seen.msg, seen.wparam});
+      if (seen.msg == win32::WM_MOUSEACTIVATE) continue;
+      win32::POINT expected = p;  // a non-client message carries the screen point
+      if (seen.msg >= win32::WM_LBUTTONDOWN) win32::ScreenToClient(receiver, &expected);
+      EXPECT_EQ(seen.lparam, win32::MAKELPARAM(expected.x, expected.y)) << seen.msg;
+    }
+    ASSERT_EQ(got.size(), c.got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].msg, c.got[i].msg) << i;
+      EXPECT_EQ(got[i].wparam, c.got[i].wparam) << i;
+    }
+    EXPECT_EQ(win32::GetForegroundWindow() == receiver_root, c.foreground_after);
+    if (c.held) win32::headless::ButtonUp();
+    for (win32::HWND hwnd : made) win32::DestroyWindow(hwnd);
+    win32::testing::Pump();
+    AnswersOf().clear();
+    owner->ShowAndActivate();
   }
 }
 

@@ -53,18 +53,22 @@ class RecordingElement : public Element {
   Color fill{0, 0, 1, 1};
 };
 
-// Logs the presses and releases that reach it as "down 1", "up 2", ...
+// Logs the presses and releases that reach it as "down 1", "up 2", ...,
+// and where they were (window DIPs).
 class PressLog : public Element {
  public:
   bool OnPointerDown(const PointerEvent& e) override {
     log.push_back("down " + std::to_string(e.button));
+    at.push_back(e.position);
     return true;
   }
   bool OnPointerUp(const PointerEvent& e) override {
     log.push_back("up " + std::to_string(e.button));
+    at.push_back(e.position);
     return true;
   }
   std::vector<std::string> log;
+  std::vector<Point> at;
 };
 
 // A monotonic fake time. Wait returns at once while the queue holds

@@ -198,6 +198,12 @@ TEST_F(WindowInputTest, CtrlSOnATextFieldTravelsToTheRootAndItsControlCharacterF
 
 TEST_F(WindowInputTest, LettersOnATextFieldBecomeCharactersWithoutReachingTheParents) {
   window.SetFocusedElement(field.get());
+  field->handles_chars = false;  // a character the field leaves is still not the root's
+  std::vector<std::pair<std::uint32_t, bool>> at_handler;
+  window.SetUnhandledKeyHandler([&at_handler](const KeyEvent& e, bool press) {
+    at_handler.push_back({e.virtual_key, press});
+    return false;
+  });
   log.clear();
   win32::headless::PressKey('A');
   win32::headless::PressChord({win32::VK_SHIFT}, 'B');
@@ -210,6 +216,8 @@ TEST_F(WindowInputTest, LettersOnATextFieldBecomeCharactersWithoutReachingThePar
   for (const KeyEvent& e : root->key_events) at_root.push_back(e.virtual_key);
   EXPECT_EQ(at_root, (std::vector<std::uint32_t>{win32::VK_SHIFT, win32::VK_SHIFT}))
       << "only Shift's press and release reach the root";
+  EXPECT_EQ(at_handler, (std::vector<std::pair<std::uint32_t, bool>>{{win32::VK_SHIFT, true}, {win32::VK_SHIFT, false}}))
+      << "and the unhandled-key handler";
   EXPECT_EQ(Only(".char"), (Log{"field.char", "field.char"}));
 }
 
@@ -226,13 +234,17 @@ TEST_F(WindowInputTest, CharactersWithCtrlAloneAreDroppedUnlessControlOrAltGr) {
       {{win32::VK_CONTROL}, 0x7F, true},
       {{win32::VK_CONTROL, win32::VK_MENU}, 0x20AC, true},  // AltGr: the euro sign
       {{win32::VK_MENU}, L'x', true},
+      {{}, static_cast<wchar_t>(0x10062), true},  // only the low 16 bits are the character
   };
   window.SetFocusedElement(field.get());
   for (const Case& c : cases) {
     HoldKeys(c.held);
     field->key_events.clear();
     EXPECT_EQ(Send(win32::WM_CHAR, c.character, 1), 0);
-    EXPECT_EQ(field->key_events.size(), c.delivered ? 1u : 0u) << "character " << static_cast<int>(c.character);
+    ASSERT_EQ(field->key_events.size(), c.delivered ? 1u : 0u) << "character " << static_cast<int>(c.character);
+    if (c.delivered) {
+      EXPECT_EQ(field->key_events[0].character, c.character & 0xFFFF);
+    }
     ReleaseKeys(c.held);
   }
 }
@@ -654,6 +666,16 @@ TEST_F(WindowInputTest, KeyboardContextMenuKeysOfferTheFocusedElementsChain) {
   menu->at = {-1, -1};
   EXPECT_EQ(Send(win32::WM_KEYDOWN, 0x5D, 1), 0) << "the Applications key";
   EXPECT_EQ(menu->at.x, 220);
+  // A focused child without a menu of its own: its parent's menu, at the child's point.
+  auto inner = std::make_shared<Probe>("inner", &log);
+  inner->slot = {200, 200, 10, 10};
+  inner->SetFocusable(true);
+  menu->AddChild(inner);
+  window.Relayout();
+  window.SetFocusedElement(inner.get());
+  EXPECT_EQ(Send(win32::WM_CONTEXTMENU, 0, -1), 0);
+  EXPECT_EQ(menu->at.x, 205);
+  EXPECT_EQ(menu->at.y, 205);
 }
 
 // ---- Pointer ----
@@ -1057,6 +1079,16 @@ TEST_F(WindowInputTest, TheCursorWalkHonoursHiddenParentsCrossAndTheArrow) {
                    At(win32::HTCLIENT, win32::WM_MOUSEMOVE)),
               1);
     EXPECT_EQ(win32::headless::ShownCursor(), c.expected) << c.child << " over " << c.parent;
+  }
+  // A modifier key asks the element under the pointer again; another key does not.
+  button->cursor = 2;
+  panel->cursor = 0;
+  for (int key : {static_cast<int>('K'), win32::VK_CONTROL}) {
+    win32::SetCursor(arrow);
+    Send(win32::WM_KEYDOWN, static_cast<std::uintptr_t>(key), 1);
+    EXPECT_EQ(win32::headless::ShownCursor(),
+              key == win32::VK_CONTROL ? win32::LoadCursorW(nullptr, win32::IDC_HAND) : arrow)
+        << key;
   }
 
   // At two pixels per DIP the cursor's pixel position is halved before the hit test.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/desktop.h"
 #include "platform/win32/headless.h"
 #include "platform/win32/input.h"
 #include "platform/win32/queue.h"
@@ -158,6 +159,12 @@ TEST_F(WindowMenusTest, NativeBarsAreUsedUnlessSwatchesOrAnEmptyListForceThePain
   ASSERT_NE(window.PaintedMenuBar(), nullptr);
   EXPECT_TRUE(window.ContainsElement(window.PaintedMenuBar()));
   EXPECT_TRUE(window.PaintedMenuBar()->Titles().empty());
+
+  // The native menu goes with the native window.
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+  ASSERT_TRUE(window.HasNativeMenu());
+  win32::DestroyWindow(window.NativeHandle());
+  EXPECT_FALSE(window.HasNativeMenu());
 }
 
 TEST_F(WindowMenusTest, ANativeMenuCarriesTheItemsStatesAndTranslatedTextsAndFollowsTheSetters) {
@@ -311,6 +318,13 @@ TEST_F(WindowMenusTest, TheClassicCaptionAnswersTheHitTestByPart) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(win32::SendMessageW(window.NativeHandle(), win32::WM_NCHITTEST, 0, c.point), c.code);
   }
+  // The caption shows whether the window is active: activation repaints it.
+  for (const win32::UINT msg : {win32::WM_ACTIVATE, win32::WM_NCACTIVATE}) {
+    win32::SendMessageW(window.NativeHandle(), win32::WM_PAINT, 0, 0);
+    ASSERT_FALSE(window.IsRedrawPending());
+    win32::SendMessageW(window.NativeHandle(), msg, win32::TRUE, 0);
+    EXPECT_TRUE(window.IsRedrawPending()) << msg;
+  }
 }
 
 TEST_F(WindowMenusTest, MaximizePressedOnAMaximizedWindowRestores) {
@@ -319,11 +333,25 @@ TEST_F(WindowMenusTest, MaximizePressedOnAMaximizedWindowRestores) {
   window.ShowMaximized();
   Pump();
   win32::HWND hwnd = window.NativeHandle();
+  // Maximized, the client area starts below the part of the frame that lies
+  // beyond the monitor's edge.
+  win32::RECT frame{};
+  win32::GetWindowRect(hwnd, &frame);
+  win32::POINT origin{0, 0};
+  win32::ClientToScreen(hwnd, &origin);
+  EXPECT_EQ(origin.y - frame.top, win32::GetSystemMetricsForDpi(win32::SM_CXPADDEDBORDER, 96) +
+                                      win32::GetSystemMetricsForDpi(win32::SM_CYFRAME, 96));
   win32::SendMessageW(hwnd, win32::WM_NCLBUTTONDOWN, win32::HTMAXBUTTON, ScreenPoint(790, 10));
   EXPECT_EQ(window.Caption()->GetPressedPart(), CaptionPart::Restore);
   const int right = window.ClientWidth() - 10;
   win32::SendMessageW(hwnd, win32::WM_LBUTTONUP, 0, win32::MAKELPARAM(right, 10));
   EXPECT_EQ(TakeSystemCommands(), std::vector<win32::WPARAM>{win32::SC_RESTORE});
+  // Fullscreen from maximized: the frame is the system's, and the client
+  // area covers the monitor with no caption inset.
+  window.SetFullscreen(true);
+  Pump();
+  EXPECT_EQ(window.ClientHeight(), 1080);
+  window.SetFullscreen(false);
 }
 
 TEST_F(WindowMenusTest, ACaptionButtonActsOnlyWhenReleasedOverItself) {
@@ -352,6 +380,7 @@ TEST_F(WindowMenusTest, ACaptionButtonActsOnlyWhenReleasedOverItself) {
     win32::SendMessageW(hwnd, win32::WM_LBUTTONUP, 0, centre(c.released_over));
     EXPECT_EQ(TakeSystemCommands(), c.posted);
     EXPECT_EQ(window.Caption()->GetPressedPart(), CaptionPart::None);
+    EXPECT_EQ(win32::GetCapture(), nullptr) << "the release lets the pointer go";
   }
 }
 
@@ -380,6 +409,9 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
       {"lone Alt leaves", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, false, content.get()},
       {"F10 enters", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, false, bar},
       {"F10 leaves", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, false, content.get()},
+      {"lone Alt enters again", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, false, bar},
+      {"an Alt release without its press changes nothing", 0, win32::WM_SYSKEYUP, win32::VK_MENU, false, bar},
+      {"lone Alt leaves again", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, false, content.get()},
       {"a dialog open: lone Alt stays with it", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, true,
        dialog.get()},
       {"a dialog open: F10 stays with it", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, true, dialog.get()},
@@ -390,7 +422,7 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
       dialog->SetVisible(true);
       window.SetFocusedElement(dialog.get());
     }
-    win32::SendMessageW(hwnd, s.down, static_cast<win32::WPARAM>(s.key), 0);
+    if (s.down) win32::SendMessageW(hwnd, s.down, static_cast<win32::WPARAM>(s.key), 0);
     win32::SendMessageW(hwnd, s.up, static_cast<win32::WPARAM>(s.key), 0);
     EXPECT_EQ(window.FocusedElement(), s.focused_after);
   }
@@ -401,6 +433,12 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
   win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_SHIFT, 0);
   win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
   EXPECT_EQ(window.FocusedElement(), content.get());
+  // So does losing the keyboard focus.
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
+  win32::SendMessageW(hwnd, win32::WM_KILLFOCUS, 0, 0);
+  win32::SendMessageW(hwnd, win32::WM_SETFOCUS, 0, 0);
+  win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
+  EXPECT_EQ(window.FocusedElement(), content.get()) << "focus lost between Alt's press and release";
   // Alt with Ctrl held is no tap, and in fullscreen the bar takes no keys.
   win32::headless::KeyDown(win32::VK_CONTROL);
   Pump();
@@ -441,6 +479,17 @@ TEST_F(WindowMenusTest, AltWithALetterOpensTheTitleOfThatMnemonic) {
   Pump();
   EXPECT_EQ(commands, std::vector<int>{10});
   EXPECT_EQ(window.PaintedMenuBar()->OpenIndex(), -1);
+  // With Ctrl held as well the letter is no mnemonic (an Esc waits in case a menu opens).
+  const std::uint64_t sessions = window.MenuSessionCount();
+  win32::headless::KeyDown(win32::VK_CONTROL);
+  win32::headless::KeyDown(win32::VK_MENU);
+  Pump();
+  win32::headless::PressKey(win32::VK_ESCAPE);
+  win32::SendMessageW(window.NativeHandle(), win32::WM_SYSKEYDOWN, 'F', win32::KF_ALTDOWN_BIT);
+  win32::headless::KeyUp(win32::VK_MENU);
+  win32::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  EXPECT_EQ(window.MenuSessionCount(), sessions);
 }
 
 // While a dialog is open the menu bar takes no keys or clicks: Alt with a
@@ -484,20 +533,69 @@ TEST_F(WindowMenusTest, WhileADialogIsOpenTheMenuBarTakesNoKeysOrClicks) {
   EXPECT_TRUE(commands.empty());
 }
 
-TEST_F(WindowMenusTest, WithoutAMenuBarAltAndF10AreOrdinaryKeys) {
+// Without a menu bar, or with one in fullscreen, Alt's press and release
+// and F10 reach the unhandled-key handler like any key.
+TEST_F(WindowMenusTest, WithoutAMenuBarOrInFullscreenAltAndF10AreOrdinaryKeys) {
   Open();
-  std::vector<std::uint32_t> unhandled;
+  std::vector<std::pair<std::uint32_t, bool>> unhandled;
   window.SetUnhandledKeyHandler([&unhandled](const KeyEvent& event, bool down) {
-    if (down) unhandled.push_back(event.virtual_key);
+    unhandled.push_back({event.virtual_key, down});
     return false;
   });
   win32::HWND hwnd = window.NativeHandle();
-  win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
-  win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
-  win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_F10, 0);
-  EXPECT_EQ(unhandled, (std::vector<std::uint32_t>{static_cast<std::uint32_t>(win32::VK_MENU),
-                                                   static_cast<std::uint32_t>(win32::VK_F10)}));
-  EXPECT_EQ(window.PaintedMenuBar(), nullptr);
+  for (bool fullscreen : {false, true}) {
+    SCOPED_TRACE(fullscreen ? "a menu bar in fullscreen" : "no menu bar");
+    if (fullscreen) {
+      window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+      window.SetFullscreen(true);
+      window.SetFocusedElement(nullptr);
+    } else {
+      EXPECT_EQ(window.PaintedMenuBar(), nullptr);
+    }
+    unhandled.clear();
+    win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
+    win32::SendMessageW(hwnd, win32::WM_SYSKEYUP, win32::VK_MENU, 0);
+    win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_F10, 0);
+    const std::uint32_t alt = win32::VK_MENU, f10 = win32::VK_F10;
+    EXPECT_EQ(unhandled, (std::vector<std::pair<std::uint32_t, bool>>{{alt, true}, {alt, false}, {f10, true}}));
+    EXPECT_EQ(window.FocusedElement(), nullptr);
+  }
+  window.SetFullscreen(false);
+}
+
+// F10 is offered to the root and the content, then to the unhandled-key
+// handler; only when neither takes it does the bar take the keyboard.
+TEST_F(WindowMenusTest, F10TakenBeforeTheBarLeavesTheBarAlone) {
+  Open();
+  struct Taker : Element {
+    bool takes = false;
+    bool OnKeyDown(const KeyEvent& e) override { return takes && e.virtual_key == static_cast<std::uint32_t>(win32::VK_F10); }
+  };
+  auto taker = std::make_shared<Taker>();
+  window.SetContent(taker);
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+  bool handler_takes = false;
+  window.SetUnhandledKeyHandler([&handler_takes](const KeyEvent& e, bool down) {
+    return handler_takes && down && e.virtual_key == static_cast<std::uint32_t>(win32::VK_F10);
+  });
+  const struct {
+    const char* name;
+    bool content_takes, handler_takes;
+    Element* focused_after;
+  } cases[] = {
+      {"the content takes it", true, false, nullptr},
+      {"the handler takes it", false, true, nullptr},
+      {"nobody takes it", false, false, window.PaintedMenuBar()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.SetFocusedElement(nullptr);
+    taker->takes = c.content_takes;
+    handler_takes = c.handler_takes;
+    win32::SendMessageW(window.NativeHandle(), win32::WM_KEYDOWN, win32::VK_F10, 0);
+    win32::SendMessageW(window.NativeHandle(), win32::WM_KEYUP, win32::VK_F10, 0);
+    EXPECT_EQ(window.FocusedElement(), c.focused_after);
+  }
 }
 
 // The bar in a window: a session's command reaches the latest callback (an

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -25,6 +26,8 @@
 #include "tests/platform/win32/harness.h"
 #include "tests/toolkit/window/window_fixture.h"
 #include "toolkit/foundation/files/application_options.h"
+#include "toolkit/foundation/fonts/font_catalogue.h"
+#include "toolkit/foundation/theme/high_contrast.h"
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/foundation/translation/translation.h"
@@ -45,6 +48,20 @@ void OneMonitor(win32::RECT screen, win32::RECT work, win32::UINT dpi, win32::UI
   m.refresh_hz = refresh;
   m.device_name = L"\\\\.\\DISPLAY1";
   win32::headless::SetMonitors({m});
+}
+
+// Two 1920 x 1080 monitors side by side, the first at 96 DPI.
+void TwoMonitors(win32::UINT second_dpi, win32::UINT first_refresh, win32::UINT second_refresh) {
+  win32::MonitorDesc primary;
+  primary.rect = primary.work = {0, 0, 1920, 1080};
+  primary.refresh_hz = first_refresh;
+  primary.device_name = L"\\\\.\\DISPLAY1";
+  win32::MonitorDesc second = primary;
+  second.rect = second.work = {1920, 0, 3840, 1080};
+  second.dpi = second_dpi;
+  second.refresh_hz = second_refresh;
+  second.device_name = L"\\\\.\\DISPLAY2";
+  win32::headless::SetMonitors({primary, second});
 }
 
 win32::RECT WindowRect(const Window& w) {
@@ -190,15 +207,7 @@ TEST_F(WindowTest, AnOwnedPopupGetsItsRoundedPositionExactPixelSizeNoActivationA
 }
 
 TEST_F(WindowTest, APopupOnAMonitorOfAnotherDpiTakesThatMonitorsScale) {
-  win32::MonitorDesc primary;
-  primary.rect = primary.work = {0, 0, 1920, 1080};
-  primary.dpi = 96;
-  primary.device_name = L"\\\\.\\DISPLAY1";
-  win32::MonitorDesc second = primary;
-  second.rect = second.work = {1920, 0, 3840, 1080};
-  second.dpi = 192;
-  second.device_name = L"\\\\.\\DISPLAY2";
-  win32::headless::SetMonitors({primary, second});
+  TwoMonitors(192, 60, 60);
   Window popup;
   ASSERT_TRUE(popup.Create(L"popup", 20, 10, {.position = {2000, 100}, .toolPopup = true}));
   EXPECT_FLOAT_EQ(popup.DpiScale(), 2.0f);
@@ -402,6 +411,44 @@ TEST_F(WindowTest, AnUnknownRateIsReadAgainOnTheNextRefresh) {
   EXPECT_EQ(w.DisplayRate(), 144);
   win32::headless::SetMonitors({});
   EXPECT_EQ(w.DisplayRate(), 0) << "without a monitor the rate is unknown";
+}
+
+// A display change or a move to another monitor reads the rate again and
+// repaints; a setting change reads high contrast again and measures the tree
+// anew; a font change makes every cached text layout stale.
+TEST_F(WindowTest, DisplaySettingAndFontChangesAreTakenAtOnce) {
+  OneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, 60);
+  Window w;
+  ASSERT_TRUE(w.Create(L"changes", 200, 100, {.position = {100, 100}, .toolPopup = true}));
+  auto content = std::make_shared<RecordingElement>();
+  w.SetContent(content);
+  ASSERT_EQ(w.DisplayRate(), 60);
+  w.HandleMessage(win32::WM_PAINT, 0, 0);
+  OneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, 120);
+  EXPECT_EQ(w.DisplayRate(), 120);
+  EXPECT_TRUE(w.IsRedrawPending());
+  TwoMonitors(96, 120, 144);
+  win32::SetWindowPos(w.NativeHandle(), nullptr, 2000, 100, 0, 0,
+                      win32::SWP_NOSIZE | win32::SWP_NOZORDER | win32::SWP_NOACTIVATE);
+  EXPECT_EQ(w.DisplayRate(), 144) << "moved onto the second monitor";
+
+  detail::SystemAppearance contrast;
+  contrast.high_contrast = true;
+  detail::SetSystemAppearanceForTesting(contrast);
+  w.HandleMessage(win32::WM_PAINT, 0, 0);
+  const int measures = content->measures;
+  EXPECT_EQ(w.HandleMessage(win32::WM_SETTINGCHANGE, 0, 0), 0);
+  EXPECT_TRUE(IsHighContrast());
+  EXPECT_TRUE(w.IsRedrawPending());
+  w.HandleMessage(win32::WM_PAINT, 0, 0);
+  EXPECT_GT(content->measures, measures);
+  detail::ClearSystemAppearanceForTesting();
+  w.HandleMessage(win32::WM_THEMECHANGED, 0, 0);
+  EXPECT_FALSE(IsHighContrast());
+
+  const std::uint64_t fonts = FontGeneration();
+  EXPECT_EQ(w.HandleMessage(win32::WM_FONTCHANGE, 0, 0), 0);
+  EXPECT_EQ(FontGeneration(), fonts + 1);
 }
 
 TEST_F(WindowTest, SetTickRateFallsBackTo60AndClampsTo1Through1000) {
@@ -656,17 +703,38 @@ TEST_F(WindowTest, FocusIsRememberedAcrossLosingAndRegainingTheNativeFocus) {
   ASSERT_TRUE(w.CreateWithDefaults(L"focus", 100, 100));
   auto root = std::make_shared<Element>();
   auto field = std::make_shared<Element>();
+  auto other = std::make_shared<Element>();
   field->SetFocusable(true);
+  other->SetFocusable(true);
   root->AddChild(field);
+  root->AddChild(other);
   w.SetContent(root);
-  w.SetFocusedElement(field.get());
-  w.HandleMessage(win32::WM_KILLFOCUS, 0, 0);
-  EXPECT_EQ(w.FocusedElement(), nullptr);
-  EXPECT_EQ(w.RememberedFocus(), field.get());
-  EXPECT_FALSE(field->HasFocusFlag());
-  w.HandleMessage(win32::WM_SETFOCUS, 0, 0);
-  EXPECT_EQ(w.FocusedElement(), field.get());
-  EXPECT_EQ(w.RememberedFocus(), nullptr);
+  const struct {
+    const char* name;
+    std::function<void()> meanwhile;
+    Element* focused_after;
+  } cases[] = {
+      {"nothing changed", [] {}, field.get()},
+      {"the element was hidden", [&field] { field->SetVisible(false); }, nullptr},
+      {"another element took the focus", [&] { w.SetFocusedElement(other.get()); }, other.get()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    field->SetVisible(true);
+    w.SetFocusedElement(field.get());
+    w.HandleMessage(win32::WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(w.FocusedElement(), nullptr);
+    EXPECT_EQ(w.RememberedFocus(), field.get());
+    EXPECT_FALSE(field->HasFocusFlag());
+    c.meanwhile();
+    for (int i = 0; i < 2 && w.IsRedrawPending(); ++i) w.HandleMessage(win32::WM_PAINT, 0, 0);
+    ASSERT_FALSE(w.IsRedrawPending());
+    w.HandleMessage(win32::WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(w.FocusedElement(), c.focused_after);
+    EXPECT_EQ(field->HasFocusFlag(), c.focused_after == field.get());
+    EXPECT_EQ(w.RememberedFocus(), nullptr);
+    EXPECT_TRUE(w.IsRedrawPending()) << "the focus cues are drawn again";
+  }
 }
 
 // Marks its whole area as a window drag region, except where a child blocks it.

@@ -58,6 +58,9 @@ class WindowTooltipTest : public testing::WindowFixture {
     WindowFixture::TearDown();
   }
   void Pump() { win32::testing::Pump(); }
+  void Send(win32::UINT msg, win32::WPARAM wparam, win32::LPARAM lparam) {
+    win32::SendMessageW(window.NativeHandle(), msg, wparam, lparam);
+  }
   win32::POINT Screen(const Window& w, float x, float y) {
     win32::POINT p{static_cast<win32::LONG>(x), static_cast<win32::LONG>(y)};
     win32::ClientToScreen(w.NativeHandle(), &p);
@@ -158,6 +161,33 @@ TEST_F(WindowTooltipTest, PressesKeysAndElementsWithoutHelpHideIt) {
        nullptr},
       {"mouse leave",
        [](WindowTooltipTest& t) { win32::SendMessageW(t.window.NativeHandle(), win32::WM_MOUSELEAVE, 0, 0); }, nullptr},
+      {"a move", [](WindowTooltipTest& t) { t.Send(win32::WM_MOVE, 0, 0); }, nullptr},
+      {"a size change", [](WindowTooltipTest& t) { t.Send(win32::WM_SIZE, 0, win32::MAKELPARAM(400, 300)); }, nullptr},
+      {"hiding", [](WindowTooltipTest& t) { t.Send(win32::WM_SHOWWINDOW, win32::FALSE, 0); }, nullptr},
+      {"the application deactivated", [](WindowTooltipTest& t) { t.Send(win32::WM_ACTIVATEAPP, win32::FALSE, 0); },
+       nullptr},
+      {"the frame deactivated", [](WindowTooltipTest& t) { t.Send(win32::WM_NCACTIVATE, win32::FALSE, 0); }, nullptr},
+      {"a display change", [](WindowTooltipTest& t) { t.Send(win32::WM_DISPLAYCHANGE, 32, 0); }, nullptr},
+      {"a DPI change",
+       [](WindowTooltipTest& t) {
+         win32::RECT r{};
+         win32::GetWindowRect(t.window.NativeHandle(), &r);
+         t.Send(win32::WM_DPICHANGED, win32::MAKEWPARAM(96, 96), reinterpret_cast<win32::LPARAM>(&r));
+       },
+       nullptr},
+      {"a refused close",
+       [](WindowTooltipTest& t) {
+         t.window.SetCloseHandler([] { return false; });
+         t.Send(win32::WM_CLOSE, 0, 0);
+       },
+       [](WindowTooltipTest& t) { t.window.SetCloseHandler(nullptr); }},
+      {"a popup menu appearing",
+       [](WindowTooltipTest& t) {
+         Window popup;
+         ASSERT_TRUE(popup.Create(L"popup", 60, 30, {.noRenderer = true, .ownedPopup = true, .owner = &t.window}));
+         popup.ShowInactive();
+       },
+       nullptr},
   };
   for (const Case& c : cases) {
     MoveTo(30, 20);
@@ -362,6 +392,17 @@ TEST_F(WindowTooltipTest, AtTwoPixelsPerDipTheAnchorAndTheBoxAreTakenInPixels) {
   sharp.ShowTooltip(L"Scroll up", {20, 290}, 0);
   ASSERT_EQ(Shown(sharp), L"Scroll up");
   EXPECT_EQ(TipRect(sharp).bottom, Screen(sharp, 40, 580).y);
+}
+
+TEST_F(WindowTooltipTest, ADestroyedWindowLeavesNoTooltipWindowBehind) {
+  Window second;
+  ASSERT_TRUE(second.Create(L"second", 200, 100, {.secondary = true, .noRenderer = true}));
+  second.ShowInactive();
+  second.ShowTooltip(L"Gone", {10, 10}, 0);
+  ASSERT_EQ(Shown(second), L"Gone");
+  win32::DestroyWindow(second.NativeHandle());
+  EXPECT_EQ(Shown(second), L"");
+  EXPECT_TRUE(Window::CollectTooltipWindows().empty());
 }
 
 TEST_F(WindowTooltipTest, HidingAPendingTooltipStopsItsDelay) {
