@@ -50,10 +50,12 @@ const LineCase kLines[] = {
     {L"b mov", {{0, 1, 2}, {2, 3, 1}}},
     {L"MOV A, Clk", {{0, 3, 1}, {4, 1, 2}, {5, 1, 8}, {7, 3, 2}}},
     {L"DEF x 1", {{0, 3, 10}, {4, 1, 11}, {6, 1, 4}}},
+    {L"def tx 1", {{0, 3, 10}, {4, 2, 11}, {7, 1, 4}}},  // the directive takes the mnemonic's place
     {L"Def x", {{0, 3, 11}, {4, 1, 11}}},
     // A non-ASCII letter makes a word that names nothing.
     {L"mov\u00e9 a", {{0, 4, 11}, {5, 1, 2}}},
     {L"tx \u00e9", {{0, 2, 1}, {3, 1, 11}}},
+    {L"tx \u0161", {{0, 2, 1}, {3, 1, 11}}},  // no register, though its low byte is "a"
     // Unclosed literals run to the end of the line and no further.
     {L"tx 'a", {{0, 2, 1}, {3, 2, 6}}},
     {L"tx '\\'", {{0, 2, 1}, {3, 3, 6}}},
