@@ -158,6 +158,7 @@ TEST(CompleteCardWord, MnemonicsRegistersThenLabels) {
   EXPECT_TRUE(Complete(L"", text).empty());
   EXPECT_EQ(Complete(L"cou", text), (std::vector<Item>{{L"count", L"label", 11}, {L"count", L"label", 11}}));
   EXPECT_TRUE(Complete(L"cn", text).empty());  // a blank before its colon
+  EXPECT_EQ(Complete(L"2", L"2nd:"), (std::vector<Item>{{L"2nd", L"label", 11}}));  // a digit may start one
 }
 
 }  // namespace
