@@ -154,6 +154,7 @@ TEST(CompleteCardWord, MnemonicsRegistersThenLabels) {
                                                     {L"count", L"label", 11},
                                                     {L"copy", L"label", 11}}));
   EXPECT_EQ(Complete(L"mo", L""), (std::vector<Item>{{L"mov", L"mov dst, src", 1}}));
+  EXPECT_EQ(Complete(L"rx", L""), (std::vector<Item>{{L"rxn", L"register", 2}}));  // the last register
   EXPECT_TRUE(Complete(L"mov", L"").empty());
   EXPECT_TRUE(Complete(L"", text).empty());
   EXPECT_EQ(Complete(L"cou", text), (std::vector<Item>{{L"count", L"label", 11}, {L"count", L"label", 11}}));
