@@ -97,6 +97,9 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
          EXPECT_EQ(Stage(b).session()->Tick(), first.ticks / 2 + 1);
          EXPECT_EQ(Stage(b).message(), "Paused at tick " + std::to_string(first.ticks / 2 + 1) + ".");
          EXPECT_EQ(Stage(b).nextLine(), Stage(b).session()->CurrentLine());
+         EXPECT_EQ(shell->editor()->currentLine, Stage(b).nextLine());
+         EXPECT_FALSE(Stage(b).messageIsFailure());
+         EXPECT_EQ(Stage(b).trace().focus, -1);  // the view follows the tick, not a cursor
        }},
       {"verify", true, [](Bench& b, auto&) { EXPECT_TRUE(Stage(b).verifying()); }},
       {"notes", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).specJump(), -2); }},
@@ -113,6 +116,7 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
          ASSERT_FALSE(journal.empty());
          EXPECT_EQ(journal.back().rfind("binder ", 0), 0u) << journal.back();
        }},
+      {"coach:", true, [](Bench& b, auto&) { EXPECT_NE(Stage(b).source(), kEcho); }},  // an empty event too
       {"coach:solved", true,
        [](Bench& b, auto&) { EXPECT_EQ(Stage(b).source(), "; Read a byte, send it back.\nrx a\ntx a"); }},
       {"vi-normal", false, [](Bench&, auto&) {}},
@@ -132,6 +136,7 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
     ASSERT_GE(Stage(bench).ghostLine(), 1);
     bench.SetEditorText(kEcho);
     if (c.command == "spec") Stage(bench).sidePane() = 1;
+    if (c.command == "half") Stage(bench).trace().focus = 3;
     journal.clear();
     EXPECT_EQ(bench.Automate(c.command), c.answer);
     c.effect(bench, journal);
@@ -146,8 +151,20 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
 TEST_F(BenchAutomate, ViCommandsFeedTheEditorWhenItsViKeysAreOn) {
   Bench& bench = OpenTicket(kLoopback, 3);
   shell->editor()->viEnabled = 1;
+  PaintMain(bench);
+  shell->PlaceEditor();
+  ASSERT_TRUE(shell->editor()->IsVisible());
+  shell->SetEditorFocus(false);
+  ASSERT_FALSE(shell->editorFocused());
   EXPECT_TRUE(bench.Automate("vi-normal"));
+  EXPECT_TRUE(shell->editorFocused());
   EXPECT_TRUE(shell->editor()->viState.commandText.empty());
+  // Insert mode before the cursor, which stays where it was.
+  shell->editor()->SetSelection(0, 0);
+  EXPECT_TRUE(bench.Automate("vi-insert"));
+  EXPECT_EQ(shell->editor()->viState.mode, static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Insert));
+  EXPECT_EQ(shell->editor()->cursor, 0u);
+  shell->editor()->HandleViInput(27);
   EXPECT_TRUE(bench.Automate("vi-line=w"));
   EXPECT_EQ(shell->editor()->viState.commandText, L"w");
 }
@@ -155,7 +172,7 @@ TEST_F(BenchAutomate, ViCommandsFeedTheEditorWhenItsViKeysAreOn) {
 TEST_F(BenchAutomate, AnUnknownTicketAnswersEverythingFalse) {
   Bench& bench = OpenTicket("bench:msg", 3);
   ASSERT_EQ(Stage(bench).mission(), nullptr);
-  for (const char* command : {"text:rx a\n", "reference", "run", "half", "verify", "binder", "hints", "cursor5",
+  for (const char* command : {"text:rx a\n", "reference", "card", "run", "half", "verify", "binder", "hints", "cursor5",
                               "test1", "break3", "zoomin", "whole", "check:running", "check:coach:none",
                               "check:unlock", "check:trace", "check:ok", "check:error", "check:readable"}) {
     EXPECT_FALSE(bench.Automate(command)) << command;
@@ -177,6 +194,11 @@ TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
     EXPECT_TRUE(bench.Automate(query)) << query;
   }
   ::testing::internal::GetCapturedStdout();
+  // The lane's whole name must stand in the grid.
+  CellGrid& grid = testing::Stage(*shell).mainGrid();
+  const CellRect area = Stage(bench).trace().area;
+  grid.cells[static_cast<std::size_t>(area.y * grid.columns + area.x + 6)].codePoint = 'Y';
+  EXPECT_FALSE(bench.Automate("check:trace"));
   PaintMain(bench, 99);
   EXPECT_FALSE(bench.Automate("check:wide"));
 }
@@ -202,6 +224,16 @@ TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
   EXPECT_FALSE(bench.Automate("check:trace-input"));
 
   EXPECT_TRUE(bench.Automate("run"));
+  // The cursor shows the line that ran at its tick.
+  const std::vector<std::uint32_t>& lines = Stage(bench).history().tickLines;
+  std::size_t other = 1;
+  while (other < lines.size() && (lines[other] == lines[0] || lines[other] == 0)) ++other;
+  ASSERT_LT(other, lines.size());
+  for (const std::size_t tick : {std::size_t{0}, other}) {
+    ASSERT_GE(lines[tick], 1u);
+    EXPECT_TRUE(bench.Automate("cursor" + std::to_string(tick)));
+    EXPECT_EQ(shell->editor()->currentLine, static_cast<std::int32_t>(lines[tick]));
+  }
   PaintMain(bench);
   EXPECT_TRUE(bench.Automate("check:trace-now"));
   Stage(bench).trace().start = Stage(bench).trace().length + 1000;
@@ -281,6 +313,13 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   testing::Stage(*shell).settings().coaching = Coaching::Off;
   EXPECT_TRUE(bench.Automate("check:coach:none"));
   EXPECT_FALSE(bench.Automate("check:coach-focus"));
+
+  // A host-input ticket's spin that never read the host: the limit prompt.
+  testing::Stage(*shell).settings().coaching = Coaching::Automatic;
+  Bench& host_in = OpenTicket("2-01-length-prefix", 1);
+  host_in.SetEditorText("loop: jmp loop\n");
+  host_in.RunToEnd();
+  EXPECT_TRUE(host_in.Automate("check:coach:limit"));
 }
 
 TEST_F(BenchAutomate, TheRegisterPromptHighlightsAKeyOnlyWithoutTheCardPane) {
