@@ -194,6 +194,12 @@ TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
     EXPECT_TRUE(bench.Automate(query)) << query;
   }
   ::testing::internal::GetCapturedStdout();
+  // A view with no size is not drawn, whatever the grid holds.
+  const std::int32_t width = Stage(bench).trace().area.width;
+  Stage(bench).trace().area.width = 0;
+  EXPECT_FALSE(bench.Automate("check:trace"));
+  Stage(bench).trace().area.width = width;
+  EXPECT_TRUE(bench.Automate("check:trace"));
   // The lane's whole name must stand in the grid.
   CellGrid& grid = testing::Stage(*shell).mainGrid();
   const CellRect area = Stage(bench).trace().area;
@@ -236,7 +242,16 @@ TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
   }
   PaintMain(bench);
   EXPECT_TRUE(bench.Automate("check:trace-now"));
-  Stage(bench).trace().start = Stage(bench).trace().length + 1000;
+  TraceView& view = Stage(bench).trace();
+  const std::int64_t last = static_cast<std::int64_t>(Stage(bench).session()->Tick()) - 1;
+  view.start = view.length + 1000;
+  EXPECT_FALSE(bench.Automate("check:trace-now"));
+  view.ShowTick(last);  // a pending request is applied first
+  EXPECT_TRUE(bench.Automate("check:trace-now"));
+  // The tick before the current one must lie inside the window's ends.
+  view.start = last + 1 - view.VisibleTicks();
+  EXPECT_TRUE(bench.Automate("check:trace-now"));
+  view.start = last - view.VisibleTicks();
   EXPECT_FALSE(bench.Automate("check:trace-now"));
 
   ASSERT_GT(Stage(bench).trace().minGap, 0);
