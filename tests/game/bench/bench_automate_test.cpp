@@ -313,6 +313,11 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   EXPECT_TRUE(bench.Automate("check:coach:byte1"));
   EXPECT_FALSE(bench.Automate("check:coach:byte"));
   EXPECT_TRUE(bench.Automate("check:coach-next-line"));
+  shell->editor()->GoToLineColumn(Stage(bench).ghostLine(), 1);
+  EXPECT_FALSE(bench.Automate("check:coach-caret"));  // only for the ghost prompt
+  // A halt last stands on the line the next byte goes to.
+  bench.SetEditorText(comment + "\nhalt\n");
+  EXPECT_TRUE(bench.Automate("check:coach-next-line"));
   bench.SetEditorText(comment + "tx $54\ntx $45\ntx $53\ntx $54\n");
   EXPECT_FALSE(bench.Automate("check:coach-next-line"));
 
@@ -322,6 +327,10 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   Stage(bench).textRect() = CellRect{.x = 2, .y = 4, .width = 60, .height = 20};
   EXPECT_TRUE(bench.Automate("check:coach:halt"));
   EXPECT_TRUE(bench.Automate("check:coach-halt-line"));
+  const std::int32_t halt_line = shell->editor()->CursorLine();
+  shell->editor()->GoToLineColumn(1, 1);
+  EXPECT_FALSE(bench.Automate("check:coach-halt-line"));
+  shell->editor()->GoToLineColumn(halt_line, 1);
   Stage(bench).textRect().height = 5;
   EXPECT_FALSE(bench.Automate("check:coach-halt-line"));
 
