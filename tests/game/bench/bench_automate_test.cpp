@@ -331,6 +331,22 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   shell->editor()->GoToLineColumn(1, 1);
   EXPECT_FALSE(bench.Automate("check:coach-halt-line"));
   shell->editor()->GoToLineColumn(halt_line, 1);
+  // Scrolled so that the halt line is the first one in view, it is on
+  // screen; one row further, it is above the view.
+  PaintMain(bench);
+  CellGrid& grid = testing::Stage(*shell).mainGrid();
+  grid.cellWidth = 8;
+  grid.cellHeight = 16;
+  shell->PlaceEditor();
+  ASSERT_TRUE(shell->editor()->IsVisible());
+  const vx::Rect text = shell->BaseGridRectToDips(grid.CellRectToPixels(Stage(bench).textRect()));
+  const float row = text.height / static_cast<float>(Stage(bench).textRect().height);
+  for (const std::int32_t top : {halt_line - 1, halt_line}) {
+    shell->editor()->scrollY = static_cast<float>(top) * row;
+    ASSERT_EQ(Stage(bench).EditorTopLine(), static_cast<std::uint32_t>(top));
+    EXPECT_EQ(bench.Automate("check:coach-halt-line"), top < halt_line) << top;
+  }
+  shell->editor()->scrollY = 0;
   Stage(bench).textRect().height = 5;
   EXPECT_FALSE(bench.Automate("check:coach-halt-line"));
 
