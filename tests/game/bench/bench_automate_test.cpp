@@ -265,6 +265,8 @@ TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
   EXPECT_TRUE(bench.Automate("check:readable"));
   Stage(bench).trace().minGap = 2;
   EXPECT_FALSE(bench.Automate("check:readable"));
+  Stage(bench).trace().minGap = 0;  // no two bytes to tell apart
+  EXPECT_TRUE(bench.Automate("check:readable"));
 
   bench.SetEditorText("frob a\n");
   EXPECT_FALSE(bench.Automate("check:trace-restart"));
@@ -300,6 +302,13 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   EXPECT_TRUE(bench.Automate("check:coach-ghost"));
   Stage(bench).ghostText() = "tx $99";
   EXPECT_FALSE(bench.Automate("check:coach-ghost"));
+  // The reference's first line counts from its first character that is no
+  // blank or tab, and capitals are folded on both sides.
+  const std::string reference = Ticket(kAutomateCarrier).reference_source;
+  Ticket(kAutomateCarrier).reference_source = "\t TX $54\nhalt\n";
+  Stage(bench).ghostText() = "tx $54";
+  EXPECT_TRUE(bench.Automate("check:coach-ghost"));
+  Ticket(kAutomateCarrier).reference_source = reference;
   Stage(bench).focusShown() = true;
   EXPECT_FALSE(bench.Automate("check:coach-focus"));
 
