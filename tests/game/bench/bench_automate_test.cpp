@@ -193,7 +193,12 @@ TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
     PaintMain(bench);
     EXPECT_TRUE(bench.Automate(query)) << query;
   }
+  // The input check first fits the whole test, from any zoom level.
+  PaintMain(bench);
+  Stage(bench).trace().zoom = kTraceZoomLevelCount - 1;
+  EXPECT_TRUE(bench.Automate("check:trace-input"));
   ::testing::internal::GetCapturedStdout();
+  PaintMain(bench);
   // A view with no size is not drawn, whatever the grid holds.
   const std::int32_t width = Stage(bench).trace().area.width;
   Stage(bench).trace().area.width = 0;
