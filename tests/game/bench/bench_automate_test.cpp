@@ -197,6 +197,11 @@ TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
   PaintMain(bench);
   Stage(bench).trace().zoom = kTraceZoomLevelCount - 1;
   EXPECT_TRUE(bench.Automate("check:trace-input"));
+  // A cursor on tick 0 keeps the view at the start: the cursor then walks a
+  // whole view to the right before the view scrolls.
+  PaintMain(bench);
+  Stage(bench).trace().focus = 0;
+  EXPECT_TRUE(bench.Automate("check:trace-input"));
   ::testing::internal::GetCapturedStdout();
   PaintMain(bench);
   // A view with no size is not drawn, whatever the grid holds.
