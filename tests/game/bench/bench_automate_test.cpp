@@ -193,6 +193,7 @@ TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
     PaintMain(bench);
     EXPECT_TRUE(bench.Automate(query)) << query;
   }
+  ::testing::internal::GetCapturedStdout();
   // The input check first fits the whole test, from any zoom level.
   PaintMain(bench);
   Stage(bench).trace().zoom = kTraceZoomLevelCount - 1;
@@ -202,7 +203,7 @@ TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
   PaintMain(bench);
   Stage(bench).trace().focus = 0;
   EXPECT_TRUE(bench.Automate("check:trace-input"));
-  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Stage(bench).trace().focus, -1);  // the view is reset afterwards
   PaintMain(bench);
   // A view with no size is not drawn, whatever the grid holds.
   const std::int32_t width = Stage(bench).trace().area.width;
