@@ -295,6 +295,10 @@ TEST_F(BenchAutomate, ProgramAndRunQueries) {
   bench.SetEditorText("; nothing\n");
   EXPECT_FALSE(bench.Automate("check:ok"));
   EXPECT_FALSE(bench.Automate("check:error"));
+  // Nothing to run: the restart check does not try, so no refusal is shown.
+  const std::string message = Stage(bench).message();
+  EXPECT_FALSE(bench.Automate("check:trace-restart"));
+  EXPECT_EQ(Stage(bench).message(), message);
 
   bench.SetEditorText("rx a\ntx a\n");
   bench.StartRun();
