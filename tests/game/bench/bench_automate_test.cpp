@@ -194,6 +194,7 @@ TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
     EXPECT_TRUE(bench.Automate(query)) << query;
   }
   ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Stage(bench).session(), nullptr);  // the restart check's run is discarded
   // The input check first fits the whole test, from any zoom level.
   PaintMain(bench);
   Stage(bench).trace().zoom = kTraceZoomLevelCount - 1;
@@ -231,6 +232,34 @@ TEST_F(BenchAutomate, TheUnlockCheckNoticesAStageChangeWithoutARepaint) {
   EXPECT_FALSE(bench.Automate("check:unlock"));
   PaintMain(bench);
   EXPECT_TRUE(bench.Automate("check:unlock"));
+  // At stage 1 the keys gated at stage 0 act, and Fast is still hidden.
+  SetStage(1);
+  PaintMain(bench);
+  EXPECT_TRUE(bench.Automate("check:unlock"));
+  // With vi keys F10 belongs to the editor and is left out.
+  SetStage(0);
+  testing::Stage(*shell).settings().vi_keys = true;
+  PaintMain(bench);
+  EXPECT_TRUE(bench.Automate("check:unlock"));
+  testing::Stage(*shell).settings().vi_keys = false;
+  // Each control shown against its stage breaks the check.
+  const CellRect some{.x = 1, .y = 1, .width = 3, .height = 1};
+  const std::vector<std::pair<std::int32_t, std::function<void(Bench&)>>> breaks = {
+      {2, [](Bench& b) { Stage(b).shownButtons().erase(6); }},  // no Verify
+      {0, [](Bench& b) { Stage(b).shownButtons().insert(1); }},  // Reset
+      {0, [&](Bench& b) { Stage(b).testTabRects().push_back(some); }},
+      {1, [&](Bench& b) { Stage(b).zoomInRect() = some; }},
+      {0, [&](Bench& b) {
+         Stage(b).wide() = true;
+         Stage(b).cardRect() = some;
+       }},
+  };
+  for (std::size_t i = 0; i < breaks.size(); ++i) {
+    SetStage(breaks[i].first);
+    PaintMain(bench);
+    breaks[i].second(bench);
+    EXPECT_FALSE(bench.Automate("check:unlock")) << i;
+  }
 }
 
 TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
