@@ -473,6 +473,13 @@ TEST_F(BenchAutomate, TheFailFitsAndSilentTimeoutLines) {
             "smoke: 1-02-loopback tick limit: 2 and 2 rows of 34 at 80: Test 1 of 6: FAIL. Your program ran 600 ticks "
             "without producing output. Line 2 repeats and never runs rx.\n");
   EXPECT_NE(Stage(bench).source().find("\nspin:   jmp spin"), std::string::npos) << Stage(bench).source();
+  // The widest sentence names the tick before the limit: 999 of 1000 keeps
+  // its width.
+  Ticket(kLoopback).max_ticks = 1000;
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(bench.Automate("check:fail-fits"));
+  const std::string wider = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(wider.rfind("smoke: 1-02-loopback worst failure 234 columns:", 0), 0u) << wider;
 }
 
 TEST_F(BenchAutomate, AReportTooLongForTheRowsIsCutWithAnEllipsis) {
