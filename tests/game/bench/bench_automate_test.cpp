@@ -480,6 +480,16 @@ TEST_F(BenchAutomate, TheFailFitsAndSilentTimeoutLines) {
   EXPECT_TRUE(bench.Automate("check:fail-fits"));
   const std::string wider = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(wider.rfind("smoke: 1-02-loopback worst failure 234 columns:", 0), 0u) << wider;
+  // Ten tests: "9 of 10 passed. Test 10 of 10" is three cells wider.
+  tb::Mission& ticket = Ticket(kLoopback);
+  while (ticket.tests.size() < 10) {
+    ticket.tests.push_back(ticket.tests.front());
+    ticket.reference_runs.push_back(ticket.reference_runs.front());
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(bench.Automate("check:fail-fits"));
+  const std::string ten = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ten.rfind("smoke: 1-02-loopback worst failure 237 columns:", 0), 0u) << ten;
 }
 
 TEST_F(BenchAutomate, AReportTooLongForTheRowsIsCutWithAnEllipsis) {
