@@ -4,6 +4,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/utf.h"
@@ -457,6 +458,22 @@ TEST_F(BenchAutomate, TheStatusCheckPrintsWhyTheRowsAreShort) {
   const std::string printed = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed.rfind("status-full: width " + std::to_string(Stage(bench).messageWidth()) + " room 1 now ", 0), 0u)
       << printed;
+  // At 80 columns the sample takes 3 rows: both it and the current message
+  // must fit.
+  testing::Stage(*shell).settings().coaching = Coaching::Off;
+  Stage(bench).messageWidth() = 80;
+  std::string longMessage;
+  for (int i = 0; i < 80; ++i) longMessage += "word ";
+  const std::vector<std::tuple<std::int32_t, std::string, bool>> cases = {
+      {3, "", true}, {2, "", false}, {3, longMessage, false}};
+  for (const auto& [room, message, fits] : cases) {
+    Stage(bench).messageRowsMax() = room;
+    Stage(bench).message() = message;
+    ::testing::internal::CaptureStdout();
+    const bool holds = bench.Automate("check:status-full");
+    const std::string line = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(holds, fits) << room << " " << message.size() << " " << line;
+  }
 }
 
 TEST_F(BenchAutomate, TheFailFitsAndSilentTimeoutLines) {
