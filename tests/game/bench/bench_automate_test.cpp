@@ -442,6 +442,10 @@ TEST_F(BenchAutomate, CoachLinesHoldOnlyForTheUntouchedStarter) {
 TEST_F(BenchAutomate, TheSilentChecksNeedTests) {
   Bench& bench = OpenTicket(kLoopback, 3);
   PaintMain(bench);
+  const std::int32_t ghost = Stage(bench).ghostLine();
+  Stage(bench).ghostLine() = 0;  // nowhere to put the spin loop
+  EXPECT_FALSE(bench.Automate("check:silent-timeout"));
+  Stage(bench).ghostLine() = ghost;
   tb::Mission& ticket = Ticket(kLoopback);
   ticket.tests.clear();
   ticket.reference_runs.clear();
@@ -490,6 +494,16 @@ TEST_F(BenchAutomate, TheFailFitsAndSilentTimeoutLines) {
             "smoke: 1-02-loopback tick limit: 2 and 2 rows of 34 at 80: Test 1 of 6: FAIL. Your program ran 600 ticks "
             "without producing output. Line 2 repeats and never runs rx.\n");
   EXPECT_NE(Stage(bench).source().find("\nspin:   jmp spin"), std::string::npos) << Stage(bench).source();
+  // At 60 columns the message takes 2 rows, but with the verify prefix 3.
+  Stage(bench).messageWidth() = 60;
+  Stage(bench).messageRowsMax() = 2;
+  ::testing::internal::CaptureStdout();
+  const bool fits = bench.Automate("check:silent-timeout");
+  const std::string narrow = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(fits) << narrow;
+  EXPECT_NE(narrow.find(": 2 and 3 rows of 2 at 60:"), std::string::npos) << narrow;
+  Stage(bench).messageWidth() = 80;
+  Stage(bench).messageRowsMax() = 34;
   // The widest sentence names the tick before the limit: 999 of 1000 keeps
   // its width.
   Ticket(kLoopback).max_ticks = 1000;
