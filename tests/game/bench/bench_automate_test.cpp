@@ -543,6 +543,12 @@ TEST_F(BenchAutomate, TheSilentNormalCheckKeepsThePassingRun) {
   EXPECT_TRUE(bench.Automate("check:silent-normal"));
   const std::string printed = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed, "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 12 core kept, 0 busy kept\n");
+  // A reference that does not pass fails the check.
+  Ticket(kLoopback).reference_source = "halt\n";
+  ::testing::internal::CaptureStdout();
+  const bool broken = bench.Automate("check:silent-normal");
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(broken);
 }
 
 }  // namespace
