@@ -543,12 +543,21 @@ TEST_F(BenchAutomate, TheSilentNormalCheckKeepsThePassingRun) {
   EXPECT_TRUE(bench.Automate("check:silent-normal"));
   const std::string printed = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed, "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 12 core kept, 0 busy kept\n");
-  // A reference that does not pass fails the check.
+  // The last line is left out too when no line feed ends it.
+  Ticket(kLoopback).reference_source = "rx a\ntx a";
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(bench.Automate("check:silent-normal"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 12 core kept, 0 busy kept\n");
+  // A reference that does not pass fails the check; leaving out its only
+  // instruction leaves nothing to run, so only the halt alone (with its
+  // line feed left out) runs the six tests.
   Ticket(kLoopback).reference_source = "halt\n";
   ::testing::internal::CaptureStdout();
   const bool broken = bench.Automate("check:silent-normal");
-  ::testing::internal::GetCapturedStdout();
+  const std::string counts = ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(broken);
+  EXPECT_EQ(counts, "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 6 core kept, 0 busy kept\n");
 }
 
 }  // namespace
