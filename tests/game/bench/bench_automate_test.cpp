@@ -1,6 +1,7 @@
 // The Bench's automation hooks in a Shell that keeps no files, on the
 // shipped tickets: the action commands with their effects, every query once
 // holding and once broken, and the lines the printing queries write.
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
@@ -284,6 +285,22 @@ TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
   PaintMain(bench);
   EXPECT_TRUE(bench.Automate("check:trace-now"));
   TraceView& view = Stage(bench).trace();
+  // Halfway through the longest test at the closest zoom, the view follows
+  // the tick out of its start.
+  const std::vector<tb::ReferenceRun>& runs = Ticket(kLoopback).reference_runs;
+  const auto longest = std::max_element(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+    return a.ticks < b.ticks;
+  });
+  EXPECT_TRUE(bench.Automate("test" + std::to_string(longest - runs.begin() + 1)));
+  PaintMain(bench, 60);  // a narrow view
+  view.zoom = 0;
+  EXPECT_TRUE(bench.Automate("half"));
+  const std::int64_t half = static_cast<std::int64_t>(Stage(bench).session()->Tick());
+  ASSERT_GT(half, view.VisibleTicks());
+  EXPECT_GT(view.start, 0);
+  EXPECT_TRUE(half >= view.start && half < view.start + view.VisibleTicks()) << view.start;
+  EXPECT_TRUE(bench.Automate("run"));
+  PaintMain(bench);
   const std::int64_t last = static_cast<std::int64_t>(Stage(bench).session()->Tick()) - 1;
   view.start = view.length + 1000;
   EXPECT_FALSE(bench.Automate("check:trace-now"));
