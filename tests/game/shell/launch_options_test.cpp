@@ -77,6 +77,10 @@ TEST(LaunchOptions, TextSizeClosedCountAndFlags) {
   EXPECT_EQ(o.capturePath, "a.png");
   EXPECT_EQ(o.scene, "splash");
   EXPECT_TRUE(o.IsAutomation());
+  // A value is consumed even when it reads like an option.
+  const LaunchOptions taken = Parse({"--scene", "--smoke"});
+  EXPECT_EQ(taken.scene, "--smoke");
+  EXPECT_FALSE(taken.smoke);
 }
 
 TEST(LaunchOptions, CaptureDelayInEffect) {
