@@ -58,7 +58,8 @@ TEST(LaunchOptions, TextSizeClosedCountAndFlags) {
   const Case cases[] = {
       {{"--text", "large"}, kLarge, -1}, {{"--text", "normal"}, TextSize::Normal, -1}, {{"--text", "LARGE"}, kNone, -1},
       {{"--text"}, kNone, -1},           {{"--closed", "0"}, kNone, 0},               {{"--closed", "-3"}, kNone, 0},
-      {{"--closed", "7"}, kNone, 7},     {{"--fresh"}, kNone, 0},                     {{"--closed", "5", "--fresh"}, kNone, 0},
+      {{"--closed", "7"}, kNone, 7},     {{"--closed", "1"}, kNone, 1},               {{"--fresh"}, kNone, 0},
+      {{"--closed", "5", "--fresh"}, kNone, 0},
   };
   for (const Case& c : cases) {
     const LaunchOptions o = Parse(c.words);
