@@ -1,9 +1,11 @@
 // The Bench's automation hooks in a Shell that keeps no files, on the
 // shipped tickets: the action commands with their effects, every query once
 // holding and once broken, and the lines the printing queries write.
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/utf.h"
@@ -97,6 +99,9 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
          EXPECT_EQ(Stage(b).session()->Tick(), first.ticks / 2 + 1);
          EXPECT_EQ(Stage(b).message(), "Paused at tick " + std::to_string(first.ticks / 2 + 1) + ".");
          EXPECT_EQ(Stage(b).nextLine(), Stage(b).session()->CurrentLine());
+         EXPECT_EQ(shell->editor()->currentLine, Stage(b).nextLine());
+         EXPECT_FALSE(Stage(b).messageIsFailure());
+         EXPECT_EQ(Stage(b).trace().focus, -1);  // the view follows the tick, not a cursor
        }},
       {"verify", true, [](Bench& b, auto&) { EXPECT_TRUE(Stage(b).verifying()); }},
       {"notes", true, [](Bench& b, auto&) { EXPECT_EQ(Stage(b).specJump(), -2); }},
@@ -113,6 +118,7 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
          ASSERT_FALSE(journal.empty());
          EXPECT_EQ(journal.back().rfind("binder ", 0), 0u) << journal.back();
        }},
+      {"coach:", true, [](Bench& b, auto&) { EXPECT_NE(Stage(b).source(), kEcho); }},  // an empty event too
       {"coach:solved", true,
        [](Bench& b, auto&) { EXPECT_EQ(Stage(b).source(), "; Read a byte, send it back.\nrx a\ntx a"); }},
       {"vi-normal", false, [](Bench&, auto&) {}},
@@ -132,6 +138,7 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
     ASSERT_GE(Stage(bench).ghostLine(), 1);
     bench.SetEditorText(kEcho);
     if (c.command == "spec") Stage(bench).sidePane() = 1;
+    if (c.command == "half") Stage(bench).trace().focus = 3;
     journal.clear();
     EXPECT_EQ(bench.Automate(c.command), c.answer);
     c.effect(bench, journal);
@@ -146,8 +153,20 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
 TEST_F(BenchAutomate, ViCommandsFeedTheEditorWhenItsViKeysAreOn) {
   Bench& bench = OpenTicket(kLoopback, 3);
   shell->editor()->viEnabled = 1;
+  PaintMain(bench);
+  shell->PlaceEditor();
+  ASSERT_TRUE(shell->editor()->IsVisible());
+  shell->SetEditorFocus(false);
+  ASSERT_FALSE(shell->editorFocused());
   EXPECT_TRUE(bench.Automate("vi-normal"));
+  EXPECT_TRUE(shell->editorFocused());
   EXPECT_TRUE(shell->editor()->viState.commandText.empty());
+  // Insert mode before the cursor, which stays where it was.
+  shell->editor()->SetSelection(0, 0);
+  EXPECT_TRUE(bench.Automate("vi-insert"));
+  EXPECT_EQ(shell->editor()->viState.mode, static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Insert));
+  EXPECT_EQ(shell->editor()->cursor, 0u);
+  shell->editor()->HandleViInput(27);
   EXPECT_TRUE(bench.Automate("vi-line=w"));
   EXPECT_EQ(shell->editor()->viState.commandText, L"w");
 }
@@ -155,7 +174,7 @@ TEST_F(BenchAutomate, ViCommandsFeedTheEditorWhenItsViKeysAreOn) {
 TEST_F(BenchAutomate, AnUnknownTicketAnswersEverythingFalse) {
   Bench& bench = OpenTicket("bench:msg", 3);
   ASSERT_EQ(Stage(bench).mission(), nullptr);
-  for (const char* command : {"text:rx a\n", "reference", "run", "half", "verify", "binder", "hints", "cursor5",
+  for (const char* command : {"text:rx a\n", "reference", "card", "run", "half", "verify", "binder", "hints", "cursor5",
                               "test1", "break3", "zoomin", "whole", "check:running", "check:coach:none",
                               "check:unlock", "check:trace", "check:ok", "check:error", "check:readable"}) {
     EXPECT_FALSE(bench.Automate(command)) << command;
@@ -177,6 +196,29 @@ TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
     EXPECT_TRUE(bench.Automate(query)) << query;
   }
   ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Stage(bench).session(), nullptr);  // the restart check's run is discarded
+  // The input check first fits the whole test, from any zoom level.
+  PaintMain(bench);
+  Stage(bench).trace().zoom = kTraceZoomLevelCount - 1;
+  EXPECT_TRUE(bench.Automate("check:trace-input"));
+  // A cursor on tick 0 keeps the view at the start: the cursor then walks a
+  // whole view to the right before the view scrolls.
+  PaintMain(bench);
+  Stage(bench).trace().focus = 0;
+  EXPECT_TRUE(bench.Automate("check:trace-input"));
+  EXPECT_EQ(Stage(bench).trace().focus, -1);  // the view is reset afterwards
+  PaintMain(bench);
+  // A view with no size is not drawn, whatever the grid holds.
+  const std::int32_t width = Stage(bench).trace().area.width;
+  Stage(bench).trace().area.width = 0;
+  EXPECT_FALSE(bench.Automate("check:trace"));
+  Stage(bench).trace().area.width = width;
+  EXPECT_TRUE(bench.Automate("check:trace"));
+  // The lane's whole name must stand in the grid.
+  CellGrid& grid = testing::Stage(*shell).mainGrid();
+  const CellRect area = Stage(bench).trace().area;
+  grid.cells[static_cast<std::size_t>(area.y * grid.columns + area.x + 6)].codePoint = 'Y';
+  EXPECT_FALSE(bench.Automate("check:trace"));
   PaintMain(bench, 99);
   EXPECT_FALSE(bench.Automate("check:wide"));
 }
@@ -192,6 +234,34 @@ TEST_F(BenchAutomate, TheUnlockCheckNoticesAStageChangeWithoutARepaint) {
   EXPECT_FALSE(bench.Automate("check:unlock"));
   PaintMain(bench);
   EXPECT_TRUE(bench.Automate("check:unlock"));
+  // At stage 1 the keys gated at stage 0 act, and Fast is still hidden.
+  SetStage(1);
+  PaintMain(bench);
+  EXPECT_TRUE(bench.Automate("check:unlock"));
+  // With vi keys F10 belongs to the editor and is left out.
+  SetStage(0);
+  testing::Stage(*shell).settings().vi_keys = true;
+  PaintMain(bench);
+  EXPECT_TRUE(bench.Automate("check:unlock"));
+  testing::Stage(*shell).settings().vi_keys = false;
+  // Each control shown against its stage breaks the check.
+  const CellRect some{.x = 1, .y = 1, .width = 3, .height = 1};
+  const std::vector<std::pair<std::int32_t, std::function<void(Bench&)>>> breaks = {
+      {2, [](Bench& b) { Stage(b).shownButtons().erase(6); }},  // no Verify
+      {0, [](Bench& b) { Stage(b).shownButtons().insert(1); }},  // Reset
+      {0, [&](Bench& b) { Stage(b).testTabRects().push_back(some); }},
+      {1, [&](Bench& b) { Stage(b).zoomInRect() = some; }},
+      {0, [&](Bench& b) {
+         Stage(b).wide() = true;
+         Stage(b).cardRect() = some;
+       }},
+  };
+  for (std::size_t i = 0; i < breaks.size(); ++i) {
+    SetStage(breaks[i].first);
+    PaintMain(bench);
+    breaks[i].second(bench);
+    EXPECT_FALSE(bench.Automate("check:unlock")) << i;
+  }
 }
 
 TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
@@ -202,9 +272,44 @@ TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
   EXPECT_FALSE(bench.Automate("check:trace-input"));
 
   EXPECT_TRUE(bench.Automate("run"));
+  // The cursor shows the line that ran at its tick.
+  const std::vector<std::uint32_t>& lines = Stage(bench).history().tickLines;
+  std::size_t other = 1;
+  while (other < lines.size() && (lines[other] == lines[0] || lines[other] == 0)) ++other;
+  ASSERT_LT(other, lines.size());
+  for (const std::size_t tick : {std::size_t{0}, other}) {
+    ASSERT_GE(lines[tick], 1u);
+    EXPECT_TRUE(bench.Automate("cursor" + std::to_string(tick)));
+    EXPECT_EQ(shell->editor()->currentLine, static_cast<std::int32_t>(lines[tick]));
+  }
   PaintMain(bench);
   EXPECT_TRUE(bench.Automate("check:trace-now"));
-  Stage(bench).trace().start = Stage(bench).trace().length + 1000;
+  TraceView& view = Stage(bench).trace();
+  // Halfway through the longest test at the closest zoom, the view follows
+  // the tick out of its start.
+  const std::vector<tb::ReferenceRun>& runs = Ticket(kLoopback).reference_runs;
+  const auto longest = std::max_element(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+    return a.ticks < b.ticks;
+  });
+  EXPECT_TRUE(bench.Automate("test" + std::to_string(longest - runs.begin() + 1)));
+  PaintMain(bench, 60);  // a narrow view
+  view.zoom = 0;
+  EXPECT_TRUE(bench.Automate("half"));
+  const std::int64_t half = static_cast<std::int64_t>(Stage(bench).session()->Tick());
+  ASSERT_GT(half, view.VisibleTicks());
+  EXPECT_GT(view.start, 0);
+  EXPECT_TRUE(half >= view.start && half < view.start + view.VisibleTicks()) << view.start;
+  EXPECT_TRUE(bench.Automate("run"));
+  PaintMain(bench);
+  const std::int64_t last = static_cast<std::int64_t>(Stage(bench).session()->Tick()) - 1;
+  view.start = view.length + 1000;
+  EXPECT_FALSE(bench.Automate("check:trace-now"));
+  view.ShowTick(last);  // a pending request is applied first
+  EXPECT_TRUE(bench.Automate("check:trace-now"));
+  // The tick before the current one must lie inside the window's ends.
+  view.start = last + 1 - view.VisibleTicks();
+  EXPECT_TRUE(bench.Automate("check:trace-now"));
+  view.start = last - view.VisibleTicks();
   EXPECT_FALSE(bench.Automate("check:trace-now"));
 
   ASSERT_GT(Stage(bench).trace().minGap, 0);
@@ -218,6 +323,8 @@ TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
   EXPECT_TRUE(bench.Automate("check:readable"));
   Stage(bench).trace().minGap = 2;
   EXPECT_FALSE(bench.Automate("check:readable"));
+  Stage(bench).trace().minGap = 0;  // no two bytes to tell apart
+  EXPECT_TRUE(bench.Automate("check:readable"));
 
   bench.SetEditorText("frob a\n");
   EXPECT_FALSE(bench.Automate("check:trace-restart"));
@@ -235,6 +342,10 @@ TEST_F(BenchAutomate, ProgramAndRunQueries) {
   bench.SetEditorText("; nothing\n");
   EXPECT_FALSE(bench.Automate("check:ok"));
   EXPECT_FALSE(bench.Automate("check:error"));
+  // Nothing to run: the restart check does not try, so no refusal is shown.
+  const std::string message = Stage(bench).message();
+  EXPECT_FALSE(bench.Automate("check:trace-restart"));
+  EXPECT_EQ(Stage(bench).message(), message);
 
   bench.SetEditorText("rx a\ntx a\n");
   bench.StartRun();
@@ -253,6 +364,13 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   EXPECT_TRUE(bench.Automate("check:coach-ghost"));
   Stage(bench).ghostText() = "tx $99";
   EXPECT_FALSE(bench.Automate("check:coach-ghost"));
+  // The reference's first line counts from its first character that is no
+  // blank or tab, and capitals are folded on both sides.
+  const std::string reference = Ticket(kAutomateCarrier).reference_source;
+  Ticket(kAutomateCarrier).reference_source = "\t TX $54\nhalt\n";
+  Stage(bench).ghostText() = "tx $54";
+  EXPECT_TRUE(bench.Automate("check:coach-ghost"));
+  Ticket(kAutomateCarrier).reference_source = reference;
   Stage(bench).focusShown() = true;
   EXPECT_FALSE(bench.Automate("check:coach-focus"));
 
@@ -266,6 +384,11 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   EXPECT_TRUE(bench.Automate("check:coach:byte1"));
   EXPECT_FALSE(bench.Automate("check:coach:byte"));
   EXPECT_TRUE(bench.Automate("check:coach-next-line"));
+  shell->editor()->GoToLineColumn(Stage(bench).ghostLine(), 1);
+  EXPECT_FALSE(bench.Automate("check:coach-caret"));  // only for the ghost prompt
+  // A halt last stands on the line the next byte goes to.
+  bench.SetEditorText(comment + "\nhalt\n");
+  EXPECT_TRUE(bench.Automate("check:coach-next-line"));
   bench.SetEditorText(comment + "tx $54\ntx $45\ntx $53\ntx $54\n");
   EXPECT_FALSE(bench.Automate("check:coach-next-line"));
 
@@ -275,12 +398,39 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   Stage(bench).textRect() = CellRect{.x = 2, .y = 4, .width = 60, .height = 20};
   EXPECT_TRUE(bench.Automate("check:coach:halt"));
   EXPECT_TRUE(bench.Automate("check:coach-halt-line"));
+  const std::int32_t halt_line = shell->editor()->CursorLine();
+  shell->editor()->GoToLineColumn(1, 1);
+  EXPECT_FALSE(bench.Automate("check:coach-halt-line"));
+  shell->editor()->GoToLineColumn(halt_line, 1);
+  // Scrolled so that the halt line is the first one in view, it is on
+  // screen; one row further, it is above the view.
+  PaintMain(bench);
+  CellGrid& grid = testing::Stage(*shell).mainGrid();
+  grid.cellWidth = 8;
+  grid.cellHeight = 16;
+  shell->PlaceEditor();
+  ASSERT_TRUE(shell->editor()->IsVisible());
+  const vx::Rect text = shell->BaseGridRectToDips(grid.CellRectToPixels(Stage(bench).textRect()));
+  const float row = text.height / static_cast<float>(Stage(bench).textRect().height);
+  for (const std::int32_t top : {halt_line - 1, halt_line}) {
+    shell->editor()->scrollY = static_cast<float>(top) * row;
+    ASSERT_EQ(Stage(bench).EditorTopLine(), static_cast<std::uint32_t>(top));
+    EXPECT_EQ(bench.Automate("check:coach-halt-line"), top < halt_line) << top;
+  }
+  shell->editor()->scrollY = 0;
   Stage(bench).textRect().height = 5;
   EXPECT_FALSE(bench.Automate("check:coach-halt-line"));
 
   testing::Stage(*shell).settings().coaching = Coaching::Off;
   EXPECT_TRUE(bench.Automate("check:coach:none"));
   EXPECT_FALSE(bench.Automate("check:coach-focus"));
+
+  // A host-input ticket's spin that never read the host: the limit prompt.
+  testing::Stage(*shell).settings().coaching = Coaching::Automatic;
+  Bench& host_in = OpenTicket("2-01-length-prefix", 1);
+  host_in.SetEditorText("loop: jmp loop\n");
+  host_in.RunToEnd();
+  EXPECT_TRUE(host_in.Automate("check:coach:limit"));
 }
 
 TEST_F(BenchAutomate, TheRegisterPromptHighlightsAKeyOnlyWithoutTheCardPane) {
@@ -309,6 +459,10 @@ TEST_F(BenchAutomate, CoachLinesHoldOnlyForTheUntouchedStarter) {
 TEST_F(BenchAutomate, TheSilentChecksNeedTests) {
   Bench& bench = OpenTicket(kLoopback, 3);
   PaintMain(bench);
+  const std::int32_t ghost = Stage(bench).ghostLine();
+  Stage(bench).ghostLine() = 0;  // nowhere to put the spin loop
+  EXPECT_FALSE(bench.Automate("check:silent-timeout"));
+  Stage(bench).ghostLine() = ghost;
   tb::Mission& ticket = Ticket(kLoopback);
   ticket.tests.clear();
   ticket.reference_runs.clear();
@@ -325,6 +479,22 @@ TEST_F(BenchAutomate, TheStatusCheckPrintsWhyTheRowsAreShort) {
   const std::string printed = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed.rfind("status-full: width " + std::to_string(Stage(bench).messageWidth()) + " room 1 now ", 0), 0u)
       << printed;
+  // At 80 columns the sample takes 3 rows: both it and the current message
+  // must fit.
+  testing::Stage(*shell).settings().coaching = Coaching::Off;
+  Stage(bench).messageWidth() = 80;
+  std::string longMessage;
+  for (int i = 0; i < 80; ++i) longMessage += "word ";
+  const std::vector<std::tuple<std::int32_t, std::string, bool>> cases = {
+      {3, "", true}, {2, "", false}, {3, longMessage, false}};
+  for (const auto& [room, message, fits] : cases) {
+    Stage(bench).messageRowsMax() = room;
+    Stage(bench).message() = message;
+    ::testing::internal::CaptureStdout();
+    const bool holds = bench.Automate("check:status-full");
+    const std::string line = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(holds, fits) << room << " " << message.size() << " " << line;
+  }
 }
 
 TEST_F(BenchAutomate, TheFailFitsAndSilentTimeoutLines) {
@@ -341,6 +511,33 @@ TEST_F(BenchAutomate, TheFailFitsAndSilentTimeoutLines) {
             "smoke: 1-02-loopback tick limit: 2 and 2 rows of 34 at 80: Test 1 of 6: FAIL. Your program ran 600 ticks "
             "without producing output. Line 2 repeats and never runs rx.\n");
   EXPECT_NE(Stage(bench).source().find("\nspin:   jmp spin"), std::string::npos) << Stage(bench).source();
+  // At 60 columns the message takes 2 rows, but with the verify prefix 3.
+  Stage(bench).messageWidth() = 60;
+  Stage(bench).messageRowsMax() = 2;
+  ::testing::internal::CaptureStdout();
+  const bool fits = bench.Automate("check:silent-timeout");
+  const std::string narrow = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(fits) << narrow;
+  EXPECT_NE(narrow.find(": 2 and 3 rows of 2 at 60:"), std::string::npos) << narrow;
+  Stage(bench).messageWidth() = 80;
+  Stage(bench).messageRowsMax() = 34;
+  // The widest sentence names the tick before the limit: 999 of 1000 keeps
+  // its width.
+  Ticket(kLoopback).max_ticks = 1000;
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(bench.Automate("check:fail-fits"));
+  const std::string wider = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(wider.rfind("smoke: 1-02-loopback worst failure 234 columns:", 0), 0u) << wider;
+  // Ten tests: "9 of 10 passed. Test 10 of 10" is three cells wider.
+  tb::Mission& ticket = Ticket(kLoopback);
+  while (ticket.tests.size() < 10) {
+    ticket.tests.push_back(ticket.tests.front());
+    ticket.reference_runs.push_back(ticket.reference_runs.front());
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(bench.Automate("check:fail-fits"));
+  const std::string ten = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ten.rfind("smoke: 1-02-loopback worst failure 237 columns:", 0), 0u) << ten;
 }
 
 TEST_F(BenchAutomate, AReportTooLongForTheRowsIsCutWithAnEllipsis) {
@@ -363,6 +560,21 @@ TEST_F(BenchAutomate, TheSilentNormalCheckKeepsThePassingRun) {
   EXPECT_TRUE(bench.Automate("check:silent-normal"));
   const std::string printed = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed, "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 12 core kept, 0 busy kept\n");
+  // The last line is left out too when no line feed ends it.
+  Ticket(kLoopback).reference_source = "rx a\ntx a";
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(bench.Automate("check:silent-normal"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 12 core kept, 0 busy kept\n");
+  // A reference that does not pass fails the check; leaving out its only
+  // instruction leaves nothing to run, so only the halt alone (with its
+  // line feed left out) runs the six tests.
+  Ticket(kLoopback).reference_source = "halt\n";
+  ::testing::internal::CaptureStdout();
+  const bool broken = bench.Automate("check:silent-normal");
+  const std::string counts = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(broken);
+  EXPECT_EQ(counts, "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 6 core kept, 0 busy kept\n");
 }
 
 }  // namespace

@@ -50,15 +50,18 @@ const LineCase kLines[] = {
     {L"b mov", {{0, 1, 2}, {2, 3, 1}}},
     {L"MOV A, Clk", {{0, 3, 1}, {4, 1, 2}, {5, 1, 8}, {7, 3, 2}}},
     {L"DEF x 1", {{0, 3, 10}, {4, 1, 11}, {6, 1, 4}}},
+    {L"def tx 1", {{0, 3, 10}, {4, 2, 11}, {7, 1, 4}}},  // the directive takes the mnemonic's place
     {L"Def x", {{0, 3, 11}, {4, 1, 11}}},
     // A non-ASCII letter makes a word that names nothing.
     {L"mov\u00e9 a", {{0, 4, 11}, {5, 1, 2}}},
     {L"tx \u00e9", {{0, 2, 1}, {3, 1, 11}}},
+    {L"tx \u0161", {{0, 2, 1}, {3, 1, 11}}},  // no register, though its low byte is "a"
     // Unclosed literals run to the end of the line and no further.
     {L"tx 'a", {{0, 2, 1}, {3, 2, 6}}},
     {L"tx '\\'", {{0, 2, 1}, {3, 3, 6}}},
     {L"tx 'a\\", {{0, 2, 1}, {3, 3, 6}}},
     {L"tx '\\n' ;", {{0, 2, 1}, {3, 4, 6}, {8, 1, 7}}},
+    {L"tx '\\'' ;", {{0, 2, 1}, {3, 4, 6}, {8, 1, 7}}},
     // Numbers take letters, digits and "_"; a point ends them.
     {L"mov a, 0x1F", {{0, 3, 1}, {4, 1, 2}, {5, 1, 8}, {7, 4, 4}}},
     {L"mov a, %1010_0101", {{0, 3, 1}, {4, 1, 2}, {5, 1, 8}, {7, 10, 4}}},
@@ -151,10 +154,12 @@ TEST(CompleteCardWord, MnemonicsRegistersThenLabels) {
                                                     {L"count", L"label", 11},
                                                     {L"copy", L"label", 11}}));
   EXPECT_EQ(Complete(L"mo", L""), (std::vector<Item>{{L"mov", L"mov dst, src", 1}}));
+  EXPECT_EQ(Complete(L"rx", L""), (std::vector<Item>{{L"rxn", L"register", 2}}));  // the last register
   EXPECT_TRUE(Complete(L"mov", L"").empty());
   EXPECT_TRUE(Complete(L"", text).empty());
   EXPECT_EQ(Complete(L"cou", text), (std::vector<Item>{{L"count", L"label", 11}, {L"count", L"label", 11}}));
   EXPECT_TRUE(Complete(L"cn", text).empty());  // a blank before its colon
+  EXPECT_EQ(Complete(L"2", L"2nd:"), (std::vector<Item>{{L"2nd", L"label", 11}}));  // a digit may start one
 }
 
 }  // namespace

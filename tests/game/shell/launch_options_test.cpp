@@ -58,7 +58,8 @@ TEST(LaunchOptions, TextSizeClosedCountAndFlags) {
   const Case cases[] = {
       {{"--text", "large"}, kLarge, -1}, {{"--text", "normal"}, TextSize::Normal, -1}, {{"--text", "LARGE"}, kNone, -1},
       {{"--text"}, kNone, -1},           {{"--closed", "0"}, kNone, 0},               {{"--closed", "-3"}, kNone, 0},
-      {{"--closed", "7"}, kNone, 7},     {{"--fresh"}, kNone, 0},                     {{"--closed", "5", "--fresh"}, kNone, 0},
+      {{"--closed", "7"}, kNone, 7},     {{"--closed", "1"}, kNone, 1},               {{"--fresh"}, kNone, 0},
+      {{"--closed", "5", "--fresh"}, kNone, 0},
   };
   for (const Case& c : cases) {
     const LaunchOptions o = Parse(c.words);
@@ -77,6 +78,10 @@ TEST(LaunchOptions, TextSizeClosedCountAndFlags) {
   EXPECT_EQ(o.capturePath, "a.png");
   EXPECT_EQ(o.scene, "splash");
   EXPECT_TRUE(o.IsAutomation());
+  // A value is consumed even when it reads like an option.
+  const LaunchOptions taken = Parse({"--scene", "--smoke"});
+  EXPECT_EQ(taken.scene, "--smoke");
+  EXPECT_FALSE(taken.smoke);
 }
 
 TEST(LaunchOptions, CaptureDelayInEffect) {

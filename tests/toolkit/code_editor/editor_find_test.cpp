@@ -178,7 +178,12 @@ TEST(EditorFind, EscapeClosesAndOldMatchesReturnAfterAnEdit) {
   editor->OnKeyDown(Key('F', kModCtrl));
   Type(*editor, L"ab");
   EXPECT_EQ(editor->findMatches.size(), 2u);
+  // Escape hands the keyboard back to the editor itself.
+  testing::FocusHost host;
+  editor->SetHeadlessHost(&host);
   EXPECT_TRUE(editor->OnKeyDown(Key(27)));
+  EXPECT_EQ(host.FocusedElement(), editor.get());
+  editor->SetHeadlessHost(nullptr);
   EXPECT_FALSE(editor->findOpen);
   EXPECT_TRUE(editor->findMatches.empty());
   EXPECT_EQ(editor->findQuery, L"ab");

@@ -5,8 +5,11 @@
 // states, token colours and the contrast rule for text on highlights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/toolkit/code_editor/editor_fixture.h"
@@ -85,6 +88,16 @@ TEST(EditorPaint, SelectionSliverAndLineFeedTail) {
   ASSERT_EQ(fills.size(), 2u);
   ExpectRect(fills[0], 0, 0, 2.6f * cell, row);
   ExpectRect(fills[1], 0, row, 1, row);
+  // vi's Visual mode selects the cell under the cursor, with the anchor on it.
+  editor->SetViMode(true);
+  editor->SetSelection(1, 1);
+  editor->HandleViInput('v');
+  ASSERT_EQ(editor->anchor, editor->cursor);
+  Painted visual;
+  Paint(*editor, visual);
+  fills = visual.Rects(CurrentTheme().EditorSelectionInactive);
+  ASSERT_EQ(fills.size(), 1u);
+  ExpectRect(fills[0], cell, 0, cell, row);
 }
 
 TEST(EditorPaint, CurrentLineBandVanishesWithASelection) {
@@ -114,6 +127,15 @@ TEST(EditorPaint, BracketsInsideTheSelectionTakeTheSelectionTextColour) {
   Painted outside;
   Paint(*editor, outside);
   EXPECT_EQ(outside.Rects(theme.EditorMarker).size(), 2u);
+  // The fills move with the view.
+  const float cell = editor->charWidth;
+  editor->scrollX = cell;
+  Painted scrolled;
+  Paint(*editor, scrolled);
+  std::vector<PrimitiveRecord> fills = scrolled.Rects(theme.EditorMarker);
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_FLOAT_EQ(std::min(fills[0].geometry[0], fills[1].geometry[0]), 3 * cell);
+  editor->scrollX = 0;
   // Inside it, neither is filled and every piece is drawn in the selection's
   // text colour, not the token's.
   editor->SetSelection(0, 3);
@@ -128,6 +150,43 @@ TEST(EditorPaint, BracketsInsideTheSelectionTakeTheSelectionTextColour) {
       {L"]", PackColor(theme.TextOnSelection)},
       {L" []", PackColor(theme.Syntax1)}};
   EXPECT_EQ(texts, expected);
+}
+
+TEST(EditorPaint, RowPiecesAndTheirColoursOnHighlights) {
+  // A dark selection on black, where both text colours read equally well
+  // (the choice goes to the selection's own), and a white bracket fill on
+  // which neither does (black text, judged on the fill, not the background).
+  const Theme saved = CurrentTheme();
+  Theme t = saved;
+  const Color black{0, 0, 0, 1};
+  t.EditorBackground = black;
+  t.EditorSelection = t.EditorSelectionInactive = {0, 0, 0.2f, 1};
+  t.EditorMarker = {1, 1, 1, 1};
+  t.Text = {1, 1, 1, 1};
+  t.TextOnSelection = {1, 1, 1, 0.8f};
+  SetTheme(t);
+  struct Case {
+    std::wstring text;
+    std::uint64_t anchor, cursor;
+    std::vector<std::pair<std::wstring, Color>> pieces;
+  };
+  const std::vector<Case> cases = {
+      {L"[a]b", 4, 3, {{L"[", black}, {L"a", t.Text}, {L"]", black}, {L"b", t.TextOnSelection}}},
+      {L"abcd", 1, 3, {{L"a", t.Text}, {L"bc", t.TextOnSelection}, {L"d", t.Text}}},
+      {L"ax\ty", 1, 4, {{L"a", t.Text}, {L"x  y", t.TextOnSelection}}},  // the tab from column 2
+  };
+  for (const Case& c : cases) {
+    auto editor = MakeEditor(c.text);
+    editor->SetBracketPairs(L"[", L"]");
+    editor->SetTabWidth(4);
+    editor->SetSelection(c.anchor, c.cursor);
+    Painted painted;
+    Paint(*editor, painted);
+    std::vector<std::pair<std::wstring, std::uint32_t>> expected;
+    for (const auto& [piece, colour] : c.pieces) expected.push_back({piece, PackColor(colour)});
+    EXPECT_EQ(painted.Texts(), expected) << c.anchor << "-" << c.cursor;
+  }
+  SetTheme(saved);
 }
 
 TEST(EditorPaint, TheCaretOnlyWithFocus) {
@@ -187,6 +246,37 @@ TEST(EditorPaint, FindBarStatus) {
   Painted none;
   Paint(*editor, none);
   EXPECT_TRUE(none.HasText(L"No results"));
+  // Cells narrower than a DIP still show a match a DIP wide.
+  editor->SetFindQuery(L"b");
+  editor->fontSize = 1;
+  Painted tiny;
+  Paint(*editor, tiny);
+  ASSERT_LT(editor->charWidth, 1.0f);
+  std::vector<PrimitiveRecord> slim = tiny.Rects(CurrentTheme().FindMatch);
+  ASSERT_EQ(slim.size() + tiny.Rects(CurrentTheme().FindMatchCurrent).size(), 2u);
+  ASSERT_FALSE(slim.empty());
+  EXPECT_FLOAT_EQ(slim[0].geometry[2], 1.0f);
+}
+
+TEST(EditorPaint, AMatchAcrossAWrapIsCutAtEachRowsEnd) {
+  auto editor = MakeEditor(std::wstring(60, L'a'), 20);
+  editor->SetWordWrap(true);
+  Painted measure;
+  Paint(*editor, measure);
+  const std::uint64_t width = editor->displayRows[0].length;
+  editor->SetFindQuery(std::wstring(width - 1, L'a'));  // the second match crosses the first row's end
+  Painted painted;
+  Paint(*editor, painted);
+  const float cell = editor->charWidth;
+  std::size_t fills = 0;
+  for (const Color& colour : {CurrentTheme().FindMatch, CurrentTheme().FindMatchCurrent}) {
+    for (const PrimitiveRecord& r : painted.Rects(colour)) {
+      ++fills;
+      const auto row = static_cast<std::size_t>(std::lround(r.geometry[1] / editor->lineHeight));
+      EXPECT_LE(r.geometry[0] + r.geometry[2], static_cast<float>(editor->displayRows[row].length) * cell + 0.01f);
+    }
+  }
+  EXPECT_GE(fills, 3u);
 }
 
 TEST(EditorPaint, TheFindBarsRowsStayAboveTheText) {
@@ -278,6 +368,16 @@ TEST(EditorPaint, GutterMarkersAndUnderlines) {
       {L"b", PackColor(theme.Text)},       {L"c", PackColor(theme.Accent)}};
   EXPECT_EQ(painted.Texts(), expected);
   const float gutter = editor->GutterWidth();
+  // Numbers stand right-aligned a cell and a half short of the separator,
+  // clipped to the gutter.
+  for (const PrimitiveRecord& r : painted.recorder.Records()) {
+    if (r.kind != PrimitiveKind::Text || r.geometry[0] != 0) continue;
+    const render::TextRunRecord& run = painted.recorder.TextRuns()[r.aux];
+    EXPECT_EQ((run.flags >> 3) & 3, 2);
+    EXPECT_FLOAT_EQ(r.geometry[2], gutter - 1.5f * editor->charWidth);
+    const Rect clip = painted.recorder.ClipRects()[r.clip_id];
+    EXPECT_FLOAT_EQ(clip.x + clip.width, gutter);
+  }
   std::vector<PrimitiveRecord> marked = painted.Rects(theme.EditorMarkedLine);
   ASSERT_EQ(marked.size(), 1u);
   EXPECT_FLOAT_EQ(marked[0].geometry[0], gutter);
@@ -316,10 +416,11 @@ TEST(EditorPaint, GutterMarkersAndUnderlines) {
 }
 
 TEST(EditorPaint, AnnotationDotsTakeTheirSeverityColour) {
-  auto editor = MakeEditor(L"a\nb");
+  auto editor = MakeEditor(L"abcd\nb");
   editor->SetShowLineNumbers(true);
-  editor->SetLineAnnotations({{.line = 1, .column = 1, .length = 1, .severity = kAnnotationWarning, .message = L"w"},
-                              {.line = 2, .column = 1, .length = 1, .severity = 2, .message = L"i"},
+  editor->SetFontSize(8);  // cells narrow enough for the smallest dot
+  editor->SetLineAnnotations({{.line = 1, .column = 2, .length = 3, .severity = kAnnotationWarning, .message = L"w"},
+                              {.line = 2, .column = 1, .length = 0, .severity = 2, .message = L"i"},
                               {.line = 0, .column = 1, .length = 1, .severity = kAnnotationError, .message = L"e"}});
   const Theme& theme = CurrentTheme();
   Painted painted;
@@ -330,6 +431,28 @@ TEST(EditorPaint, AnnotationDotsTakeTheirSeverityColour) {
       if (r.kind == PrimitiveKind::Circle && r.color == PackColor(colour)) ++dots;
     }
     EXPECT_EQ(dots, 1u) << PackColor(colour);
+  }
+  const float cell = editor->charWidth;
+  ASSERT_LT(0.28f * cell, 2.0f);
+  // Dashed underlines 1.5 DIPs wide: the warning's over its three units, the
+  // information's of length 0 over one cell.
+  const float text_x = editor->ViewportRect().x;
+  for (const auto& [colour, from, to] : {std::tuple{theme.Warning, 1.0f, 4.0f}, std::tuple{theme.TextSecondary, 0.0f, 1.0f}}) {
+    float left = 1e9f;
+    float right = -1e9f;
+    for (const PrimitiveRecord& r : painted.recorder.Records()) {
+      if (r.color != PackColor(colour)) continue;
+      if (r.kind == PrimitiveKind::Circle) {
+        EXPECT_FLOAT_EQ(r.param, 2.0f);
+      }
+      if (r.kind != PrimitiveKind::Line) continue;
+      EXPECT_FLOAT_EQ(r.param, 1.5f);
+      left = std::min(left, r.geometry[0] - text_x);
+      right = std::max(right, r.geometry[2] - text_x);
+    }
+    EXPECT_FLOAT_EQ(left, from * cell) << PackColor(colour);
+    EXPECT_GT(right, (to - 1) * cell) << PackColor(colour);
+    EXPECT_LE(right, to * cell) << PackColor(colour);
   }
 }
 
@@ -370,12 +493,16 @@ TEST(EditorPaint, RowsFromTheScrollBandAndGutterNumbers) {
   DiagnosticRange shown = empty_range;
   shown.length = 2;
   shown.colour = {0.9f, 0.1f, 0.8f, 1};
-  editor->SetDiagnostics({empty_range, shown});
+  DiagnosticRange to_end = empty_range;  // a length past the text reaches its end
+  to_end.length = std::numeric_limits<std::uint64_t>::max();
+  to_end.colour = {0.2f, 0.3f, 0.9f, 1};
+  editor->SetDiagnostics({empty_range, shown, to_end});
   Painted unbanded;
   Paint(*editor, unbanded);
   EXPECT_TRUE(unbanded.Rects(CurrentTheme().EditorLineHighlight).empty());
   EXPECT_TRUE(unbanded.Rects(empty_range.colour).empty());
   EXPECT_EQ(unbanded.Rects(shown.colour).size(), 1u);  // a range in its own colour
+  EXPECT_EQ(unbanded.Rects(to_end.colour).size(), rows.size() - 2);  // every row from line 7 on
   // A wrapped line is numbered once.
   auto wrapped = MakeEditor(std::wstring(100, L'a'), 20);
   wrapped->SetShowLineNumbers(true);
@@ -416,6 +543,32 @@ TEST(EditorPaint, TextStopsAtTheViewportsRightEdge) {
   Painted painted;
   Paint(*editor, painted);
   EXPECT_TRUE(painted.Texts().empty());
+}
+
+TEST(EditorPaint, RunsAreCutToTheirLine) {
+  // A run to the end of the line, and a run starting past it, on lines that
+  // do not start the text.
+  constexpr std::uint64_t kFar = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::vector<TokenRun> runs;
+    std::vector<std::wstring> texts;
+  };
+  const std::vector<Case> cases = {
+      {{{.start = 2, .length = kFar, .kind = 1}}, {L"cdef"}},
+      {{{.start = kFar, .length = 5, .kind = 1}, {.start = 0, .length = 2, .kind = 2}}, {L"x", L"ab"}},
+  };
+  for (const Case& c : cases) {
+    auto editor = MakeEditor(L"x\nabcdef");
+    editor->SetTokenizer([&](std::wstring_view, unsigned int state, std::vector<TokenRun>& runs) {
+      runs = c.runs;
+      return state;
+    });
+    Painted painted;
+    Paint(*editor, painted);
+    std::vector<std::wstring> texts;
+    for (const auto& t : painted.Texts()) texts.push_back(t.first);
+    EXPECT_EQ(texts, c.texts);
+  }
 }
 
 TEST(EditorPaint, MagnifierWhileAHandleIsDragged) {
