@@ -88,6 +88,7 @@ TEST_F(ChromeStylesTest, DetailShapesStopAtTheirSoftness) {
       {"prism-coral", 0.69f, &DrawCounters::rounded_rects, 2}, {"prism-coral", 0.7f, &DrawCounters::rounded_rects, 0},
       {"emo-hearts", 0.55f, &DrawCounters::polygons, 7},       {"emo-hearts", 0.56f, &DrawCounters::polygons, 0},
       {"emo-stars", 0.55f, &DrawCounters::polygons, 42},       {"emo-stars", 0.56f, &DrawCounters::polygons, 0},
+      {"emo-diary", 0.55f, &DrawCounters::polygons, 1},        {"emo-diary", 0.56f, &DrawCounters::polygons, 0},
   };
   for (const Case& c : cases) {
     Reset();
