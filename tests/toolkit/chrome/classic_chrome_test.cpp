@@ -202,6 +202,7 @@ TEST_F(ClassicChromeTest, Win31FocusRectangleIsDotted) {
       {0, 0}, {0, 5}, {2, 0}, {2, 5}, {4, 0}, {4, 5}, {6, 0}, {6, 5}, {8, 0}, {8, 5},
       {0, 1}, {9, 1}, {0, 3}, {9, 3}};
   EXPECT_EQ(squares, expected);
+  EXPECT_EQ(Records()[0].color, testing::Packed(CurrentTheme().Text));
 }
 
 TEST_F(ClassicChromeTest, EmptyRectanglesAndKindsPastTheLast) {
@@ -341,6 +342,8 @@ TEST_F(ClassicChromeTest, RecordsOfTabsTracksAndDefaultFaces) {
        packed(theme.Border), 0.3f * 16, 4 * 256},
       {"mac progress fill: the border colour", true, ChromeElement::ProgressFill, {.Bounds = r, .Fill = red}, 0, r,
        packed(theme.Border), 0},
+      {"mac inactive caption: paper", true, ChromeElement::Caption, {.Bounds = r}, 0, r,
+       packed(theme.FieldBackground), 0},
       {"mac slider track: paper whatever the fill", true, ChromeElement::SliderTrack, {.Bounds = r, .Fill = red}, 0,
        r, packed(theme.FieldBackground), 0},
       {"mac caret without a fill: the border colour", true, ChromeElement::Caret, {.Bounds = r}, 0, r,

@@ -215,6 +215,14 @@ TEST_F(SurfaceEffectsTest, LitBorderKeepsClearOfRoundedCorners) {
   PaintLitBorder(renderer_, {10, 10, 100, 16}, 8, kGrey, 1, 3);
   EXPECT_EQ(Kinds(), (std::vector<PrimitiveKind>{PrimitiveKind::RoundedRect, PrimitiveKind::RoundedRect,
                                                  PrimitiveKind::RoundedRect, PrimitiveKind::Rect}));
+  // Slivers: one DIP high, the outline alone; without an outline, half a DIP
+  // below the gloss line's top is too little room for it.
+  Clear();
+  PaintLitBorder(renderer_, {10, 10, 100, 1}, 0, kGrey, 1, 3);
+  EXPECT_EQ(Records().size(), 1u);
+  Clear();
+  PaintLitBorder(renderer_, {10, 10, 100, 1.5f}, 0, kGrey, 0, 3);
+  EXPECT_TRUE(Records().empty());
 }
 
 TEST_F(SurfaceEffectsTest, ThinOutlinesMoveHalfADevicePixelInward) {
