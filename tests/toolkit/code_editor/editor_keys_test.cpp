@@ -233,11 +233,19 @@ TEST(EditorKeys, PageMovesKeepTheUnitColumn) {
   editor->SetSelection(25 * 5, 25 * 5);
   editor->OnKeyDown(Key(34));
   EXPECT_EQ(editor->cursor, 30u * 5);
+  // ...and near the start at the first line, in the same column.
+  editor->SetSelection(3 * 5 + 2, 3 * 5 + 2);
+  editor->OnKeyDown(Key(33));
+  EXPECT_EQ(editor->cursor, 2u);
   // Ctrl+End scrolls to the text's end: 31 rows in a view of ten.
   editor->GoToLineColumn(1, 1);
   ASSERT_EQ(editor->scrollY, 0);
   editor->OnKeyDown(Key(35, kCtrl));
   EXPECT_EQ(editor->scrollY, 21 * kRow);
+  // Down to the eleventh line scrolls it into view.
+  editor->GoToLineColumn(1, 1);
+  for (int i = 0; i < 10; ++i) editor->OnKeyDown(Key(40));
+  EXPECT_EQ(editor->scrollY, kRow);
   // A view one row high still pages by one line, keeping the code-unit
   // column (1, after the tab), not the display column.
   auto low = MakeEditor(L"\tx\nabcdefgh\nabcdefgh", 40, 1);
@@ -249,6 +257,10 @@ TEST(EditorKeys, PageMovesKeepTheUnitColumn) {
   testing::ArrangeWrapped(*wrapped, 10, 3);
   wrapped->OnKeyDown(Key(34));
   EXPECT_EQ(wrapped->cursor, 12u);
+  // A page up from the second row stops on the first.
+  wrapped->SetSelection(7, 7);
+  wrapped->OnKeyDown(Key(33));
+  EXPECT_LT(wrapped->cursor, 6u);
 }
 
 TEST(EditorKeys, SmartHomeAlternates) {
