@@ -6,7 +6,7 @@
 namespace d2d::testing {
 namespace {
 
-constexpr int kPoints = 5;
+constexpr int kPoints = 6;
 
 struct Pending {
   std::mutex mutex;

@@ -9,11 +9,12 @@
 namespace d2d::testing {
 
 enum class FaultPoint {
-  kEndDraw,          // DeviceContext::EndDraw
-  kPresent,          // SwapChain::Present
-  kCreateSwapChain,  // DxgiFactory::CreateSwapChainForHwnd
-  kCreateBitmap,     // DeviceContext::CreateBitmap and CreateBitmapFromDxgiSurface
-  kAddSprites,       // SpriteBatch::AddSprites
+  kEndDraw,             // DeviceContext::EndDraw
+  kPresent,             // SwapChain::Present
+  kCreateSwapChain,     // DxgiFactory::CreateSwapChainForHwnd
+  kCreateBitmap,        // DeviceContext::CreateBitmap and CreateBitmapFromDxgiSurface
+  kAddSprites,          // SpriteBatch::AddSprites
+  kCreatePathGeometry,  // Factory::CreatePathGeometry
 };
 
 void ForceNextResult(FaultPoint point, HRESULT result);

@@ -18,6 +18,9 @@ HRESULT D2D1CreateFactory(FactoryType type, std::shared_ptr<Factory>* factory) {
 
 HRESULT Factory::CreatePathGeometry(std::shared_ptr<PathGeometry>* geometry) {
   if (geometry == nullptr) return E_INVALIDARG;
+  if (const HRESULT forced = testing::TakeForcedResult(testing::FaultPoint::kCreatePathGeometry); FAILED(forced)) {
+    return forced;
+  }
   *geometry = std::make_shared<PathGeometry>();
   return S_OK;
 }

@@ -352,6 +352,9 @@ void Renderer::DrawSpectrogram(const Rect& rect, const float* values, std::uint6
   if (values == nullptr || width == 0 || height == 0 || key == 0) return;
   if (width > kMaxSpectrogramSide || height > kMaxSpectrogramSide || width * height > kMaxSpectrogramCells) return;
 
+  // A GPU painter may keep a Direct2D target while its context is parked:
+  // only a live context draws the Direct2D bitmap.
+  const bool direct2d = d2d_->target && d2d_->context;
   PictureResources& p = Pictures();
   SpectrogramEntry& entry = p.spectrograms[key];
   if (!entry.bitmap || entry.version != version || entry.width != width || entry.height != height) {
@@ -359,7 +362,7 @@ void Renderer::DrawSpectrogram(const Rect& rect, const float* values, std::uint6
     entry.pixels.resize(width * height);
     for (std::uint64_t i = 0; i < width * height; ++i) entry.pixels[i] = SpectrogramColorMap(values[i]);
     entry.bitmap.reset();
-    if (d2d_->target) {
+    if (direct2d) {
       const d2d::BitmapProperties1 props{
           .pixelFormat = {d2d::DxgiFormat::B8G8R8A8_UNORM, d2d::AlphaMode::IGNORE}, .dpiX = 96, .dpiY = 96};
       const auto w = static_cast<std::uint32_t>(width);
@@ -373,7 +376,7 @@ void Renderer::DrawSpectrogram(const Rect& rect, const float* values, std::uint6
     entry.width = width;
     entry.height = height;
   }
-  if (d2d_->target) {
+  if (direct2d) {
     const d2d::RectF destination = ToRectF(rect);
     d2d_->context->DrawBitmap(entry.bitmap.get(), &destination, CurrentOpacity(), d2d::InterpolationMode::LINEAR,
                               nullptr);

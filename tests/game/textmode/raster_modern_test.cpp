@@ -128,7 +128,9 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
     bool transparentScreen;
     BoxFocus focus;
   };
-  for (const Case c : {Case{7, 1, false, BoxFocus::Inactive}, Case{15, 3, true, BoxFocus::Active}}) {
+  // Two-pixel cells: a fifth rounds to none, but the inset keeps a pixel.
+  for (const Case c : {Case{7, 1, false, BoxFocus::Inactive}, Case{15, 3, true, BoxFocus::Active},
+                       Case{2, 1, false, BoxFocus::Inactive}}) {
     recorder.ClearForReuse();
     grid.grid.Clear();
     UsePixels(c.p);
@@ -141,8 +143,12 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
     Painter p = grid.MakePainter(&renderer);
     // Written before the box, outside it: a plain span beneath the box.
     p.PutCell(12, 4, U' ', Style(kWhite, kBlue));
+    // Beside the box's right edge, in the colour its edge cell gets below:
+    // a plain span of its own, not part of the edge's bar.
+    p.PutCell(8, 1, U' ', Style(kWhite, kRed));
     p.DrawBox({0, 0, 8, 3}, "", palette, c.focus, DropShadow::None);
     p.PutCell(3, 0, U'x', Style(kWhite, kRed));
+    p.PutCell(7, 1, U'z', Style(kWhite, kRed));
     // A cell in the colour of the box's title strip needs no bar either.
     const vx::Color strip = grid.grid.shapes[0].headerFill;
     p.PutCell(5, 0, U'y', {UnpackColor(kWhite), strip, false});
@@ -163,8 +169,8 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
       }
       if ((prims[i].color & 0xFFFFFF) == 0x123456) unders.push_back(i);
     }
-    // Only the red cell differs from the box's fill and strip: one inset bar,
-    // after the box; the strip's colour fills only the box's own strip.
+    // Only the red cells differ from the box's fill and strip: an inset bar
+    // each, after the box; the strip's colour fills only the box's own strip.
     EXPECT_EQ(std::count_if(prims.begin(), prims.end(), isFill), 1);  // edge cells in the fill add no bar
     EXPECT_EQ(std::count_if(prims.begin(), prims.end(),
                             [&](const Primitive& q) {
@@ -172,8 +178,10 @@ TEST_F(ModernRaster, BoxEdgeCellsGetUnderSpansAndInsetHighlights) {
                                      q.color == PackColor(strip);
                             }),
               1);
-    ASSERT_EQ(insets.size(), 1u);
+    ASSERT_EQ(insets.size(), 2u);
     EXPECT_GT(insets[0], static_cast<std::size_t>(boxAt));
+    EXPECT_EQ(prims[insets[1]].x, 63.0f);
+    EXPECT_EQ(prims[insets[1]].w, 9.0f);
     const auto before = std::find_if(prims.begin(), prims.end(), [](const Primitive& q) { return q.color == kBlue; });
     ASSERT_NE(before, prims.end());
     EXPECT_EQ(before->kind, Kind::Rect);
@@ -267,7 +275,7 @@ TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
   ASSERT_EQ(grid.At(0, 2).codePoint, 0x251Cu);
   ASSERT_EQ(grid.At(0, 2).flags & CellFlag::BoxLeft, CellFlag::BoxLeft);
   // An edge cell whose shape does not exist draws nothing.
-  p.PutCell(12, 5, 0x2500, palette.frame);
+  p.PutCell(12, 5, 0x2500, {grid.theme.Palette(PaletteEntry::Line), palette.frame.background, false});
   grid.grid.CellAt(12, 5)->flags |= CellFlag::BoxTop;
   grid.grid.CellAt(12, 5)->shapeIndex = 7;
   p.Render();
@@ -293,6 +301,18 @@ TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
   const auto down = Rects(PackColor(grid.theme.Palette(PaletteEntry::Line)));
   ASSERT_EQ(down.size(), 5u);
   ExpectBox(down.back(), {40, 59, 1, 17});
+
+  // A double rule: the left stub is two pixels thick.
+  recorder.ClearForReuse();
+  grid.grid.Clear();
+  p.DrawBox({0, 0, 8, 4}, "", palette, BoxFocus::Inactive, DropShadow::None);
+  p.DrawHorizontalRule(0, 2, 8, palette.frame, LineWeight::Double);
+  p.Render();
+  const auto rects = OfKind(Kind::Rect);
+  const auto stub =
+      std::find_if(rects.begin(), rects.end(), [](const Primitive& q) { return q.x == 3.0f && q.y == 49.0f; });
+  ASSERT_NE(stub, rects.end());
+  ExpectBox(*stub, {3, 49, 6, 2});
 }
 
 TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
@@ -409,11 +429,15 @@ TEST_F(ModernRaster, BarTextIsBoldAndPhrasesAreUnderlined) {
   UsePixels(14);
   const float u = Unit();
   grid.MakePainter(&renderer).PutCell(0, 0, U'A', Style(kWhite, kBlue, true));
+  // Row 2 runs from pixel 62 to 92: 30 pixels, however the division of its
+  // height by the pixel unit falls.
+  grid.MakePainter(&renderer).PutCell(0, 2, U'A', Style(kWhite, kBlue, true));
   grid.MakePainter(&renderer).Render();
   const auto thin = Rects(kWhite);
-  ASSERT_EQ(thin.size(), 1u);
+  ASSERT_EQ(thin.size(), 2u);
   EXPECT_NEAR(thin[0].y, 28 * u, 1e-4);
   EXPECT_NEAR(thin[0].h, u, 1e-4);
+  EXPECT_NEAR(thin[1].y, (62 + 27) * u, 1e-4);
 }
 
 TEST_F(ModernRaster, ShapesDrawByKind) {
@@ -520,6 +544,7 @@ TEST_F(ModernRaster, ShapesDrawByKind) {
   EXPECT_EQ(stroke.kind, Kind::RoundedRect);
   EXPECT_EQ(stroke.color, kGreen);
   ExpectBox(stroke, {1, 1, 38, 18});  // inset by half the weight of 2
+  EXPECT_EQ(recorder.Records().back().aux, vx::ui::render::PrimitiveRecorder::ToFixed8(2)) << "and as wide";
 }
 
 }  // namespace

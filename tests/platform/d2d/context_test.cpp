@@ -541,6 +541,12 @@ TEST(D2dContext, FaultHookForcesTheNextEndDrawOnce) {
   EXPECT_EQ(c->CreateBitmap({4, 4}, nullptr, 0, {}, &bitmap), E_OUTOFMEMORY);
   EXPECT_EQ(bitmap, nullptr);
   EXPECT_EQ(c->CreateBitmap({4, 4}, nullptr, 0, {}, &bitmap), S_OK);
+  Factory factory;
+  std::shared_ptr<PathGeometry> path;
+  testing::ForceNextResult(testing::FaultPoint::kCreatePathGeometry, E_OUTOFMEMORY);
+  EXPECT_EQ(factory.CreatePathGeometry(&path), E_OUTOFMEMORY);
+  EXPECT_EQ(path, nullptr);
+  EXPECT_EQ(factory.CreatePathGeometry(&path), S_OK);
 }
 
 TEST(D2dBitmap, CreationChecks) {

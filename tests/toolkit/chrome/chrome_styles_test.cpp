@@ -10,8 +10,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "platform/wic/wic.h"
 #include "platform/win32/gdi.h"
@@ -85,6 +88,7 @@ TEST_F(ChromeStylesTest, DetailShapesStopAtTheirSoftness) {
       {"prism-coral", 0.69f, &DrawCounters::rounded_rects, 2}, {"prism-coral", 0.7f, &DrawCounters::rounded_rects, 0},
       {"emo-hearts", 0.55f, &DrawCounters::polygons, 7},       {"emo-hearts", 0.56f, &DrawCounters::polygons, 0},
       {"emo-stars", 0.55f, &DrawCounters::polygons, 42},       {"emo-stars", 0.56f, &DrawCounters::polygons, 0},
+      {"emo-diary", 0.55f, &DrawCounters::polygons, 1},        {"emo-diary", 0.56f, &DrawCounters::polygons, 0},
   };
   for (const Case& c : cases) {
     Reset();
@@ -170,6 +174,451 @@ TEST_F(ChromeStylesTest, RainbowPaletteWrapsBothWays) {
   EXPECT_EQ(testing::Packed(RainbowColor(5)), 0xFF732982u);
   EXPECT_EQ(testing::Packed(RainbowColor(6)), 0xFFE40303u);
   EXPECT_EQ(testing::Packed(RainbowColor(-1)), 0xFF732982u);
+}
+
+// ---- each painter draws its listed elements ----
+
+// What a painter draws, read back from the records: a run of rectangles, a
+// run of circles on one centre in one colour (a glow's layers, or a single
+// circle), a strip of quads each starting where the last one's top edge ended
+// (a ribbon or a ring arc), another polygon, or a rounded rectangle.
+struct Drawn {
+  enum Kind { Rects, Circles, Strip, Polygon, Rounded } kind;
+  std::vector<testing::PrimitiveRecord> records;  // rectangles, circles or the rounded rectangle
+  std::vector<std::vector<Point>> polygons;
+  std::vector<std::uint32_t> colors;  // one per polygon
+};
+
+std::vector<Drawn> ReadBack(const std::vector<testing::PrimitiveRecord>& records,
+                            const std::vector<render::TriangleRecord>& triangles) {
+  std::vector<Drawn> drawn;
+  const auto same = [](Point a, Point b) { return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f; };
+  std::vector<Point> polygon;
+  PrimitiveKind previous = PrimitiveKind::Image;
+  for (const testing::PrimitiveRecord& r : records) {
+    if (r.kind == PrimitiveKind::Rect || r.kind == PrimitiveKind::Circle) {
+      const bool joins = !drawn.empty() && previous == r.kind &&
+                         (r.kind == PrimitiveKind::Rect ||
+                          (drawn.back().records.back().color == r.color &&
+                           same({drawn.back().records.back().geometry[0] + drawn.back().records.back().param,
+                                 drawn.back().records.back().geometry[1] + drawn.back().records.back().param},
+                                {r.geometry[0] + r.param, r.geometry[1] + r.param})));
+      if (!joins) drawn.push_back({r.kind == PrimitiveKind::Rect ? Drawn::Rects : Drawn::Circles, {}, {}, {}});
+      drawn.back().records.push_back(r);
+    } else if (r.kind == PrimitiveKind::RoundedRect) {
+      drawn.push_back({Drawn::Rounded, {r}, {}, {}});
+    } else if (r.kind == PrimitiveKind::Triangle) {
+      const render::TriangleRecord& t = triangles[r.aux];
+      if (t.edge_mask & 4) polygon = {{t.p0x, t.p0y}, {t.p1x, t.p1y}};
+      polygon.push_back({t.p2x, t.p2y});
+      if (t.edge_mask & 2) {
+        const bool quad = polygon.size() == 4;
+        if (quad && !drawn.empty() && drawn.back().kind == Drawn::Strip &&
+            same(drawn.back().polygons.back()[1], polygon[0])) {
+          drawn.back().polygons.push_back(polygon);
+          drawn.back().colors.push_back(r.color);
+        } else {
+          drawn.push_back({quad ? Drawn::Strip : Drawn::Polygon, {}, {polygon}, {r.color}});
+        }
+      }
+    }
+    previous = r.kind;
+  }
+  return drawn;
+}
+
+// The elements, placed as fractions of the rectangle: radii and sizes x the
+// shorter side unless said otherwise, ribbon lines x the height.
+struct Bands {
+  bool vertical;
+  std::vector<Color> stops;
+};
+struct Glow {
+  float fx, fy, radius;
+  Color color;
+  float alpha;
+};
+struct Ribbon {
+  float y, amplitude, phase, thickness;
+  Color left, right;
+  bool tapered;
+};
+struct Ring {
+  float fx, fy, outer, inner, start, end;
+  Color color;
+};
+struct Wedge {
+  float fx, fy, radius_dips, start, end;
+  Color color;
+};
+struct Rule {  // `count` rectangles, each `step` of the height below the last
+  float fx, fy, fw, height_dips, step;
+  int count;
+  Color color;
+};
+struct Rounded {
+  float fx, fy, fw, fh, radius;
+  Color color;
+};
+struct Heart {
+  float fx, fy, size;
+  Color color;
+};
+struct Star {
+  float fx, fy, size, rotation;
+  Color color;
+};
+using Element = std::variant<Bands, Glow, Ribbon, Ring, Wedge, Rule, Rounded, Heart, Star>;
+
+Color Rgb(std::uint32_t rgb, float alpha = 1) { return ColorFromRgb(rgb, alpha); }
+Color Mix(const Color& a, const Color& b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+// The flag colours, and the two derived colours of the rainbow styles.
+Color Flag(int i) {
+  constexpr std::uint32_t kFlag[6] = {0xE40303, 0xFF8C00, 0xFFED00, 0x008026, 0x24408E, 0x732982};
+  return Rgb(kFlag[i]);
+}
+Color FlagDarkened(int i, float k) { return Mix(Flag(i), {0, 0, 0, 1}, k); }
+Color FlagLightened(int i, float k) { return Mix(Flag(i), {1, 1, 1, 1}, k); }
+
+class PainterPicture {
+ public:
+  PainterPicture(const Rect& r, std::vector<Drawn> drawn, std::string style)
+      : r_(r), m_(std::min(r.width, r.height)), drawn_(std::move(drawn)), style_(std::move(style)) {}
+
+  void Expect(const std::vector<Element>& elements) {
+    for (const Element& e : elements) {
+      if (lost_) return;  // the rest would be read against the wrong shapes
+      std::visit([&](const auto& x) { Check(x); }, e);
+    }
+    EXPECT_EQ(next_, drawn_.size()) << style_ << ": more drawn than listed";
+  }
+
+ private:
+  Point P(float fx, float fy) const { return {r_.x + fx * r_.width, r_.y + fy * r_.height}; }
+  // The next shape drawn, if it is of `kind` (a wedge is one polygon, which
+  // reads back as a one-quad strip when it has four corners).
+  const Drawn* Take(Drawn::Kind kind) {
+    const bool wedge = kind == Drawn::Polygon && next_ < drawn_.size() && drawn_[next_].polygons.size() == 1;
+    if (next_ >= drawn_.size() || (drawn_[next_].kind != kind && !wedge)) {
+      ADD_FAILURE() << style_ << ": element " << next_ << " is not of kind " << kind;
+      lost_ = true;
+      return nullptr;
+    }
+    return &drawn_[next_++];
+  }
+  void Near(float got, float want, const char* what) const {
+    EXPECT_NEAR(got, want, 0.02f) << style_ << " element " << next_ - 1 << ": " << what;
+  }
+  void Colour(std::uint32_t got, const Color& want, const char* what, bool rgb_only = false) const {
+    const std::uint32_t w = testing::Packed(want);
+    for (int shift = rgb_only ? 16 : 24; shift >= 0; shift -= 8) {
+      EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((w >> shift) & 0xFF), 1)
+          << style_ << " element " << next_ - 1 << ": " << what << std::hex << " got " << got << " want " << w;
+    }
+  }
+  void Turn(Point c, Point p, float want, const char* what) const {
+    const float got = std::atan2(p.y - c.y, p.x - c.x) / (2 * std::numbers::pi_v<float>);
+    const float d = std::fabs(std::remainder(got - want, 1.0f));
+    EXPECT_LT(d, 1e-3f) << style_ << " element " << next_ - 1 << ": " << what << " at turn " << got;
+  }
+  static float Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+  void Check(const Bands& b) {
+    const Drawn* d = Take(Drawn::Rects);
+    if (d == nullptr) return;
+    const auto at = [&](float t) {  // the colour a fraction t along the stops
+      const float pos = t * static_cast<float>(b.stops.size() - 1);
+      const std::size_t k = std::min(static_cast<std::size_t>(pos), b.stops.size() - 2);
+      return Mix(b.stops[k], b.stops[k + 1], pos - static_cast<float>(k));
+    };
+    const float n = static_cast<float>(d->records.size());
+    for (const testing::PrimitiveRecord& band : d->records) {
+      const Rect g = testing::GeometryRect(band);
+      Near(b.vertical ? g.x : g.y, b.vertical ? r_.x : r_.y, "band start across");
+      Near(b.vertical ? g.width : g.height, b.vertical ? r_.width : r_.height, "band span");
+    }
+    Colour(d->records.front().color, at(0.5f / n), "first band");
+    Colour(d->records.back().color, at(1 - 0.5f / n), "last band");
+  }
+  void Check(const Glow& g) {
+    const Drawn* d = Take(Drawn::Circles);
+    if (d == nullptr) return;
+    const testing::PrimitiveRecord& big = d->records.front();
+    Near(big.geometry[0] + big.param, P(g.fx, g.fy).x, "glow centre x");
+    Near(big.geometry[1] + big.param, P(g.fx, g.fy).y, "glow centre y");
+    Near(big.param, g.radius * m_, "glow radius");
+    Colour(big.color, g.color, "glow colour", true);
+    const float layer = 1 - std::pow(1 - g.alpha, 1 / static_cast<float>(d->records.size()));
+    EXPECT_NEAR(testing::AlphaByte(big.color), layer * 255, 1) << style_ << ": glow alpha";
+  }
+  void Check(const Ribbon& rb) {
+    const Drawn* d = Take(Drawn::Strip);
+    if (d == nullptr) return;
+    const std::vector<Point>& first = d->polygons.front();
+    const std::vector<Point>& last = d->polygons.back();
+    const float n = static_cast<float>(d->polygons.size());
+    const float y = r_.y + rb.y * r_.height;
+    const float a = rb.amplitude * r_.height;
+    const float end_half = rb.thickness * r_.height / 2 * (rb.tapered ? 0.45f : 1.0f);
+    Near(first[0].x, r_.x, "ribbon left");
+    Near(last[1].x, r_.x + r_.width, "ribbon right");
+    Near((first[0].y + first[3].y) / 2, y + a * std::sin(rb.phase), "ribbon line at the left");
+    Near((last[1].y + last[2].y) / 2, y + a * std::sin(2 * std::numbers::pi_v<float> * 0.85f + rb.phase),
+         "ribbon line at the right");
+    Near((first[3].y - first[0].y) / 2, end_half, "ribbon half thickness at the left");
+    Colour(d->colors.front(), Mix(rb.left, rb.right, 0.5f / n), "ribbon left colour");
+    Colour(d->colors.back(), Mix(rb.left, rb.right, 1 - 0.5f / n), "ribbon right colour");
+  }
+  void Check(const Ring& g) {
+    const Drawn* d = Take(Drawn::Strip);
+    if (d == nullptr) return;
+    const Point c = P(g.fx, g.fy);
+    const std::vector<Point>& first = d->polygons.front();
+    Near(Distance(first[0], c), g.outer * m_, "ring outer radius");
+    Near(Distance(first[3], c), g.inner * m_, "ring inner radius");
+    Turn(c, first[0], g.start, "ring start");
+    Turn(c, d->polygons.back()[1], g.end, "ring end");
+    for (std::uint32_t color : d->colors) Colour(color, g.color, "ring colour");
+  }
+  void Check(const Wedge& w) {
+    const Drawn* d = Take(Drawn::Polygon);
+    if (d == nullptr) return;
+    const std::vector<Point>& p = d->polygons.front();
+    const Point c = P(w.fx, w.fy);
+    Near(p[0].x, c.x, "wedge centre x");
+    Near(p[0].y, c.y, "wedge centre y");
+    Near(Distance(p[1], c), w.radius_dips, "wedge radius");
+    Turn(c, p[1], w.start, "wedge start");
+    Turn(c, p.back(), w.end, "wedge end");
+    Colour(d->colors.front(), w.color, "wedge colour");
+  }
+  void Check(const Rule& rule) {
+    const Drawn* d = Take(Drawn::Rects);
+    if (d == nullptr) return;
+    ASSERT_EQ(d->records.size(), static_cast<std::size_t>(rule.count)) << style_;
+    for (int i = 0; i < rule.count; ++i) {
+      const Rect g = testing::GeometryRect(d->records[static_cast<std::size_t>(i)]);
+      Near(g.x, r_.x + rule.fx * r_.width, "rule x");
+      Near(g.y, r_.y + (rule.fy + static_cast<float>(i) * rule.step) * r_.height, "rule y");
+      Near(g.width, rule.fw * r_.width, "rule width");
+      Near(g.height, rule.height_dips, "rule height");
+      Colour(d->records[static_cast<std::size_t>(i)].color, rule.color, "rule colour");
+    }
+  }
+  void Check(const Rounded& rr) {
+    const Drawn* d = Take(Drawn::Rounded);
+    if (d == nullptr) return;
+    const Rect g = testing::GeometryRect(d->records.front());
+    Near(g.x, r_.x + rr.fx * r_.width, "rounded x");
+    Near(g.y, r_.y + rr.fy * r_.height, "rounded y");
+    Near(g.width, rr.fw * r_.width, "rounded width");
+    Near(g.height, rr.fh * r_.height, "rounded height");
+    Near(d->records.front().param, rr.radius * m_, "rounded radius");
+    Colour(d->records.front().color, rr.color, "rounded colour");
+  }
+  void Check(const Heart& h) {
+    const Point c = P(h.fx, h.fy);
+    const float lobe = 0.27f * h.size * m_;
+    for (const float side : {-1.0f, 1.0f}) {
+      const Drawn* d = Take(Drawn::Circles);
+      if (d == nullptr) return;
+      const testing::PrimitiveRecord& circle = d->records.front();
+      Near(circle.geometry[0] + circle.param, c.x + side * 0.98f * lobe, "heart lobe x");
+      Near(circle.geometry[1] + circle.param, c.y - 0.1f * h.size * m_, "heart lobe y");
+      Near(circle.param, lobe, "heart lobe radius");
+      Colour(circle.color, h.color, "heart colour");
+    }
+    const Drawn* tip = Take(Drawn::Polygon);
+    if (tip == nullptr) return;
+    Near(tip->polygons.front()[2].y, c.y + 0.54f * h.size * m_, "heart tip");
+    Colour(tip->colors.front(), h.color, "heart colour");
+  }
+  void Check(const Star& s) {
+    const Point c = P(s.fx, s.fy);
+    const Drawn* inner = Take(Drawn::Polygon);
+    if (inner == nullptr) return;
+    Near(Distance(inner->polygons.front()[0], c), 0.21f * s.size * m_, "star inner radius");
+    Turn(c, inner->polygons.front()[0], s.rotation + 0.1f, "star turn");
+    Colour(inner->colors.front(), s.color, "star colour");
+    for (int i = 0; i < 5; ++i) {
+      const Drawn* point = Take(Drawn::Polygon);
+      if (point == nullptr) return;
+      Near(Distance(point->polygons.front()[2], c), 0.5f * s.size * m_, "star tip");
+    }
+  }
+
+  Rect r_;
+  float m_;
+  std::vector<Drawn> drawn_;
+  std::string style_;
+  std::size_t next_ = 0;
+  bool lost_ = false;
+};
+
+// Each painter, on 300 x 100 DIPs (the shorter side 100) at softness 0, draws
+// the elements of its picture in order, at their places, sizes and colours.
+TEST_F(ChromeStylesTest, EachPainterDrawsItsElements) {
+  const float diagonal = 0.62f * std::hypot(kRect.width, kRect.height);
+  std::vector<std::pair<std::string, std::vector<Element>>> styles = {
+      {"machi", {Bands{true, {Rgb(0x070A06), Rgb(0x172B15)}}}},
+      {"machi-aurora", {Bands{true, {Rgb(0x070A06), Rgb(0x10200F)}}}},
+      {"machi-neon",
+       {Bands{true, {Rgb(0x070A06), Rgb(0x14200F)}}, Glow{0.26f, 0.3f, 0.7f, Rgb(0x5EC738), 0.22f},
+        Glow{0.78f, 0.62f, 0.6f, Rgb(0x62B048), 0.18f}, Glow{0.52f, 1.02f, 0.5f, Rgb(0xA4E684), 0.12f}}},
+      {"machi-canopy", {Bands{true, {Rgb(0x081006), Rgb(0x102A12)}}}},
+      {"machi-storm",
+       {Bands{true, {Rgb(0x0A0F08), Rgb(0x1B3318)}}, Ring{0.5f, 1.55f, 1.12f, 1.02f, -0.36f, -0.14f, Rgb(0x62B048, 0.15f)},
+        Glow{0.3f, 0.16f, 0.8f, Rgb(0xA4E684), 0.09f}, Glow{0.76f, 1.02f, 0.6f, Rgb(0x000000), 0.14f}}},
+      {"prism",
+       {Bands{false,
+              {Rgb(0x1578D0), Rgb(0x5A3AD8), Rgb(0x3A1A88), Rgb(0xA028C0), Rgb(0xD02868), Rgb(0xF04888), Rgb(0xE85A48)}},
+        Glow{0.24f, 0.1f, 0.85f, Rgb(0xFFFFFF), 0.12f}, Glow{0.72f, 1.02f, 0.75f, Rgb(0x000000), 0.14f}}},
+      {"prism-harbor", {Bands{true, {Rgb(0x1578D0), Rgb(0x3AA4F0)}}}},
+      {"prism-violet", {Bands{false, {Rgb(0x5A3AD8), Rgb(0x7A58F0)}}}},
+      {"prism-ribbon", {Bands{true, {Rgb(0xD02868), Rgb(0xF04888)}}}},
+      {"prism-coral",
+       {Bands{true, {Rgb(0xF4B0C0), Rgb(0xE85A48)}}, Rounded{0.32f, 0.22f, 0.30f, 0.26f, 0.06f, Rgb(0xFFD0D8, 0.45f)},
+        Rounded{0.48f, 0.60f, 0.34f, 0.18f, 0.05f, Rgb(0xF07868, 0.55f)}, Glow{0.2f, 0.8f, 0.46f, Rgb(0xFFE0D0), 0.13f}}},
+      {"rainbow", {}},
+      {"rainbow-arc", {}},
+      {"rainbow-twist", {Bands{true, {Rgb(0x160F26), Rgb(0x241838)}}}},
+      {"rainbow-stream", {Bands{false, {Flag(0), Flag(1), Flag(2), Flag(3), Flag(4), Flag(5), Flag(0)}}}},
+      {"rainbow-bloom", {Bands{true, {Rgb(0x120E20), Rgb(0x1E1630)}}}},
+      {"emo",
+       {Bands{true, {Rgb(0x0A0710), Rgb(0x1A0E1E)}}, Glow{0.26f, 0.28f, 0.78f, Rgb(0xE0308A), 0.34f},
+        Glow{0.82f, 0.76f, 0.66f, Rgb(0x8020C0), 0.28f}, Glow{0.54f, 1.04f, 0.5f, Rgb(0x3020A0), 0.20f}}},
+      {"emo-hearts",
+       {Bands{true, {Rgb(0x0A0710), Rgb(0x1C0C1A)}}, Glow{0.5f, 0.42f, 0.66f, Rgb(0xC0206A), 0.16f}}},
+      {"emo-stars", {Bands{true, {Rgb(0x08060E), Rgb(0x16101E)}}, Glow{0.7f, 0.32f, 0.58f, Rgb(0x6030B0), 0.18f}}},
+      {"emo-spray",
+       {Bands{true, {Rgb(0x0A0810), Rgb(0x181022)}}, Glow{0.18f, 0.3f, 0.38f, Rgb(0xE0308A), 0.20f},
+        Glow{0.52f, 0.66f, 0.3f, Rgb(0x8020C0), 0.16f}, Glow{0.78f, 0.24f, 0.34f, Rgb(0xFF60A0), 0.18f},
+        Glow{0.36f, 0.14f, 0.22f, Rgb(0x6040E0), 0.12f}, Glow{0.88f, 0.78f, 0.26f, Rgb(0xC02080), 0.14f}}},
+      {"emo-diary",
+       {Bands{true, {Rgb(0x0C0812), Rgb(0x1A1226)}}, Glow{0.66f, 0.7f, 0.5f, Rgb(0xB0208A), 0.15f},
+        Rule{0.12f, 1 / 8.0f, 0.76f, 1.0f, 1 / 8.0f, 7, Rgb(0x6A4A80, 0.30f)},  // 0.004 h is under a DIP
+        Heart{0.08f, 0.16f, 0.09f, Rgb(0xFF5090, 0.70f)}}},
+  };
+  const auto add = [&](const char* style, auto&& more) {
+    for (auto& [name, elements] : styles) {
+      if (name == style) more(elements);
+    }
+  };
+  add("machi", [](std::vector<Element>& e) {
+    for (float k : {0.0f, 0.5f, 1.0f}) {
+      const float outer = 1.3f - 0.26f * k;
+      e.push_back(Ring{0.5f, 1.72f, outer, outer - 0.05f, -0.34f, -0.16f, Rgb(0x5EC738, 0.14f + 0.09f * k)});
+    }
+    e.push_back(Glow{0.5f, 1.06f, 0.66f, Rgb(0x7EE05A), 0.18f});
+  });
+  add("machi-aurora", [](std::vector<Element>& e) {
+    for (float k : {0.0f, 0.5f, 1.0f}) {
+      e.push_back(Ribbon{0.18f + 0.22f * k, 0.05f, 1.9f * k + 0.6f, 0.08f, Rgb(0x7EE05A, 0.4f), Rgb(0x356A2C, 0.4f), true});
+    }
+    e.push_back(Glow{0.3f, 0.2f, 0.66f, Rgb(0xA4E684), 0.10f});
+  });
+  add("machi-canopy", [](std::vector<Element>& e) {
+    for (int i = 0; i <= 4; ++i) {
+      const float start = 0.16f + 0.036f * static_cast<float>(i);
+      e.push_back(Wedge{0.28f, -0.3f, 220, start, start + 0.02f, Rgb(0x5EC738, 0.10f)});
+    }
+    e.push_back(Glow{0.28f, -0.3f, 0.9f, Rgb(0xB6F08E), 0.14f});
+    e.push_back(Glow{0.8f, 0.94f, 0.5f, Rgb(0x040A03), 0.20f});
+  });
+  add("prism-harbor", [](std::vector<Element>& e) {
+    for (int k = 4; k >= 1; --k) {
+      const float outer = 0.16f * static_cast<float>(k);
+      e.push_back(Ring{0.3f, 0.34f, outer, outer - 0.012f, -0.08f, 0.42f, Rgb(0x8EC8F8, 0.34f)});
+    }
+    e.push_back(Rule{0, 0.56f, 1, 5, 0, 1, Rgb(0xF0A02A, 0.55f)});
+    e.push_back(Glow{0.78f, 0.76f, 0.42f, Rgb(0x8EC8F8), 0.14f});
+  });
+  add("prism-violet", [](std::vector<Element>& e) {
+    for (int k = 5; k >= 1; --k) {
+      const float outer = 0.26f * static_cast<float>(k);
+      e.push_back(Ring{-0.05f, 0.5f, outer, outer - 0.016f, -0.22f, 0.22f, Rgb(0xB8A4FF, 0.30f)});
+    }
+    e.push_back(Glow{0.72f, 0.26f, 0.5f, Rgb(0xD8CCFF), 0.12f});
+  });
+  add("prism-ribbon", [](std::vector<Element>& e) {
+    for (int i = 0; i < 4; ++i) {
+      const float k = static_cast<float>(i) / 3;
+      e.push_back(Ribbon{0.2f + 0.56f * k, 0.07f, 1.6f * k, 0.1f, Rgb(0xFF70A8, 0.62f), Rgb(0xC02058, 0.62f), true});
+    }
+    e.push_back(Glow{0.18f, 0.14f, 0.44f, Rgb(0xFFD0E4), 0.12f});
+  });
+  add("rainbow", [](std::vector<Element>& e) {
+    for (int i = 0; i < 6; ++i) {
+      const float fi = static_cast<float>(i);
+      e.push_back(Ribbon{(fi + 0.5f) / 6, 0.035f, 0.42f * fi, 1.25f / 6, Flag(i), FlagDarkened(i, 0.18f), false});
+    }
+    e.push_back(Glow{0.5f, 0.1f, 0.7f, Rgb(0xFFFFFF), 0.08f});
+  });
+  add("rainbow-arc", [](std::vector<Element>& e) {
+    for (int i = 0; i < 6; ++i) {
+      const float fi = static_cast<float>(i);
+      e.push_back(Ribbon{(fi + 0.5f) / 6, 0.08f, 0.48f * fi, 1.55f / 6, FlagLightened(i, 0.08f),
+                         FlagDarkened(i, 0.12f), false});
+    }
+  });
+  add("rainbow-twist", [&](std::vector<Element>& e) {
+    for (int i = 0; i < 6; ++i) {
+      const float a = static_cast<float>(i) / 6;
+      e.push_back(Wedge{0.5f, 0.5f, diagonal, a, a + 1 / 6.0f, FlagDarkened(i, 0.12f)});
+    }
+    e.push_back(Glow{0.5f, 0.5f, 0.34f, Rgb(0xFFF4E0), 0.16f});
+  });
+  add("rainbow-stream", [](std::vector<Element>& e) {
+    for (float k : {0.0f, 0.5f, 1.0f}) {
+      e.push_back(Ribbon{0.22f + 0.56f * k, 0.16f, 1.7f * k + 0.8f, 0.18f, Rgb(0xFFFFFF, 0.16f), Rgb(0x201040, 0.22f),
+                         false});
+    }
+  });
+  add("rainbow-bloom", [](std::vector<Element>& e) {
+    for (int i = 0; i < 6; ++i) {
+      const float a = static_cast<float>(i) / 6 + 1 / 12.0f;
+      e.push_back(Wedge{0.5f, 0.52f, 62, a, a + 0.15333334f, Flag(i)});
+    }
+    e.push_back(Glow{0.5f, 0.52f, 0.24f, Rgb(0xFFF0D0), 0.30f});
+  });
+  add("emo-hearts", [](std::vector<Element>& e) {
+    const std::array<std::array<float, 3>, 7> hearts = {{{0.16f, 0.24f, 0.10f}, {0.38f, 0.66f, 0.07f},
+                                                         {0.62f, 0.20f, 0.08f}, {0.80f, 0.52f, 0.11f},
+                                                         {0.28f, 0.86f, 0.06f}, {0.90f, 0.16f, 0.05f},
+                                                         {0.54f, 0.44f, 0.13f}}};
+    for (const auto& h : hearts) e.push_back(Heart{h[0], h[1], h[2], Rgb(0xFF5090, 0.55f)});
+  });
+  add("emo-stars", [](std::vector<Element>& e) {
+    const std::array<std::array<float, 4>, 7> stars = {{{0.12f, 0.18f, 0.09f, 0.02f}, {0.34f, 0.58f, 0.06f, 0.11f},
+                                                        {0.58f, 0.14f, 0.07f, 0.05f}, {0.76f, 0.68f, 0.10f, 0.08f},
+                                                        {0.22f, 0.82f, 0.05f, 0.14f}, {0.90f, 0.40f, 0.06f, 0.03f},
+                                                        {0.48f, 0.36f, 0.12f, 0.09f}}};
+    for (const auto& s : stars) e.push_back(Star{s[0], s[1], s[2], s[3], Rgb(0xF0D0FF, 0.62f)});
+  });
+
+  // The accent variants on a family whose four colours all differ.
+  const Color top = Rgb(0x280000), bottom = Rgb(0x500000), accent = Rgb(0xFFCC00), highlight = Rgb(0xFF4040);
+  styles.push_back({"win31-hotdog-mist",
+                    {Bands{true, {top, bottom}}, Glow{0.28f, 0.2f, 0.82f, highlight, 0.16f},
+                     Glow{0.78f, 0.88f, 0.54f, accent, 0.12f}}});
+  styles.push_back({"win31-hotdog-glow",
+                    {Bands{true, {top, bottom}}, Glow{0.5f, 0.42f, 0.7f, highlight, 0.22f},
+                     Glow{0.18f, 0.78f, 0.46f, accent, 0.16f}, Glow{0.86f, 0.16f, 0.38f, accent, 0.12f}}});
+  std::vector<Element> field = {Bands{true, {top, bottom}}};
+  for (float k : {0.0f, 0.5f, 1.0f}) {
+    field.push_back(Ribbon{0.28f + 0.38f * k, 0.055f, 1.5f * k, 0.085f, WithAlpha(highlight, 0.48f),
+                           WithAlpha(accent, 0.48f), true});
+  }
+  field.push_back(Glow{0.72f, 0.18f, 0.52f, highlight, 0.12f});
+  styles.push_back({"win31-hotdog-field", field});
+
+  for (const auto& [name, elements] : styles) {
+    Reset();
+    Paint(name, kRect, 0);
+    PainterPicture(kRect, ReadBack(Records(), recorder_.Triangles()), name).Expect(elements);
+  }
 }
 
 // ---- both targets draw one picture ----

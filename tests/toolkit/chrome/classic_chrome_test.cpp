@@ -37,6 +37,7 @@ TEST_F(ClassicChromeTest, PixelUnitFollowsTheUiScale) {
   EXPECT_FLOAT_EQ(ClassicPixelUnit(), 1);
   ExpectRect(SnapRectToWholeUnits({0.5f, 1.4f, 2.2f, 3.0f}), {1, 1, 2, 3});
   ExpectRect(SnapRectToWholeUnits({4, 4, -3, 1}), {4, 4, 0, 1});
+  ExpectRect(SnapRectToWholeUnits({0, 1.4f, 1, 2.2f}), {0, 1, 1, 3});  // from the rounded bottom edge
 }
 
 TEST_F(ClassicChromeTest, CrossTooBigForItsCellsShrinksThemAndCentres) {
@@ -50,6 +51,13 @@ TEST_F(ClassicChromeTest, CrossTooBigForItsCellsShrinksThemAndCentres) {
   Clear();
   DrawPixelGlyph(renderer_, kCrossGlyph, {0, 0, 20, 20}, {0, 0, 0, 1});
   ExpectRect(GeometryRect(Records()[0]), {3, 3, 2, 2});
+  // Too low (not too narrow) also shrinks the cells; a clear colour draws nothing.
+  Clear();
+  DrawPixelGlyph(renderer_, kCrossGlyph, {0, 0, 20, 10}, {0, 0, 0, 1});
+  ExpectRect(GeometryRect(Records()[0]), {7, 2, 1, 1});
+  Clear();
+  DrawPixelGlyph(renderer_, kCrossGlyph, {0, 0, 20, 20}, {0, 0, 0, 0});
+  EXPECT_TRUE(Records().empty());
 }
 
 TEST_F(ClassicChromeTest, OutlinesAndBevelsAreBandsInside) {
@@ -93,6 +101,11 @@ TEST_F(ClassicChromeTest, MacintoshFaceOutlineUnlessFilledWithTheBorder) {
   EXPECT_EQ(Kinds(), (std::vector<K>{K::RoundedRect, K::RoundedRect}));
   ExpectRect(GeometryRect(Records()[1]), {0.5f, 0.5f, 59, 19});
   Clear();
+  border.a = 1;
+  border.b = border.b > 0.5f ? border.b - 0.5f : border.b + 0.5f;
+  mac_->Paint(renderer_, ChromeElement::Card, {.Bounds = r, .Fill = border});
+  EXPECT_EQ(Records().size(), 2u) << "a face differing in blue only is outlined";
+  Clear();
   const Rect content = mac_->Paint(renderer_, ChromeElement::Button, {.Bounds = r, .State = kChromeDefault});
   EXPECT_EQ(Records().size(), 3u) << "face, outline and the default ring";
   ExpectRect(GeometryRect(Records()[2]), {-2, -2, 64, 24});
@@ -112,6 +125,32 @@ TEST_F(ClassicChromeTest, MacintoshCaptionButtonNeedsRoomForItsBox) {
   EXPECT_EQ(Records().size(), 9u);
 }
 
+TEST_F(ClassicChromeTest, MacintoshShadowStartsAUnitInAndNeedsRoomUnderAWindow) {
+  SetUiScale(2);
+  mac_->Paint(renderer_, ChromeElement::Window, {.Bounds = {0, 0, 40, 20}});
+  ASSERT_GE(Records().size(), 2u);
+  ExpectRect(GeometryRect(Records()[0]), {38, 2, 2, 18});
+  ExpectRect(GeometryRect(Records()[1]), {2, 18, 38, 2});
+  // One unit high: the body is empty; a window then casts no shadow, a popup
+  // still does.
+  Clear();
+  mac_->Paint(renderer_, ChromeElement::Window, {.Bounds = {0, 0, 40, 2}});
+  EXPECT_TRUE(Records().empty());
+  mac_->Paint(renderer_, ChromeElement::PopupFrame, {.Bounds = {0, 0, 40, 2}});
+  ASSERT_EQ(Records().size(), 1u);
+  ExpectRect(GeometryRect(Records()[0]), {2, 0, 38, 2});
+}
+
+TEST_F(ClassicChromeTest, MacintoshSeparatorsAreDottedThroughTheMiddle) {
+  mac_->Paint(renderer_, ChromeElement::Separator, {.Bounds = {10, 0, 20, 20}, .Direction = 2});
+  ASSERT_GT(Records().size(), 1u) << "dotted";
+  EXPECT_FLOAT_EQ(Records()[0].geometry[0], 20.5f);
+  Clear();
+  mac_->Paint(renderer_, ChromeElement::Separator, {.Bounds = {0, 10, 40, 6}, .Direction = 1});
+  ASSERT_GT(Records().size(), 1u) << "dotted";
+  EXPECT_FLOAT_EQ(Records()[0].geometry[1], 13.5f);
+}
+
 TEST_F(ClassicChromeTest, MacintoshScrollTrackIsACheckerboardInPixelUnits) {
   mac_->Paint(renderer_, ChromeElement::ScrollTrack, {.Bounds = {0, 0, 12, 100}});
   ASSERT_GE(Records().size(), 2u);
@@ -127,12 +166,16 @@ TEST_F(ClassicChromeTest, Win31WindowFrameOnlyForOpaqueOrClearFills) {
     float alpha;
     std::size_t records;
     Rect content;
+    Rect bounds = {0, 0, 100, 80};
   };
-  const Case cases[] = {{0.5f, 1, r}, {0, 14, {4, 4, 92, 72}}, {1, 14, {4, 4, 92, 72}}};
+  // The last: too small for the frame, the outline alone, and inside it.
+  const Case cases[] = {
+      {0.5f, 1, r}, {0, 14, {4, 4, 92, 72}}, {1, 14, {4, 4, 92, 72}}, {1, 5, {1, 1, 4, 4}, {0, 0, 6, 6}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alpha);
     Clear();
-    const Rect content = win31_->Paint(renderer_, ChromeElement::Window, {.Bounds = r, .Fill = {1, 1, 1, c.alpha}});
+    const Rect content =
+        win31_->Paint(renderer_, ChromeElement::Window, {.Bounds = c.bounds, .Fill = {1, 1, 1, c.alpha}});
     EXPECT_EQ(Records().size(), c.records);
     ExpectRect(content, c.content);
   }
@@ -159,6 +202,7 @@ TEST_F(ClassicChromeTest, Win31FocusRectangleIsDotted) {
       {0, 0}, {0, 5}, {2, 0}, {2, 5}, {4, 0}, {4, 5}, {6, 0}, {6, 5}, {8, 0}, {8, 5},
       {0, 1}, {9, 1}, {0, 3}, {9, 3}};
   EXPECT_EQ(squares, expected);
+  EXPECT_EQ(Records()[0].color, testing::Packed(CurrentTheme().Text));
 }
 
 TEST_F(ClassicChromeTest, EmptyRectanglesAndKindsPastTheLast) {
@@ -199,8 +243,11 @@ TEST_F(ClassicChromeTest, ContentRectanglesAndRecordCounts) {
     std::uint16_t state;
     std::size_t records;
     Rect content;
+    Color fill = {};
+    float stroke_width = 0;  // in black
   };
   const Rect r{10.4f, 20, 60, 40};  // snaps to (10, 20, 60, 40)
+  const Color red{1, 0, 0, 1};
   const Case cases[] = {
       {"mac window: shadow, body, outline", true, ChromeElement::Window, 0, 7, {12, 22, 54, 34}},
       {"mac popup", true, ChromeElement::PopupFrame, 0, 7, {12, 22, 54, 34}},
@@ -208,6 +255,9 @@ TEST_F(ClassicChromeTest, ContentRectanglesAndRecordCounts) {
       {"mac tooltip", true, ChromeElement::Tooltip, 0, 5, {12, 22, 56, 36}},
       {"mac caption, pinstriped", true, ChromeElement::Caption, kChromeActive, 6, {12, 22, 56, 36}},
       {"mac window menu: nothing", true, ChromeElement::CaptionMenu, 0, 0, r},
+      {"mac surface: inside its border", true, ChromeElement::Panel, 0, 4, {13, 23, 54, 34}, {}, 3},
+      {"mac menu bar title, not selected: nothing", true, ChromeElement::MenuBar, 0, 0, r, red},
+      {"mac close box: no inner box", true, ChromeElement::CaptionClose, 0, 5, r},
       {"win31 face: fill, outline, bevel", false, ChromeElement::Card, 0, 9, {14, 24, 52, 32}},
       {"win31 default face: extra outline", false, ChromeElement::Card, kChromeDefault, 13, {16, 26, 48, 28}},
       {"win31 popup", false, ChromeElement::PopupFrame, 0, 5, {12, 22, 56, 36}},
@@ -216,12 +266,18 @@ TEST_F(ClassicChromeTest, ContentRectanglesAndRecordCounts) {
       {"win31 caption close: face, bevel, cross", false, ChromeElement::CaptionClose, 0, 22, r},
       {"win31 caption menu: face, bevel, bar", false, ChromeElement::CaptionMenu, 0, 14, r},
       {"win31 track: one pattern", false, ChromeElement::ScrollTrack, 0, 2, r},
+      {"win31 caption restore: face, bevel, two arrows", false, ChromeElement::CaptionRestore, 0, 17, r},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Clear();
     ChromePainter& painter = c.mac ? *mac_ : *win31_;
-    const Rect content = painter.Paint(renderer_, c.kind, {.Bounds = r, .State = c.state});
+    const Rect content = painter.Paint(renderer_, c.kind,
+                                       {.Bounds = r,
+                                        .State = c.state,
+                                        .Fill = c.fill,
+                                        .Stroke = c.stroke_width > 0 ? Color{0, 0, 0, 1} : Color{},
+                                        .StrokeWidth = c.stroke_width});
     EXPECT_EQ(Records().size(), c.records);
     ExpectRect(content, c.content);
   }
@@ -242,8 +298,12 @@ TEST_F(ClassicChromeTest, RecordsOfTabsTracksAndDefaultFaces) {
     Rect geometry;
     std::uint32_t color;
     float param;
+    std::uint32_t stroke_width = 0;  // of a stroked shape, in 1/256 DIP
   };
   const Rect r{0, 0, 40, 20};
+  const Color red{1, 0, 0, 1};
+  const Color black{0, 0, 0, 1};
+  const auto packed = [](const Color& c) { return testing::Packed(c); };
   const Case cases[] = {
       {"mac tab opening up: the band at the bottom", true, ChromeElement::Tab,
        {.Bounds = r, .Direction = 3, .Fill = paper}, 5, {2, 18, 36, 2}, 0xFFFFFFFFu, 0},
@@ -254,7 +314,73 @@ TEST_F(ClassicChromeTest, RecordsOfTabsTracksAndDefaultFaces) {
       {"win31 slider thumb: the light on top", false, ChromeElement::SliderThumb, {.Bounds = r}, 5,
        {2, 2, 34, 2}, testing::Packed(theme.FieldBackground), 0},
       {"mac default face: the ring 2p out", true, ChromeElement::Card, {.Bounds = r, .State = kChromeDefault}, 2,
-       {-4, -4, 48, 28}, testing::Packed(theme.Border), 6 + 4},
+       {-4, -4, 48, 28}, testing::Packed(theme.Border), 6 + 4, 4 * 256},
+      // Glyphs of 2-DIP cells centred in the rectangle, each row's runs one rectangle.
+      {"mac up arrow: a one-cell tip", true, ChromeElement::ArrowUp, {.Bounds = r}, 0, {19, 6, 2, 2},
+       packed(theme.Text), 0},
+      {"mac selected arrow: in the paper colour", true, ChromeElement::ArrowUp,
+       {.Bounds = r, .State = kChromeSelected}, 0, {19, 6, 2, 2}, packed(theme.FieldBackground), 0},
+      {"mac disclosure pointing up", true, ChromeElement::Disclosure, {.Bounds = r, .Direction = 3}, 0,
+       {19, 6, 2, 2}, packed(theme.Text), 0},
+      {"mac menu check: the check's last row", true, ChromeElement::MenuCheck, {.Bounds = r}, 7, {17, 14, 2, 2},
+       packed(theme.Text), 0},
+      {"mac disabled check box: the cross, greyed", true, ChromeElement::CheckMark,
+       {.Bounds = r, .State = kChromeDisabled}, 0, {13, 3, 2, 2}, packed(theme.TextDisabled), 0},
+      {"mac close glyph: 2p inside, in 1-DIP cells", true, ChromeElement::CloseGlyph, {.Bounds = r}, 0,
+       {17, 7, 1, 1}, packed(theme.Text), 0},
+      {"mac radio dot: a quarter of the shorter side", true, ChromeElement::RadioDot, {.Bounds = r}, 0,
+       {15, 5, 10, 10}, packed(theme.Text), 5},
+      {"surface: the stroke width rounded", true, ChromeElement::Panel,
+       {.Bounds = r, .Stroke = black, .StrokeWidth = 2.6f}, 0, {0, 0, 40, 3}, packed(black), 0},
+      {"surface: at least a unit", true, ChromeElement::Panel, {.Bounds = r, .Stroke = black, .StrokeWidth = 0.4f},
+       0, {0, 0, 40, 2}, packed(black), 0},
+      {"mac selected field: paper", true, ChromeElement::Field, {.Bounds = r, .State = kChromeSelected, .Fill = red},
+       0, r, packed(theme.FieldBackground), 0},
+      {"mac disabled field: the control colour", true, ChromeElement::Field,
+       {.Bounds = r, .State = kChromeDisabled, .Fill = red}, 0, r, packed(theme.ControlBackground), 0},
+      {"mac focus ring: 2p wide", true, ChromeElement::FocusRing, {.Bounds = r}, 0, {2, 2, 36, 16},
+       packed(theme.Border), 0.3f * 16, 4 * 256},
+      {"mac progress fill: the border colour", true, ChromeElement::ProgressFill, {.Bounds = r, .Fill = red}, 0, r,
+       packed(theme.Border), 0},
+      {"mac inactive caption: paper", true, ChromeElement::Caption, {.Bounds = r}, 0, r,
+       packed(theme.FieldBackground), 0},
+      {"mac slider track: paper whatever the fill", true, ChromeElement::SliderTrack, {.Bounds = r, .Fill = red}, 0,
+       r, packed(theme.FieldBackground), 0},
+      {"mac caret without a fill: the border colour", true, ChromeElement::Caret, {.Bounds = r}, 0, r,
+       packed(theme.Border), 0},
+      {"win31 caret without a fill: the text colour", false, ChromeElement::Caret, {.Bounds = r}, 0, r,
+       packed(theme.Text), 0},
+      {"selected text without a fill", true, ChromeElement::EditArea, {.Bounds = r}, 0, r,
+       packed(theme.SelectionBackground), 0},
+      {"mac pressed caption box: border-filled", true, ChromeElement::CaptionClose,
+       {.Bounds = r, .State = kChromePressed}, 0, {12, 2, 16, 16}, packed(theme.Border), 0},
+      {"mac disabled overlay: a clear background", true, ChromeElement::DisabledOverlay, {.Bounds = r}, 0, r, 0, 0},
+      {"win31 tab: the shadow down the right", false, ChromeElement::Tab, {.Bounds = r, .State = kChromeSelected}, 7,
+       {36, 4, 2, 16}, packed(theme.Separator), 0},
+      {"win31 frame: a face band of 2p", false, ChromeElement::Window, {.Bounds = {0, 0, 40, 30}}, 5, {2, 2, 36, 4},
+       packed(theme.WindowBackground), 0},
+      {"win31 popup: the face colour", false, ChromeElement::PopupFrame, {.Bounds = r}, 0, r,
+       packed(theme.WindowBackground), 0},
+      {"win31 vertical separator: the shadow line", false, ChromeElement::Separator, {.Bounds = r, .Direction = 2}, 0,
+       {0, 0, 2, 20}, packed(theme.Separator), 0},
+      {"win31 vertical separator: the light line", false, ChromeElement::Separator, {.Bounds = r, .Direction = 2}, 1,
+       {2, 0, 2, 20}, packed(theme.FieldBackground), 0},
+      {"win31 disabled arrow: greyed", false, ChromeElement::ArrowUp, {.Bounds = r, .State = kChromeDisabled}, 0,
+       {19, 6, 2, 2}, packed(theme.TextDisabled), 0},
+      {"win31 scroll track: on the face colour", false, ChromeElement::ScrollTrack, {.Bounds = r}, 0, r,
+       packed(theme.WindowBackground), 0},
+      {"win31 progress fill: the accent", false, ChromeElement::ProgressFill, {.Bounds = r, .Fill = red}, 0, r,
+       packed(theme.Accent), 0},
+      {"win31 inactive caption", false, ChromeElement::Caption, {.Bounds = r}, 0, r,
+       packed(theme.CaptionBackground), 0},
+      {"win31 title plate: the accent", false, ChromeElement::CaptionTitle, {.Bounds = r}, 0, r, packed(theme.Accent),
+       0},
+      // Caption glyphs in the rectangle inset by 3p: 28 x 12 here, too low for
+      // the cross at 2-DIP cells.
+      {"win31 disabled close: the cross greyed", false, ChromeElement::CaptionClose,
+       {.Bounds = {0, 0, 40, 24}, .State = kChromeDisabled}, 9, {17, 9, 1, 1}, packed(theme.TextDisabled), 0},
+      {"win31 minimize: the down arrow", false, ChromeElement::CaptionMinimize, {.Bounds = {0, 0, 40, 24}}, 9,
+       {13, 8, 14, 2}, packed(theme.Border), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,6 +392,9 @@ TEST_F(ClassicChromeTest, RecordsOfTabsTracksAndDefaultFaces) {
     EXPECT_EQ(got.color, c.color);
     if (c.param > 0) {
       EXPECT_FLOAT_EQ(got.param, c.param);
+    }
+    if (c.stroke_width > 0) {
+      EXPECT_EQ(got.aux, c.stroke_width);
     }
   }
 }

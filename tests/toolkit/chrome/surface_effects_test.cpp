@@ -20,16 +20,16 @@ const Color kShadow{0, 0, 0, 0.35f};
 const Color kGrey{0.5f, 0.5f, 0.5f, 1};
 
 TEST_F(SurfaceEffectsTest, ToneColorMovesTowardWhiteOrBlackAndKeepsAlpha) {
-  const Color c{0.5f, 0.25f, 1, 0.4f};
+  const Color c{0.5f, 0.25f, 0.75f, 0.4f};
   const Color up = ToneColor(c, 0.2f);
   EXPECT_FLOAT_EQ(up.r, 0.6f);
   EXPECT_FLOAT_EQ(up.g, 0.4f);
-  EXPECT_FLOAT_EQ(up.b, 1);
+  EXPECT_FLOAT_EQ(up.b, 0.8f);
   EXPECT_FLOAT_EQ(up.a, 0.4f);
   const Color down = ToneColor(c, -0.2f);
   EXPECT_FLOAT_EQ(down.r, 0.4f);
   EXPECT_FLOAT_EQ(down.g, 0.2f);
-  EXPECT_FLOAT_EQ(down.b, 0.8f);
+  EXPECT_FLOAT_EQ(down.b, 0.6f);
   EXPECT_FLOAT_EQ(ToneColor(c, 0).r, 0.5f);
 }
 
@@ -130,6 +130,7 @@ TEST_F(SurfaceEffectsTest, SheenTonesTheTopLighterAndTheBottomDarker) {
   PaintSurfaceSheen(renderer_, {0, 0, 100, 40}, 0, {0.5f, 0.5f, 0.5f, 0.98f}, 3);
   PaintSurfaceSheen(renderer_, {0, 0, 100, 40}, 0, kGrey, 1);
   PaintSurfaceSheen(renderer_, {0, 0, 1, 40}, 0, kGrey, 3);
+  PaintSurfaceSheen(renderer_, {0, 0, 100, 1}, 0, kGrey, 3);
   EXPECT_TRUE(Records().empty()) << "no sheen on translucent fills, at level 1 or on a sliver";
 }
 
@@ -143,6 +144,9 @@ TEST_F(SurfaceEffectsTest, GrainSpecklesAwayFromTheCornersInDevicePixels) {
   ASSERT_EQ(Kinds(), (std::vector<PrimitiveKind>{PrimitiveKind::RoundedGradient, PrimitiveKind::Rect,
                                                  PrimitiveKind::Pattern, PrimitiveKind::Rect,
                                                  PrimitiveKind::Pattern}));
+  // The sheen runs from top to bottom and keeps the surface's corners.
+  EXPECT_EQ(Records()[0].flags & render::kRecordHorizontalGradient, 0);
+  EXPECT_FLOAT_EQ(Records()[0].param, 10);
   const auto& white = Records()[2];
   const auto& black = Records()[4];
   EXPECT_EQ(white.aux, 4u);
@@ -159,7 +163,9 @@ TEST_F(SurfaceEffectsTest, GrainReadsTheGrainStrengthOnly) {
   ElevationShadowParams effects;
   effects.TopHighlight = 0.5f;
   FillSurfaceGrain(renderer_, {0, 0, 50, 50}, 0, kGrey, effects);
-  EXPECT_TRUE(Records().empty());
+  effects.Grain = 0.001f;
+  FillSurfaceGrain(renderer_, {0, 0, 50, 50}, 0, kGrey, effects);
+  EXPECT_TRUE(Records().empty()) << "no grain, or too faint to show";
   effects.Grain = 0.01f;
   FillSurfaceGrain(renderer_, {0, 0, 50, 50}, 0, kGrey, effects);
   EXPECT_EQ(Records().size(), 4u);
@@ -184,25 +190,71 @@ TEST_F(SurfaceEffectsTest, LitBorderTonesEdgesTowardTheLight) {
   const Rect gloss = GeometryRect(r[5]);
   EXPECT_FLOAT_EQ(gloss.y, 11.5f);
   EXPECT_FLOAT_EQ(gloss.height, 1);
+  // The bands are clipped from a margin of 1 outside the edge to the band
+  // depth (here the outline width) inside it.
+  const Rect top_clip = recorder_.ClipRects()[r[1].clip_id];
+  const Rect bottom_clip = recorder_.ClipRects()[r[2].clip_id];
+  EXPECT_FLOAT_EQ(top_clip.y, 9);
+  EXPECT_FLOAT_EQ(top_clip.height, 2);
+  EXPECT_FLOAT_EQ(bottom_clip.y, 59);
+  EXPECT_FLOAT_EQ(bottom_clip.height, 2);
+}
+
+TEST_F(SurfaceEffectsTest, LitBorderKeepsClearOfRoundedCorners) {
+  // Radius 8: the side lines and the gloss line stop 8 short of each corner.
+  PaintLitBorder(renderer_, {10, 10, 100, 50}, 8, kGrey, 1, 3);
+  ASSERT_EQ(Kinds(), (std::vector<PrimitiveKind>{PrimitiveKind::RoundedRect, PrimitiveKind::RoundedRect,
+                                                 PrimitiveKind::RoundedRect, PrimitiveKind::Line,
+                                                 PrimitiveKind::Line, PrimitiveKind::Rect}));
+  EXPECT_FLOAT_EQ(Records()[3].geometry[1], 18.5f);
+  const Rect gloss = GeometryRect(Records()[5]);
+  EXPECT_FLOAT_EQ(gloss.x, 18.5f);
+  EXPECT_FLOAT_EQ(gloss.width, 83);
+  // A surface no taller than its two corners has no straight sides to light.
+  Clear();
+  PaintLitBorder(renderer_, {10, 10, 100, 16}, 8, kGrey, 1, 3);
+  EXPECT_EQ(Kinds(), (std::vector<PrimitiveKind>{PrimitiveKind::RoundedRect, PrimitiveKind::RoundedRect,
+                                                 PrimitiveKind::RoundedRect, PrimitiveKind::Rect}));
+  // Slivers: one DIP high, the outline alone; without an outline, half a DIP
+  // below the gloss line's top is too little room for it.
+  Clear();
+  PaintLitBorder(renderer_, {10, 10, 100, 1}, 0, kGrey, 1, 3);
+  EXPECT_EQ(Records().size(), 1u);
+  Clear();
+  PaintLitBorder(renderer_, {10, 10, 100, 1.5f}, 0, kGrey, 0, 3);
+  EXPECT_TRUE(Records().empty());
 }
 
 TEST_F(SurfaceEffectsTest, ThinOutlinesMoveHalfADevicePixelInward) {
+  // Corners are rounded only beyond a radius of half a DIP.
   struct Case {
     float width;
     float dpi;
     float inset;
+    float radius = 0;
+    PrimitiveKind kind = PrimitiveKind::Rect;
   };
-  const Case cases[] = {{2.5f, 96, 0.5f}, {2.6f, 96, 0}, {1, 192, 0.25f}};
+  const Case cases[] = {{2.5f, 96, 0.5f},
+                        {2.6f, 96, 0},
+                        {1, 192, 0.25f},
+                        {3, 96, 0, 0.5f},
+                        {3, 96, 0, 0.6f, PrimitiveKind::RoundedRect},
+                        {1, 96, 0.5f, 6, PrimitiveKind::RoundedRect}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     Clear();
     renderer_.SetDpi(c.dpi);
-    PaintLitBorder(renderer_, {10, 10, 100, 50}, 0, kGrey, c.width, 0);
+    PaintLitBorder(renderer_, {10, 10, 100, 50}, c.radius, kGrey, c.width, 0);
     ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Records()[0].kind, c.kind);
     const Rect o = GeometryRect(Records()[0]);
     EXPECT_FLOAT_EQ(o.x, 10 + c.inset);
     EXPECT_FLOAT_EQ(o.width, 100 - 2 * c.inset);
-    EXPECT_FLOAT_EQ(Records()[0].param, c.width);
+    if (c.kind == PrimitiveKind::Rect) {
+      EXPECT_FLOAT_EQ(Records()[0].param, c.width);
+    } else {
+      EXPECT_FLOAT_EQ(Records()[0].param, c.radius - c.inset);  // the corners shrink with the inset
+    }
   }
 }
 

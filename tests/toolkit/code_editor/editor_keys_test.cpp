@@ -4,6 +4,7 @@
 // the wheel and its precise zoom remainder, the mouse cursor and hover text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -187,6 +188,12 @@ TEST(EditorKeys, VerticalMovesKeepThePreferredColumn) {
     editor->OnKeyDown(Key(key));
     EXPECT_EQ(editor->preferredColumn, -1.0f) << key;
   }
+  // So does a press in the text.
+  editor->SetSelection(5, 5);
+  editor->OnKeyDown(Key(40));
+  editor->OnPointerDown(testing::Pointer({kCell, 1}));
+  editor->OnPointerUp(testing::Pointer({kCell, 1}));
+  EXPECT_EQ(editor->preferredColumn, -1.0f);
   // Select all forgets the column and tells where the cursor went.
   std::vector<std::pair<int, int>> told;
   editor->onCursorMoved = [&](int line, int column) { told.push_back({line, column}); };
@@ -226,11 +233,19 @@ TEST(EditorKeys, PageMovesKeepTheUnitColumn) {
   editor->SetSelection(25 * 5, 25 * 5);
   editor->OnKeyDown(Key(34));
   EXPECT_EQ(editor->cursor, 30u * 5);
+  // ...and near the start at the first line, in the same column.
+  editor->SetSelection(3 * 5 + 2, 3 * 5 + 2);
+  editor->OnKeyDown(Key(33));
+  EXPECT_EQ(editor->cursor, 2u);
   // Ctrl+End scrolls to the text's end: 31 rows in a view of ten.
   editor->GoToLineColumn(1, 1);
   ASSERT_EQ(editor->scrollY, 0);
   editor->OnKeyDown(Key(35, kCtrl));
   EXPECT_EQ(editor->scrollY, 21 * kRow);
+  // Down to the eleventh line scrolls it into view.
+  editor->GoToLineColumn(1, 1);
+  for (int i = 0; i < 10; ++i) editor->OnKeyDown(Key(40));
+  EXPECT_EQ(editor->scrollY, kRow);
   // A view one row high still pages by one line, keeping the code-unit
   // column (1, after the tab), not the display column.
   auto low = MakeEditor(L"\tx\nabcdefgh\nabcdefgh", 40, 1);
@@ -242,6 +257,10 @@ TEST(EditorKeys, PageMovesKeepTheUnitColumn) {
   testing::ArrangeWrapped(*wrapped, 10, 3);
   wrapped->OnKeyDown(Key(34));
   EXPECT_EQ(wrapped->cursor, 12u);
+  // A page up from the second row stops on the first.
+  wrapped->SetSelection(7, 7);
+  wrapped->OnKeyDown(Key(33));
+  EXPECT_LT(wrapped->cursor, 6u);
 }
 
 TEST(EditorKeys, SmartHomeAlternates) {
@@ -297,6 +316,16 @@ TEST(EditorKeys, CtrlSpaceAndCtrlBackspaceDoNotTypeTheirCharacters) {
   EXPECT_TRUE(editor->OnKeyDown(Key(32, kCtrl)));
   EXPECT_TRUE(editor->OnChar(Char(L' ')));
   EXPECT_EQ(editor->text, L"ab ");
+  // Other control characters are left to the host.
+  EXPECT_FALSE(editor->OnChar(Char(0x01)));
+  // In vi mode they are the translations of keys already routed: dropped,
+  // DEL included, even in Insert mode.
+  auto vi = MakeEditor(L"ab");
+  vi->SetViMode(true);
+  vi->OnChar(Char(L'i'));
+  EXPECT_TRUE(vi->OnChar(Char(0x7F)));
+  EXPECT_TRUE(vi->OnChar(Char(0x01)));
+  EXPECT_EQ(vi->text, L"ab");
 }
 
 PointerEvent Press(float x, float y, std::uint32_t clicks = 1, std::uint32_t modifiers = 0) {
@@ -330,14 +359,69 @@ TEST(EditorPointer, PressDragAndRelease) {
   EXPECT_EQ(editor->cursor, 0u);
   editor->OnPointerCancel(Press(0, 0));
   EXPECT_EQ(editor->pointerPressed, 0);
-  // A triple press selects the line with its line feed.
+  // A triple press selects the line with its line feed, and drags by lines.
   editor->OnPointerDown(Press(1 * kCell, 1, 3));
+  EXPECT_EQ(editor->anchor, 0u);
+  EXPECT_EQ(editor->cursor, 11u);
+  editor->OnPointerMove(Press(8 * kCell, 1));
   EXPECT_EQ(editor->anchor, 0u);
   EXPECT_EQ(editor->cursor, 11u);
   // Only the primary button selects; the secondary is consumed.
   EXPECT_TRUE(editor->OnPointerDown(testing::Pointer({0, kRow + 1}, 2)));
   EXPECT_FALSE(editor->OnPointerDown(testing::Pointer({0, kRow + 1}, 3)));
   EXPECT_EQ(editor->cursor, 11u);
+  // Under the threshold even a move across a character's middle moves nothing.
+  auto still = MakeEditor(L"abc");
+  const Point down{1.5f * kCell - 1, 1}, moved{1.5f * kCell + 2, 1};
+  ASSERT_NE(still->IndexAtPoint(down), still->IndexAtPoint(moved));
+  still->OnPointerDown(Press(down.x, down.y));
+  still->OnPointerMove(Press(moved.x, moved.y));
+  EXPECT_EQ(still->cursor, still->IndexAtPoint(down));
+  // A press finds the bracket's partner and tells the owner where the cursor went.
+  auto brackets = MakeEditor(L"(a) b");
+  brackets->SetSelection(5, 5);
+  ASSERT_NE(brackets->bracketMatch, 2);
+  std::vector<std::pair<int, int>> told;
+  brackets->onCursorMoved = [&](int line, int column) { told.push_back({line, column}); };
+  brackets->OnPointerDown(Press(kCell + 1, 1));
+  EXPECT_EQ(brackets->bracketMatch, 2);
+  EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1, 2}}));
+  brackets->OnPointerMove(Press(4 * kCell, 1));  // and so does a drag
+  EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1, 2}, {1, 5}}));
+}
+
+TEST(EditorPointer, PressesOnTouchHandlesDragThem) {
+  const Theme saved = CurrentTheme();
+  Theme touch = saved;
+  touch.SmallControlSize = 40;
+  SetTheme(touch);
+  auto editor = MakeEditor(L"abc");
+  editor->SetSelection(1, 2);
+  const Rect start = editor->SelectionHandleRect(1), end = editor->SelectionHandleRect(2);
+  // Where the two overlap the end handle wins.
+  const Point both{(std::max(start.x, end.x) + std::min(start.x + start.width, end.x + end.width)) / 2,
+                   (std::max(start.y, end.y) + std::min(start.y + start.height, end.y + end.height)) / 2};
+  ASSERT_TRUE(start.Contains(both) && end.Contains(both));
+  EXPECT_TRUE(editor->OnPointerDown(Press(both.x, both.y)));
+  EXPECT_EQ(editor->dragHandle, 2u);
+  // Dragging the end handle moves the cursor and keeps the start.
+  EXPECT_TRUE(editor->OnPointerMove(Press(3 * kCell, 1)));
+  EXPECT_EQ(editor->anchor, 1u);
+  EXPECT_EQ(editor->cursor, 3u);
+  EXPECT_EQ(editor->dragPoint.x, 3 * kCell);
+  EXPECT_TRUE(editor->OnPointerUp(Press(both.x, both.y)));
+  EXPECT_EQ(editor->dragHandle, 0u);
+  editor->SetSelection(1, 2);
+  const Point startOnly{start.x + 1, start.y + 1};
+  ASSERT_FALSE(end.Contains(startOnly));
+  EXPECT_TRUE(editor->OnPointerDown(Press(startOnly.x, startOnly.y)));
+  EXPECT_EQ(editor->dragHandle, 1u);
+  EXPECT_EQ(editor->pointerPressed, 0) << "no text press";
+  // Dragging the start handle keeps the end.
+  editor->OnPointerMove(Press(1, 1));
+  EXPECT_EQ(editor->anchor, 2u);
+  EXPECT_EQ(editor->cursor, 0u);
+  SetTheme(saved);
 }
 
 TEST(EditorPointer, GutterClickSelectsLinesAndDragsByLines) {
@@ -376,6 +460,27 @@ TEST(EditorPointer, DoubleClickSelectsTheWordAndShiftExtends) {
   EXPECT_EQ(editor->anchor, 4u);
   EXPECT_EQ(editor->cursor, 0u);
   EXPECT_FALSE(editor->OnPointerDoubleClick(testing::Pointer({0, 1}, 2, 2)));
+  // A third click selects the line; so does a double click in the gutter.
+  editor->OnPointerDoubleClick(Press(5 * kCell, 1, 3));
+  EXPECT_EQ(editor->anchor, 0u);
+  EXPECT_EQ(editor->cursor, 10u);
+  auto lines = MakeEditor(L"ab cd\nef");
+  lines->SetShowLineNumbers(true);
+  lines->Arrange(lines->Bounds());
+  ASSERT_GT(lines->GutterWidth(), 1.0f);
+  lines->OnPointerDoubleClick(Press(1, 1, 2));
+  EXPECT_EQ(lines->anchor, 0u);
+  EXPECT_EQ(lines->cursor, 6u);
+  // It ends a press's drag.
+  editor->OnPointerDown(Press(1 * kCell, 1));
+  editor->OnPointerDoubleClick(Press(1 * kCell, 1, 2));
+  EXPECT_EQ(editor->pointerPressed, 0);
+  // On the open find bar it is consumed and selects nothing.
+  editor->SetSelection(1, 1);
+  editor->OpenFind(false);
+  const Rect bar = editor->FindBarRect(editor->Bounds());
+  EXPECT_TRUE(editor->OnPointerDoubleClick(Press(bar.x + 100, bar.y + 6, 2)));
+  EXPECT_EQ(editor->anchor, editor->cursor);
 }
 
 PointerEvent Wheel(std::uint32_t modifiers, float notches, float precise_delta, bool precise) {
@@ -402,6 +507,18 @@ TEST(EditorPointer, PreciseZoomKeepsItsRemainder) {
   EXPECT_EQ(editor->wheelZoomRemainder, 0.0);
   EXPECT_TRUE(editor->OnPointerWheel(Wheel(kModCtrl, -1, 0, false)));
   EXPECT_EQ(editor->fontSize, base + 2);
+  // Notches drop the remainder and zoom one step however many there are;
+  // Alt zooms as Ctrl does.
+  editor->OnPointerWheel(Wheel(kModCtrl, 0, 60, true));
+  EXPECT_TRUE(editor->OnPointerWheel(Wheel(kModCtrl, 3, 0, false)));
+  EXPECT_EQ(editor->fontSize, base + 3);
+  EXPECT_EQ(editor->wheelZoomRemainder, 0.0);
+  EXPECT_TRUE(editor->OnPointerWheel(Wheel(kModAlt, -1, 0, false)));
+  EXPECT_EQ(editor->fontSize, base + 2);
+  // So does a wheel that scrolls.
+  editor->OnPointerWheel(Wheel(kModCtrl, 0, 60, true));
+  editor->OnPointerWheel(Wheel(0, -1, 0, false));
+  EXPECT_EQ(editor->wheelZoomRemainder, 0.0);
 }
 
 TEST(EditorPointer, WheelScrollsByRowsAndShiftScrollsSideways) {
@@ -425,17 +542,45 @@ TEST(EditorPointer, WheelScrollsByRowsAndShiftScrollsSideways) {
   EXPECT_TRUE(editor->OnPointerWheel(sideways));
   EXPECT_EQ(editor->scrollX, 12 * kCell);
   EXPECT_EQ(editor->scrollY, 6 * kRow + 20);
+  // A precise sideways delta alone scrolls by itself.
+  PointerEvent fine = Wheel(0, 0, 0, true);
+  fine.horizontal_precise_delta = -12;
+  EXPECT_TRUE(editor->OnPointerWheel(fine));
+  EXPECT_EQ(editor->scrollX, 12 * kCell + 12);
+}
+
+TEST(EditorPointer, ADragPastTheViewScrollsARow) {
+  std::wstring text;
+  for (int i = 0; i < 40; ++i) text += L"line\n";
+  auto editor = MakeEditor(text, 20, 10);
+  // Part of row 3 shows at the top: a row up leaves it in view.
+  editor->scrollY = 3 * kRow + 4;
+  const Rect vp = editor->ViewportRect();
+  editor->OnPointerDown(Press(kCell, vp.y + kRow + 1));
+  editor->OnPointerMove(Press(kCell, vp.y - 1));
+  EXPECT_EQ(editor->scrollY, 2 * kRow + 4);
+  editor->OnPointerMove(Press(kCell, vp.y + vp.height + 1));
+  EXPECT_EQ(editor->scrollY, 3 * kRow + 4);
 }
 
 TEST(EditorPointer, HoverTextComesFromAnnotationsThenRanges) {
   auto editor = MakeEditor(L"mov a, b\nnop");
   editor->SetHelpText(L"editor");
   editor->SetLineAnnotations({{.line = 1, .column = 5, .length = 1, .severity = 0, .message = L"bad operand"}});
-  editor->SetDiagnostics({{.start = 9, .length = 3, .colour = {}, .text = L"range"}});
+  // A range without text gives way to a later one.
+  editor->SetDiagnostics({{.start = 9, .length = 3, .colour = {}, .text = L""},
+                          {.start = 9, .length = 3, .colour = {}, .text = L"range"}});
   EXPECT_EQ(editor->HelpText({4 * kCell, 1}), L"bad operand");
   EXPECT_EQ(editor->HelpText({3 * kCell, 1}), L"bad operand");  // one column of slack
   EXPECT_EQ(editor->HelpText({1 * kCell, 1}), L"editor");
   EXPECT_EQ(editor->HelpText({1 * kCell, kRow + 1}), L"range");
+  EXPECT_EQ(editor->HelpText({3 * kCell + 1, kRow + 1}), L"editor") << "the range's end is outside it";
+  // Outside the text area (here the gutter beside the range) only the
+  // element's own text shows.
+  editor->SetShowLineNumbers(true);
+  editor->Arrange(editor->Bounds());
+  ASSERT_EQ(editor->IndexAtPoint({1, kRow + 1}), 9u);
+  EXPECT_EQ(editor->HelpText({1, kRow + 1}), L"editor");
 }
 
 TEST(EditorPointer, ContextMenuMovesTheCursorOutsideTheSelection) {
@@ -456,7 +601,13 @@ TEST(EditorPointer, ContextMenuMovesTheCursorOutsideTheSelection) {
   editor->OnContextMenu({5 * kCell, 1});
   EXPECT_EQ(editor->anchor, 5u);
   EXPECT_EQ(editor->cursor, 5u);
-  EXPECT_EQ(shown.size(), 3u);
+  // Outside the text area (the gutter) the menu leaves the cursor alone.
+  editor->SetShowLineNumbers(true);
+  editor->Arrange(editor->Bounds());
+  ASSERT_EQ(editor->IndexAtPoint({1, 1}), 0u);
+  editor->OnContextMenu({1, 1});
+  EXPECT_EQ(editor->cursor, 5u);
+  EXPECT_EQ(shown.size(), 4u);
 }
 
 TEST(EditorPointer, FocusLossEndsThePressAndTheList) {
@@ -468,10 +619,22 @@ TEST(EditorPointer, FocusLossEndsThePressAndTheList) {
   EXPECT_TRUE(editor->HasFocus());
   editor->TriggerCompletion();
   ASSERT_TRUE(editor->completionOpen);
+  editor->SetComposition(L"x", 1, 0);
+  ASSERT_TRUE(editor->HasComposition());
+  ASSERT_TRUE(editor->completionOpen);
   editor->OnLostFocus();
   EXPECT_EQ(editor->pointerPressed, 0);
   EXPECT_EQ(editor->completionOpen, 0);
+  EXPECT_FALSE(editor->HasComposition());
   editor->SetHeadlessHost(nullptr);
+  // ...and a vi command waiting for its motion.
+  auto vi = MakeEditor(L"ab cd");
+  vi->SetViMode(true);
+  vi->OnChar(Char(L'd'));
+  vi->OnLostFocus();
+  vi->OnChar(Char(L'w'));
+  EXPECT_EQ(vi->text, L"ab cd");
+  EXPECT_EQ(vi->cursor, 3u);
 }
 
 }  // namespace

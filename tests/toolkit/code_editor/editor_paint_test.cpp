@@ -294,14 +294,14 @@ TEST(EditorPaint, TheFindBarsRowsStayAboveTheText) {
       EXPECT_LE(r.geometry[1] + r.geometry[3], textTop) << "replace " << replace;
     }
     EXPECT_EQ(fields, replace ? 2 : 1);
-    // A press on the lower row's field focuses it, on the upper one the query.
+    // A press on the lower row's field focuses it, on the upper one the query;
+    // without the replace field the whole bar is the query's.
     const Rect bar = editor->FindBarRect(editor->Bounds());
-    if (replace) {
-      editor->OnPointerDown(testing::Pointer({100, bar.y + bar.height - 6}));
-      EXPECT_EQ(editor->findFocusReplace, 1);
-      editor->OnPointerDown(testing::Pointer({100, bar.y + 6}));
-      EXPECT_EQ(editor->findFocusReplace, 0);
-    }
+    EXPECT_EQ(editor->CursorAt({100, bar.y + 6}, 0), 1u) << "the arrow";
+    editor->OnPointerDown(testing::Pointer({100, bar.y + bar.height - 6}));
+    EXPECT_EQ(editor->findFocusReplace, replace ? 1 : 0);
+    editor->OnPointerDown(testing::Pointer({100, bar.y + 6}));
+    EXPECT_EQ(editor->findFocusReplace, 0);
   }
 }
 
@@ -332,9 +332,19 @@ TEST(EditorPaint, CompletionPopupListsItemsUnderTheWord) {
   EXPECT_FLOAT_EQ(popup.y, editor->lineHeight + 2);
   EXPECT_FLOAT_EQ(popup.height, 2 * (editor->lineHeight + 4) + 8);
   EXPECT_FLOAT_EQ(popup.width, 16 * editor->charWidth);
+  EXPECT_EQ(editor->CursorAt({popup.x + 5, popup.y + 5}, 0), 1u) << "the arrow";
+  // A press on the list's bottom margin does nothing, not even close it.
+  EXPECT_TRUE(editor->OnPointerDown(testing::Pointer({popup.x + 5, popup.y + popup.height - 2})));
+  EXPECT_TRUE(editor->completionOpen);
+  EXPECT_EQ(editor->cursor, 2u);
   // A press on the second row accepts it.
   editor->OnPointerDown(testing::Pointer({popup.x + 5, popup.y + 4 + editor->lineHeight + 4 + 1}));
   EXPECT_EQ(editor->text, L"loop");
+  // A press in the text closes the list.
+  editor->TriggerCompletion();
+  ASSERT_TRUE(editor->completionOpen);
+  editor->OnPointerDown(testing::Pointer({1, 1}));
+  EXPECT_FALSE(editor->completionOpen);
   // With a listener the editor draws no list.
   editor->SetCompletionListener([](const std::vector<CompletionItem>&, int, bool) {});
   editor->TriggerCompletion();

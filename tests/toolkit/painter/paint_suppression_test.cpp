@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "platform/d2d/fault.h"
 #include "platform/win32/headless.h"
 #include "platform/win32/window.h"
 #include "tests/platform/win32/harness.h"
@@ -98,6 +99,18 @@ TEST(PaintSuppression, WhichOperationsTheMaskSkips) {
               UseRecorder::No);
   EXPECT_EQ(peak_run.Pixel(5, 10), kBlackPixel);
   EXPECT_EQ(peak_run.counters.rects, 2u);
+  // Without the sprites' white pixel the bars become cached geometries, which
+  // the bit keeps off the target as well.
+  std::size_t slots = 0;
+  ShapeRun geometry_run;
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
+  PaintShapes(geometry_run, [&](Renderer& r) {
+    r.DrawPeakWaveform({0, 0, 30, 30}, peaks.data(), peaks.size(), kRed);
+    slots = r.WaveformGeometryCount();
+  }, UseRecorder::No);
+  EXPECT_EQ(slots, 1u);
+  EXPECT_EQ(geometry_run.Pixel(5, 10), kBlackPixel);
+  EXPECT_EQ(geometry_run.counters.rects, 2u);
 }
 
 TEST(GpuChoice, AWindowThatDeclinesTheGpuDrawsWithDirect2D) {

@@ -350,5 +350,31 @@ TEST(RendererGpuImages, BitmapViewsUploadOncePerVersionAndMissingImagesCountAsUn
   EXPECT_EQ(p.renderer.GpuCommandsUnsupported(), 1u);
 }
 
+TEST(RendererGpuImages, ASpectrogramGoesUpAgainForANewVersion) {
+  GpuImagePainter p;
+  ASSERT_TRUE(p.ready);
+  ASSERT_TRUE(p.renderer.BeginFrame());
+  ASSERT_TRUE(p.renderer.EndFrame(nullptr, nullptr));  // the atlas upload is out of the way
+  const float quiet[] = {0, 0}, loud[] = {1, 1};
+  std::uint32_t index = render::kInvalidTextureIndex;
+  for (const float* values : {quiet, loud}) {
+    const std::uint64_t version = values == quiet ? 1 : 2;
+    SCOPED_TRACE(version);
+    const std::size_t before = p.Uploads();
+    ASSERT_TRUE(p.renderer.BeginFrame());
+    p.renderer.DrawSpectrogram({0, 0, 4, 4}, values, 2, 1, version, 42);
+    const auto& draws = p.renderer.CurrentRecorder()->ImageDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    index = draws[0].texture;
+    ASSERT_TRUE(p.renderer.EndFrame(nullptr, nullptr));
+    EXPECT_EQ(p.Uploads() - before, 1u);
+  }
+  std::vector<std::uint8_t> expected(8);
+  const std::uint32_t top = SpectrogramColorMap(1);
+  std::memcpy(expected.data(), &top, 4);
+  std::memcpy(expected.data() + 4, &top, 4);
+  EXPECT_EQ(p.TexturePixels(index), expected);
+}
+
 }  // namespace
 }  // namespace vx::ui

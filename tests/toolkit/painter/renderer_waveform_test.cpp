@@ -180,15 +180,18 @@ TEST(PainterWaveform, ColumnBars) {
   EXPECT_FLOAT_EQ(faint.inner.height, 2) << "at least a pixel each way";
 }
 
-enum class ColumnPath { Sprites, Geometry, BarFills };
+enum class ColumnPath { Sprites, Geometry, FailedGeometry, BarFills };
 
 FrameCapture PeakPicture(ColumnPath path, DrawCounters* counters = nullptr, std::size_t* slots = nullptr,
                          std::vector<render::PrimitiveRecord>* recorded = nullptr) {
   const std::vector<WaveformPeak> peaks(30, WaveformPeak{-0.5f, 0.5f, 0.25f});
   ShapeRun run;
   PaintShapes(run, [&](Renderer& r) {
-    if (path == ColumnPath::Geometry) {
+    if (path == ColumnPath::Geometry || path == ColumnPath::FailedGeometry) {
       d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kAddSprites, d2d::E_OUTOFMEMORY);
+    }
+    if (path == ColumnPath::FailedGeometry) {
+      d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreatePathGeometry, d2d::E_OUTOFMEMORY);
     }
     r.DrawPeakWaveform({4, 4, 30, 30}, peaks.data(), peaks.size(), kRed);
     if (slots != nullptr) *slots = r.WaveformGeometryCount();
@@ -205,6 +208,10 @@ TEST(PainterWaveform, SpriteAndGeometryPathsMatchTheBarFills) {
   const FrameCapture geometry = PeakPicture(ColumnPath::Geometry, &geometry_counts, &geometry_slots);
   std::vector<render::PrimitiveRecord> recorded;
   const FrameCapture fills = PeakPicture(ColumnPath::BarFills, nullptr, nullptr, &recorded);
+  std::size_t failed_slots = 1;
+  EXPECT_EQ(PeakPicture(ColumnPath::FailedGeometry, nullptr, &failed_slots).pixels, fills.pixels)
+      << "bars that cannot become geometries are filled one by one";
+  EXPECT_EQ(failed_slots, 0u);
   ASSERT_EQ(recorded.size(), 60u) << "with a recorder every bar is a rectangle fill";
   EXPECT_NEAR(render::UnpackColor(recorded[0].color).a, 0.4f, 0.003f);
   EXPECT_NEAR(render::UnpackColor(recorded[1].color).a, 0.9f, 0.003f);
