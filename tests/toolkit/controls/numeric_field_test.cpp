@@ -669,9 +669,9 @@ TEST_F(NumericFieldTest, PressesAndDoubleClicks) {
   host_.Focus(nullptr);
   EXPECT_FALSE(field_->OnPointerDown(testing::At(20, 12, 2)));
   EXPECT_FALSE(field_->IsPressed());
-  EXPECT_TRUE(host_.PointerDown({20, 12}, 1, 0));
+  EXPECT_TRUE(field_->OnPointerDown(testing::At(20, 12)));
   EXPECT_TRUE(field_->HasFocus());
-  host_.PointerUp({20, 12}, 1, 0);  // a click: the editor opens
+  EXPECT_TRUE(field_->OnPointerUp(testing::At(20, 12)));  // a click: the editor opens
   ASSERT_TRUE(field_->IsEditing());
   EXPECT_FALSE(field_->OnPointerDown(testing::At(20, 12)));
   EXPECT_FALSE(field_->Drag().active);
