@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -289,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                     L"abcdef\nabcdef", 7, 7},
         TextKeyCase{"BackspaceForgetsThePreferredX", L"abcdef\nab\nabcdef", 5, 5,
                     {{kKeyDown}, {kKeyBackspace}, {kKeyDown}}, L"abcdef\na\nabcdef", 10, 10},
-        TextKeyCase{"DelIsNotTyped", L"ab", 1, 1, {{0, 0, L'\x7F'}}, L"ab", 1, 1}),
+        TextKeyCase{"DelIsNotTyped", L"ab", 1, 1, {{0, 0, L'\x7F'}}, L"ab", 1, 1},
+        TextKeyCase{"CtrlXCutsTheSelection", L"abcd", 1, 3, {{kKeyX, kModCtrl}}, L"ad", 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextAreaTest, KeysLeftToTheOwner) {
@@ -353,15 +355,28 @@ TEST_F(TextAreaTest, ReadOnlyKeepsItsSelection) {
 // Typing on after a caret move or Select All is a new undo step even
 // within 700 ms.
 TEST_F(TextAreaTest, ACaretMoveEndsTheTypingStep) {
-  for (const TextStep& move : {TextStep{kKeyLeft}, TextStep{kKeyA, kModCtrl}}) {
+  // A press or a double click after the typed unit, where the caret is.
+  auto click = [&](int count) {
+    const Rect at = area_->CharacterRect(1);
+    PointerEvent e = testing::At(at.x, at.y + 1);
+    e.click_count = count;
+    return e;
+  };
+  const std::pair<const char*, std::function<void()>> moves[] = {
+      {"Left", [&] { testing::RunTextStep(*area_, {kKeyLeft}); }},
+      {"Ctrl+A", [&] { testing::RunTextStep(*area_, {kKeyA, kModCtrl}); }},
+      {"press", [&] { area_->OnPointerDown(click(1)); }},
+      {"double click", [&] { area_->OnPointerDoubleClick(click(2)); }},
+  };
+  for (const auto& [name, move] : moves) {
     Start(L"", 0, 0);
     testing::RunTextStep(*area_, {0, 0, L'a'});
     now_ += 100;
-    testing::RunTextStep(*area_, move);
+    move();
     now_ += 100;
     testing::RunTextStep(*area_, {0, 0, L'b'});
     area_->Undo();
-    EXPECT_EQ(area_->CommittedText(), L"a") << move.key;
+    EXPECT_EQ(area_->CommittedText(), L"a") << name;
   }
 }
 
@@ -738,11 +753,16 @@ TEST_F(TextAreaTest, TheHorizontalBarScrollsTheText) {
   area_->HorizontalBar()->SetValue(30, ScrollNotify::kNotify);
   EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 30);
   recorder_.ClearForReuse();
+  testing::RecordingChromePainter painter;
+  area_->SetFocused(true);
   area_->OnPaint(renderer_);
   float drawn_at = 0;
   for (const auto& r : recorder_.Records())
     if (r.kind == render::PrimitiveKind::Text) drawn_at = r.geometry[0];
   EXPECT_NEAR(drawn_at, area_->ContentBounds().x - 30, 1e-3);  // the line moved with the bar
+  ASSERT_FALSE(painter.calls.empty());
+  ASSERT_EQ(painter.calls.back().kind, ChromeElement::Caret);
+  EXPECT_NEAR(painter.calls.back().args.Bounds.x, area_->ContentBounds().x - 30, 1e-3);  // and so did the caret
   EXPECT_EQ(area_->PositionFromViewPoint({area_->ContentBounds().x + 1, area_->CaretRect().y + 1}), 4u);
 }
 

@@ -842,6 +842,7 @@ TEST_F(TextBoxMenuTest, PressesDragsAndClicksSelect) {
   EXPECT_TRUE(box_->OnPointerMove(testing::At(x(7), y)));
   EXPECT_EQ(box_->Anchor(), 2u);
   EXPECT_EQ(box_->Caret(), 7u);
+  EXPECT_FALSE(box_->OnPointerUp(testing::At(x(7), y, 2))) << "only the primary release ends the drag";
   EXPECT_TRUE(box_->OnPointerUp(testing::At(x(7), y)));
   EXPECT_FALSE(box_->OnPointerMove(testing::At(x(9), y)));
   EXPECT_EQ(box_->Caret(), 7u);
@@ -858,8 +859,10 @@ TEST_F(TextBoxMenuTest, PressesDragsAndClicksSelect) {
   box_->SetFocused(false);
   EXPECT_FALSE(box_->OnPointerMove(testing::At(x(1), y)));
   EXPECT_EQ(box_->Caret(), 9u);
-  PointerEvent clicks = testing::At(x(8), y);
+  PointerEvent clicks = testing::At(x(8), y, 2);
   clicks.click_count = 2;
+  EXPECT_FALSE(box_->OnPointerDoubleClick(clicks));
+  clicks.button = 1;
   EXPECT_TRUE(box_->OnPointerDoubleClick(clicks));
   EXPECT_EQ(box_->Anchor(), 6u);
   EXPECT_EQ(box_->Caret(), 11u);
