@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/toolkit/controls/value_field_fixture.h"
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/theme_numbers.h"
@@ -165,6 +167,11 @@ TEST_F(NumericFieldTest, UserValuesSnapAndClampWithTheMinimumWinning) {
     f.ApplyInteractiveValue(c.input, false);
     EXPECT_DOUBLE_EQ(f.Value(), c.stored) << c.name;
   }
+  // Snapping alone keeps a value below the range at the minimum's multiple.
+  NumericField below;
+  below.SetRange(2, 10);
+  below.SetSnapIncrement(4);
+  EXPECT_DOUBLE_EQ(below.SnapToIncrement(-5), 2);
   NumericField f;
   NumericCalls calls;
   calls.Attach(f);
@@ -335,6 +342,10 @@ TEST_F(NumericFieldTest, LinearDragsKeepGoingFromTheValueAtPress) {
   EXPECT_EQ(*drag.LinearValue({10, 0}, 0, 1, 100, 0), 50);  // bounds in either order
   EXPECT_EQ(*drag.LinearValue({1, 0}, 0, 1, 100, 0), 41);   // back inside the threshold
   EXPECT_EQ(*drag.LinearValue({-100, 0}, 0, 1, 100, 0), 0);
+  // A detent outside the range holds nothing: the value stays in the range.
+  ValueDrag near_edge;
+  near_edge.Begin({0, 0}, 10);
+  EXPECT_EQ(*near_edge.SnappedValue({-4, 0}, 0, 1, 10, 100, 9.0), 10);
   // The threshold and the detent's reach grow with the UI scale.
   const float saved_scale = UiScale();
   SetUiScale(2);
@@ -422,6 +433,7 @@ TEST_F(NumericFieldTest, KeysAndWheelStep) {
       {"Page Down", 34, 0, -10},      {"Left is not a step", kKeyLeft, 0, 0},
       {"wheel", 0, 0, 1},             {"Shift wheel", 0, kModShift, 10},
       {"Shift+Ctrl wheel", 0, kModShift | kModCtrl, 1},
+      {"Shift+Ctrl+Up", kKeyUp, kModShift | kModCtrl, 10},
   };
   for (const Case& c : cases) {
     field_->SetValue(0, false);
@@ -467,6 +479,301 @@ TEST_F(NumericFieldTest, ResetMenuNamesTheLabelAndOutlivesTheField) {
   field_.reset();
   EXPECT_TRUE(host_.InvokeMenuCommand(1));
   EXPECT_EQ(calls_.committed.size(), 2u);
+}
+
+// The frame per state: fill, border, its width, the state bits and the
+// elevation; a drag paints the field active.
+TEST_F(NumericFieldTest, TheFrameFollowsTheState) {
+  testing::RecordingChromePainter painter;
+  using namespace theme_number;
+  struct Case {
+    const char* name;
+    bool enabled, focused, hovered, dragging;
+    int fill, stroke, width;
+    std::uint16_t state;
+    std::uint8_t elevation;
+  };
+  const Case cases[] = {
+      {"plain", true, false, false, false, kFieldBackground, kBorder, kBorderWidth, 0, 1},
+      {"hovered", true, false, true, false, kHoverBackground, kTextMuted, kBorderWidth, kChromeHot, 1},
+      {"focused", true, true, false, false, kFieldBackground, kFocusBorder, kFocusRingWidth, kChromeFocused, 1},
+      {"dragged", true, true, false, true, kSelectionBackground, kFocusBorder, kFocusRingWidth,
+       kChromeFocused | kChromePressed, 0},
+      {"disabled", false, false, false, false, kControlBackground, kBorderDisabled, kBorderWidth, kChromeDisabled, 0},
+  };
+  ASSERT_NE(ThemeMetricNumber(kFocusRingWidth), ThemeMetricNumber(kBorderWidth));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.Focus(c.focused ? field_.get() : nullptr);
+    field_->SetEnabled(c.enabled);
+    if (c.dragging) {
+      host_.PointerDown({20, 12}, 1, 0);
+      host_.PointerMove({40, 12}, 0);
+    }
+    field_->SetHovered(c.hovered);
+    painter.calls.clear();
+    field_->OnPaint(renderer_);
+    if (c.dragging) host_.PointerUp({40, 12}, 1, 0);
+    ASSERT_FALSE(painter.calls.empty());
+    const ChromeElementArgs& frame = painter.calls[0].args;
+    EXPECT_EQ(painter.calls[0].kind, ChromeElement::Field);
+    EXPECT_EQ(Packed(frame.Fill), Packed(c.fill));
+    EXPECT_EQ(Packed(frame.Stroke), Packed(c.stroke));
+    EXPECT_FLOAT_EQ(frame.StrokeWidth, ThemeMetricNumber(c.width));
+    EXPECT_EQ(frame.State, c.state);
+    EXPECT_EQ(frame.Elevation, c.elevation);
+    field_->SetEnabled(true);
+    field_->SetHovered(false);
+  }
+}
+
+// The label is secondary, or the text colour while hovered; the value is
+// end-aligned in the text colour, disabled when the field is, and not drawn
+// while the editor shows.
+TEST_F(NumericFieldTest, TheLabelAndTheValueTakeTheirColours) {
+  testing::RecordingChromePainter painter;
+  using namespace theme_number;
+  field_->SetLabel(L"G");
+  host_.Layout();
+  auto texts = [&] {
+    recorder_.ClearForReuse();
+    field_->OnPaint(renderer_);
+    std::vector<std::pair<std::wstring, std::uint32_t>> out;
+    for (const auto& r : recorder_.Records()) {
+      if (r.kind != render::PrimitiveKind::Text) continue;
+      const render::TextRunRecord& run = recorder_.TextRuns()[r.aux];
+      out.emplace_back(recorder_.TextBuffer().substr(run.first, run.count), r.color);
+      if (out.size() == 2) {
+        EXPECT_EQ((run.flags >> 3) & 3, kTextAlignEnd);
+      }
+    }
+    return out;
+  };
+  using Drawn = std::vector<std::pair<std::wstring, std::uint32_t>>;
+  EXPECT_EQ(texts(), (Drawn{{L"G", Packed(kTextSecondary)}, {L"0.00", Packed(kText)}}));
+  field_->SetHovered(true);
+  EXPECT_EQ(texts(), (Drawn{{L"G", Packed(kText)}, {L"0.00", Packed(kText)}}));
+  field_->SetHovered(false);
+  field_->SetEnabled(false);
+  EXPECT_EQ(texts(), (Drawn{{L"G", Packed(kTextDisabled)}, {L"0.00", Packed(kTextDisabled)}}));
+  field_->SetEnabled(true);
+  field_->BeginTextEdit();
+  EXPECT_EQ(texts(), (Drawn{{L"G", Packed(kTextSecondary)}}));
+}
+
+// Each stepper paints a face (a card, a button while pressed under the
+// pointer, the hover fill while hovered) and its arrow; a disabled field
+// paints only the arrows, marked disabled.
+TEST_F(NumericFieldTest, TheSteppersPaintFacesAndArrowsByTheirState) {
+  testing::RecordingChromePainter painter;
+  using namespace theme_number;
+  struct Part {
+    ChromeElement kind;
+    std::uint32_t fill;
+    std::uint16_t state;
+    std::uint32_t stroke;
+  };
+  auto paint = [&] {
+    painter.calls.clear();
+    field_->OnPaint(renderer_);
+    std::vector<Part> out;
+    for (std::size_t i = 1; i < painter.calls.size(); ++i) {
+      const auto& call = painter.calls[i];
+      out.push_back({call.kind, Packed(call.args.Fill), call.args.State, Packed(call.args.Stroke)});
+    }
+    return out;
+  };
+  auto expect = [](const std::vector<Part>& got, const std::vector<Part>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].kind, want[i].kind) << i;
+      if (want[i].kind == ChromeElement::Card || want[i].kind == ChromeElement::Button) {
+        EXPECT_EQ(got[i].fill, want[i].fill) << i;
+      } else {
+        EXPECT_EQ(got[i].stroke, want[i].stroke) << i;
+      }
+      EXPECT_EQ(got[i].state, want[i].state) << i;
+    }
+  };
+  const Part card{ChromeElement::Card, Packed(kSurface), 0, 0};
+  const Part up{ChromeElement::ArrowUp, 0, 0, Packed(kTextSecondary)};
+  const Part down{ChromeElement::ArrowDown, 0, 0, Packed(kTextSecondary)};
+  expect(paint(), {card, up, card, down});
+  host_.PointerMove({90, 4}, 0);
+  const Part hovered_card{ChromeElement::Card, Packed(kHoverBackground), kChromeHot, 0};
+  const Part hovered_up{ChromeElement::ArrowUp, 0, kChromeHot, Packed(kText)};
+  expect(paint(), {hovered_card, hovered_up, card, down});
+  host_.PointerDown({90, 4}, 1, 0);
+  const Part pressed{ChromeElement::Button, Packed(kSelectionBackground), kChromeHot | kChromePressed, 0};
+  const Part pressed_up{ChromeElement::ArrowUp, 0, kChromeHot | kChromePressed, Packed(kText)};
+  expect(paint(), {pressed, pressed_up, card, down});
+  // Slid off, the press shows no more; the release there steps nothing.
+  host_.PointerMove({40, 4}, 0);
+  expect(paint(), {hovered_card, hovered_up, card, down});
+  EXPECT_NE(Packed(painter.calls[0].args.Fill), Packed(kSelectionBackground));
+  host_.PointerUp({40, 4}, 1, 0);
+  // Leaving the field ends the hover.
+  host_.PointerMove({90, 4}, 0);
+  field_->OnPointerLeave(testing::At(200, 4));
+  expect(paint(), {card, up, card, down});
+  field_->SetEnabled(false);
+  const Part disabled_up{ChromeElement::ArrowUp, 0, kChromeDisabled, Packed(kTextDisabled)};
+  const Part disabled_down{ChromeElement::ArrowDown, 0, kChromeDisabled, Packed(kTextDisabled)};
+  expect(paint(), {disabled_up, disabled_down});
+}
+
+// The label keeps 10 DIPs past its text, or a set width at the UI scale,
+// never more than 0.6 of the content; the editor covers only the value; the
+// minimum holds the value text, the label, the steppers, the borders and the
+// padding, one row high; the preferred width is 72 DIPs, 148 with a label.
+TEST_F(NumericFieldTest, LabelEditorAndSizesShareTheWidth) {
+  constexpr float kUnit = 13 * 0.6f;
+  Theme theme = BaseTheme();
+  theme.RowHeight = theme.InputHeight + 3;
+  SetTheme(theme);
+  const float chrome = 2 * field_->ResolvedBorderThickness() + 12;
+  EXPECT_NEAR(field_->MinimumSize().width, 4 * kUnit + 4 + 20 + chrome, 1e-3);
+  EXPECT_FLOAT_EQ(field_->MinimumSize().height, theme.RowHeight);
+  field_->SetSteppersShown(false);
+  EXPECT_NEAR(field_->MinimumSize().width, 4 * kUnit + 4 + chrome, 1e-3);
+  field_->SetSteppersShown(true);
+  EXPECT_FLOAT_EQ(field_->Measure({0, 1e9f, 0, 1e9f}).width, 72);
+  field_->SetLabel(L"G");
+  EXPECT_FLOAT_EQ(field_->Measure({0, 1e9f, 0, 1e9f}).width, 148);
+  host_.Layout();
+  EXPECT_NEAR(field_->LabelRect().width, kUnit + 10, 1e-3);
+  EXPECT_NEAR(field_->MinimumSize().width, 5 * kUnit + 4 + 10 + 20 + chrome, 1e-3);
+  field_->BeginTextEdit();
+  host_.Layout();
+  const Rect label = field_->LabelRect();
+  const Rect c = field_->ContentBounds();
+  testing::ExpectRect(field_->Editor()->Bounds(), {c.x + label.width, c.y, c.width - label.width - 20, c.height});
+  field_->CommitTextEdit(false, true);
+  field_->SetLabelWidth(90);
+  EXPECT_NEAR(field_->LabelRect().width, 0.6f * field_->ContentBounds().width, 1e-3);
+  field_->SetLabelWidth(20);
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  EXPECT_FLOAT_EQ(field_->LabelRect().width, 40);
+  SetUiScale(saved_scale);
+  // The stepper column is three quarters of a small control when that is wider.
+  theme.SmallControlSize = 40;
+  SetTheme(theme);
+  EXPECT_FLOAT_EQ(field_->StepperColumnRect().width, 30);
+}
+
+// Presses: only the primary button, never while editing; a press focuses.
+// A cancelled stepper press steps nothing; a double click on a stepper opens
+// no editor; a disabled field takes neither.
+TEST_F(NumericFieldTest, PressesAndDoubleClicks) {
+  host_.Focus(nullptr);
+  EXPECT_FALSE(field_->OnPointerDown(testing::At(20, 12, 2)));
+  EXPECT_FALSE(field_->IsPressed());
+  EXPECT_TRUE(field_->OnPointerDown(testing::At(20, 12)));
+  EXPECT_TRUE(field_->HasFocus());
+  EXPECT_TRUE(field_->OnPointerUp(testing::At(20, 12)));  // a click: the editor opens
+  ASSERT_TRUE(field_->IsEditing());
+  EXPECT_FALSE(field_->OnPointerDown(testing::At(20, 12)));
+  EXPECT_FALSE(field_->Drag().active);
+  field_->CommitTextEdit(false, true);
+  EXPECT_TRUE(field_->OnPointerDown(testing::At(90, 4)));
+  EXPECT_TRUE(field_->OnPointerCancel(testing::At(90, 4)));
+  EXPECT_EQ(field_->Value(), 0);
+  EXPECT_FALSE(field_->IsPressed());
+  EXPECT_TRUE(field_->OnPointerDoubleClick(testing::At(90, 4)));
+  EXPECT_FALSE(field_->IsEditing());
+  field_->SetEnabled(false);
+  EXPECT_FALSE(field_->OnPointerDoubleClick(testing::At(20, 12)));
+  EXPECT_FALSE(field_->IsEditing());
+  EXPECT_EQ(field_->CursorAt({20, 12}, 0), kCursorArrow);
+  field_->SetEnabled(true);
+  // The value area shows the resize cursor, the steppers the hand, the editor the I-beam.
+  EXPECT_EQ(field_->CursorAt({20, 12}, 0), 4u);
+  EXPECT_EQ(field_->CursorAt({90, 4}, 0), kCursorHand);
+  field_->BeginTextEdit();
+  EXPECT_EQ(field_->CursorAt({20, 12}, 0), kCursorIBeam);
+}
+
+// While the editor shows the field takes only Escape (closing it); Enter
+// opens it; steps commit; keys it has no use for are left to the parent;
+// Escape during a drag puts the value back; a disabled field takes no key.
+TEST_F(NumericFieldTest, KeysWhileEditingDraggingOrDisabled) {
+  EXPECT_FALSE(field_->OnKeyDown(testing::Key(kKeyLeft)));
+  EXPECT_TRUE(field_->OnKeyDown(testing::Key(kKeyUp)));
+  EXPECT_EQ(calls_.committed, std::vector<double>{1});
+  EXPECT_TRUE(field_->OnKeyDown(testing::Key(kKeyEnter)));
+  ASSERT_TRUE(field_->IsEditing());
+  EXPECT_FALSE(field_->OnKeyDown(testing::Key(kKeyUp)));
+  EXPECT_EQ(field_->Value(), 1);
+  EXPECT_TRUE(field_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_FALSE(field_->IsEditing());
+  host_.PointerDown({20, 12}, 1, 0);
+  host_.PointerMove({40, 12}, 0);
+  ASSERT_EQ(field_->Value(), 21);
+  EXPECT_TRUE(field_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_EQ(field_->Value(), 1);
+  host_.PointerUp({40, 12}, 1, 0);
+  field_->SetEnabled(false);
+  EXPECT_FALSE(field_->OnKeyDown(testing::Key(kKeyUp)));
+  EXPECT_EQ(field_->Value(), 1);
+}
+
+// The wheel: only over the focused field; a still
+// wheel is left alone; each step commits; a fine remainder is dropped when
+// the modifiers change or the focus leaves.
+TEST_F(NumericFieldTest, TheWheelStepsOnlyWhereItShould) {
+  auto notch = [](float x, float notches) {
+    PointerEvent e = testing::At(x, 12);
+    e.wheel_notches = notches;
+    return e;
+  };
+  auto fine = [](float delta, std::uint32_t modifiers) {
+    PointerEvent e = testing::At(40, 12);
+    e.precise = 1;
+    e.precise_delta = delta;
+    e.modifiers = modifiers;
+    return e;
+  };
+  EXPECT_FALSE(field_->OnPointerWheel(notch(200, 1)));
+  EXPECT_FALSE(field_->OnPointerWheel(notch(40, 0)));
+  EXPECT_EQ(field_->Value(), 0);
+  EXPECT_TRUE(field_->OnPointerWheel(notch(40, 1)));
+  EXPECT_EQ(calls_.committed, std::vector<double>{1});
+  EXPECT_TRUE(field_->OnPointerWheel(fine(60, 0)));
+  EXPECT_TRUE(field_->OnPointerWheel(fine(60, kModShift)));
+  EXPECT_EQ(field_->Value(), 1) << "half a notch, then half a notch with Shift";
+  host_.Focus(nullptr);
+  host_.Focus(field_.get());
+  EXPECT_TRUE(field_->OnPointerWheel(fine(60, kModShift)));
+  EXPECT_EQ(field_->Value(), 1) << "the focus left in between";
+}
+
+// Editing opens only on an enabled field; a commit without an open editor
+// does nothing; a reset needs a default and an enabled field, and closes
+// the editor; a menu answer other than the reset does nothing.
+TEST_F(NumericFieldTest, EditingAndResetNeedAnEnabledFieldAndADefault) {
+  field_->SetEnabled(false);
+  field_->BeginTextEdit();
+  EXPECT_FALSE(field_->IsEditing());
+  field_->SetEnabled(true);
+  field_->Editor()->SetText(L"5");
+  EXPECT_FALSE(field_->CommitTextEdit(true, true));
+  EXPECT_EQ(field_->Value(), 0);
+  field_->SetValue(8, false);
+  EXPECT_FALSE(field_->ResetToDefault());
+  EXPECT_EQ(field_->Value(), 8);
+  field_->SetDefaultValue(3);
+  field_->SetEnabled(false);
+  EXPECT_FALSE(field_->ResetToDefault());
+  EXPECT_EQ(field_->Value(), 8);
+  field_->SetEnabled(true);
+  ASSERT_TRUE(host_.ContextMenuAt({40, 12}));
+  EXPECT_TRUE(host_.InvokeMenuCommand(2));
+  EXPECT_EQ(field_->Value(), 8);
+  field_->BeginTextEdit();
+  EXPECT_TRUE(field_->ResetToDefault());
+  EXPECT_FALSE(field_->IsEditing());
+  EXPECT_EQ(field_->Value(), 3);
 }
 
 }  // namespace

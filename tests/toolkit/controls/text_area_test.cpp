@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -59,6 +60,24 @@ class TextAreaTest : public testing::ControlsTest {
   std::vector<std::wstring> changes_;
 };
 
+// The area as the root of a headless window of its size, so that it can
+// take the focus and open menus.
+class TextAreaHostedTest : public TextAreaTest {
+ protected:
+  void SetUp() override {
+    TextAreaTest::SetUp();
+    ASSERT_TRUE(host_.Initialize(300, 200, 96, nullptr));
+    host_.SetRoot(area_);
+    host_.Layout();
+  }
+  void TearDown() override {
+    host_.SetRoot(nullptr);
+    TextAreaTest::TearDown();
+  }
+
+  HeadlessHost host_;
+};
+
 struct WrapCase {
   const char* name;
   std::wstring text;
@@ -107,6 +126,12 @@ TEST_F(TextAreaTest, ANewAreaIsNamedTextAndAsksForSixRows) {
   EXPECT_FLOAT_EQ(area->ResolvedCornerRadius(), 4);  // the small corner radius
   // Six rows, the padding of 6 above and below and a border of 1 each side.
   EXPECT_FLOAT_EQ(area->Measure({0, 1e9f, 0, 1e9f}).height, area->LineHeight() * 6 + 12 + 2);
+  // 240 DIPs wide at the UI scale.
+  EXPECT_FLOAT_EQ(area->Measure({0, 1e9f, 0, 1e9f}).width, 240);
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  EXPECT_FLOAT_EQ(area->Measure({0, 1e9f, 0, 1e9f}).width, 480);
+  SetUiScale(saved_scale);
 }
 
 // Wrapping, the monospace face and the text size lay the lines out again,
@@ -248,7 +273,25 @@ INSTANTIATE_TEST_SUITE_P(
         TextKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{kKeyBackspace}}, L"a", 1, 1},
         TextKeyCase{"EnterInsertsALineFeed", L"ab", 1, 1, {{kKeyEnter}}, L"a\nb", 2, 2},
         TextKeyCase{"TabIsNotTakenByDefault", L"ab", 1, 1, {{kKeyTab}}, L"ab", 1, 1},
-        TextKeyCase{"TypingReplacesTheSelection", L"abcd", 1, 3, {{0, 0, L'X'}}, L"aXd", 2, 2}),
+        TextKeyCase{"TypingReplacesTheSelection", L"abcd", 1, 3, {{0, 0, L'X'}}, L"aXd", 2, 2},
+        TextKeyCase{"CtrlShiftZRedoes", L"ab", 1, 1, {{0, 0, L'x'}, {kKeyZ, kModCtrl}, {kKeyZ, kModCtrl | kModShift}},
+                    L"axb", 2, 2},
+        TextKeyCase{"CtrlYRedoes", L"ab", 1, 1, {{0, 0, L'x'}, {kKeyZ, kModCtrl}, {kKeyY, kModCtrl}}, L"axb", 2, 2},
+        TextKeyCase{"CtrlAltAIsNotCtrlA", L"abc", 1, 1, {{kKeyA, kModCtrl | kModAlt}}, L"abc", 1, 1},
+        TextKeyCase{"CtrlDeleteTakesTheWord", L"ab cd", 0, 0, {{kKeyDelete, kModCtrl}}, L" cd", 0, 0},
+        TextKeyCase{"DeleteRemovesASurrogatePair", L"\xD83D\xDE00z", 0, 0, {{kKeyDelete}}, L"z", 0, 0},
+        TextKeyCase{"CtrlLeftGoesToTheWordStart", L"ab  cd", 6, 6, {{kKeyLeft, kModCtrl}}, L"ab  cd", 4, 4},
+        TextKeyCase{"LeftStepsOverAPair", L"a\xD83D\xDE00", 3, 3, {{kKeyLeft}}, L"a\xD83D\xDE00", 1, 1},
+        TextKeyCase{"ShiftRightExtends", L"abc", 0, 0, {{kKeyRight, kModShift}}, L"abc", 0, 1},
+        TextKeyCase{"ShiftDownExtends", L"abc\ndef", 1, 1, {{kKeyDown, kModShift}}, L"abc\ndef", 1, 5},
+        TextKeyCase{"LeftForgetsThePreferredX", L"abcdef\nab\nabcdef", 5, 5, {{kKeyDown}, {kKeyLeft}, {kKeyDown}},
+                    L"abcdef\nab\nabcdef", 11, 11},
+        TextKeyCase{"UpOnTheFirstLineForgetsTheX", L"abcdef\nabcdef", 5, 5, {{kKeyUp}, {kKeyDown}},
+                    L"abcdef\nabcdef", 7, 7},
+        TextKeyCase{"BackspaceForgetsThePreferredX", L"abcdef\nab\nabcdef", 5, 5,
+                    {{kKeyDown}, {kKeyBackspace}, {kKeyDown}}, L"abcdef\na\nabcdef", 10, 10},
+        TextKeyCase{"DelIsNotTyped", L"ab", 1, 1, {{0, 0, L'\x7F'}}, L"ab", 1, 1},
+        TextKeyCase{"CtrlXCutsTheSelection", L"abcd", 1, 3, {{kKeyX, kModCtrl}}, L"ad", 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextAreaTest, KeysLeftToTheOwner) {
@@ -271,8 +314,9 @@ TEST_F(TextAreaTest, ReadOnlyRefusesEditsButTakesUndoKeys) {
       {{kKeyZ, kModCtrl}, true},  {{kKeyY, kModCtrl}, true}, {{kKeyZ, kModCtrl | kModShift}, true},
       {{kKeyV, kModCtrl}, false}, {{kKeyX, kModCtrl}, true}, {{kKeyBackspace}, true},
       {{kKeyDelete}, true},       {{kKeyEnter}, true},          {{0, 0, L'q'}, false},
-      {{kKeyRight}, true},           {{kKeyA, kModCtrl}, true},
+      {{kKeyRight}, true},           {{kKeyA, kModCtrl}, true},   {{kKeyTab}, false},
   };
+  area_->SetAcceptsTab(true);
   ASSERT_TRUE(platform::SetClipboardText(L"pasted"));
   for (const Case& c : cases) {
     Start(L"abc", 1, 2);
@@ -284,6 +328,7 @@ TEST_F(TextAreaTest, ReadOnlyRefusesEditsButTakesUndoKeys) {
     EXPECT_EQ(testing::RunTextStep(*area_, c.step), c.handled) << c.step.key;
     EXPECT_EQ(area_->CommittedText(), L"abc");
     EXPECT_TRUE(changes_.empty());
+    EXPECT_TRUE(area_->CanRedo()) << "no undo step was pushed";
     area_->SetReadOnly(false);
   }
 }
@@ -310,15 +355,28 @@ TEST_F(TextAreaTest, ReadOnlyKeepsItsSelection) {
 // Typing on after a caret move or Select All is a new undo step even
 // within 700 ms.
 TEST_F(TextAreaTest, ACaretMoveEndsTheTypingStep) {
-  for (const TextStep& move : {TextStep{kKeyLeft}, TextStep{kKeyA, kModCtrl}}) {
+  // A press or a double click after the typed unit, where the caret is.
+  auto click = [&](int count) {
+    const Rect at = area_->CharacterRect(1);
+    PointerEvent e = testing::At(at.x, at.y + 1);
+    e.click_count = count;
+    return e;
+  };
+  const std::pair<const char*, std::function<void()>> moves[] = {
+      {"Left", [&] { testing::RunTextStep(*area_, {kKeyLeft}); }},
+      {"Ctrl+A", [&] { testing::RunTextStep(*area_, {kKeyA, kModCtrl}); }},
+      {"press", [&] { area_->OnPointerDown(click(1)); }},
+      {"double click", [&] { area_->OnPointerDoubleClick(click(2)); }},
+  };
+  for (const auto& [name, move] : moves) {
     Start(L"", 0, 0);
     testing::RunTextStep(*area_, {0, 0, L'a'});
     now_ += 100;
-    testing::RunTextStep(*area_, move);
+    move();
     now_ += 100;
     testing::RunTextStep(*area_, {0, 0, L'b'});
     area_->Undo();
-    EXPECT_EQ(area_->CommittedText(), L"a") << move.key;
+    EXPECT_EQ(area_->CommittedText(), L"a") << name;
   }
 }
 
@@ -352,26 +410,22 @@ TEST_F(TextAreaTest, CommittedTextJoinsTypingAndADroppedCompositionLeavesTheLine
 // Only an enabled area opens its menu; the menu focuses it and moves the
 // caret to a click outside the selection, and offers Select All only while
 // something is left to select.
-TEST_F(TextAreaTest, TheContextMenuFocusesAndMovesTheCaretOutsideTheSelection) {
-  HeadlessHost host;
-  ASSERT_TRUE(host.Initialize(300, 200, 96, nullptr));
-  host.SetRoot(area_);
-  host.Layout();
+TEST_F(TextAreaHostedTest, TheContextMenuFocusesAndMovesTheCaretOutsideTheSelection) {
   Start(L"hello world", 0, 5);
   const Rect at = area_->CharacterRect(8);
   const Point point{at.x, at.y + 1};
   area_->SetEnabled(false);
   EXPECT_FALSE(area_->OnContextMenu(point));
   area_->SetEnabled(true);
-  ASSERT_TRUE(host.ContextMenuAt(point));
+  ASSERT_TRUE(host_.ContextMenuAt(point));
   EXPECT_TRUE(area_->HasFocus());
   EXPECT_EQ(area_->Anchor(), 8u);
   EXPECT_EQ(area_->Caret(), 8u);
   area_->Select(0, 11);
-  ASSERT_TRUE(host.ContextMenuAt(point));
+  ASSERT_TRUE(host_.ContextMenuAt(point));
   EXPECT_EQ(area_->Anchor(), 0u);
   EXPECT_EQ(area_->Caret(), 11u);
-  const MenuItem* select_all = host.PopupMenu().FindItem(kTextMenuSelectAll);
+  const MenuItem* select_all = host_.PopupMenu().FindItem(kTextMenuSelectAll);
   ASSERT_NE(select_all, nullptr);
   EXPECT_FALSE(select_all->enabled);
   // A click on the partly shown last row brings that row into view.
@@ -380,16 +434,93 @@ TEST_F(TextAreaTest, TheContextMenuFocusesAndMovesTheCaretOutsideTheSelection) {
   const std::size_t row = static_cast<std::size_t>(content.height / area_->LineHeight());
   const Rect partial = area_->CharacterRect(2 * row);
   ASSERT_GT(partial.y + partial.height, content.y + content.height);
-  ASSERT_TRUE(host.ContextMenuAt({partial.x, partial.y + 1}));
+  ASSERT_TRUE(host_.ContextMenuAt({partial.x, partial.y + 1}));
   EXPECT_EQ(area_->Caret(), 2 * row);
   EXPECT_GT(area_->VerticalScroll(), 0);
-  host.SetRoot(nullptr);
 }
 
 TEST_F(TextAreaTest, ABackspaceThatRemovesNothingStillNotifies) {
   Start(L"ab", 0, 0);
   EXPECT_TRUE(area_->OnKeyDown(Key(kKeyBackspace)));
   EXPECT_EQ(changes_, std::vector<std::wstring>{L"ab"});
+  // What it removes can be undone.
+  Start(L"ab", 2, 2);
+  EXPECT_TRUE(area_->OnKeyDown(Key(kKeyBackspace)));
+  ASSERT_TRUE(area_->CanUndo());
+  area_->Undo();
+  EXPECT_EQ(area_->CommittedText(), L"ab");
+}
+
+// A tab typed within 700 ms of other typing joins its step; a line break
+// always starts a step of its own.
+TEST_F(TextAreaTest, ATabJoinsTheTypingStepAndALineBreakDoesNot) {
+  area_->SetAcceptsTab(true);
+  for (const auto& [key, undone] : {std::pair{kKeyTab, L""}, std::pair{kKeyEnter, L"a"}}) {
+    Start(L"", 0, 0);
+    testing::RunTextStep(*area_, {0, 0, L'a'});
+    now_ += 100;
+    EXPECT_TRUE(area_->OnKeyDown(Key(key)));
+    area_->Undo();
+    EXPECT_EQ(area_->CommittedText(), undone) << key;
+  }
+}
+
+// A removal brings the caret back into a view the wheel scrolled away.
+TEST_F(TextAreaTest, ARemovalScrollsTheCaretIntoView) {
+  std::wstring text;
+  for (int i = 0; i < 60; ++i) text += L"x\n";
+  Start(text, 0, 0);
+  PointerEvent wheel;
+  wheel.wheel_notches = -2;
+  ASSERT_TRUE(area_->OnPointerWheel(wheel));
+  ASSERT_GT(area_->VerticalScroll(), 0);
+  EXPECT_TRUE(area_->OnKeyDown(Key(kKeyDelete)));
+  EXPECT_FLOAT_EQ(area_->VerticalScroll(), 0);
+}
+
+// Only a primary press is taken: it focuses the area, puts the caret (and
+// without Shift the anchor) under it and forgets the preferred x; a third
+// click selects the display line; a release or a cancel ends the drag once.
+// A disabled area takes no keys and shows the arrow.
+TEST_F(TextAreaHostedTest, PressesFocusPlaceTheCaretAndEndOnce) {
+  Start(L"abcdef\nab\nabcdef", 5, 5);
+  auto at = [&](std::size_t index) {
+    const Rect r = area_->CharacterRect(index);
+    return testing::At(r.x, r.y + 1);
+  };
+  PointerEvent secondary = at(2);
+  secondary.button = 2;
+  EXPECT_FALSE(area_->OnPointerDown(secondary));
+  EXPECT_FALSE(area_->HasFocus());
+  EXPECT_EQ(area_->Caret(), 5u);
+  EXPECT_TRUE(area_->OnKeyDown(Key(kKeyDown)));
+  EXPECT_TRUE(area_->OnPointerDown(at(8)));
+  EXPECT_TRUE(area_->HasFocus());
+  EXPECT_TRUE(area_->IsPressed());
+  EXPECT_EQ(area_->Anchor(), 8u);
+  EXPECT_TRUE(area_->OnPointerUp(at(8)));
+  EXPECT_FALSE(area_->OnPointerUp(at(8)));
+  EXPECT_TRUE(area_->OnKeyDown(Key(kKeyDown)));
+  EXPECT_EQ(area_->Caret(), 11u);
+  PointerEvent shifted = at(2);
+  shifted.modifiers = kModShift;
+  EXPECT_TRUE(area_->OnPointerDown(shifted));
+  EXPECT_EQ(area_->Anchor(), 11u);
+  EXPECT_EQ(area_->Caret(), 2u);
+  EXPECT_TRUE(area_->OnPointerCancel(shifted));
+  EXPECT_FALSE(area_->IsPressed());
+  EXPECT_FALSE(area_->OnPointerMove(at(4)));
+  EXPECT_FALSE(area_->OnPointerCancel(shifted));
+  PointerEvent third = at(8);
+  third.click_count = 3;
+  EXPECT_TRUE(area_->OnPointerDown(third));
+  EXPECT_EQ(area_->Anchor(), 7u);
+  EXPECT_EQ(area_->Caret(), 9u);
+  EXPECT_EQ(area_->CursorAt(at(1).position, 0), kCursorIBeam);
+  area_->SetEnabled(false);
+  EXPECT_EQ(area_->CursorAt(at(1).position, 0), kCursorArrow);
+  EXPECT_FALSE(area_->OnKeyDown(Key(kKeyLeft)));
+  EXPECT_EQ(area_->Caret(), 9u);
 }
 
 TEST_F(TextAreaTest, PasteKeepsLineFeedsOnly) {
@@ -622,11 +753,16 @@ TEST_F(TextAreaTest, TheHorizontalBarScrollsTheText) {
   area_->HorizontalBar()->SetValue(30, ScrollNotify::kNotify);
   EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 30);
   recorder_.ClearForReuse();
+  testing::RecordingChromePainter painter;
+  area_->SetFocused(true);
   area_->OnPaint(renderer_);
   float drawn_at = 0;
   for (const auto& r : recorder_.Records())
     if (r.kind == render::PrimitiveKind::Text) drawn_at = r.geometry[0];
   EXPECT_NEAR(drawn_at, area_->ContentBounds().x - 30, 1e-3);  // the line moved with the bar
+  ASSERT_FALSE(painter.calls.empty());
+  ASSERT_EQ(painter.calls.back().kind, ChromeElement::Caret);
+  EXPECT_NEAR(painter.calls.back().args.Bounds.x, area_->ContentBounds().x - 30, 1e-3);  // and so did the caret
   EXPECT_EQ(area_->PositionFromViewPoint({area_->ContentBounds().x + 1, area_->CaretRect().y + 1}), 4u);
 }
 
@@ -699,6 +835,28 @@ TEST_F(TextAreaTest, PagesAndTheWheelMoveByTheirOwnAmounts) {
   for (int i = 0; i < 60; ++i) text += L"x\n";
   Start(text, 0, 0);
   const float lh = area_->LineHeight();
+  // A bar whose lines overrun the view by half a DIP or less does not scroll.
+  Start(L"a\nb\nc", 0, 0);
+  const float chrome = 200 - area_->ContentBounds().height;
+  area_->Arrange({0, 0, 300, 3 * lh - 0.25f + chrome});
+  PointerEvent notch;
+  notch.wheel_notches = -1;
+  EXPECT_FALSE(area_->OnPointerWheel(notch));
+  EXPECT_FLOAT_EQ(area_->VerticalScroll(), 0);
+  // Sideways, a precise delta or three lines a notch, against the sign.
+  area_->Arrange({0, 0, 300, 200});
+  Start(std::wstring(200, L'x'), 0, 0);
+  PointerEvent sideways;
+  sideways.precise = 1;
+  sideways.horizontal_precise_delta = -10;
+  EXPECT_TRUE(area_->OnPointerWheel(sideways));
+  EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 10);
+  PointerEvent sideways_notch;
+  sideways_notch.horizontal_wheel_notches = -1;
+  EXPECT_TRUE(area_->OnPointerWheel(sideways_notch));
+  EXPECT_FLOAT_EQ(area_->HorizontalScroll(), 10 + 3 * lh);
+  EXPECT_FLOAT_EQ(area_->HorizontalBar()->Value(), area_->HorizontalScroll());
+  Start(text, 0, 0);
   const std::size_t page = static_cast<std::size_t>(area_->TextViewportRect().height / lh);
   ASSERT_GE(page, 2u);
   EXPECT_TRUE(area_->OnKeyDown(Key(kKeyPageDown)));
@@ -768,6 +926,7 @@ TEST_F(TextAreaTest, DragAutoScrollMovesOnlyNearAnEdge) {
   EXPECT_FALSE(area_->AutoScrollSelection(0.05));  // inside the view
   EXPECT_EQ(area_->Caret(), caret);
   ASSERT_TRUE(area_->OnPointerMove(testing::At(t.x + 5, t.y + t.height + 40)));
+  EXPECT_GT(area_->VerticalScroll(), 0) << "the caret under the pointer is scrolled to";
   const float before = area_->VerticalScroll();
   EXPECT_TRUE(area_->AutoScrollSelection(0.05));
   EXPECT_GT(area_->VerticalScroll(), before);
@@ -786,6 +945,11 @@ TEST_F(TextAreaTest, DragAutoScrollMovesOnlyNearAnEdge) {
   EXPECT_EQ(area_->Caret(), held);
   EXPECT_TRUE(area_->OnPointerUp(testing::At(t.x + 5, t.y + t.height + 40)));
   EXPECT_FALSE(area_->AutoScrollSelection(0.05));
+  // A press above the view scrolls up from the point pressed.
+  ASSERT_TRUE(area_->OnPointerDown(testing::At(t.x + 5, t.y - 40)));
+  const float pressed = area_->VerticalScroll();
+  EXPECT_TRUE(area_->AutoScrollSelection(0.05));
+  EXPECT_LT(area_->VerticalScroll(), pressed);
 }
 
 // Unwrapped, a drag past the right edge scrolls sideways step by step; a
@@ -857,6 +1021,21 @@ TEST_F(TextAreaTest, ClicksSelectWordsAndDisplayLines) {
   EXPECT_TRUE(area_->OnPointerDoubleClick(e));
   EXPECT_EQ(area_->Anchor(), 0u);
   EXPECT_EQ(area_->Caret(), 7u);  // the display line, not the hard line
+  e.position = {c.x + Units(1), top + lh * 1.5f};
+  EXPECT_TRUE(area_->OnPointerDoubleClick(e));
+  EXPECT_EQ(area_->Anchor(), 7u);
+  EXPECT_EQ(area_->Caret(), 13u);
+  // A word running past the right edge is scrolled to its end.
+  area_->SetWordWrap(false);
+  area_->Arrange({0, 0, 300, 200});
+  Start(L"a " + std::wstring(100, L'x'), 0, 0);
+  const Rect word = area_->CharacterRect(3);
+  e.position = {word.x, word.y + 1};
+  e.click_count = 2;
+  EXPECT_TRUE(area_->OnPointerDoubleClick(e));
+  EXPECT_EQ(area_->Anchor(), 2u);
+  EXPECT_EQ(area_->Caret(), 102u);
+  EXPECT_GT(area_->HorizontalScroll(), 0);
 }
 
 }  // namespace

@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{kKeyLeft}, {kKeyBackspace}}, std::wstring(L"a\0b", 3), 2, 2},
         TextKeyCase{"CtrlASelectsAll", L"abc", 1, 1, {{kKeyA, kModCtrl}}, L"abc", 0, 3},
         TextKeyCase{"CtrlAltAIsNotCtrlA", L"abc", 1, 1, {{kKeyA, kModCtrl | kModAlt}}, L"abc", 1, 1},
-        TextKeyCase{"EndGoesToTheEnd", L"abc", 1, 1, {{kKeyEnd}}, L"abc", 3, 3}),
+        TextKeyCase{"EndGoesToTheEnd", L"abc", 1, 1, {{kKeyEnd}}, L"abc", 3, 3},
+        TextKeyCase{"CtrlXCutsTheSelection", L"abcd", 1, 3, {{kKeyX, kModCtrl}}, L"ad", 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextBoxTest, ReadOnlyLetsNavigationAndCopyThroughAndRefusesEdits) {
@@ -231,6 +232,30 @@ TEST_F(TextBoxTest, TypingWithin700MsIsOneUndoStep) {
   EXPECT_EQ(box_->CommittedText(), L"");
   EXPECT_TRUE(testing::RunTextStep(*box_, {kKeyY, kModCtrl}));
   EXPECT_EQ(box_->CommittedText(), L"abc");
+  ASSERT_TRUE(box_->Undo());
+  EXPECT_TRUE(testing::RunTextStep(*box_, {kKeyZ, kModCtrl | kModShift}));
+  EXPECT_EQ(box_->CommittedText(), L"abc");
+}
+
+// Backspace and Delete with nothing to remove change nothing: no step, no
+// callback; over a selection they remove it as an undoable step and call back.
+TEST_F(TextBoxTest, KeyboardDeletionsNotifyOnlyWhatTheyRemove) {
+  struct Case {
+    std::size_t anchor;
+    std::size_t caret;
+    std::uint32_t key;
+    std::wstring expected;
+  };
+  for (const Case& c : {Case{0, 0, kKeyBackspace, L"abc"}, Case{3, 3, kKeyDelete, L"abc"},
+                        Case{1, 3, kKeyBackspace, L"a"}, Case{2, 0, kKeyDelete, L"c"}}) {
+    Start(L"abc", c.anchor, c.caret);
+    EXPECT_TRUE(box_->OnKeyDown(Key(c.key)));
+    EXPECT_EQ(box_->CommittedText(), c.expected);
+    const bool removed = c.expected != L"abc";
+    EXPECT_EQ(changes_, removed ? std::vector<std::wstring>{c.expected} : std::vector<std::wstring>{});
+    EXPECT_EQ(box_->Undo(), removed) << c.key << " " << c.caret;
+    EXPECT_EQ(box_->CommittedText(), L"abc");
+  }
 }
 
 TEST_F(TextBoxTest, ACaretMoveOrAPauseStartsANewStep) {
@@ -702,6 +727,18 @@ TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
   EXPECT_FLOAT_EQ(box_->MinimumSize().height, 32);  // raised to one line's control height
   EXPECT_EQ(box_->AnchoredMinimumSize().width, 0);
   EXPECT_FLOAT_EQ(box_->AnchoredMinimumSize().height, box_->MinimumSize().height);
+  // Below a low control height the box wants twice the rounded UI scale
+  // beyond its line and border, its minimum twice the scale itself.
+  Theme theme = BaseTheme();
+  theme.InputHeight = 1;
+  SetTheme(theme);
+  const float saved_scale = UiScale();
+  SetUiScale(1.5f);
+  const float line_and_border = TextLineHeight(CurrentTheme().FontSize, FontBold::No, 0, FontItalic::No) +
+                                box_->Bounds().height - box_->ContentBounds().height;
+  EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).height, line_and_border + 4);
+  EXPECT_FLOAT_EQ(box_->MinimumSize().height, line_and_border + 3);
+  SetUiScale(saved_scale);
 }
 
 class TextBoxMenuTest : public TextBoxTest {
@@ -805,6 +842,7 @@ TEST_F(TextBoxMenuTest, PressesDragsAndClicksSelect) {
   EXPECT_TRUE(box_->OnPointerMove(testing::At(x(7), y)));
   EXPECT_EQ(box_->Anchor(), 2u);
   EXPECT_EQ(box_->Caret(), 7u);
+  EXPECT_FALSE(box_->OnPointerUp(testing::At(x(7), y, 2))) << "only the primary release ends the drag";
   EXPECT_TRUE(box_->OnPointerUp(testing::At(x(7), y)));
   EXPECT_FALSE(box_->OnPointerMove(testing::At(x(9), y)));
   EXPECT_EQ(box_->Caret(), 7u);
@@ -816,11 +854,22 @@ TEST_F(TextBoxMenuTest, PressesDragsAndClicksSelect) {
   EXPECT_TRUE(box_->OnPointerCancel(testing::At(x(9), y)));
   EXPECT_FALSE(box_->OnPointerCancel(testing::At(x(9), y)));
   EXPECT_FALSE(box_->OnPointerMove(testing::At(x(1), y)));
-  PointerEvent clicks = testing::At(x(8), y);
+  // Losing focus ends a drag too.
+  EXPECT_TRUE(box_->OnPointerDown(testing::At(x(9), y)));
+  box_->SetFocused(false);
+  EXPECT_FALSE(box_->OnPointerMove(testing::At(x(1), y)));
+  EXPECT_EQ(box_->Caret(), 9u);
+  PointerEvent clicks = testing::At(x(8), y, 2);
   clicks.click_count = 2;
+  EXPECT_FALSE(box_->OnPointerDoubleClick(clicks));
+  clicks.button = 1;
   EXPECT_TRUE(box_->OnPointerDoubleClick(clicks));
   EXPECT_EQ(box_->Anchor(), 6u);
   EXPECT_EQ(box_->Caret(), 11u);
+  clicks.position.x = x(2);
+  EXPECT_TRUE(box_->OnPointerDoubleClick(clicks));
+  EXPECT_EQ(box_->Anchor(), 0u);
+  EXPECT_EQ(box_->Caret(), 5u);
   clicks.position.x = x(1);
   clicks.click_count = 3;
   EXPECT_TRUE(box_->OnPointerDoubleClick(clicks));

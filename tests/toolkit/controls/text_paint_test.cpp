@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/element/frame_counting_window.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/foundation/theme/high_contrast.h"
@@ -158,6 +159,20 @@ TEST_F(TextBoxOverflowTest, EachModeShowsTheTextItsWay) {
   const float scroll = full - (r.width - ellipsis) + 4;
   EXPECT_NEAR(box_->HorizontalScroll(), scroll, 1e-3);
   ExpectDrawn({{kAlphabet, r.x - scroll}, {L"...", r.x}});
+  // The ellipsis covers the text in the field's colour of the state.
+  for (const bool read_only : {false, true}) {
+    box_->SetReadOnly(read_only);
+    Paint(*box_);
+    const std::uint32_t field = Packed(read_only ? 128 : 96);
+    ASSERT_NE(Packed(128), Packed(96));
+    int covers = 0;
+    for (const auto& rec : recorder_.Records())
+      if (rec.kind == render::PrimitiveKind::Rect && rec.color == field && std::fabs(rec.geometry[0] - r.x) < 1e-3 &&
+          std::fabs(rec.geometry[2] - ellipsis) < 1e-3)
+        ++covers;
+    EXPECT_EQ(covers, 1) << read_only;
+  }
+  box_->SetReadOnly(false);
 
   box_->SetOverflowMode(TextElideMode::Middle);
   Paint(*box_);
@@ -185,7 +200,8 @@ TEST_F(TextBoxOverflowTest, AClickOnTheElidedTextFindsTheRightUnit) {
     float units;  // from the left of the elided string
     std::size_t caret;
   };
-  const Case cases[] = {{2, 2}, {5, 5}, {6, 5}, {8 + 2, 24}, {12, 26}};
+  // The ellipsis spans units 5 to 8: its right half belongs to the kept end.
+  const Case cases[] = {{2, 2}, {5, 5}, {6, 5}, {7, 22}, {8 + 2, 24}, {12, 26}};
   for (const Case& c : cases) {
     box_->SetFocused(false);
     Paint(*box_);
@@ -193,6 +209,10 @@ TEST_F(TextBoxOverflowTest, AClickOnTheElidedTextFindsTheRightUnit) {
     EXPECT_EQ(box_->Caret(), c.caret) << c.units;
     box_->OnPointerUp(At(r.x + Units(c.units), 16));
   }
+  // A box already focused hit-tests its whole text.
+  box_->SetFocused(true);
+  EXPECT_TRUE(box_->OnPointerDown(At(r.x + Units(10), 16)));
+  EXPECT_EQ(box_->Caret(), 10u);
 }
 
 TEST_F(TextBoxOverflowTest, AFocusedBoxKeepsTheCaretFourDipsInside) {
@@ -228,6 +248,31 @@ TEST_F(TextBoxOverflowTest, AFocusedBoxKeepsTheCaretFourDipsInside) {
   ASSERT_TRUE(box_->DeleteSelection());
   Paint(*box_);
   EXPECT_FLOAT_EQ(box_->HorizontalScroll(), 0);
+}
+
+// The glowing border moves, and so asks for the next frame, only while
+// motion is on and high contrast off.
+TEST_F(TextPaintTest, AGlowingBorderAsksForFramesOnlyWhileItMoves) {
+  testing::RecordingChromePainter painter;
+  testing::FrameCountingWindow window;
+  auto box = std::make_shared<TextBox>();
+  box->SetBorderEffect(1);
+  box->Arrange({0, 0, 200, 32});
+  box->AttachToWindow(&window);
+  Paint(*box);
+  EXPECT_EQ(window.frames, 1);
+  detail::SystemAppearance desktop;
+  desktop.high_contrast = true;
+  detail::SetSystemAppearanceForTesting(desktop);
+  RefreshSystemAccessibility();
+  ASSERT_TRUE(IsHighContrast());
+  Paint(*box);
+  desktop.high_contrast = false;
+  detail::SetSystemAppearanceForTesting(desktop);
+  RefreshSystemAccessibility();
+  detail::ClearSystemAppearanceForTesting();
+  EXPECT_EQ(window.frames, 1);
+  box->AttachToWindow(nullptr);
 }
 
 // The leading icon is tinted secondary when focused, muted when merely
@@ -274,6 +319,11 @@ TEST_F(TextPaintTest, TheClearButtonClearsOnlyOnARelease) {
   }
   EXPECT_EQ(hover_shades, 1);
   EXPECT_EQ(CountRecords(render::PrimitiveKind::Icon, Packed(272)), 1);
+  // Leaving the box ends the hover.
+  EXPECT_FALSE(box->OnPointerLeave(At(inside.x, inside.y)));
+  Paint(*box);
+  EXPECT_EQ(CountRecords(render::PrimitiveKind::RoundedRect, Packed(64)), 0);
+  EXPECT_EQ(CountRecords(render::PrimitiveKind::Icon, Packed(272)), 0);
   // The held button is shaded only while the pointer stays on it.
   auto pressed_shades = [&] {
     Paint(*box);
@@ -338,6 +388,11 @@ TEST_F(TextPaintTest, TheBoxPaintsSelectionCaretAndComposition) {
   EXPECT_NEAR(caret.y, r.y + (r.height - caret.height) / 2, 1e-3);
   ExpectDrawn({{L"abcdef", r.x}, {L"abcdef", r.x}});
   EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(272), Packed(304)}));
+  // A text that fits is drawn in a box as wide as the text rectangle.
+  for (const auto& rec : recorder_.Records())
+    if (rec.kind == render::PrimitiveKind::Text) {
+      EXPECT_NEAR(rec.geometry[2], r.width, 1e-3);
+    }
 
   box->SetSelection(2, 2);
   box->SetComposition(L"XY", 1, 1);
@@ -426,6 +481,16 @@ TEST_F(TextPaintTest, ThePlaceholderShowsOnlyWhileTheTextIsEmpty) {
   ASSERT_FALSE(painter.calls.empty());
   ASSERT_EQ(painter.calls.back().kind, ChromeElement::Caret);
   EXPECT_NEAR(painter.calls.back().args.Bounds.x, r.x + r.width / 2 + 1, 1e-3);
+  // The placeholder takes the box's alignment.
+  for (const std::uint32_t alignment : {1u, 2u}) {
+    box->SetTextAlignment(alignment);
+    Paint(*box);
+    ExpectDrawn({{L"Search", r.x}});
+    for (const auto& rec : recorder_.Records())
+      if (rec.kind == render::PrimitiveKind::Text) {
+        EXPECT_EQ(static_cast<std::uint32_t>((recorder_.TextRuns()[rec.aux].flags >> 3) & 3), alignment);
+      }
+  }
 }
 
 // Each line of a selection is marked from its start to its end on that
@@ -465,6 +530,19 @@ TEST_F(TextPaintTest, TheAreaPaintsSelectionsLinesAndCaret) {
   EXPECT_FALSE(caret);
   ExpectDrawn({{L"ab", content.x}, {L"ab", content.x}, {L"cd", content.x}, {L"cd", content.x}});
   EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(272), Packed(304), Packed(green), Packed(304)}));
+  // Each line is drawn in a box 8 DIPs wider than its text.
+  for (const auto& rec : recorder_.Records()) {
+    if (rec.kind == render::PrimitiveKind::Text) {
+      EXPECT_NEAR(rec.geometry[2], Units(2) + 8, 1e-3);
+    }
+  }
+  // A selection that ends where the next line starts marks only its own line.
+  area->Select(0, 3);
+  painter.calls.clear();
+  Paint(*area);
+  int line_marks = 0;
+  for (const auto& call : painter.calls) line_marks += call.kind == ChromeElement::EditArea ? 1 : 0;
+  EXPECT_EQ(line_marks, 1);
 
   area->Select(4, 4);
   painter.calls.clear();
@@ -480,6 +558,15 @@ TEST_F(TextPaintTest, TheAreaPaintsSelectionsLinesAndCaret) {
   Paint(*area);
   for (const auto& call : painter.calls) EXPECT_NE(call.kind, ChromeElement::Caret);
   EXPECT_EQ(TextColours().front(), Packed(384));
+  // A custom text colour replaces the state's; a disabled area's text is
+  // disabled whatever was set.
+  const Color blue{0, 0, 1, 1};
+  area->SetCustomTextColor(blue);
+  Paint(*area);
+  EXPECT_EQ(TextColours().front(), Packed(blue));
+  area->SetEnabled(false);
+  Paint(*area);
+  EXPECT_EQ(TextColours().front(), Packed(368));
 }
 
 // The area's frame in each state; a transparent area has neither fill nor
@@ -526,9 +613,28 @@ TEST_F(TextPaintTest, TheAreaPlaceholderGivesWayToACompositionUnderlinedOnOneLin
   };
   auto underlines = [&] { return CountRecords(render::PrimitiveKind::Line, Packed(208)); };
   EXPECT_EQ(texts(), std::vector<std::wstring>{L"Notes"});
+  // Muted, aligned as the element says, trimmed with an ellipsis.
+  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{Packed(352)});
+  for (const auto& rec : recorder_.Records()) {
+    if (rec.kind != render::PrimitiveKind::Text) continue;
+    const auto flags = recorder_.TextRuns()[rec.aux].flags;
+    EXPECT_EQ(static_cast<std::uint32_t>((flags >> 5) & 3), area->Style().vertical_alignment);
+    EXPECT_NE(flags & kTextRunEllipsis, 0);
+  }
   area->SetComposition(L"ab", 0, 0);
   EXPECT_EQ(texts(), std::vector<std::wstring>{L"ab"});
   EXPECT_EQ(underlines(), 1);
+  // The underline runs 2 DIPs above the bottom of the line.
+  const float line_top = area->TextViewportRect().y + area->VerticalTextOffset();
+  for (const auto& rec : recorder_.Records()) {
+    if (rec.kind == render::PrimitiveKind::Line) {
+      EXPECT_NEAR(rec.geometry[1], line_top + area->LineHeight() - 2, 1e-3);
+    }
+  }
+  // An area that draws no text still draws the composition.
+  area->SetDrawsText(false);
+  EXPECT_EQ(texts(), std::vector<std::wstring>{L"ab"});
+  area->SetDrawsText(true);
   area->SetComposition(L"a\nb", 0, 0);
   EXPECT_EQ(texts(), (std::vector<std::wstring>{L"a", L"b"}));
   EXPECT_EQ(underlines(), 0);
@@ -576,6 +682,25 @@ TEST_F(TextPaintTest, TheAreaPaintsOnlyItsVisibleLines) {
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(drawn.front().first, L"line 50");
   EXPECT_LE(drawn.size(), static_cast<std::size_t>(area->ContentBounds().height / area->LineHeight()) + 2);
+  // The lines are clipped short of the vertical bar; the caret follows the
+  // scrolled text.
+  const Rect content = area->ContentBounds();
+  for (const auto& rec : recorder_.Records()) {
+    if (rec.kind == render::PrimitiveKind::Text) {
+      EXPECT_NEAR(recorder_.ClipRects()[rec.clip_id].width, content.width - 12, 1e-3);
+    }
+  }
+  testing::RecordingChromePainter painter;
+  area->SetClock([this] { return now_; });
+  const std::size_t line_51 = 10 * 7 + 41 * 8;
+  area->Select(line_51, line_51);
+  area->SetFocused(true);
+  Paint(*area);
+  ASSERT_GT(area->VerticalScroll(), 0);
+  ASSERT_FALSE(painter.calls.empty());
+  ASSERT_EQ(painter.calls.back().kind, ChromeElement::Caret);
+  EXPECT_NEAR(painter.calls.back().args.Bounds.y,
+              area->TextViewportRect().y + area->CaretPoint(line_51).y - area->VerticalScroll(), 1e-3);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "base/utf.h"
 #include "platform/d2d/fault.h"
+#include "tests/toolkit/element/frame_counting_window.h"
 #include "tests/toolkit/foundation/files/scratch_folder.h"
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "tests/toolkit/host/probe.h"
@@ -132,26 +133,6 @@ TEST(HostSetupTest, LayoutFillsTheLogicalSizeAndFramesNeedARoot) {
   EXPECT_GE(h.FrameTimes().EndFrame, 0);
 }
 
-// A window link that does nothing: a tree handed over from a window keeps it
-// until the host lets the tree go.
-class NoWindow final : public ElementWindowLink {
- public:
-  void RequestRedraw(Element*) override {}
-  void SetFocusedElement(Element*) override {}
-  Element* FocusedElement() const override { return nullptr; }
-  bool ShowsFocusCues() const override { return false; }
-  void ForgetElementReferences(const Element&) override {}
-  void ShowPopupMenu(Point, std::vector<MenuItem>, std::function<void(int)>, std::uint8_t, const Rect&) override {}
-  void SetMenuChecked(std::int32_t, bool) override {}
-  void SetMenuEnabled(std::int32_t, bool) override {}
-  int RunMenuBarMenu(MenuBar&, int, bool) override { return 0; }
-  void TakePointerCapture() override {}
-  bool ContainsElement(const Element*) const override { return false; }
-  void RaiseAccessibilityNotification(const std::wstring&) override {}
-  void BeginElementDrag(DragPayload, ChipPainter) override {}
-  Renderer* WindowRenderer() override { return nullptr; }
-};
-
 TEST(HostSetupTest, RootLinksFollowTheHost) {
   Log log;
   auto root = std::make_shared<Probe>("root", &log);
@@ -164,7 +145,9 @@ TEST(HostSetupTest, RootLinksFollowTheHost) {
     EXPECT_TRUE(child->RequestRepaint());
     EXPECT_TRUE(child->RequestRepaint());
     EXPECT_EQ(h.RepaintRequests(), 2u);
-    NoWindow window;
+    // A tree handed over from a window keeps the window link until the host
+    // lets the tree go.
+    testing::FrameCountingWindow window;
     root->AttachToWindow(&window);
     h.SetRoot(nullptr);
     EXPECT_EQ(child->SubstituteHost(), nullptr);
