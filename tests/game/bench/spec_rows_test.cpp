@@ -27,7 +27,7 @@ constexpr std::uint32_t kWide = 200;
 tb::Mission SmallTicket() {
   tb::Mission ticket;
   ticket.client = "Kessel Street modem";
-  ticket.ticket = {"Send every byte back."};
+  ticket.ticket = {"Return each byte sent."};
   ticket.machine.rom = 4;
   ticket.machine.ram = 0;
   ticket.machine.registers = 0x1;
@@ -55,7 +55,7 @@ TEST(SpecRows, RowsComeInTheirOrderWithTheirKinds) {
   const std::vector<SpecRow> expected = {
       {"Kessel Street modem", 5, 0},
       {"", 0, 0},
-      {"Send every byte back.", 0, 0},
+      {"Return each byte sent.", 0, 0},  // exactly the pane's width
       {"", 0, 0},
       {"Card: ROM 4 lines.", 2, 0},
       {"RAM none. Registers", 2, 0},
