@@ -117,6 +117,8 @@ TEST(SpecRows, CasesOfFactsFiguresTipsAndHints) {
        {}, 0, false},
       {"transmit gap 1", [](tb::Mission& t) { t.machine.tx_gap = 1; }, false, 0, {}, {"Transmitter"}, 0, false},
       {"never solved", none, false, 0, {{"Reference 1,200 ticks, 2 lines.", 2, 0}}, {"Best"}, 0, false},
+      {"one reference line", [](tb::Mission& t) { t.reference_lines = 1; }, false, 0,
+       {{"Reference 1,200 ticks, 1 line.", 2, 0}}, {}, 0, false},
       {"solved", none, true, 0, {{"Best 1,234 ticks, 12 lines.", 2, 0}}, {}, 0, false},
       {"three hints, none shown", hintsOf(3), false, 0, {{"Hints", 1, 0}, {"Show hint 1", 4, 100}}, {"1. hint 1"}, 0,
        false},
