@@ -102,6 +102,11 @@ TEST(SpecRows, CasesOfFactsFiguresTipsAndHints) {
       for (std::size_t i = 0; i < count; ++i) t.hints.push_back("hint " + std::to_string(i + 1));
     };
   };
+  const auto repeated = [](const char* text, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += text;
+    return out;
+  };
   const std::vector<SpecCase> cases = {
       {"ram 0", none, false, 0,
        {{"Card: ROM 4 lines. RAM none. Registers a. Receive buffer 16 bytes. No host port.", 2, 0}}, {}, 0, false},
@@ -138,6 +143,9 @@ TEST(SpecRows, CasesOfFactsFiguresTipsAndHints) {
       {"a link longer than the pane keeps two cells free",
        [](tb::Mission& t) { t.binder = {std::string(kWide, 'x')}; },
        false, 0, {{std::string(kWide - 2, 'x'), 3, 200}}, {std::string(kWide - 1, 'x')}, 1, true},
+      {"an accented title is cut in characters, not bytes",
+       [&repeated](tb::Mission& t) { t.binder = {repeated("\u00e9", kWide)}; },
+       false, 0, {{repeated("\u00e9", kWide - 2), 3, 200}}, {repeated("\u00e9", kWide - 1)}, 1, true},
   };
   for (const SpecCase& c : cases) {
     SCOPED_TRACE(c.name);
