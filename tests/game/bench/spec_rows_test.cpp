@@ -81,6 +81,12 @@ TEST(SpecRows, RowsComeInTheirOrderWithTheirKinds) {
   EXPECT_EQ(tips, 14);
   EXPECT_EQ(hints, 20);
   for (const SpecRow& row : rows) EXPECT_LE(TextWidth(row.text), 22) << row.text;
+  // A pane one cell wide has no room for any of a link's title.
+  std::vector<std::string> links;
+  for (const SpecRow& row : BuildSpecRowsFor(ticket, campaign, &entry, 1, 1, tips, hints)) {
+    if (row.kind == 3) links.push_back(row.text);
+  }
+  EXPECT_EQ(links, (std::vector<std::string>{"", ""}));
 }
 
 struct SpecCase {
