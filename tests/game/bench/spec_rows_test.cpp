@@ -131,7 +131,7 @@ TEST(SpecRows, CasesOfFactsFiguresTipsAndHints) {
       {"one reference line", [](tb::Mission& t) { t.reference_lines = 1; }, false, 0,
        {{"Reference 1,200 ticks, 1 line.", 2, 0}}, {}, 0, false},
       {"solved", none, true, 0, {{"Best 1,234 ticks, 12 lines.", 2, 0}}, {}, 0, false},
-      {"three hints, none shown", hintsOf(3), false, 0, {{"Hints", 1, 0}, {"Show hint 1", 4, 100}}, {"1. hint 1"}, 0,
+      {"three hints, none shown", hintsOf(3), false, 0, {{"Hints", 1, 0}, {"Show hint 1", 4, 100}}, {"1. hint 1", "Show hint 2"}, 0,
        false},
       {"three hints, one shown", hintsOf(3), false, 1,
        {{"Hints", 1, 0}, {"1. hint 1", 0, 0}, {"Show hint 2", 4, 101}}, {"2. hint 2"}, 0, false},
