@@ -127,6 +127,30 @@ TEST_F(BenchCoach, TheByteLessonAsksForEachByteThenAHalt) {
   EXPECT_EQ(shell->editor()->CursorLine(), 7);
 }
 
+TEST_F(BenchCoach, TheByteLessonFollowsTheSelectedTestAndStopsAtAHalt) {
+  tb::Campaign& campaign = testing::Stage(*shell).campaign();
+  tb::Mission& carrier = campaign.tickets[static_cast<std::size_t>(campaign.MissionIndex(kCarrier))];
+  ASSERT_EQ(carrier.reference_runs.size(), 1u);
+  // A second test whose first byte is $41, and a first test of four bytes.
+  carrier.tests.push_back(carrier.tests[0]);
+  carrier.reference_runs.push_back(carrier.reference_runs[0]);
+  carrier.reference_runs[1].tx[0].byte = 0x41;
+  carrier.reference_runs[0].tx.pop_back();
+  Bench& bench = OpenAt(kCarrier, 0);
+  const std::string comment = kCarrierComment;
+  bench.SetEditorText(comment + "tx $54\n");
+  EXPECT_EQ(Prompt(bench), "2: Line 3: tx $45. @ 3");
+  bench.SelectTest(1);
+  EXPECT_EQ(Prompt(bench), "2: Line 2: tx $41. @ 2");
+  // All four bytes of the first test sent, one more and a halt: the lesson
+  // asks for nothing more, before a run or after it.
+  bench.SelectTest(0);
+  bench.SetEditorText(comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\nhalt\n");
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  bench.RunToEnd();
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+}
+
 TEST_F(BenchCoach, PromptsGoAwayWhileRunningAndVerifying) {
   Bench& bench = OpenAt(kCarrier, 0);
   Stage(bench).CoachProgress("ready");
@@ -159,6 +183,20 @@ TEST_F(BenchCoach, RegisterChipsAndVerifyPromptsOfTheLoopback) {
   Stage(bench).CoachProgress("test2");
   EXPECT_EQ(Stage(bench).selectedTest(), 1);
   EXPECT_EQ(Prompt(bench), "5: F8 Verify. @ 0");
+  // Test 2 already run, or test 2 selected, or no chips lesson: no chips prompt.
+  bench.SelectTest(0);
+  Stage(bench).CoachProgress("solved-run");
+  ASSERT_NE(Stage(bench).testStatus()[1], TestStatus::NotRun);
+  EXPECT_EQ(Prompt(bench), "5: F8 Verify. @ 0");
+  bench.SelectTest(1);
+  Stage(bench).CoachProgress("solved-run");
+  Stage(bench).testStatus()[1] = TestStatus::NotRun;
+  EXPECT_EQ(Prompt(bench), "5: F8 Verify. @ 0");
+  shell->FindCoach(kLoopback)->chips = false;
+  Bench& plain = OpenAt(kLoopback, 1);
+  Stage(plain).CoachProgress("solved-run");
+  EXPECT_EQ(Prompt(plain), "5: F8 Verify. @ 0");
+  shell->FindCoach(kLoopback)->chips = true;
   // At stage 0 there are no register or chips prompts.
   Bench& first = OpenAt(kLoopback, 0);
   Stage(first).CoachProgress("solved-run");
@@ -175,6 +213,21 @@ TEST_F(BenchCoach, StepPromptsOfTheDownlink) {
   Stage(bench).CoachProgress("first-step");
   ASSERT_NE(Stage(bench).session(), nullptr);
   EXPECT_EQ(Prompt(bench), "9: F6 Step again. @ " + std::to_string(Stage(bench).session()->CurrentLine()));
+  // A run paused before its first tick is not stepping yet.
+  bench.StopRun();
+  bench.StartRun();
+  bench.PauseRun();
+  ASSERT_NE(Stage(bench).session(), nullptr);
+  ASSERT_EQ(Stage(bench).session()->Tick(), 0u);
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  // Neither at stage 0 nor without the step lesson.
+  Bench& early = OpenAt(kDownlink, 0);
+  Stage(early).CoachProgress("first-step");
+  EXPECT_EQ(Prompt(early), "0:  @ 0");
+  shell->FindCoach(kDownlink)->step = false;
+  Bench& unstepped = OpenAt(kDownlink, 1);
+  Stage(unstepped).CoachProgress("first-step");
+  EXPECT_EQ(Prompt(unstepped), "0:  @ 0");
 }
 
 TEST_F(BenchCoach, AHostInputTicketPointsAtHinWhenNothingWasRead) {
