@@ -43,6 +43,13 @@ class BenchCoach : public BenchHost {
     Stage(bench).UpdateCoach();
     return std::to_string(Stage(bench).coachStep()) + ": " + Stage(bench).coachPrompt() + " @ " + std::to_string(Stage(bench).coachLine());
   }
+
+  // The prompt of a Bench opened at a stage and put into a coaching stage.
+  std::string PromptAfter(const char* ticket, std::int32_t stage, const char* progress) {
+    Bench& bench = OpenAt(ticket, stage);
+    Stage(bench).CoachProgress(progress);
+    return Prompt(bench);
+  }
 };
 
 TEST_F(BenchCoach, TheGhostPromptAsksForTheGhostText) {
@@ -193,9 +200,7 @@ TEST_F(BenchCoach, RegisterChipsAndVerifyPromptsOfTheLoopback) {
   Stage(bench).testStatus()[1] = TestStatus::NotRun;
   EXPECT_EQ(Prompt(bench), "5: F8 Verify. @ 0");
   shell->FindCoach(kLoopback)->chips = false;
-  Bench& plain = OpenAt(kLoopback, 1);
-  Stage(plain).CoachProgress("solved-run");
-  EXPECT_EQ(Prompt(plain), "5: F8 Verify. @ 0");
+  EXPECT_EQ(PromptAfter(kLoopback, 1, "solved-run"), "5: F8 Verify. @ 0");
   shell->FindCoach(kLoopback)->chips = true;
   // At stage 0 there are no register or chips prompts.
   Bench& first = OpenAt(kLoopback, 0);
@@ -221,13 +226,9 @@ TEST_F(BenchCoach, StepPromptsOfTheDownlink) {
   ASSERT_EQ(Stage(bench).session()->Tick(), 0u);
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
   // Neither at stage 0 nor without the step lesson.
-  Bench& early = OpenAt(kDownlink, 0);
-  Stage(early).CoachProgress("first-step");
-  EXPECT_EQ(Prompt(early), "0:  @ 0");
+  EXPECT_EQ(PromptAfter(kDownlink, 0, "first-step"), "0:  @ 0");
   shell->FindCoach(kDownlink)->step = false;
-  Bench& unstepped = OpenAt(kDownlink, 1);
-  Stage(unstepped).CoachProgress("first-step");
-  EXPECT_EQ(Prompt(unstepped), "0:  @ 0");
+  EXPECT_EQ(PromptAfter(kDownlink, 1, "first-step"), "0:  @ 0");
 }
 
 TEST_F(BenchCoach, AHostInputTicketPointsAtHinWhenNothingWasRead) {
