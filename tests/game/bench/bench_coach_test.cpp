@@ -180,8 +180,16 @@ TEST_F(BenchCoach, RegisterChipsAndVerifyPromptsOfTheLoopback) {
   // A program that does not pass yet, before any step: the register.
   bench.SetEditorText("; Read a byte, send it back.\nrx a\n");
   EXPECT_EQ(Prompt(bench), "6: F2 Card. @ 0");
+  Stage(bench).cardRect() = CellRect{.x = 120, .y = 1, .width = 33, .height = 0};
+  EXPECT_EQ(Prompt(bench), "6: F2 Card. @ 0");
+  Stage(bench).cardRect() = CellRect{.x = 120, .y = 1, .width = 0, .height = 20};
+  EXPECT_EQ(Prompt(bench), "6: F2 Card. @ 0");
   Stage(bench).cardRect() = CellRect{.x = 120, .y = 1, .width = 33, .height = 20};
   EXPECT_EQ(Prompt(bench), "6: F6 Step. CARD shows register a. @ 0");
+  // Nothing to step through yet: no register lesson.
+  bench.SetEditorText("; Read a byte, send it back.\n; later");
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  bench.SetEditorText("; Read a byte, send it back.\nrx a\n");
   EXPECT_EQ(Stage(bench).CoachRegisterIndex(), 0);
   // A passing run on test 1 sends the player to test 2.
   Stage(bench).CoachProgress("solved-run");
@@ -239,6 +247,11 @@ TEST_F(BenchCoach, AHostInputTicketPointsAtHinWhenNothingWasRead) {
   ASSERT_TRUE(Stage(bench).session() != nullptr && Stage(bench).session()->Ended());
   ASSERT_FALSE(Stage(bench).failureExplanation().empty()) << Stage(bench).message();
   EXPECT_EQ(Prompt(bench), "10: HOST IN: hin reads each byte. @ 0");
+  // A failure without an explanation does not point at hin.
+  const std::string explanation = Stage(bench).failureExplanation();
+  Stage(bench).failureExplanation().clear();
+  EXPECT_EQ(Prompt(bench), "8: F6 Step: one line. @ 0");
+  Stage(bench).failureExplanation() = explanation;
   // A byte read from the host before spinning: the step prompt.
   bench.SetEditorText("hin a\nloop: jmp loop\n");
   bench.RunToEnd();
