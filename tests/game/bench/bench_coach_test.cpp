@@ -235,6 +235,7 @@ TEST_F(BenchCoach, StepPromptsOfTheDownlink) {
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
   // Neither at stage 0 nor without the step lesson.
   EXPECT_EQ(PromptAfter(kDownlink, 0, "first-step"), "0:  @ 0");
+  EXPECT_EQ(PromptAfter(kDownlink, 0, "first-run"), "0:  @ 0");
   shell->FindCoach(kDownlink)->step = false;
   EXPECT_EQ(PromptAfter(kDownlink, 1, "first-step"), "0:  @ 0");
 }
