@@ -67,6 +67,10 @@ TEST_F(BenchCoach, TheGhostPromptAsksForTheGhostText) {
   EXPECT_NE(Stage(bench).coachStep(), 1);
   bench.SetEditorText("tx a\n\n");
   EXPECT_NE(Prompt(bench), "1: Type rx a on line 2. @ 2");
+  // Without a ghost line there is nothing to type.
+  bench.SetEditorText("; Read a byte, send it back.\n; later");
+  Stage(bench).ghostLine() = 0;
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
 }
 
 TEST_F(BenchCoach, WithViKeysTheGhostPromptSaysToPressI) {
