@@ -67,10 +67,21 @@ TEST_F(BenchCoach, TheGhostPromptAsksForTheGhostText) {
   EXPECT_NE(Stage(bench).coachStep(), 1);
   bench.SetEditorText("tx a\n\n");
   EXPECT_NE(Prompt(bench), "1: Type rx a on line 2. @ 2");
+  // A start that departs from the ghost text, or an error on another line
+  // (here a label defined twice), is not typing it.
+  bench.SetEditorText("; Read a byte, send it back.\ntx");
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  bench.SetEditorText("x:\nrx\nx:");
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
   // Without a ghost line there is nothing to type.
   bench.SetEditorText("; Read a byte, send it back.\n; later");
   Stage(bench).ghostLine() = 0;
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  // A ghost text in capitals is matched in either case too.
+  shell->FindCoach(kLoopback)->ghost = "RX A";
+  Bench& upper = OpenAt(kLoopback, 0);
+  upper.SetEditorText("; Read a byte, send it back.\nrx");
+  EXPECT_EQ(Prompt(upper), "1: Type RX A on line 2. @ 2");
 }
 
 TEST_F(BenchCoach, WithViKeysTheGhostPromptSaysToPressI) {
@@ -117,6 +128,9 @@ TEST_F(BenchCoach, TheByteLessonAsksForEachByteThenAHalt) {
       {comment + "tx $54\ntx $45\ntx $53\ntx $54\n", "2: Line 6: tx $0D. @ 6", 4},
       // A wrong byte's line is the one to mend.
       {comment + "tx $54\ntx $99\ntx $53\n", "2: Line 3: tx $45. @ 3", 1},
+      // Only a wrong byte sent by the instruction owed next names its line.
+      {comment + "tx $54\nnop\ntx $99\n", "2: Line 5: tx $45. @ 5", 1},
+      {comment + "tx $54\nloop: jmp loop\n", "2: Line 4: tx $45. @ 4", 1},
       // Every byte sent: run it first; a halt ends the lesson's prompts
       // until the program passes.
       {comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\n", "3: F5 Run. @ 7", -1},
@@ -325,6 +339,7 @@ TEST(CoachText, LineOfAndAsciiLower) {
   };
   for (const auto& [text, n, line] : lines) EXPECT_EQ(LineOf(text, n), line) << text << " " << n;
   EXPECT_EQ(AsciiLower("TX $0D Ä"), "tx $0d Ä");
+  EXPECT_EQ(AsciiLower("@AZ[`az{"), "@az[`az{");
 }
 
 }  // namespace
