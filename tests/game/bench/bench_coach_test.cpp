@@ -131,6 +131,9 @@ TEST_F(BenchCoach, TheByteLessonAsksForEachByteThenAHalt) {
       // Only a wrong byte sent by the instruction owed next names its line.
       {comment + "tx $54\nnop\ntx $99\n", "2: Line 5: tx $45. @ 5", 1},
       {comment + "tx $54\nloop: jmp loop\n", "2: Line 4: tx $45. @ 4", 1},
+      // A halt is replaced; an empty program starts on the ghost line.
+      {comment + "tx $54\nhalt\n", "2: Line 3: tx $45. @ 3", 1},
+      {comment + "; next\n", "2: Line 2: tx $54. @ 2", 0},
       // Every byte sent: run it first; a halt ends the lesson's prompts
       // until the program passes.
       {comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\n", "3: F5 Run. @ 7", -1},
@@ -310,6 +313,24 @@ TEST_F(BenchCoach, CoachProgressPutsTheFirmwareIntoAStage) {
   ASSERT_NE(Stage(bench).session(), nullptr);
   EXPECT_EQ(Stage(bench).session()->TestIndex(), 1);
   EXPECT_TRUE(Stage(bench).session()->Ended());
+  // The staged lines end in a line feed before the lines after the ghost
+  // line; the first code line loses its blanks and tabs.
+  tb::Campaign& campaign = testing::Stage(*shell).campaign();
+  campaign.tickets[static_cast<std::size_t>(campaign.MissionIndex(kLoopback))].reference_source = "\n \t rx a\ntx a";
+  for (const auto& [stage, staged] : {std::pair{"first", "; a\nrx a\n; b"}, std::pair{"solved", "; a\n\n \t rx a\ntx a\n; b"}}) {
+    Bench& later = OpenAt(kLoopback, 0);
+    Stage(later).loadedText() = "; a\n\n; b";
+    Stage(later).ghostLine() = 2;
+    Stage(later).CoachProgress(stage);
+    EXPECT_EQ(Stage(later).source(), staged) << stage;
+  }
+  // Without a ghost line nothing is staged.
+  Bench& unstaged = OpenAt(kLoopback, 0);
+  unstaged.SetEditorText("; edited");
+  Stage(unstaged).ghostLine() = 0;
+  Stage(unstaged).CoachProgress("verify");
+  EXPECT_EQ(Stage(unstaged).source(), "; edited");
+  EXPECT_EQ(Stage(unstaged).session(), nullptr);
 }
 
 TEST_F(BenchCoach, TheGhostLineIsReplacedInTheLoadedText) {
