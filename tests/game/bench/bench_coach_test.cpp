@@ -294,6 +294,7 @@ TEST_F(BenchCoach, CoachProgressPutsTheFirmwareIntoAStage) {
   const std::vector<Case> cases = {
       {kLoopback, "first", "; Read a byte, send it back.\nrx a", "0:  @ 0"},
       {kCarrier, "byte", comment + "tx $54", "2: Line 3: tx $45. @ 3"},
+      {kCarrier, "run", comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D", "3: F5 Run. @ 7"},  // not run
       {kCarrier, "halt", comment + bytes, "4: Line 7: halt. @ 7"},
       {kCarrier, "verify", comment + bytes + "halt", "5: F8 Verify. @ 0"},
       {kCarrier, "solved", comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\nhalt", "3: F5 Run. @ 0"},
