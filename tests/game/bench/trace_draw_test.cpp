@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "game/bench/trace_view.h"
 #include "tests/game/bench/run_fixture.h"
@@ -38,8 +40,20 @@ TEST(TraceLaneTest, LaneListsFollowTheFittedDevices) {
     EXPECT_EQ(TraceLanesFor(ticket), c.lanes);
     EXPECT_EQ(TraceRowsNeeded(ticket), static_cast<std::int32_t>(c.lanes.size()) + 1);
   }
-  EXPECT_EQ(TraceLaneName(5), "SPEC OUT");
-  EXPECT_EQ(TraceLaneHelp(7), "CARD: what the card was doing.");
+  const std::pair<std::string_view, std::string_view> texts[] = {
+      {"SPEC TX", "SPEC TX: what the specification transmits."},
+      {"TX", "TX: what the card transmitted."},
+      {"RX", "RX: what the card received."},
+      {"HOST IN", "HOST IN: what hin read."},
+      {"HOST OUT", "HOST OUT: what the card delivered."},
+      {"SPEC OUT", "SPEC OUT: what the host expects."},
+      {"TIMER", "TIMER: the card's timer."},
+      {"CARD", "CARD: what the card was doing."},
+  };
+  for (std::int32_t lane = 0; lane < 8; ++lane) {
+    EXPECT_EQ(TraceLaneName(lane), texts[lane].first);
+    EXPECT_EQ(TraceLaneHelp(lane), texts[lane].second);
+  }
   EXPECT_EQ(TraceLaneName(8), "");
   EXPECT_EQ(TraceLaneHelp(-1), "");
 }
