@@ -201,9 +201,16 @@ TEST(TraceDrawTest, ATimerSpanStillRunningEndsAtTheCurrentTick) {
   EXPECT_EQ(f.Text(12, R::Timer, 5), "\u251C\u2500\u2500\u2500 ");
   EXPECT_EQ(f.view.NoteAt(R::Timer, 15), "Timer started at tick 3 for 5 ticks.");
   EXPECT_EQ(f.view.NoteAt(R::Timer, 16), "");
-  // The SPEC TX byte the card owes next is strong.
+  // The SPEC TX byte the card owes next is strong, and so is the SPEC OUT
+  // byte it owes the host.
   EXPECT_TRUE(f.HasStyle(12, R::SpecTx, {f.theme.lineSpecTx, f.theme.window.body.background, true}));
   EXPECT_FALSE(f.HasStyle(9, R::SpecTx, {f.theme.lineSpecTx, f.theme.window.body.background, true}));
+  EXPECT_TRUE(f.HasStyle(17, R::SpecOut, {f.theme.lineSpecTx, f.theme.window.body.background, true}));
+  // Before tick 3 the run has received nothing, whatever the reference did.
+  f.Run(HostTimerRun::kPlayer, 2);
+  f.Draw();
+  EXPECT_EQ(f.Text(12, R::Rx, 2), "  ");
+  EXPECT_EQ(f.view.NoteAt(R::Rx, 12), "");
 }
 
 TEST(TraceDrawTest, NotBeforeMarksRunOutsAndFaultyFarEndNotes) {
@@ -233,6 +240,70 @@ TEST(TraceDrawTest, NotBeforeMarksRunOutsAndFaultyFarEndNotes) {
   EXPECT_TRUE(f.HasStyle(39, R::Ruler, {f.theme.bad, panel, false}));
   EXPECT_EQ(f.view.NoteAt(R::Ruler, 39), "Far end, tick 30: Line noise damaged the answer.");
   EXPECT_EQ(f.Text(49, R::Ruler, 2), "40");
+  // Scrolled past it, the run-out leaves no mark, not even over the labels.
+  f.view.start = runOut + 3;
+  f.Draw();
+  for (std::int32_t c = 0; c < 69; ++c) EXPECT_NE(f.Text(c, R::Timer, 1), "!") << c;
+}
+
+TEST(TraceDrawTest, AWrongOrExtraDeliveredByteIsFlagged) {
+  using R = HostTimerRun::Row;
+  const std::string head = "tx 65\ntmr 10\nnop\ntmr 5\nnop\nnop\ntx 66\nrx a\nrx b\nhin c\nhin c\n";
+  HostTimerRun wrong;
+  wrong.Run(head + "hout 73\nhalt\n");
+  wrong.view.SetTest(wrong.mission, 0);
+  wrong.Draw();
+  EXPECT_EQ(wrong.Text(20, R::HostOut, 2), "49");
+  EXPECT_TRUE(wrong.HasStyle(20, R::HostOut, wrong.theme.alert));
+  HostTimerRun extra;
+  extra.Run(head + "hout 72\nhout 73\nhalt\n");
+  extra.view.SetTest(extra.mission, 0);
+  extra.view.focus = 100;  // the cursor column away from the bytes
+  extra.Draw();
+  EXPECT_TRUE(extra.HasStyle(20, R::HostOut, {extra.theme.lineHostIn, extra.theme.window.body.background, false}));
+  EXPECT_TRUE(extra.HasStyle(21, R::HostOut, extra.theme.alert));
+}
+
+TEST(TraceDrawTest, TimerSpansEndAtAStopOrARunOutAndStayInTheWindow) {
+  using R = HostTimerRun::Row;
+  const std::string tee = "\u251C";
+  const std::string line = "\u2500";
+  struct Case {
+    const char* player;
+    std::int32_t zoom;
+    std::int64_t start;
+    CellRect rect;
+    std::int32_t column;
+    std::string cells;  // the TIMER row from that column
+  };
+  const Case cases[] = {
+      // Started at 0 for 10 ticks, stopped at 2.
+      {"tmr 10\nnop\ntmr 0\nnop\nnop\nnop\nnop\nhalt\n", 3, 0, {0, 0, 69, 9}, 9, tee + line + line + "  "},
+      // Started at 0 for 2 ticks, run out at 2, started again at 5.
+      {"tmr 2\nnop\nnop\nnop\nnop\ntmr 2\nnop\nnop\nnop\nhalt\n", 3, 0, {0, 0, 69, 9}, 9,
+       tee + line + line + "  " + tee + line + line},
+      // Two ticks a cell from tick 4: a span that ran out at 3 is not drawn.
+      {"tmr 3\nnop\nnop\nnop\nnop\nnop\nhalt\n", 4, 4, {0, 0, 69, 9}, 9, " "},
+      // A span that starts where the window ends, in a plot one cell wider
+      // than its fifteen ticks of four cells, is not drawn.
+      {"nop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\ntmr 5\nnop\nhalt\n", 0, 0,
+       {0, 0, 70, 9}, 69, " "},
+      // A span begun before the window puts no tee over the labels; one
+      // running past the window stops at the plot's edge.
+      {"nop\ntmr 200\nnop\nnop\nnop\nnop\nnop\nhalt\n", 3, 4, {0, 0, 69, 9}, 0, "TIMER    " + line},
+      {"tmr 200\nloop: jmp loop\n", 3, 0, {0, 0, 29, 9}, 28, line + " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.player);
+    HostTimerRun f;
+    f.Run(c.player, 100);
+    f.view.SetTest(f.mission, 0);
+    f.view.fitPending = false;
+    f.view.zoom = c.zoom;
+    f.view.start = c.start;
+    f.Draw(c.rect);
+    EXPECT_EQ(f.Text(c.column, R::Timer, static_cast<std::int32_t>(Utf8ToUtf32(c.cells).size())), c.cells);
+  }
 }
 
 TEST(TraceDrawTest, ADeadlineWiderThanTheViewCoversTheWholeTxRow) {
@@ -289,6 +360,11 @@ TEST(TraceDrawTest, ABlinkingMarkSwapsTheCoachedBytesColours) {
   EXPECT_TRUE(f.HasStyle(9, HostTimerRun::SpecTx, {f.theme.lineSpecTx, panel, false}));
   EXPECT_TRUE(f.HasStyle(12, HostTimerRun::Rx, {panel, f.theme.lineRx, false}));
   EXPECT_TRUE(f.HasColours(0, HostTimerRun::HostIn, panel, f.theme.lineHostIn));
+  // In the other phase the marked bytes keep their lane's colours.
+  f.view.blinkOn = false;
+  f.Draw();
+  EXPECT_TRUE(f.HasStyle(12, HostTimerRun::SpecTx, {f.theme.lineSpecTx, panel, false}));
+  EXPECT_TRUE(f.HasStyle(12, HostTimerRun::Rx, {f.theme.lineRx, panel, false}));
 }
 
 // A plain ticket (no host port, no timer): lanes SPEC TX, TX, RX, CARD.
@@ -405,6 +481,11 @@ TEST(TraceDrawTest, ARulerLabelMayEndOnThePlotsRightEdge) {
 }
 
 TEST(TraceDrawTest, TheCardLaneShowsTheHighestRankedStateOfEachColumn) {
+  // A fault outranks running, running any waiting state (the transmitter,
+  // the host, a byte), those a wait, and a wait a halt or an unknown state.
+  const std::pair<std::uint8_t, std::int32_t> ranks[] = {{6, 6}, {0, 5}, {3, 4}, {2, 3}, {1, 2},
+                                                         {4, 1}, {5, 0}, {7, 0}, {255, 0}};
+  for (const auto& [state, rank] : ranks) EXPECT_EQ(TraceStateRank(state), rank) << static_cast<int>(state);
   PlainRun f;
   f.Prepare("tx 65\nhalt\n");
   f.history.tickStates = {0, 1, 6, 5, 5, 1, 0, 4, 1, 4, 2, 5, 5, 5, 5, 5, 4, 9};  // tick 8: host waiting outranks byte
