@@ -453,6 +453,11 @@ TEST(TraceDrawTest, TheFailureMarkHidesTheRulerLabelsUnderItAndBlinks) {
   f.view.haltMark = true;
   f.Draw();
   EXPECT_TRUE(f.HasStyle(17, PlainRun::Ruler, {f.theme.failMark.background, f.theme.window.body.background, false}));
+  // A window that ends before the failure carries no mark (six ticks here).
+  f.view.zoom = 3;
+  f.Draw({0, 0, 15, 5});
+  EXPECT_EQ(f.Text(9, PlainRun::Ruler, 6), "0     ");
+  EXPECT_EQ(f.view.NoteAt(PlainRun::Ruler, 11), "");
 
   // A label that would end where the mark begins is hidden too.
   PlainRun g;
@@ -520,6 +525,12 @@ TEST(TraceDrawTest, TheCardLaneShowsTheHighestRankedStateOfEachColumn) {
   EXPECT_EQ(f.Text(26, PlainRun::Card, 1), "\u2584");
   EXPECT_EQ(f.view.NoteAt(PlainRun::Card, 26), "Tick 17: the card was waiting, line 3.");
   EXPECT_EQ(f.view.NoteAt(PlainRun::Card, 11), "Tick 2: the card was faulted, line 7.");
+  f.history.tickStates[5] = 3;
+  f.Draw();
+  EXPECT_TRUE(f.HasStyle(10, PlainRun::Card, {f.theme.lineRx, panel, false}));
+  EXPECT_EQ(f.view.NoteAt(PlainRun::Card, 10), "Tick 1: the card was waiting for a byte, line 7.");
+  EXPECT_TRUE(f.HasStyle(14, PlainRun::Card, {f.theme.lineTx, panel, false}));
+  EXPECT_EQ(f.view.NoteAt(PlainRun::Card, 14), "Tick 5: the card was waiting for the transmitter.");
 }
 
 TEST(TraceDrawTest, ExplanationsFollowThePointerTheBarOrTheCursor) {
