@@ -186,6 +186,7 @@ TEST(TraceDrawTest, WithoutARunOnlyTheReferenceShows) {
       EXPECT_EQ(f.view.NoteAt(row, column), "") << row << "," << column;
     }
     EXPECT_EQ(f.view.NoteAt(row, 2), TraceLaneHelp(TraceLanesFor(f.mission)[static_cast<std::size_t>(row)]));
+    EXPECT_EQ(f.view.NoteAt(row, 8), TraceLaneHelp(TraceLanesFor(f.mission)[static_cast<std::size_t>(row)]));
   }
   for (std::int32_t column = 9; column < 69; ++column) EXPECT_FALSE(f.HasStyle(column, 0, f.theme.traceCursor));
 }
@@ -345,6 +346,12 @@ TEST(TraceDrawTest, ByteGroupsAndTheLastColumnDrawAsSquares) {
   EXPECT_EQ(f.Text(9, R::SpecTx, 2), std::string(kSquare) + " ");
   EXPECT_EQ(f.view.NoteAt(R::SpecTx, 9),
             "2 bytes here. Specification: $41 'A' as byte 1. The reference sent it at tick 0.");
+
+  // Bytes before the window are not drawn, not even over the labels.
+  f.view.zoom = 3;
+  f.view.start = 5;
+  f.Draw();
+  EXPECT_EQ(f.Text(0, R::SpecTx, 9), "SPEC TX  ");
 }
 
 TEST(TraceDrawTest, ABlinkingMarkSwapsTheCoachedBytesColours) {
@@ -458,6 +465,9 @@ TEST(TraceDrawTest, TheFailureMarkHidesTheRulerLabelsUnderItAndBlinks) {
   f.Draw({0, 0, 15, 5});
   EXPECT_EQ(f.Text(9, PlainRun::Ruler, 6), "0     ");
   EXPECT_EQ(f.view.NoteAt(PlainRun::Ruler, 11), "");
+  // Near the plot's right edge the mark ends on it (ten ticks here).
+  f.Draw({0, 0, 19, 5});
+  EXPECT_EQ(f.Text(15, PlainRun::Ruler, 4), "FAIL");
 
   // A label that would end where the mark begins is hidden too.
   PlainRun g;
