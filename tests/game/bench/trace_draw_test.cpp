@@ -412,6 +412,18 @@ TEST(TraceDrawTest, WrongAndExtraBytesAreFlaggedAndRightOnesAreNot) {
   }
 }
 
+TEST(TraceDrawTest, AGroupOfOneTickQuotesItsFirstBuiltByte) {
+  PlainRun f;
+  f.Prepare("tx 65\nhalt\n");
+  std::vector<tb::LineByte>& sent = f.mission.reference_runs[0].tx;
+  sent.clear();
+  for (std::uint8_t i = 0; i < 40; ++i) sent.push_back({.tick = 2, .byte = static_cast<std::uint8_t>(0x30 + i)});
+  f.view.SetTest(f.mission, 0);
+  f.Draw();
+  EXPECT_EQ(f.view.NoteAt(PlainRun::SpecTx, f.view.ColumnOfTick(2)).substr(0, 38),
+            "40 bytes here. Specification: $30 '0' ");
+}
+
 TEST(TraceDrawTest, OneFlaggedByteColoursItsWholeGroup) {
   PlainRun f;
   f.Prepare("tx 65\ntx 66\ntx 67\nhalt\n");
