@@ -245,6 +245,14 @@ TEST(TraceDrawTest, NotBeforeMarksRunOutsAndFaultyFarEndNotes) {
   f.view.start = runOut + 3;
   f.Draw();
   for (std::int32_t c = 0; c < 69; ++c) EXPECT_NE(f.Text(c, R::Timer, 1), "!") << c;
+  // A not-before tick at the window's start puts no bracket over the labels;
+  // one before the window has neither bracket nor note.
+  f.view.start = 20;
+  f.Draw();
+  EXPECT_EQ(f.Text(0, R::Tx, 9), "TX       ");
+  f.view.start = 21;
+  f.Draw();
+  EXPECT_EQ(f.view.NoteAt(R::Tx, 7), "TX: what the card transmitted.");
 }
 
 TEST(TraceDrawTest, AWrongOrExtraDeliveredByteIsFlagged) {
