@@ -149,6 +149,7 @@ TEST(TraceDrawTest, AFullRunFillsEveryLane) {
   EXPECT_EQ(f.Text(55, R::Tx, 1), "]");
   EXPECT_TRUE(f.HasStyle(55, R::Tx, {f.theme.warn, f.theme.window.body.background, false}));
   EXPECT_EQ(f.view.NoteAt(R::Tx, 30), "Deadline: the reply to Greeting by tick 44.");
+  EXPECT_EQ(f.view.NoteAt(R::Tx, 55), "Deadline: the reply to Greeting by tick 44.");
   EXPECT_EQ(f.view.NoteAt(R::Tx, 56), "");
 
   EXPECT_EQ(f.Text(9, R::Card, 1), "\u2588");
@@ -328,6 +329,20 @@ TEST(TraceDrawTest, ADeadlineWiderThanTheViewCoversTheWholeTxRow) {
     const std::string cell = f.Text(column, HostTimerRun::Tx, 1);
     EXPECT_TRUE(cell != "[" && cell != "]") << column;
   }
+  // From tick 4 the opening bracket would fall on the labels: neither it nor
+  // the note goes there.
+  f.view.zoom = 3;
+  f.view.start = 4;
+  f.Draw();
+  EXPECT_EQ(f.Text(0, HostTimerRun::Tx, 9), "TX       ");
+  EXPECT_EQ(f.view.NoteAt(HostTimerRun::Tx, 8), "TX: what the card transmitted.");
+  // Brackets whose columns lie past the plot are not drawn.
+  f.view.start = 0;
+  f.Draw({0, 0, 55, 9});  // ticks 0 to 45: the closing bracket would be at 55
+  EXPECT_NE(f.Text(55, HostTimerRun::Tx, 1), "]");
+  f.view.zoom = 0;
+  f.Draw({0, 0, 14, 9});  // tick 0 only: the opening bracket would be at 24
+  EXPECT_NE(f.Text(24, HostTimerRun::Tx, 1), "[");
 }
 
 TEST(TraceDrawTest, ByteGroupsAndTheLastColumnDrawAsSquares) {
