@@ -113,6 +113,8 @@ TEST(TraceDrawTest, AFullRunFillsEveryLane) {
   EXPECT_EQ(f.Text(0, R::SpecTx, 9), "SPEC TX  ");
   EXPECT_EQ(f.Text(0, R::Card, 9), "CARD     ");
   EXPECT_TRUE(f.HasColours(0, R::HostIn, f.theme.lineHostIn, f.theme.window.body.background));
+  EXPECT_TRUE(f.HasColours(0, R::Tx, f.theme.lineTx, f.theme.window.body.background));
+  EXPECT_TRUE(f.HasColours(0, R::Timer, f.theme.timer, f.theme.window.body.background));
   EXPECT_EQ(f.Text(0, R::Ruler, 4), "TICK");
 
   EXPECT_EQ(f.Text(9, R::SpecTx, 5), "41 42");
