@@ -173,6 +173,10 @@ TEST(TraceDrawTest, AFullRunFillsEveryLane) {
 TEST(TraceDrawTest, WithoutARunOnlyTheReferenceShows) {
   HostTimerRun f;
   f.view.SetTest(f.mission, 0);
+  f.Run(HostTimerRun::kPlayer);
+  f.Draw();
+  f.session.reset();  // a paint after the run was dropped forgets its last tick
+  f.history.Clear();
   f.Draw();
   using R = HostTimerRun::Row;
   EXPECT_EQ(f.view.last, -1);
@@ -395,6 +399,7 @@ TEST(TraceDrawTest, ABlinkingMarkSwapsTheCoachedBytesColours) {
   // In the other phase the marked bytes keep their lane's colours.
   f.view.blinkOn = false;
   f.Draw();
+  EXPECT_TRUE(f.HasColours(0, HostTimerRun::HostIn, f.theme.lineHostIn, panel));
   EXPECT_TRUE(f.HasStyle(12, HostTimerRun::SpecTx, {f.theme.lineSpecTx, panel, false}));
   EXPECT_TRUE(f.HasStyle(12, HostTimerRun::Rx, {f.theme.lineRx, panel, false}));
 }
@@ -643,6 +648,7 @@ TEST(TraceDrawTest, AreasTooSmallOrTestsWithoutAReferenceStayBlank) {
     f.view.SetTest(f.mission, 0);
     f.view.hover = {2, 0};
     f.view.focus = 3;
+    f.Draw();  // a full paint first: the blank one clears its plot and bar
     Painter painter = f.MakePainter();
     DrawTraceView(f.view, painter, rect, f.theme.window, f.mission, test, f.session.get(), f.history);
     for (std::int32_t row = 0; row < rect.height; ++row) {
@@ -680,6 +686,11 @@ TEST(TraceDrawTest, MoreLanesThanRowsScrollWithTheWheelOverTheLabels) {
   EXPECT_EQ(f.view.NoteAt(2, 0), "TIMER: the card's timer.");
   f.view.OnWheel({2, 1}, 120.0f);
   EXPECT_EQ(f.view.firstLane, 3);
+  // A first lane past the last full page is brought back to it.
+  f.view.firstLane = 7;
+  f.Draw(rect);
+  EXPECT_EQ(f.view.firstLane, 4);
+  EXPECT_EQ(f.Text(0, 3, 9), "CARD     ");
 }
 
 TEST(TraceDrawTest, TheModernLookThinsGridDotsBesideContent) {
