@@ -521,6 +521,14 @@ TEST(TraceDrawTest, TheFailureMarkHidesTheRulerLabelsUnderItAndBlinks) {
   g.view.SetTest(g.mission, 0);
   g.Draw();
   EXPECT_EQ(g.Text(9, PlainRun::Ruler, 22), "0           FAIL    20");
+
+  // A run still going at tick 100 stretches the timeline to 12 ticks past it.
+  PlainRun h;
+  h.Prepare("tx 65\nhalt\n");
+  h.Run("loop: jmp loop\n", 100);
+  h.view.SetTest(h.mission, 0);
+  h.Draw();
+  EXPECT_EQ(h.view.length, 112);
 }
 
 // A ruler label may end on the plot's right edge, never past it.
