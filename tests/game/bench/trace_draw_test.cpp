@@ -543,6 +543,12 @@ TEST(TraceDrawTest, ARulerLabelMayEndOnThePlotsRightEdge) {
   EXPECT_EQ(f.Text(49, PlainRun::Ruler, 12), "40        50");
   f.Draw({0, 0, 60, 5});
   EXPECT_EQ(f.Text(49, PlainRun::Ruler, 11), "40         ");
+  // Eight-digit labels eight cells apart would touch: every other one is left out.
+  f.view.zoom = 0;
+  f.view.length = 20000000;
+  f.view.start = 10000000;
+  f.Draw({0, 0, 69, 5});
+  EXPECT_EQ(f.Text(9, PlainRun::Ruler, 24), "10000000        10000004");
 }
 
 TEST(TraceDrawTest, TheCardLaneShowsTheHighestRankedStateOfEachColumn) {
