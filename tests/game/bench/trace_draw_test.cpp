@@ -721,6 +721,11 @@ TEST(TraceDrawTest, TheModernLookThinsGridDotsBesideContent) {
   EXPECT_EQ(f.Text(27, PlainRun::Rx, 3), "51 ");
   EXPECT_EQ(f.Text(29, PlainRun::SpecTx, 1), kDot);
   EXPECT_EQ(f.Text(39, PlainRun::Rx, 1), kDot);
+  // A no-break space beside the view is no content: the dot of tick 50 at
+  // the plot's last column stays.
+  f.grid.CellAt(60, PlainRun::SpecTx)->codePoint = 0x00A0;
+  f.Draw({0, 0, 60, 5});
+  EXPECT_EQ(f.Text(59, PlainRun::SpecTx, 1), kDot);
 }
 
 }  // namespace
