@@ -726,6 +726,14 @@ TEST(TraceDrawTest, TheModernLookThinsGridDotsBesideContent) {
   f.grid.CellAt(60, PlainRun::SpecTx)->codePoint = 0x00A0;
   f.Draw({0, 0, 60, 5});
   EXPECT_EQ(f.Text(59, PlainRun::SpecTx, 1), kDot);
+  // Not-before brackets two cells left of the dot of tick 20 and two cells
+  // right of the dot of tick 30 thin both.
+  f.Run("rx a\nhalt\n");
+  f.session->Expect(tb::WindowKind::NotBefore, 19, "one", 0);
+  f.session->Expect(tb::WindowKind::NotBefore, 33, "two", 0);
+  f.Draw();
+  EXPECT_EQ(f.Text(27, PlainRun::Tx, 3), "[  ");
+  EXPECT_EQ(f.Text(39, PlainRun::Tx, 3), "  [");
 }
 
 }  // namespace
