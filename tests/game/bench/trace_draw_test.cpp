@@ -614,6 +614,14 @@ TEST(TraceDrawTest, ExplanationsFollowThePointerTheBarOrTheCursor) {
   f.view.OnPointerMove({4, R::Rx});
   f.Draw();
   EXPECT_EQ(f.view.explanation, "RX: what the card received.");
+  f.view.OnPointerMove({2, R::Ruler});
+  f.Draw();
+  EXPECT_EQ(f.view.explanation, "");  // the ruler's label cells explain nothing
+  f.view.OnPointerMove({15, R::Tx});
+  f.view.panning = true;
+  f.Draw();
+  EXPECT_EQ(f.view.explanation, "");  // nor does a cell under a pan
+  f.view.panning = false;
   f.view.OnPointerMove({30, 9});
   f.Draw();
   EXPECT_EQ(f.view.explanation, "Ticks 0 to 59.");
