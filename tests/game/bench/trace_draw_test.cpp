@@ -614,6 +614,14 @@ TEST(TraceDrawTest, ExplanationsFollowThePointerTheBarOrTheCursor) {
   f.view.OnPointerMove({4, R::Rx});
   f.Draw();
   EXPECT_EQ(f.view.explanation, "RX: what the card received.");
+  // The bar's thumb sits where the window lies in the timeline: a quarter in.
+  HostTimerRun g;
+  g.view.SetTest(g.mission, 0);
+  g.Draw();
+  g.view.length = 120;
+  g.view.start = 30;
+  g.Draw();
+  EXPECT_EQ(g.Text(39, 9, 1), kSquare);
   f.view.OnPointerMove({2, R::Ruler});
   f.Draw();
   EXPECT_EQ(f.view.explanation, "");  // the ruler's label cells explain nothing
