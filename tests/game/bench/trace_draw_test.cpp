@@ -622,6 +622,12 @@ TEST(TraceDrawTest, ExplanationsFollowThePointerTheBarOrTheCursor) {
   g.view.start = 30;
   g.Draw();
   EXPECT_EQ(g.Text(39, 9, 1), kSquare);
+  // A cursor tick just before the window restyles nothing, not even the labels.
+  g.view.zoom = 0;
+  g.view.start = 10;
+  g.view.focus = 9;
+  g.Draw();
+  for (std::int32_t c = 0; c < 9; ++c) EXPECT_FALSE(g.HasStyle(c, 0, g.theme.traceCursor)) << c;
   f.view.OnPointerMove({2, R::Ruler});
   f.Draw();
   EXPECT_EQ(f.view.explanation, "");  // the ruler's label cells explain nothing
