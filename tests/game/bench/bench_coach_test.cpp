@@ -43,6 +43,13 @@ class BenchCoach : public BenchHost {
     Stage(bench).UpdateCoach();
     return std::to_string(Stage(bench).coachStep()) + ": " + Stage(bench).coachPrompt() + " @ " + std::to_string(Stage(bench).coachLine());
   }
+
+  // The prompt of a Bench opened at a stage and put into a coaching stage.
+  std::string PromptAfter(const char* ticket, std::int32_t stage, const char* progress) {
+    Bench& bench = OpenAt(ticket, stage);
+    Stage(bench).CoachProgress(progress);
+    return Prompt(bench);
+  }
 };
 
 TEST_F(BenchCoach, TheGhostPromptAsksForTheGhostText) {
@@ -60,6 +67,21 @@ TEST_F(BenchCoach, TheGhostPromptAsksForTheGhostText) {
   EXPECT_NE(Stage(bench).coachStep(), 1);
   bench.SetEditorText("tx a\n\n");
   EXPECT_NE(Prompt(bench), "1: Type rx a on line 2. @ 2");
+  // A start that departs from the ghost text, or an error on another line
+  // (here a label defined twice), is not typing it.
+  bench.SetEditorText("; Read a byte, send it back.\ntx");
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  bench.SetEditorText("x:\nrx\nx:");
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  // Without a ghost line there is nothing to type.
+  bench.SetEditorText("; Read a byte, send it back.\n; later");
+  Stage(bench).ghostLine() = 0;
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  // A ghost text in capitals is matched in either case too.
+  shell->FindCoach(kLoopback)->ghost = "RX A";
+  Bench& upper = OpenAt(kLoopback, 0);
+  upper.SetEditorText("; Read a byte, send it back.\nrx");
+  EXPECT_EQ(Prompt(upper), "1: Type RX A on line 2. @ 2");
 }
 
 TEST_F(BenchCoach, WithViKeysTheGhostPromptSaysToPressI) {
@@ -106,6 +128,12 @@ TEST_F(BenchCoach, TheByteLessonAsksForEachByteThenAHalt) {
       {comment + "tx $54\ntx $45\ntx $53\ntx $54\n", "2: Line 6: tx $0D. @ 6", 4},
       // A wrong byte's line is the one to mend.
       {comment + "tx $54\ntx $99\ntx $53\n", "2: Line 3: tx $45. @ 3", 1},
+      // Only a wrong byte sent by the instruction owed next names its line.
+      {comment + "tx $54\nnop\ntx $99\n", "2: Line 5: tx $45. @ 5", 1},
+      {comment + "tx $54\nloop: jmp loop\n", "2: Line 4: tx $45. @ 4", 1},
+      // A halt is replaced; an empty program starts on the ghost line.
+      {comment + "tx $54\nhalt\n", "2: Line 3: tx $45. @ 3", 1},
+      {comment + "; next\n", "2: Line 2: tx $54. @ 2", 0},
       // Every byte sent: run it first; a halt ends the lesson's prompts
       // until the program passes.
       {comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\n", "3: F5 Run. @ 7", -1},
@@ -125,6 +153,30 @@ TEST_F(BenchCoach, TheByteLessonAsksForEachByteThenAHalt) {
   bench.RunToEnd();
   EXPECT_EQ(Prompt(bench), "4: Line 7: halt. @ 7");
   EXPECT_EQ(shell->editor()->CursorLine(), 7);
+}
+
+TEST_F(BenchCoach, TheByteLessonFollowsTheSelectedTestAndStopsAtAHalt) {
+  tb::Campaign& campaign = testing::Stage(*shell).campaign();
+  tb::Mission& carrier = campaign.tickets[static_cast<std::size_t>(campaign.MissionIndex(kCarrier))];
+  ASSERT_EQ(carrier.reference_runs.size(), 1u);
+  // A second test whose first byte is $41, and a first test of four bytes.
+  carrier.tests.push_back(carrier.tests[0]);
+  carrier.reference_runs.push_back(carrier.reference_runs[0]);
+  carrier.reference_runs[1].tx[0].byte = 0x41;
+  carrier.reference_runs[0].tx.pop_back();
+  Bench& bench = OpenAt(kCarrier, 0);
+  const std::string comment = kCarrierComment;
+  bench.SetEditorText(comment + "tx $54\n");
+  EXPECT_EQ(Prompt(bench), "2: Line 3: tx $45. @ 3");
+  bench.SelectTest(1);
+  EXPECT_EQ(Prompt(bench), "2: Line 2: tx $41. @ 2");
+  // All four bytes of the first test sent, one more and a halt: the lesson
+  // asks for nothing more, before a run or after it.
+  bench.SelectTest(0);
+  bench.SetEditorText(comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\nhalt\n");
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  bench.RunToEnd();
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
 }
 
 TEST_F(BenchCoach, PromptsGoAwayWhileRunningAndVerifying) {
@@ -149,8 +201,16 @@ TEST_F(BenchCoach, RegisterChipsAndVerifyPromptsOfTheLoopback) {
   // A program that does not pass yet, before any step: the register.
   bench.SetEditorText("; Read a byte, send it back.\nrx a\n");
   EXPECT_EQ(Prompt(bench), "6: F2 Card. @ 0");
+  Stage(bench).cardRect() = CellRect{.x = 120, .y = 1, .width = 33, .height = 0};
+  EXPECT_EQ(Prompt(bench), "6: F2 Card. @ 0");
+  Stage(bench).cardRect() = CellRect{.x = 120, .y = 1, .width = 0, .height = 20};
+  EXPECT_EQ(Prompt(bench), "6: F2 Card. @ 0");
   Stage(bench).cardRect() = CellRect{.x = 120, .y = 1, .width = 33, .height = 20};
   EXPECT_EQ(Prompt(bench), "6: F6 Step. CARD shows register a. @ 0");
+  // Nothing to step through yet: no register lesson.
+  bench.SetEditorText("; Read a byte, send it back.\n; later");
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  bench.SetEditorText("; Read a byte, send it back.\nrx a\n");
   EXPECT_EQ(Stage(bench).CoachRegisterIndex(), 0);
   // A passing run on test 1 sends the player to test 2.
   Stage(bench).CoachProgress("solved-run");
@@ -159,6 +219,18 @@ TEST_F(BenchCoach, RegisterChipsAndVerifyPromptsOfTheLoopback) {
   Stage(bench).CoachProgress("test2");
   EXPECT_EQ(Stage(bench).selectedTest(), 1);
   EXPECT_EQ(Prompt(bench), "5: F8 Verify. @ 0");
+  // Test 2 already run, or test 2 selected, or no chips lesson: no chips prompt.
+  bench.SelectTest(0);
+  Stage(bench).CoachProgress("solved-run");
+  ASSERT_NE(Stage(bench).testStatus()[1], TestStatus::NotRun);
+  EXPECT_EQ(Prompt(bench), "5: F8 Verify. @ 0");
+  bench.SelectTest(1);
+  Stage(bench).CoachProgress("solved-run");
+  Stage(bench).testStatus()[1] = TestStatus::NotRun;
+  EXPECT_EQ(Prompt(bench), "5: F8 Verify. @ 0");
+  shell->FindCoach(kLoopback)->chips = false;
+  EXPECT_EQ(PromptAfter(kLoopback, 1, "solved-run"), "5: F8 Verify. @ 0");
+  shell->FindCoach(kLoopback)->chips = true;
   // At stage 0 there are no register or chips prompts.
   Bench& first = OpenAt(kLoopback, 0);
   Stage(first).CoachProgress("solved-run");
@@ -175,6 +247,18 @@ TEST_F(BenchCoach, StepPromptsOfTheDownlink) {
   Stage(bench).CoachProgress("first-step");
   ASSERT_NE(Stage(bench).session(), nullptr);
   EXPECT_EQ(Prompt(bench), "9: F6 Step again. @ " + std::to_string(Stage(bench).session()->CurrentLine()));
+  // A run paused before its first tick is not stepping yet.
+  bench.StopRun();
+  bench.StartRun();
+  bench.PauseRun();
+  ASSERT_NE(Stage(bench).session(), nullptr);
+  ASSERT_EQ(Stage(bench).session()->Tick(), 0u);
+  EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  // Neither at stage 0 nor without the step lesson.
+  EXPECT_EQ(PromptAfter(kDownlink, 0, "first-step"), "0:  @ 0");
+  EXPECT_EQ(PromptAfter(kDownlink, 0, "first-run"), "0:  @ 0");
+  shell->FindCoach(kDownlink)->step = false;
+  EXPECT_EQ(PromptAfter(kDownlink, 1, "first-step"), "0:  @ 0");
 }
 
 TEST_F(BenchCoach, AHostInputTicketPointsAtHinWhenNothingWasRead) {
@@ -185,6 +269,11 @@ TEST_F(BenchCoach, AHostInputTicketPointsAtHinWhenNothingWasRead) {
   ASSERT_TRUE(Stage(bench).session() != nullptr && Stage(bench).session()->Ended());
   ASSERT_FALSE(Stage(bench).failureExplanation().empty()) << Stage(bench).message();
   EXPECT_EQ(Prompt(bench), "10: HOST IN: hin reads each byte. @ 0");
+  // A failure without an explanation does not point at hin.
+  const std::string explanation = Stage(bench).failureExplanation();
+  Stage(bench).failureExplanation().clear();
+  EXPECT_EQ(Prompt(bench), "8: F6 Step: one line. @ 0");
+  Stage(bench).failureExplanation() = explanation;
   // A byte read from the host before spinning: the step prompt.
   bench.SetEditorText("hin a\nloop: jmp loop\n");
   bench.RunToEnd();
@@ -205,6 +294,7 @@ TEST_F(BenchCoach, CoachProgressPutsTheFirmwareIntoAStage) {
   const std::vector<Case> cases = {
       {kLoopback, "first", "; Read a byte, send it back.\nrx a", "0:  @ 0"},
       {kCarrier, "byte", comment + "tx $54", "2: Line 3: tx $45. @ 3"},
+      {kCarrier, "run", comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D", "3: F5 Run. @ 7"},  // not run
       {kCarrier, "halt", comment + bytes, "4: Line 7: halt. @ 7"},
       {kCarrier, "verify", comment + bytes + "halt", "5: F8 Verify. @ 0"},
       {kCarrier, "solved", comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\nhalt", "3: F5 Run. @ 0"},
@@ -224,6 +314,24 @@ TEST_F(BenchCoach, CoachProgressPutsTheFirmwareIntoAStage) {
   ASSERT_NE(Stage(bench).session(), nullptr);
   EXPECT_EQ(Stage(bench).session()->TestIndex(), 1);
   EXPECT_TRUE(Stage(bench).session()->Ended());
+  // The staged lines end in a line feed before the lines after the ghost
+  // line; the first code line loses its blanks and tabs.
+  tb::Campaign& campaign = testing::Stage(*shell).campaign();
+  campaign.tickets[static_cast<std::size_t>(campaign.MissionIndex(kLoopback))].reference_source = "\n \t rx a\ntx a";
+  for (const auto& [stage, staged] : {std::pair{"first", "; a\nrx a\n; b"}, std::pair{"solved", "; a\n\n \t rx a\ntx a\n; b"}}) {
+    Bench& later = OpenAt(kLoopback, 0);
+    Stage(later).loadedText() = "; a\n\n; b";
+    Stage(later).ghostLine() = 2;
+    Stage(later).CoachProgress(stage);
+    EXPECT_EQ(Stage(later).source(), staged) << stage;
+  }
+  // Without a ghost line nothing is staged.
+  Bench& unstaged = OpenAt(kLoopback, 0);
+  unstaged.SetEditorText("; edited");
+  Stage(unstaged).ghostLine() = 0;
+  Stage(unstaged).CoachProgress("verify");
+  EXPECT_EQ(Stage(unstaged).source(), "; edited");
+  EXPECT_EQ(Stage(unstaged).session(), nullptr);
 }
 
 TEST_F(BenchCoach, TheGhostLineIsReplacedInTheLoadedText) {
@@ -253,6 +361,7 @@ TEST(CoachText, LineOfAndAsciiLower) {
   };
   for (const auto& [text, n, line] : lines) EXPECT_EQ(LineOf(text, n), line) << text << " " << n;
   EXPECT_EQ(AsciiLower("TX $0D Ä"), "tx $0d Ä");
+  EXPECT_EQ(AsciiLower("@AZ[`az{"), "@az[`az{");
 }
 
 }  // namespace

@@ -320,6 +320,17 @@ TEST_F(BenchPaint, TheSpecPaneWrapsItsTextOncePerWidthNotOnEveryPaint) {
   Stage(bench).hintsShown() = 1;
   bench.Paint(narrower);
   EXPECT_TRUE(shows("Client Charlie"));
+  // So does closing the ticket, whose rows then carry the best figures.
+  ticket.client = "Client Delta";
+  testing::Stage(*shell).progress().tickets[Stage(bench).ticketId()] =
+      tb::TicketProgress{.solved = true, .ticks = 4321, .lines = 7};
+  bench.Paint(narrower);
+  EXPECT_TRUE(shows("Client Delta"));
+  std::int32_t tips = 0;
+  std::int32_t hints = 0;
+  const std::vector<SpecRow> rows = Stage(bench).BuildSpecRows(200, tips, hints);
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                          [](const SpecRow& row) { return row.text == "Best 4,321 ticks, 7 lines."; }));
   Stage(bench).mission() = shipped;
 }
 

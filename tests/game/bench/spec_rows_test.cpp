@@ -27,7 +27,7 @@ constexpr std::uint32_t kWide = 200;
 tb::Mission SmallTicket() {
   tb::Mission ticket;
   ticket.client = "Kessel Street modem";
-  ticket.ticket = {"Send every byte back."};
+  ticket.ticket = {"Return each byte sent."};
   ticket.machine.rom = 4;
   ticket.machine.ram = 0;
   ticket.machine.registers = 0x1;
@@ -55,7 +55,7 @@ TEST(SpecRows, RowsComeInTheirOrderWithTheirKinds) {
   const std::vector<SpecRow> expected = {
       {"Kessel Street modem", 5, 0},
       {"", 0, 0},
-      {"Send every byte back.", 0, 0},
+      {"Return each byte sent.", 0, 0},  // exactly the pane's width
       {"", 0, 0},
       {"Card: ROM 4 lines.", 2, 0},
       {"RAM none. Registers", 2, 0},
@@ -81,6 +81,12 @@ TEST(SpecRows, RowsComeInTheirOrderWithTheirKinds) {
   EXPECT_EQ(tips, 14);
   EXPECT_EQ(hints, 20);
   for (const SpecRow& row : rows) EXPECT_LE(TextWidth(row.text), 22) << row.text;
+  // A pane one cell wide has no room for any of a link's title.
+  std::vector<std::string> links;
+  for (const SpecRow& row : BuildSpecRowsFor(ticket, campaign, &entry, 1, 1, tips, hints)) {
+    if (row.kind == 3) links.push_back(row.text);
+  }
+  EXPECT_EQ(links, (std::vector<std::string>{"", ""}));
 }
 
 struct SpecCase {
@@ -102,6 +108,11 @@ TEST(SpecRows, CasesOfFactsFiguresTipsAndHints) {
       for (std::size_t i = 0; i < count; ++i) t.hints.push_back("hint " + std::to_string(i + 1));
     };
   };
+  const auto repeated = [](const char* text, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += text;
+    return out;
+  };
   const std::vector<SpecCase> cases = {
       {"ram 0", none, false, 0,
        {{"Card: ROM 4 lines. RAM none. Registers a. Receive buffer 16 bytes. No host port.", 2, 0}}, {}, 0, false},
@@ -117,8 +128,10 @@ TEST(SpecRows, CasesOfFactsFiguresTipsAndHints) {
        {}, 0, false},
       {"transmit gap 1", [](tb::Mission& t) { t.machine.tx_gap = 1; }, false, 0, {}, {"Transmitter"}, 0, false},
       {"never solved", none, false, 0, {{"Reference 1,200 ticks, 2 lines.", 2, 0}}, {"Best"}, 0, false},
+      {"one reference line", [](tb::Mission& t) { t.reference_lines = 1; }, false, 0,
+       {{"Reference 1,200 ticks, 1 line.", 2, 0}}, {}, 0, false},
       {"solved", none, true, 0, {{"Best 1,234 ticks, 12 lines.", 2, 0}}, {}, 0, false},
-      {"three hints, none shown", hintsOf(3), false, 0, {{"Hints", 1, 0}, {"Show hint 1", 4, 100}}, {"1. hint 1"}, 0,
+      {"three hints, none shown", hintsOf(3), false, 0, {{"Hints", 1, 0}, {"Show hint 1", 4, 100}}, {"1. hint 1", "Show hint 2"}, 0,
        false},
       {"three hints, one shown", hintsOf(3), false, 1,
        {{"Hints", 1, 0}, {"1. hint 1", 0, 0}, {"Show hint 2", 4, 101}}, {"2. hint 2"}, 0, false},
@@ -136,6 +149,9 @@ TEST(SpecRows, CasesOfFactsFiguresTipsAndHints) {
       {"a link longer than the pane keeps two cells free",
        [](tb::Mission& t) { t.binder = {std::string(kWide, 'x')}; },
        false, 0, {{std::string(kWide - 2, 'x'), 3, 200}}, {std::string(kWide - 1, 'x')}, 1, true},
+      {"an accented title is cut in characters, not bytes",
+       [&repeated](tb::Mission& t) { t.binder = {repeated("\u00e9", kWide)}; },
+       false, 0, {{repeated("\u00e9", kWide - 2), 3, 200}}, {repeated("\u00e9", kWide - 1)}, 1, true},
   };
   for (const SpecCase& c : cases) {
     SCOPED_TRACE(c.name);

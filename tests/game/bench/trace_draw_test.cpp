@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "game/bench/trace_view.h"
 #include "tests/game/bench/run_fixture.h"
@@ -38,8 +40,20 @@ TEST(TraceLaneTest, LaneListsFollowTheFittedDevices) {
     EXPECT_EQ(TraceLanesFor(ticket), c.lanes);
     EXPECT_EQ(TraceRowsNeeded(ticket), static_cast<std::int32_t>(c.lanes.size()) + 1);
   }
-  EXPECT_EQ(TraceLaneName(5), "SPEC OUT");
-  EXPECT_EQ(TraceLaneHelp(7), "CARD: what the card was doing.");
+  const std::pair<std::string_view, std::string_view> texts[] = {
+      {"SPEC TX", "SPEC TX: what the specification transmits."},
+      {"TX", "TX: what the card transmitted."},
+      {"RX", "RX: what the card received."},
+      {"HOST IN", "HOST IN: what hin read."},
+      {"HOST OUT", "HOST OUT: what the card delivered."},
+      {"SPEC OUT", "SPEC OUT: what the host expects."},
+      {"TIMER", "TIMER: the card's timer."},
+      {"CARD", "CARD: what the card was doing."},
+  };
+  for (std::int32_t lane = 0; lane < 8; ++lane) {
+    EXPECT_EQ(TraceLaneName(lane), texts[lane].first);
+    EXPECT_EQ(TraceLaneHelp(lane), texts[lane].second);
+  }
   EXPECT_EQ(TraceLaneName(8), "");
   EXPECT_EQ(TraceLaneHelp(-1), "");
 }
@@ -99,6 +113,8 @@ TEST(TraceDrawTest, AFullRunFillsEveryLane) {
   EXPECT_EQ(f.Text(0, R::SpecTx, 9), "SPEC TX  ");
   EXPECT_EQ(f.Text(0, R::Card, 9), "CARD     ");
   EXPECT_TRUE(f.HasColours(0, R::HostIn, f.theme.lineHostIn, f.theme.window.body.background));
+  EXPECT_TRUE(f.HasColours(0, R::Tx, f.theme.lineTx, f.theme.window.body.background));
+  EXPECT_TRUE(f.HasColours(0, R::Timer, f.theme.timer, f.theme.window.body.background));
   EXPECT_EQ(f.Text(0, R::Ruler, 4), "TICK");
 
   EXPECT_EQ(f.Text(9, R::SpecTx, 5), "41 42");
@@ -135,6 +151,7 @@ TEST(TraceDrawTest, AFullRunFillsEveryLane) {
   EXPECT_EQ(f.Text(55, R::Tx, 1), "]");
   EXPECT_TRUE(f.HasStyle(55, R::Tx, {f.theme.warn, f.theme.window.body.background, false}));
   EXPECT_EQ(f.view.NoteAt(R::Tx, 30), "Deadline: the reply to Greeting by tick 44.");
+  EXPECT_EQ(f.view.NoteAt(R::Tx, 55), "Deadline: the reply to Greeting by tick 44.");
   EXPECT_EQ(f.view.NoteAt(R::Tx, 56), "");
 
   EXPECT_EQ(f.Text(9, R::Card, 1), "\u2588");
@@ -156,6 +173,10 @@ TEST(TraceDrawTest, AFullRunFillsEveryLane) {
 TEST(TraceDrawTest, WithoutARunOnlyTheReferenceShows) {
   HostTimerRun f;
   f.view.SetTest(f.mission, 0);
+  f.Run(HostTimerRun::kPlayer);
+  f.Draw();
+  f.session.reset();  // a paint after the run was dropped forgets its last tick
+  f.history.Clear();
   f.Draw();
   using R = HostTimerRun::Row;
   EXPECT_EQ(f.view.last, -1);
@@ -172,6 +193,7 @@ TEST(TraceDrawTest, WithoutARunOnlyTheReferenceShows) {
       EXPECT_EQ(f.view.NoteAt(row, column), "") << row << "," << column;
     }
     EXPECT_EQ(f.view.NoteAt(row, 2), TraceLaneHelp(TraceLanesFor(f.mission)[static_cast<std::size_t>(row)]));
+    EXPECT_EQ(f.view.NoteAt(row, 8), TraceLaneHelp(TraceLanesFor(f.mission)[static_cast<std::size_t>(row)]));
   }
   for (std::int32_t column = 9; column < 69; ++column) EXPECT_FALSE(f.HasStyle(column, 0, f.theme.traceCursor));
 }
@@ -187,9 +209,16 @@ TEST(TraceDrawTest, ATimerSpanStillRunningEndsAtTheCurrentTick) {
   EXPECT_EQ(f.Text(12, R::Timer, 5), "\u251C\u2500\u2500\u2500 ");
   EXPECT_EQ(f.view.NoteAt(R::Timer, 15), "Timer started at tick 3 for 5 ticks.");
   EXPECT_EQ(f.view.NoteAt(R::Timer, 16), "");
-  // The SPEC TX byte the card owes next is strong.
+  // The SPEC TX byte the card owes next is strong, and so is the SPEC OUT
+  // byte it owes the host.
   EXPECT_TRUE(f.HasStyle(12, R::SpecTx, {f.theme.lineSpecTx, f.theme.window.body.background, true}));
   EXPECT_FALSE(f.HasStyle(9, R::SpecTx, {f.theme.lineSpecTx, f.theme.window.body.background, true}));
+  EXPECT_TRUE(f.HasStyle(17, R::SpecOut, {f.theme.lineSpecTx, f.theme.window.body.background, true}));
+  // Before tick 3 the run has received nothing, whatever the reference did.
+  f.Run(HostTimerRun::kPlayer, 2);
+  f.Draw();
+  EXPECT_EQ(f.Text(12, R::Rx, 2), "  ");
+  EXPECT_EQ(f.view.NoteAt(R::Rx, 12), "");
 }
 
 TEST(TraceDrawTest, NotBeforeMarksRunOutsAndFaultyFarEndNotes) {
@@ -219,6 +248,78 @@ TEST(TraceDrawTest, NotBeforeMarksRunOutsAndFaultyFarEndNotes) {
   EXPECT_TRUE(f.HasStyle(39, R::Ruler, {f.theme.bad, panel, false}));
   EXPECT_EQ(f.view.NoteAt(R::Ruler, 39), "Far end, tick 30: Line noise damaged the answer.");
   EXPECT_EQ(f.Text(49, R::Ruler, 2), "40");
+  // Scrolled past it, the run-out leaves no mark, not even over the labels.
+  f.view.start = runOut + 3;
+  f.Draw();
+  for (std::int32_t c = 0; c < 69; ++c) EXPECT_NE(f.Text(c, R::Timer, 1), "!") << c;
+  // A not-before tick at the window's start puts no bracket over the labels;
+  // one before the window has neither bracket nor note.
+  f.view.start = 20;
+  f.Draw();
+  EXPECT_EQ(f.Text(0, R::Tx, 9), "TX       ");
+  f.view.start = 21;
+  f.Draw();
+  EXPECT_EQ(f.view.NoteAt(R::Tx, 7), "TX: what the card transmitted.");
+}
+
+TEST(TraceDrawTest, AWrongOrExtraDeliveredByteIsFlagged) {
+  using R = HostTimerRun::Row;
+  const std::string head = "tx 65\ntmr 10\nnop\ntmr 5\nnop\nnop\ntx 66\nrx a\nrx b\nhin c\nhin c\n";
+  HostTimerRun wrong;
+  wrong.Run(head + "hout 73\nhalt\n");
+  wrong.view.SetTest(wrong.mission, 0);
+  wrong.Draw();
+  EXPECT_EQ(wrong.Text(20, R::HostOut, 2), "49");
+  EXPECT_TRUE(wrong.HasStyle(20, R::HostOut, wrong.theme.alert));
+  HostTimerRun extra;
+  extra.Run(head + "hout 72\nhout 73\nhalt\n");
+  extra.view.SetTest(extra.mission, 0);
+  extra.view.focus = 100;  // the cursor column away from the bytes
+  extra.Draw();
+  EXPECT_TRUE(extra.HasStyle(20, R::HostOut, {extra.theme.lineHostIn, extra.theme.window.body.background, false}));
+  EXPECT_TRUE(extra.HasStyle(21, R::HostOut, extra.theme.alert));
+}
+
+TEST(TraceDrawTest, TimerSpansEndAtAStopOrARunOutAndStayInTheWindow) {
+  using R = HostTimerRun::Row;
+  const std::string tee = "\u251C";
+  const std::string line = "\u2500";
+  struct Case {
+    const char* player;
+    std::int32_t zoom;
+    std::int64_t start;
+    CellRect rect;
+    std::int32_t column;
+    std::string cells;  // the TIMER row from that column
+  };
+  const Case cases[] = {
+      // Started at 0 for 10 ticks, stopped at 2.
+      {"tmr 10\nnop\ntmr 0\nnop\nnop\nnop\nnop\nhalt\n", 3, 0, {0, 0, 69, 9}, 9, tee + line + line + "  "},
+      // Started at 0 for 2 ticks, run out at 2, started again at 5.
+      {"tmr 2\nnop\nnop\nnop\nnop\ntmr 2\nnop\nnop\nnop\nhalt\n", 3, 0, {0, 0, 69, 9}, 9,
+       tee + line + line + "  " + tee + line + line},
+      // Two ticks a cell from tick 4: a span that ran out at 3 is not drawn.
+      {"tmr 3\nnop\nnop\nnop\nnop\nnop\nhalt\n", 4, 4, {0, 0, 69, 9}, 9, " "},
+      // A span that starts where the window ends, in a plot one cell wider
+      // than its fifteen ticks of four cells, is not drawn.
+      {"nop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\nnop\ntmr 5\nnop\nhalt\n", 0, 0,
+       {0, 0, 70, 9}, 69, " "},
+      // A span begun before the window puts no tee over the labels; one
+      // running past the window stops at the plot's edge.
+      {"nop\ntmr 200\nnop\nnop\nnop\nnop\nnop\nhalt\n", 3, 4, {0, 0, 69, 9}, 0, "TIMER    " + line},
+      {"tmr 200\nloop: jmp loop\n", 3, 0, {0, 0, 29, 9}, 28, line + " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.player);
+    HostTimerRun f;
+    f.Run(c.player, 100);
+    f.view.SetTest(f.mission, 0);
+    f.view.fitPending = false;
+    f.view.zoom = c.zoom;
+    f.view.start = c.start;
+    f.Draw(c.rect);
+    EXPECT_EQ(f.Text(c.column, R::Timer, static_cast<std::int32_t>(Utf8ToUtf32(c.cells).size())), c.cells);
+  }
 }
 
 TEST(TraceDrawTest, ADeadlineWiderThanTheViewCoversTheWholeTxRow) {
@@ -234,6 +335,20 @@ TEST(TraceDrawTest, ADeadlineWiderThanTheViewCoversTheWholeTxRow) {
     const std::string cell = f.Text(column, HostTimerRun::Tx, 1);
     EXPECT_TRUE(cell != "[" && cell != "]") << column;
   }
+  // From tick 4 the opening bracket would fall on the labels: neither it nor
+  // the note goes there.
+  f.view.zoom = 3;
+  f.view.start = 4;
+  f.Draw();
+  EXPECT_EQ(f.Text(0, HostTimerRun::Tx, 9), "TX       ");
+  EXPECT_EQ(f.view.NoteAt(HostTimerRun::Tx, 8), "TX: what the card transmitted.");
+  // Brackets whose columns lie past the plot are not drawn.
+  f.view.start = 0;
+  f.Draw({0, 0, 55, 9});  // ticks 0 to 45: the closing bracket would be at 55
+  EXPECT_NE(f.Text(55, HostTimerRun::Tx, 1), "]");
+  f.view.zoom = 0;
+  f.Draw({0, 0, 14, 9});  // tick 0 only: the opening bracket would be at 24
+  EXPECT_NE(f.Text(24, HostTimerRun::Tx, 1), "[");
 }
 
 TEST(TraceDrawTest, ByteGroupsAndTheLastColumnDrawAsSquares) {
@@ -260,6 +375,12 @@ TEST(TraceDrawTest, ByteGroupsAndTheLastColumnDrawAsSquares) {
   EXPECT_EQ(f.Text(9, R::SpecTx, 2), std::string(kSquare) + " ");
   EXPECT_EQ(f.view.NoteAt(R::SpecTx, 9),
             "2 bytes here. Specification: $41 'A' as byte 1. The reference sent it at tick 0.");
+
+  // Bytes before the window are not drawn, not even over the labels.
+  f.view.zoom = 3;
+  f.view.start = 5;
+  f.Draw();
+  EXPECT_EQ(f.Text(0, R::SpecTx, 9), "SPEC TX  ");
 }
 
 TEST(TraceDrawTest, ABlinkingMarkSwapsTheCoachedBytesColours) {
@@ -275,6 +396,12 @@ TEST(TraceDrawTest, ABlinkingMarkSwapsTheCoachedBytesColours) {
   EXPECT_TRUE(f.HasStyle(9, HostTimerRun::SpecTx, {f.theme.lineSpecTx, panel, false}));
   EXPECT_TRUE(f.HasStyle(12, HostTimerRun::Rx, {panel, f.theme.lineRx, false}));
   EXPECT_TRUE(f.HasColours(0, HostTimerRun::HostIn, panel, f.theme.lineHostIn));
+  // In the other phase the marked bytes keep their lane's colours.
+  f.view.blinkOn = false;
+  f.Draw();
+  EXPECT_TRUE(f.HasColours(0, HostTimerRun::HostIn, f.theme.lineHostIn, panel));
+  EXPECT_TRUE(f.HasStyle(12, HostTimerRun::SpecTx, {f.theme.lineSpecTx, panel, false}));
+  EXPECT_TRUE(f.HasStyle(12, HostTimerRun::Rx, {f.theme.lineRx, panel, false}));
 }
 
 // A plain ticket (no host port, no timer): lanes SPEC TX, TX, RX, CARD.
@@ -313,6 +440,18 @@ TEST(TraceDrawTest, WrongAndExtraBytesAreFlaggedAndRightOnesAreNot) {
     EXPECT_EQ(f.view.NoteAt(PlainRun::Tx, c.column), c.note);
     EXPECT_EQ(f.session->Outcome(), c.flagged ? tb::RunOutcome::Failed : tb::RunOutcome::Passed) << c.player;
   }
+}
+
+TEST(TraceDrawTest, AGroupOfOneTickQuotesItsFirstBuiltByte) {
+  PlainRun f;
+  f.Prepare("tx 65\nhalt\n");
+  std::vector<tb::LineByte>& sent = f.mission.reference_runs[0].tx;
+  sent.clear();
+  for (std::uint8_t i = 0; i < 40; ++i) sent.push_back({.tick = 2, .byte = static_cast<std::uint8_t>(0x30 + i)});
+  f.view.SetTest(f.mission, 0);
+  f.Draw();
+  EXPECT_EQ(f.view.NoteAt(PlainRun::SpecTx, f.view.ColumnOfTick(2)).substr(0, 38),
+            "40 bytes here. Specification: $30 '0' ");
 }
 
 TEST(TraceDrawTest, OneFlaggedByteColoursItsWholeGroup) {
@@ -363,6 +502,14 @@ TEST(TraceDrawTest, TheFailureMarkHidesTheRulerLabelsUnderItAndBlinks) {
   f.view.haltMark = true;
   f.Draw();
   EXPECT_TRUE(f.HasStyle(17, PlainRun::Ruler, {f.theme.failMark.background, f.theme.window.body.background, false}));
+  // A window that ends before the failure carries no mark (six ticks here).
+  f.view.zoom = 3;
+  f.Draw({0, 0, 15, 5});
+  EXPECT_EQ(f.Text(9, PlainRun::Ruler, 6), "0     ");
+  EXPECT_EQ(f.view.NoteAt(PlainRun::Ruler, 11), "");
+  // Near the plot's right edge the mark ends on it (ten ticks here).
+  f.Draw({0, 0, 19, 5});
+  EXPECT_EQ(f.Text(15, PlainRun::Ruler, 4), "FAIL");
 
   // A label that would end where the mark begins is hidden too.
   PlainRun g;
@@ -374,6 +521,14 @@ TEST(TraceDrawTest, TheFailureMarkHidesTheRulerLabelsUnderItAndBlinks) {
   g.view.SetTest(g.mission, 0);
   g.Draw();
   EXPECT_EQ(g.Text(9, PlainRun::Ruler, 22), "0           FAIL    20");
+
+  // A run still going at tick 100 stretches the timeline to 12 ticks past it.
+  PlainRun h;
+  h.Prepare("tx 65\nhalt\n");
+  h.Run("loop: jmp loop\n", 100);
+  h.view.SetTest(h.mission, 0);
+  h.Draw();
+  EXPECT_EQ(h.view.length, 112);
 }
 
 // A ruler label may end on the plot's right edge, never past it.
@@ -388,9 +543,20 @@ TEST(TraceDrawTest, ARulerLabelMayEndOnThePlotsRightEdge) {
   EXPECT_EQ(f.Text(49, PlainRun::Ruler, 12), "40        50");
   f.Draw({0, 0, 60, 5});
   EXPECT_EQ(f.Text(49, PlainRun::Ruler, 11), "40         ");
+  // Eight-digit labels eight cells apart would touch: every other one is left out.
+  f.view.zoom = 0;
+  f.view.length = 20000000;
+  f.view.start = 10000000;
+  f.Draw({0, 0, 69, 5});
+  EXPECT_EQ(f.Text(9, PlainRun::Ruler, 24), "10000000        10000004");
 }
 
 TEST(TraceDrawTest, TheCardLaneShowsTheHighestRankedStateOfEachColumn) {
+  // A fault outranks running, running any waiting state (the transmitter,
+  // the host, a byte), those a wait, and a wait a halt or an unknown state.
+  const std::pair<std::uint8_t, std::int32_t> ranks[] = {{6, 6}, {0, 5}, {3, 4}, {2, 3}, {1, 2},
+                                                         {4, 1}, {5, 0}, {7, 0}, {255, 0}};
+  for (const auto& [state, rank] : ranks) EXPECT_EQ(TraceStateRank(state), rank) << static_cast<int>(state);
   PlainRun f;
   f.Prepare("tx 65\nhalt\n");
   f.history.tickStates = {0, 1, 6, 5, 5, 1, 0, 4, 1, 4, 2, 5, 5, 5, 5, 5, 4, 9};  // tick 8: host waiting outranks byte
@@ -425,6 +591,12 @@ TEST(TraceDrawTest, TheCardLaneShowsTheHighestRankedStateOfEachColumn) {
   EXPECT_EQ(f.Text(26, PlainRun::Card, 1), "\u2584");
   EXPECT_EQ(f.view.NoteAt(PlainRun::Card, 26), "Tick 17: the card was waiting, line 3.");
   EXPECT_EQ(f.view.NoteAt(PlainRun::Card, 11), "Tick 2: the card was faulted, line 7.");
+  f.history.tickStates[5] = 3;
+  f.Draw();
+  EXPECT_TRUE(f.HasStyle(10, PlainRun::Card, {f.theme.lineRx, panel, false}));
+  EXPECT_EQ(f.view.NoteAt(PlainRun::Card, 10), "Tick 1: the card was waiting for a byte, line 7.");
+  EXPECT_TRUE(f.HasStyle(14, PlainRun::Card, {f.theme.lineTx, panel, false}));
+  EXPECT_EQ(f.view.NoteAt(PlainRun::Card, 14), "Tick 5: the card was waiting for the transmitter.");
 }
 
 TEST(TraceDrawTest, ExplanationsFollowThePointerTheBarOrTheCursor) {
@@ -442,6 +614,28 @@ TEST(TraceDrawTest, ExplanationsFollowThePointerTheBarOrTheCursor) {
   f.view.OnPointerMove({4, R::Rx});
   f.Draw();
   EXPECT_EQ(f.view.explanation, "RX: what the card received.");
+  // The bar's thumb sits where the window lies in the timeline: a quarter in.
+  HostTimerRun g;
+  g.view.SetTest(g.mission, 0);
+  g.Draw();
+  g.view.length = 120;
+  g.view.start = 30;
+  g.Draw();
+  EXPECT_EQ(g.Text(39, 9, 1), kSquare);
+  // A cursor tick just before the window restyles nothing, not even the labels.
+  g.view.zoom = 0;
+  g.view.start = 10;
+  g.view.focus = 9;
+  g.Draw();
+  for (std::int32_t c = 0; c < 9; ++c) EXPECT_FALSE(g.HasStyle(c, 0, g.theme.traceCursor)) << c;
+  f.view.OnPointerMove({2, R::Ruler});
+  f.Draw();
+  EXPECT_EQ(f.view.explanation, "");  // the ruler's label cells explain nothing
+  f.view.OnPointerMove({15, R::Tx});
+  f.view.panning = true;
+  f.Draw();
+  EXPECT_EQ(f.view.explanation, "");  // nor does a cell under a pan
+  f.view.panning = false;
   f.view.OnPointerMove({30, 9});
   f.Draw();
   EXPECT_EQ(f.view.explanation, "Ticks 0 to 59.");
@@ -490,6 +684,7 @@ TEST(TraceDrawTest, AreasTooSmallOrTestsWithoutAReferenceStayBlank) {
     f.view.SetTest(f.mission, 0);
     f.view.hover = {2, 0};
     f.view.focus = 3;
+    f.Draw();  // a full paint first: the blank one clears its plot and bar
     Painter painter = f.MakePainter();
     DrawTraceView(f.view, painter, rect, f.theme.window, f.mission, test, f.session.get(), f.history);
     for (std::int32_t row = 0; row < rect.height; ++row) {
@@ -527,6 +722,11 @@ TEST(TraceDrawTest, MoreLanesThanRowsScrollWithTheWheelOverTheLabels) {
   EXPECT_EQ(f.view.NoteAt(2, 0), "TIMER: the card's timer.");
   f.view.OnWheel({2, 1}, 120.0f);
   EXPECT_EQ(f.view.firstLane, 3);
+  // A first lane past the last full page is brought back to it.
+  f.view.firstLane = 7;
+  f.Draw(rect);
+  EXPECT_EQ(f.view.firstLane, 4);
+  EXPECT_EQ(f.Text(0, 3, 9), "CARD     ");
 }
 
 TEST(TraceDrawTest, TheModernLookThinsGridDotsBesideContent) {
@@ -543,6 +743,19 @@ TEST(TraceDrawTest, TheModernLookThinsGridDotsBesideContent) {
   EXPECT_EQ(f.Text(27, PlainRun::Rx, 3), "51 ");
   EXPECT_EQ(f.Text(29, PlainRun::SpecTx, 1), kDot);
   EXPECT_EQ(f.Text(39, PlainRun::Rx, 1), kDot);
+  // A no-break space beside the view is no content: the dot of tick 50 at
+  // the plot's last column stays.
+  f.grid.CellAt(60, PlainRun::SpecTx)->codePoint = 0x00A0;
+  f.Draw({0, 0, 60, 5});
+  EXPECT_EQ(f.Text(59, PlainRun::SpecTx, 1), kDot);
+  // Not-before brackets two cells left of the dot of tick 20 and two cells
+  // right of the dot of tick 30 thin both.
+  f.Run("rx a\nhalt\n");
+  f.session->Expect(tb::WindowKind::NotBefore, 19, "one", 0);
+  f.session->Expect(tb::WindowKind::NotBefore, 33, "two", 0);
+  f.Draw();
+  EXPECT_EQ(f.Text(27, PlainRun::Tx, 3), "[  ");
+  EXPECT_EQ(f.Text(39, PlainRun::Tx, 3), "  [");
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ TEST(TraceViewTest, WindowAndRulerStepPerLevel) {
     EXPECT_EQ(TraceRulerStep(view.CellsPerStep(), view.TicksPerStep()), c.rulerStep) << c.level;
   }
   EXPECT_EQ(TraceRulerStep(1, 20000), 100000);
+  EXPECT_EQ(TraceRulerStep(2, 5), 25);    // wants 25
+  EXPECT_EQ(TraceRulerStep(2, 45), 250);  // wants 225
   // An unpainted view still shows at least one cell's worth of ticks.
   TraceView unpainted;
   EXPECT_EQ(unpainted.VisibleTicks(), 1);

@@ -280,6 +280,14 @@ TEST(FramesTest, ModernBoxPanelEdgeMarksAndTitleCasing) {
   EXPECT_EQ(PackColor(g.grid.shapes[1].fill), PackColor(palette.body.background));
   g.MakePainter().DrawBox({24, 0, 5, 1}, "", palette, BoxFocus::Active, DropShadow::None);
   EXPECT_EQ(g.grid.shapes.size(), 2u);
+  // Cells two device pixels wide still inset the panel by one device pixel
+  // (4.5 units at 9 units a cell).
+  GridFixture n(Look::Modern, 30, 8);
+  n.grid.cellPixelWidth = 2;
+  n.MakePainter().DrawBox({2, 1, 20, 5}, "", palette, BoxFocus::Active, DropShadow::None);
+  ASSERT_EQ(n.grid.shapes.size(), 1u);
+  EXPECT_FLOAT_EQ(n.grid.shapes[0].x, 22.5f);
+  EXPECT_FLOAT_EQ(n.grid.shapes[0].width, 171.0f);
 }
 
 TEST(FramesTest, ModernLinesTakeTheThemeColours) {
