@@ -416,21 +416,32 @@ class TypeFirmwareTest : public SmokeRunner {
   vx::ui::CodeEditor& editor() { return *shell->editor(); }
 };
 
+// "halt" and "ab" are words long enough to open the popup: the line feed
+// after "halt" and the end of the text must close it, not accept "txrx".
 TEST_F(TypeFirmwareTest, PlainModeTypesLinesAndLeavesNoPopup) {
   editor().SetViMode(false);
-  TypeFirmware(*shell, "rx a\ntx a\n");
-  EXPECT_EQ(editor().Text(), L"rx a\ntx a\n");
+  TypeFirmware(*shell, "rx a\nhalt\ntx ab");
+  EXPECT_EQ(editor().Text(), L"rx a\nhalt\ntx ab");
   EXPECT_EQ(editor().completionOpen, 0);
   EXPECT_EQ(editor().viEnabled, 0);
 }
 
+// From Normal the typing enters Insert; from Insert it types at once.
 TEST_F(TypeFirmwareTest, ViModeEntersInsertAndReturnsToNormal) {
-  editor().SetViMode(true);
-  ASSERT_EQ(editor().viState.mode, static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Normal));
-  TypeFirmware(*shell, "rx a\ntx ab");
-  EXPECT_EQ(editor().Text(), L"rx a\ntx ab");
-  EXPECT_EQ(editor().completionOpen, 0);
-  EXPECT_EQ(editor().viState.mode, static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Normal));
+  for (const bool startInInsert : {false, true}) {
+    editor().SetViMode(true);
+    editor().SetText(L"", vx::ui::TextNotify::kSilent);
+    if (startInInsert) {
+      vx::ui::KeyEvent i;
+      i.character = L'i';
+      editor().OnChar(i);
+    }
+    ASSERT_EQ(editor().viState.mode == static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Insert), startInInsert);
+    TypeFirmware(*shell, "rx a\ntx ab");
+    EXPECT_EQ(editor().Text(), L"rx a\ntx ab") << "from Insert: " << startInInsert;
+    EXPECT_EQ(editor().completionOpen, 0);
+    EXPECT_EQ(editor().viState.mode, static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Normal));
+  }
 }
 
 }  // namespace
