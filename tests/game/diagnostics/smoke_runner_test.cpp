@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -34,7 +35,10 @@ struct ScreenScript {
   std::map<std::string, bool, std::less<>> answers;
   Strings keys;
   vx::Rect editorRect{};
-  Strings received;  // every automation text, in order, by any screen
+  Strings received;                  // every automation text, in order, by any screen
+  std::vector<std::uint32_t> pressed;  // every key a screen was given, in order
+  Strings opened;                    // every screen the Shell made: "bench:" and the id, "title", ...
+  std::int32_t keyboardShown = 0;    // on-screen keyboard requests (the editor took the focus)
 };
 
 class ScriptedScreen : public Screen {
@@ -46,6 +50,10 @@ class ScriptedScreen : public Screen {
     script_->received.emplace_back(text);
     const auto it = script_->answers.find(text);
     return it == script_->answers.end() || it->second;
+  }
+  bool OnKey(const vx::ui::KeyEvent& event) override {
+    script_->pressed.push_back(event.virtual_key);
+    return true;
   }
   void DescribeStatus(StatusInfo& status) override {
     status.filled = true;
@@ -63,12 +71,20 @@ class ScriptedScreen : public Screen {
   std::shared_ptr<ScreenScript> script_;
 };
 
+// The screens are named without the id they were opened at; `opened` keeps it.
 ShellParts ScriptedParts(const std::shared_ptr<ScreenScript>& script) {
-  return testing::NamedParts(
+  ShellParts parts = testing::NamedParts(
       [script](Shell& shell, std::string name) -> std::unique_ptr<Screen> {
-        return std::make_unique<ScriptedScreen>(&shell, std::move(name), script);
+        script->opened.push_back(name);
+        return std::make_unique<ScriptedScreen>(&shell, name.substr(0, name.find(':')), script);
       },
-      testing::IdInName::No);
+      testing::IdInName::Yes);
+  parts.platformCanShowKeyboard = [] { return true; };
+  parts.platformShowKeyboard = [script](std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+    ++script->keyboardShown;
+    return true;
+  };
+  return parts;
 }
 
 Strings OutputLines(const std::string& text) {
@@ -79,7 +95,7 @@ Strings OutputLines(const std::string& text) {
 }
 
 class SmokeRunner : public ::testing::Test {
- protected:
+ public:
   SmokeRunner()
       : script(std::make_shared<ScreenScript>()),
         shell(std::make_shared<Shell>(nullptr, RunKind::Automation, ScriptedParts(script))),
@@ -96,6 +112,18 @@ class SmokeRunner : public ::testing::Test {
     shell->SetScreen(std::make_unique<ScriptedScreen>(shell.get(), name, script));
     shell->Update(0.0);
   }
+  // `name` alone on the stack, with nothing recorded yet; the Shell's own
+  // update runs no step meanwhile.
+  void Only(const char* name) {
+    const std::int32_t step = run.step;
+    run.step = -1;
+    for (const auto& overlay : shell->Overlays()) overlay->done = true;
+    Base(name);
+    run.step = step;
+    script->received.clear();
+    script->pressed.clear();
+    script->opened.clear();
+  }
   void At(std::int32_t step, double timer = 0) {
     run.step = step;
     run.timer = timer;
@@ -110,6 +138,29 @@ class SmokeRunner : public ::testing::Test {
     out.insert(out.end(), o.begin(), o.end());
     err.insert(err.end(), e.begin(), e.end());
   }
+  // The shared editor shown and sized as the Bench places it: one character
+  // per cell, one line per row.
+  void PlaceEditor() {
+    vx::ui::CodeEditor& editor = *shell->editor();
+    editor.SetVisible(true);
+    editor.fontSize = PainterFontSize(shell->mainGrid()) * shell->mainScale();
+    editor.lineHeight = shell->mainScale() * shell->mainGrid().cellHeight;
+  }
+  // Runs `step` once, at the end of its wait, with the pointer as the last
+  // input; gives its failure texts.
+  Strings RunStep(std::int32_t step, const char* on) {
+    testing::Stage(*shell).inputMode() = InputMode::Mouse;
+    err.clear();
+    At(step, smoke::StepWait(step));
+    Frame(0.0);
+    EXPECT_EQ(run.step, step + 1) << "step " << step << " on " << on;
+    Strings failures;
+    const std::string prefix = "smoke: step " + std::to_string(step) + ": ";
+    for (const std::string& line : err) {
+      failures.push_back(line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line);
+    }
+    return failures;
+  }
   bool Received(const std::string& text) const {
     return std::find(script->received.begin(), script->received.end(), text) != script->received.end();
   }
@@ -120,6 +171,19 @@ class SmokeRunner : public ::testing::Test {
   Strings out;
   Strings err;
 };
+
+// A step run on a staged Shell and the failure texts it must give.
+struct CheckRow {
+  std::int32_t step;
+  const char* on;
+  std::function<void(SmokeRunner&)> setup;
+  Strings failures;
+};
+
+// Staging for a CheckRow: the screens answer `query` with false.
+std::function<void(SmokeRunner&)> Refused(const char* query) {
+  return [query](SmokeRunner& t) { t.script->answers[query] = false; };
+}
 
 TEST_F(SmokeRunner, AStepIdlesUntilItsWaitThenRunsOneStepPerFrame) {
   Base("bench");
@@ -233,6 +297,7 @@ TEST_F(SmokeRunner, EachStageStepSetsUpTheNextRow) {
     EXPECT_EQ(shell->settings().text_size == TextSize::Large, row.large) << "step " << row.step;
     EXPECT_EQ(shell->UnlockStage(), row.stage) << "step " << row.step;
   }
+  EXPECT_EQ(run.timer, 0) << "the jump to step 40 starts its wait afresh";
   for (const std::string& line : err) EXPECT_EQ(line.find("unlock stage "), std::string::npos) << line;
 }
 
@@ -297,6 +362,75 @@ TEST_F(SmokeRunner, ALongCoachLineIsReportedWithItsTicket) {
   EXPECT_EQ(err, Strings{"smoke: step 43: coach line for 1-01-carrier-check is not a short comment: ; " +
                          std::string(35, 'x')});
   EXPECT_EQ(run.step, 44);
+}
+
+// The coached first ticket: what step 41 sends the Bench, in order.
+TEST_F(SmokeRunner, TheCoachedTicketWalksItsScriptAndVerifies) {
+  Only("bench");
+  EXPECT_EQ(RunStep(41, "bench"), Strings{});
+  const Strings expected = {
+      "check:coach-lines", "check:coach:ghost", "check:coach-caret", "check:readable", "check:coach-ghost",
+      "coach:byte", "check:coach:byte1", "check:coach-next-line", "check:coach-focus",
+      "coach:run", "check:coach:run", "check:coach-focus",
+      "coach:halt", "check:coach:halt", "check:coach-halt-line", "check:coach-focus",
+      "coach:ready", "check:coach:run", "check:coach-focus",
+      "coach:verify", "check:coach:verify", "check:coach-focus",
+      "verify"};
+  EXPECT_EQ(script->received, expected);
+}
+
+// The coaching phase's checks of steps 40 to 43 and what each reports.
+TEST_F(SmokeRunner, CoachingChecksNameWhatTheyFound) {
+  const std::string first = shell->campaign().tickets.front().id;
+  const auto coaching = [](Coaching c) {
+    return [c](SmokeRunner& t) { testing::Stage(*t.shell).settings().coaching = c; };
+  };
+  const auto closed = [first](SmokeRunner& t) { testing::Stage(*t.shell).progress().tickets[first].solved = true; };
+  const auto nothing = [](SmokeRunner&) {};
+  const std::vector<CheckRow> rows = {
+      {40, "title", nothing, {}},
+      {40, "title", coaching(Coaching::Off), {"coaching is off on a new save"}},
+      {40, "title", coaching(Coaching::On), {"coaching stays on with Open all tickets"}},
+      {41, "bench", Refused("check:coach-lines"), {"the coach lines are not above the starter"}},
+      {41, "bench", Refused("check:coach:ghost"), {"the coach does not show the first line's ghost at the caret"}},
+      {41, "bench", Refused("check:coach-caret"), {"the coach does not show the first line's ghost at the caret"}},
+      {41, "bench", Refused("check:readable"), {"the trace does not open at a zoom that reads the bytes"}},
+      {41, "bench", Refused("check:coach-ghost"), {"the 1-01 ghost goes past the reference's first line"}},
+      {41, "bench", Refused("check:coach:byte1"), {"the coach does not show byte1 after coach:byte"}},
+      {41, "bench", Refused("check:coach:run"),
+       {"the coach does not show run after coach:run", "the coach does not show run after coach:ready"}},
+      {41, "bench", Refused("check:coach:halt"), {"the coach does not show halt after coach:halt"}},
+      {41, "bench", Refused("check:coach:verify"), {"the coach does not show verify after coach:verify"}},
+      {41, "bench", Refused("check:coach-next-line"), {"the coach names the wrong line for the second byte"}},
+      {41, "bench", Refused("check:coach-halt-line"), {"the caret is not on the halt beat's line, in view"}},
+      {41, "bench", Refused("check:coach-focus"),
+       {"the buttons' cursor shows beside the coach's mark after coach:byte",
+        "the buttons' cursor shows beside the coach's mark after coach:run",
+        "the buttons' cursor shows beside the coach's mark after coach:halt",
+        "the buttons' cursor shows beside the coach's mark after coach:ready",
+        "the buttons' cursor shows beside the coach's mark after coach:verify"}},
+      {42, "results", [&](SmokeRunner& t) { closed(t); t.script->answers["check:board"] = false; }, {}},
+      {42, "results", Refused("check:board"), {"the coached program did not close 1-01"}},
+      {42, "results", closed, {"the first close offers the board"}},
+      {43, "bench", Refused("check:coach:none"), {"the coach shows after 1-01 closed"}},
+  };
+  for (const CheckRow& row : rows) {
+    Only(row.on);
+    script->answers.clear();
+    testing::Stage(*shell).progress().tickets.clear();
+    testing::Stage(*shell).settings().coaching = Coaching::Automatic;
+    testing::Stage(*shell).settings().open_all = false;
+    run.caseIndex = 3;
+    row.setup(*this);
+    EXPECT_EQ(RunStep(row.step, row.on), row.failures) << "step " << row.step;
+    EXPECT_FALSE(shell->settings().open_all) << "step " << row.step;
+    if (row.step == 40 || row.step == 42) {
+      EXPECT_EQ(script->opened, Strings{"bench:" + first}) << "step " << row.step;
+    }
+    if (row.step == 43) {
+      EXPECT_EQ(run.caseIndex, 0u);
+    }
+  }
 }
 
 TEST_F(SmokeRunner, CoachStepsNameTheMarkAndTheCommand) {
@@ -383,9 +517,13 @@ TEST_F(SmokeRunner, ALaneTicketWhoseFailureDoesNotFitNamesIt) {
 
 TEST_F(SmokeRunner, TheBenchStepTypesFirmwareAndVerifiesAFailingProgram) {
   Base("bench");
+  testing::Stage(*shell).inputMode() = InputMode::Controller;
+  PlaceEditor();
   At(3, 0.7);
   Frame(0.0);
   EXPECT_EQ(run.step, 4);
+  EXPECT_EQ(err, Strings{});
+  EXPECT_EQ(script->keyboardShown, 1) << "the typing takes the editor's focus, as a player's would";
   const Strings expected = {"text:", "check:error", "text:", "check:ok", "run", "text:rx a\nadd a, 1\ntx a\n", "verify"};
   EXPECT_EQ(script->received, expected);
   // The scripted screen does not empty the editor on "text:", so both typed
@@ -395,11 +533,169 @@ TEST_F(SmokeRunner, TheBenchStepTypesFirmwareAndVerifiesAFailingProgram) {
 
 TEST_F(SmokeRunner, TheFirstPhaseEndsWithItsResultLine) {
   Base("title");
+  SetClosedTickets(*shell, 2);
+  testing::Stage(*shell).settings().open_all = true;
   At(18, 0.6);
   Frame(0.0);
   EXPECT_EQ(out, Strings{"smoke: screens ok"});
   EXPECT_FALSE(shell->settings().open_all);
   EXPECT_EQ(shell->UnlockStage(), 0);
+}
+
+// The first phase's script: the screens each step opens (with the ticket or
+// page), the keys it presses, what it sends the top screen and whether it
+// asks for large text.
+TEST_F(SmokeRunner, EachFirstPhaseStepOpensItsScreensAndPressesItsKeys) {
+  using K = smoke::Key;
+  struct Row {
+    std::int32_t step;
+    const char* on;
+    std::vector<K> keys;
+    Strings opened;
+    Strings received;
+    bool large;
+    Strings failures;
+  };
+  const std::vector<Row> rows = {
+      {0, "title", {}, {}, {}, false, {}},  // the Splash is the game's own
+      {1, "title", {}, {"board:1-02-loopback"}, {}, false, {}},
+      {2, "board", {}, {"bench:1-02-loopback"}, {}, true, {}},
+      {4, "bench", {}, {}, {"text:rx a\ntx a\n", "verify"}, false, {}},
+      {5, "results", {K::Esc}, {}, {}, false, {"a passing verify did not close the ticket"}},
+      {6, "bench", {}, {}, {"run"}, false, {}},
+      {7, "bench", {}, {"options"}, {"check:trace", "check:trace-input"}, true, {}},
+      {9, "bench", {}, {"credits"}, {"check:trace", "check:trace-input"}, false, {}},
+      {10, "credits", {K::Esc}, {"reader:lc1"}, {}, false, {}},
+      {11, "reader", {K::Down, K::PageDown, K::Tab, K::Esc}, {"pause"}, {}, false, {}},
+      {12, "pause", {K::Esc}, {}, {}, false, {}},
+      {13, "bench", {}, {"title"}, {}, false, {}},
+      {14, "title", {}, {"board:1-02-loopback"}, {}, true, {}},
+      {15, "board", {K::PageDown, K::Down, K::Tab, K::Tab, K::PageUp, K::F1}, {}, {}, false, {}},
+      {16, "reader", {K::Tab, K::Enter, K::Backspace, K::F1, K::End, K::Enter, K::PageDown, K::Esc}, {}, {}, false, {}},
+      {17, "board", {}, {"title"}, {}, true, {}},
+      {18, "title", {}, {"title"}, {}, false, {}},
+      {19, "title", {}, {"board:"}, {"check:unlock"}, false, {}},
+      {20, "board", {}, {"bench:1-01-carrier-check"}, {"check:unlock"}, false, {}},
+  };
+  for (const Row& row : rows) {
+    Only(row.on);
+    testing::Stage(*shell).settings().text_size = TextSize::Normal;
+    EXPECT_EQ(RunStep(row.step, row.on), row.failures) << "step " << row.step;
+    std::vector<std::uint32_t> keys;
+    for (const K key : row.keys) keys.push_back(static_cast<std::uint32_t>(key));
+    EXPECT_EQ(script->pressed, keys) << "step " << row.step;
+    EXPECT_EQ(script->opened, row.opened) << "step " << row.step;
+    EXPECT_EQ(script->received, row.received) << "step " << row.step;
+    EXPECT_EQ(shell->settings().text_size == TextSize::Large, row.large) << "step " << row.step;
+    // Keys take a player's path through the Shell, which notes the keyboard.
+    EXPECT_EQ(shell->inputMode() == InputMode::Keyboard, !row.keys.empty()) << "step " << row.step;
+    if (row.step == 0) {
+      run.step = -1;
+      shell->Update(0.0);
+      EXPECT_STREQ(shell->BaseScreen()->Name(), "splash");
+      run.step = 0;
+    }
+  }
+}
+
+// What the first phase's checks report when the screen or the Shell is not
+// as they expect (and, for the last rows, when it is).
+TEST_F(SmokeRunner, FirstPhaseChecksNameWhatTheyFound) {
+  const auto entry = [](bool solved, std::uint32_t lines) {
+    return [solved, lines](SmokeRunner& t) {
+      auto& ticket = testing::Stage(*t.shell).progress().tickets[std::string(smoke::kLoopback)];
+      ticket.solved = solved;
+      ticket.lines = lines;
+    };
+  };
+  const auto editorOff = [](Look look, float font, float line) {
+    return [look, font, line](SmokeRunner& t) {
+      testing::Stage(*t.shell).mainGrid().look = look;
+      t.PlaceEditor();
+      t.shell->editor()->fontSize += font;
+      t.shell->editor()->lineHeight += line;
+    };
+  };
+  const std::vector<CheckRow> rows = {
+      {3, "bench", [](SmokeRunner& t) { t.shell->editor()->SetVisible(false); }, {"the editor is not shown on the bench"}},
+      {3, "bench", editorOff(Look::Classic, 0.05f, 0), {"the editor is not one character per cell"}},
+      {3, "bench", editorOff(Look::Modern, 0, 0.1f), {"the editor's lines drift from the rows"}},
+      {3, "bench", editorOff(Look::Classic, 0, 0.1f), {}},
+      {4, "bench", [](SmokeRunner& t) { t.shell->OpenPause(); }, {"a failing verify opened an overlay"}},
+      {4, "bench", entry(true, 2), {"a failing verify closed the ticket"}},
+      {5, "results", entry(false, 2), {"a passing verify did not close the ticket"}},
+      {5, "results", entry(true, 3), {"the closed ticket did not record 2 lines"}},
+      {5, "results", entry(true, 2), {}},
+      {7, "bench", Refused("check:trace"), {"the trace is not drawn in cells at the Large size"}},
+      {9, "bench", Refused("check:trace-input"), {"the trace's zoom, scroll, or cursor failed at the Normal size"}},
+      {19, "title", Refused("check:unlock"), {"the title shows locked items at 0 closed"}},
+      {20, "board", Refused("check:unlock"), {"the board shows more than shift 1 at 0 closed"}},
+  };
+  for (const CheckRow& row : rows) {
+    Only(row.on);
+    script->answers.clear();
+    testing::Stage(*shell).progress().tickets.clear();
+    PlaceEditor();
+    row.setup(*this);
+    EXPECT_EQ(RunStep(row.step, row.on), row.failures) << "step " << row.step;
+  }
+}
+
+// Options at large text: the text size goes back to normal, both looks are
+// tried on the Green monitor, vi keys are flipped and back, and the player's
+// look, monitor and vi keys stand at the end. The grids of a Shell without a
+// window keep their size and look unless staged.
+TEST_F(SmokeRunner, TheOptionsStepTriesBothLooksOnGreenAndPutsTheSettingsBack) {
+  struct Row {
+    Look look;
+    Monitor monitor;
+    bool vi;
+    std::function<void(CellGrid&)> grid;
+    Strings failures;
+  };
+  const auto large = [](std::int32_t columns, std::int32_t rows) {
+    return [columns, rows](CellGrid& grid) {
+      grid.largeText = grid.largeTextPossible = true;
+      grid.columns = columns;
+      grid.rows = rows;
+    };
+  };
+  const std::vector<Row> rows = {
+      {Look::Classic, Monitor::Amber, false, [](CellGrid&) {}, {}},
+      {Look::Modern, Monitor::Lcd, true, [](CellGrid&) {}, {}},
+      {Look::Classic, Monitor::Vga, false, large(80, 25), {"normal text did not come back"}},
+      {Look::Classic, Monitor::Vga, false, large(79, 25), {"large text did not apply", "normal text did not come back"}},
+      {Look::Classic, Monitor::Vga, false, large(80, 24), {"large text did not apply", "normal text did not come back"}},
+      // A grid already in the other look is not made again, so neither is the
+      // theme: it stays Classic where Modern was set.
+      {Look::Classic,
+       Monitor::Vga,
+       false,
+       [](CellGrid& grid) { grid.look = Look::Modern; },
+       {"the look did not change to Modern", "Modern does not draw Green as Dark"}},
+  };
+  for (const Row& row : rows) {
+    Only("options");
+    shell->ChangeSettings([&](Settings& settings) {
+      settings.look = row.look;
+      settings.theme = row.monitor;
+      settings.vi_keys = row.vi;
+      settings.text_size = TextSize::Large;
+    });
+    shell->ApplyLookChange();
+    shell->ApplyLook();
+    CellGrid& grid = testing::Stage(*shell).mainGrid();
+    grid.largeText = grid.largeTextPossible = false;
+    row.grid(grid);
+    run.bootScale = shell->bootScale();
+    EXPECT_EQ(RunStep(8, "options"), row.failures) << LookDisplayName(row.look);
+    EXPECT_EQ(shell->settings().text_size, TextSize::Normal);
+    EXPECT_EQ(shell->settings().look, row.look);
+    EXPECT_EQ(shell->theme().look, row.look);
+    EXPECT_EQ(shell->settings().theme, row.monitor);
+    EXPECT_EQ(shell->settings().vi_keys, row.vi);
+    EXPECT_EQ(script->pressed, (std::vector<std::uint32_t>{40, 27}));
+  }
 }
 
 // The shared editor with a completion provider that always offers a word, so
@@ -426,7 +722,8 @@ TEST_F(TypeFirmwareTest, PlainModeTypesLinesAndLeavesNoPopup) {
   EXPECT_EQ(editor().viEnabled, 0);
 }
 
-// From Normal the typing enters Insert; from Insert it types at once.
+// From Normal the typing enters Insert; from Insert it types at once. The
+// popup open after "halt" is dropped without an Esc, which would leave Insert.
 TEST_F(TypeFirmwareTest, ViModeEntersInsertAndReturnsToNormal) {
   for (const bool startInInsert : {false, true}) {
     editor().SetViMode(true);
@@ -437,8 +734,8 @@ TEST_F(TypeFirmwareTest, ViModeEntersInsertAndReturnsToNormal) {
       editor().OnChar(i);
     }
     ASSERT_EQ(editor().viState.mode == static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Insert), startInInsert);
-    TypeFirmware(*shell, "rx a\ntx ab");
-    EXPECT_EQ(editor().Text(), L"rx a\ntx ab") << "from Insert: " << startInInsert;
+    TypeFirmware(*shell, "rx a\nhalt\ntx ab");
+    EXPECT_EQ(editor().Text(), L"rx a\nhalt\ntx ab") << "from Insert: " << startInInsert;
     EXPECT_EQ(editor().completionOpen, 0);
     EXPECT_EQ(editor().viState.mode, static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Normal));
   }
