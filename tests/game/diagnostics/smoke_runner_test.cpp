@@ -269,7 +269,8 @@ TEST_F(SmokeRunner, StageZeroChecksTheStatusKeysAndRemembersTheEditor) {
 
 // Each unlock-stage step sets up the next row of the stage table: closed
 // tickets, open all and text size, and so the unlock stage; step 28 puts
-// the progress back to nothing closed, Large text, and goes on to step 40.
+// the progress back to nothing closed, Large text and automatic coaching,
+// and goes on to step 40.
 TEST_F(SmokeRunner, EachStageStepSetsUpTheNextRow) {
   struct Row {
     std::int32_t step;
@@ -286,6 +287,7 @@ TEST_F(SmokeRunner, EachStageStepSetsUpTheNextRow) {
   SetClosedTickets(*shell, 0);
   testing::Stage(*shell).settings().open_all = false;
   testing::Stage(*shell).settings().text_size = TextSize::Large;
+  testing::Stage(*shell).settings().coaching = Coaching::Off;
   At(21, 0.6);
   for (const Row& row : kRows) {
     Frame(0.6);
@@ -298,6 +300,9 @@ TEST_F(SmokeRunner, EachStageStepSetsUpTheNextRow) {
     EXPECT_EQ(shell->UnlockStage(), row.stage) << "step " << row.step;
   }
   EXPECT_EQ(run.timer, 0) << "the jump to step 40 starts its wait afresh";
+  EXPECT_EQ(shell->settings().coaching, Coaching::Automatic);
+  // The scripted Bench shows no status keys, so the phase failed.
+  EXPECT_EQ(out.back(), "smoke: unlock FAILED");
   for (const std::string& line : err) EXPECT_EQ(line.find("unlock stage "), std::string::npos) << line;
 }
 
@@ -312,6 +317,67 @@ TEST_F(SmokeRunner, AnEightyColumnEditorThatMovesFailsWithBothRectangles) {
   Frame(0.0);
   EXPECT_EQ(err, Strings{"smoke: step 22: the editor moved at stage 1: 2.000000,4.000000 70.000000 by 20.000000, "
                          "was 2.000000,3.000000 70.000000 by 20.000000"});
+}
+
+// The editor's rectangles across the stages: stage 0 sets the reference and
+// forgets an older wide one, the first wide stage above 0 sets the wide
+// width, later wide stages keep to it, 80-column stages to the stage-0 one.
+TEST_F(SmokeRunner, LaterStagesKeepTheEditorOfTheFirstVisits) {
+  struct Visit {
+    bool wide;
+    Strings keys;
+    vx::Rect editor;
+    Strings failures;
+  };
+  const std::string lr = "Alt+\u2190\u2192";
+  const std::string ud = "Alt+\u2191\u2193";
+  const std::vector<Visit> visits = {
+      {true, {"F5", "F8"}, {2, 3, 70, 20}, {}},
+      {true, {"F1", "F5", "F6", "F8", lr}, {2, 3, 60, 20}, {}},
+      {true, {"F1", "F5", "F6", "F8", "F10", lr, ud}, {2, 3, 55, 20},
+       {"the editor moved at stage 2: 2.000000,3.000000 55.000000 by 20.000000, "
+        "was 2.000000,3.000000 60.000000 by 20.000000"}},
+      {false, {"F1", "F2", "F5", "F6", "F8", lr + "\u2191\u2193"}, {2, 3, 70, 20}, {}},
+      {false, {"F1", "F2", "F5", "F6", "F8", lr + "\u2191\u2193"}, {2, 4, 70, 20},
+       {"the editor moved at stage 3: 2.000000,4.000000 70.000000 by 20.000000, "
+        "was 2.000000,3.000000 70.000000 by 20.000000"}},
+  };
+  Base("bench");
+  SetClosedTickets(*shell, 0);
+  testing::Stage(*shell).settings().open_all = false;
+  testing::Stage(*shell).settings().text_size = TextSize::Large;
+  run.wideRect = {2, 3, 40, 20};  // left by an earlier stage-0 visit
+  std::int32_t step = 21;
+  for (const Visit& visit : visits) {
+    script->answers["check:wide"] = visit.wide;
+    script->keys = visit.keys;
+    script->editorRect = visit.editor;
+    EXPECT_EQ(RunStep(step, "bench"), visit.failures) << "step " << step;
+    ++step;
+  }
+  EXPECT_EQ(out, Strings{"smoke: unlock stages at Large text on the wide bench"}) << "only stage 0 prints";
+}
+
+// The checks of one unlock stage (step 22: one ticket closed, stage 1, an
+// 80-column Bench whose editor stays where stage 0 had it).
+TEST_F(SmokeRunner, StageChecksNameWhatTheyFound) {
+  const std::vector<CheckRow> rows = {
+      {22, "bench", [](SmokeRunner&) {}, {}},
+      {22, "bench", [](SmokeRunner& t) { SetClosedTickets(*t.shell, 0); }, {"unlock stage 0, expected 1"}},
+      {22, "bench", Refused("check:unlock"), {"the bench's controls or keys do not match stage 1"}},
+      {22, "bench", Refused("check:status-full"), {"the status does not fit its rows at stage 1"}},
+      {22, "title", [](SmokeRunner&) {}, {"expected bench, found title"}},
+  };
+  for (const CheckRow& row : rows) {
+    Only(row.on);
+    script->answers = {{"check:wide", false}};
+    script->keys = {"F1", "F2", "F5", "F6", "F8", "Alt+\u2190\u2192"};
+    script->editorRect = run.stageRect = {2, 3, 70, 20};
+    SetClosedTickets(*shell, 1);
+    testing::Stage(*shell).settings().open_all = false;
+    row.setup(*this);
+    EXPECT_EQ(RunStep(row.step, row.on), row.failures) << "on " << row.on;
+  }
 }
 
 TEST_F(SmokeRunner, AWideLayoutMustNarrowTheEditorAboveStageZero) {
