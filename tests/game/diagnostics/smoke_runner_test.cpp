@@ -419,6 +419,18 @@ TEST(SmokeCoachLines, OnlyShortCommentsPass) {
   for (const Case& c : cases) EXPECT_EQ(IsShortCoachLine(c.line), c.ok) << c.line;
 }
 
+TEST(SmokeGhostContrast, TheGhostIsReadableButDimmerThanComments) {
+  struct Case {
+    double ghost;
+    double comment;
+    bool holds;
+  };
+  static constexpr Case kCases[] = {
+      {1.5, 10.0, true}, {1.49, 10.0, false}, {4.4, 5.0, true}, {4.5, 5.0, false}, {5.0, 5.0, false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(GhostContrastHolds(c.ghost, c.comment), c.holds) << c.ghost << " " << c.comment;
+}
+
 TEST_F(SmokeRunner, ALongCoachLineIsReportedWithItsTicket) {
   Base("bench");
   testing::Stage(*shell).coaching().clear();
