@@ -366,7 +366,8 @@ TEST_F(SmokeRunner, StageChecksNameWhatTheyFound) {
       {22, "bench", [](SmokeRunner& t) { SetClosedTickets(*t.shell, 0); }, {"unlock stage 0, expected 1"}},
       {22, "bench", Refused("check:unlock"), {"the bench's controls or keys do not match stage 1"}},
       {22, "bench", Refused("check:status-full"), {"the status does not fit its rows at stage 1"}},
-      {22, "title", [](SmokeRunner&) {}, {"expected bench, found title"}},
+      // Off the Bench only the stage is compared: no status keys are asked for.
+      {22, "title", [](SmokeRunner& t) { t.script->keys.clear(); }, {"expected bench, found title"}},
   };
   for (const CheckRow& row : rows) {
     Only(row.on);
