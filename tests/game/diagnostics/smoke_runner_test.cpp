@@ -555,7 +555,51 @@ TEST_F(SmokeRunner, LaneFailuresThenMessageWrapThenTickLimitKeepTheTimer) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], "smoke: eight-lane failures ok: 1 tickets");
   // Six sample messages and one paragraph, 89 widths each.
-  EXPECT_EQ(out[1].rfind("smoke: message wrap ok: 623 layouts, ", 0), 0u) << out[1];
+  const std::string wrap = "smoke: message wrap ok: 623 layouts, ";
+  ASSERT_EQ(out[1].rfind(wrap, 0), 0u) << out[1];
+  // Some widths of the long sample message are evened out.
+  EXPECT_GT(std::stoi(out[1].substr(wrap.size())), 0) << out[1];
+}
+
+// The eight-lane loop opens only tickets with both the timer and the host, at
+// open all and large text; the tick-limit loop opens every ticket in turn and
+// names it in its failures.
+TEST_F(SmokeRunner, TheLaneAndTickLimitLoopsOpenTheirTicketsOnTheBench) {
+  auto& tickets = testing::Stage(*shell).campaign().tickets;
+  tickets.resize(3);
+  for (auto& ticket : tickets) ticket.machine.timer = ticket.machine.host = false;
+  tickets[0].machine.timer = true;
+  tickets[1].machine.timer = tickets[1].machine.host = true;
+  tickets[2].machine.host = true;
+  testing::Stage(*shell).settings().open_all = false;
+  testing::Stage(*shell).settings().text_size = TextSize::Normal;
+  Only("title");
+  run.caseIndex = 0;
+  EXPECT_EQ(RunStep(46, "title"), Strings{});
+  EXPECT_EQ(script->opened, Strings{"bench:" + tickets[1].id});
+  EXPECT_TRUE(shell->settings().open_all);
+  EXPECT_EQ(shell->settings().text_size, TextSize::Large);
+
+  Only("title");
+  run.caseIndex = 2;
+  EXPECT_EQ(RunStep(49, "title"), Strings{});
+  EXPECT_EQ(script->opened, Strings{"bench:" + tickets[2].id});
+
+  const std::vector<std::pair<const char*, std::string>> failures = {
+      {"check:silent-timeout", ": a run with no output does not say so in full at the tick limit"},
+      {"check:silent-normal", ": the tick-limit sentence shows for a PASS or another FAIL, or does not fit"},
+  };
+  for (const auto& [query, failure] : failures) {
+    Only("bench");
+    script->answers = {{query, false}};
+    err.clear();
+    At(50, 0.5);
+    run.caseIndex = 2;
+    Frame(0.0);
+    EXPECT_EQ(err, Strings{"smoke: step 50: " + tickets[2].id + failure});
+    EXPECT_EQ(run.step, 49);
+    EXPECT_EQ(run.caseIndex, 3u);
+  }
 }
 
 TEST_F(SmokeRunner, NoEightLaneTicketFails) {
