@@ -6,6 +6,7 @@
 // missing, and typing into the real shared editor in both modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -609,6 +610,122 @@ TEST_F(SmokeRunner, NoEightLaneTicketFails) {
   EXPECT_EQ(err, Strings{"smoke: step 46: no ticket has all eight lanes"});
   EXPECT_EQ(out, Strings{"smoke: eight-lane failures FAILED: 0 tickets"});
   EXPECT_EQ(run.step, 48);
+}
+
+// The vi script on a scripted Bench, which runs no commands and always
+// reports a running program: the lines every run gives there, then what
+// each staged fault adds or takes away.
+TEST_F(SmokeRunner, TheViScriptNamesEachKeyOrCommandThatFails) {
+  const Strings commands = {
+      "vi: :w does not save and close the command line: ",
+      "vi: :r does not pause the run",
+      "vi: an unknown command reads: ",
+      "vi: Backspace does not close an empty command line",
+      "vi: F5 in Insert mode does not run, or leaves Insert mode",
+  };
+  struct Row {
+    const char* fault;
+    std::function<void(SmokeRunner&)> setup;
+    Strings added;
+    Strings gone;
+  };
+  const std::vector<Row> rows = {
+      {"none", [](SmokeRunner&) {}, {}, {}},
+      {"no vi keys", [](SmokeRunner& t) { t.shell->ChangeSettings([](Settings& s) { s.vi_keys = false; }); },
+       {"vi: the bench does not open in Normal mode, but ", "vi: i does not enter Insert mode",
+        "vi: Esc in Insert mode does not return to Normal, or opens a menu", "vi: dd does not delete the line",
+        "vi: u does not undo dd", "vi: : does not open the command line",
+        "vi: Esc with keys pending or the command line open does not stay in the editor",
+        "vi: the Esc checks changed the text"},
+       {"vi: Backspace does not close an empty command line"}},
+      {"opens in Insert",
+       [](SmokeRunner& t) {
+         vx::ui::KeyEvent i;
+         i.character = L'i';
+         t.shell->editor()->OnChar(i);
+       },
+       {"vi: the bench does not open in Normal mode, but INSERT"}, {}},
+      {"Esc opens the Pause",
+       [](SmokeRunner& t) {
+         Shell* shell = t.shell.get();
+         t.shell->editor()->onKeyFilter = [shell](const vx::ui::KeyEvent& event) {
+           if (event.virtual_key == 27) shell->OpenPause();
+           return false;
+         };
+       },
+       {"vi: Esc in Insert mode does not return to Normal, or opens a menu",
+        "vi: Esc with keys pending or the command line open does not stay in the editor"},
+       {}},
+      {"does not assemble", Refused("check:ok"), {"vi: the typed lines are not in the editor, or do not assemble"}, {}},
+      {"saved before :w", [](SmokeRunner& t) { t.shell->Toast("Firmware saved.", ToastKind::Notice); }, {}, {}},
+      {"never runs", Refused("check:running"), {"vi: :run does not start a run"}, {"vi: :r does not pause the run"}},
+      {"no F10", [](SmokeRunner& t) { t.script->keys = {"F5"}; }, {"vi: the status keys do not show F10"}, {}},
+  };
+  for (const Row& row : rows) {
+    shell->ChangeSettings([](Settings& s) { s.vi_keys = true; });
+    shell->editor()->SetViMode(false);
+    shell->editor()->SetViMode(true);
+    shell->editor()->SetText(L"", vx::ui::TextNotify::kSilent);
+    shell->editor()->onKeyFilter = nullptr;
+    Only("bench");
+    script->answers.clear();
+    script->keys = {"F10"};
+    row.setup(*this);
+    Strings expected = row.added;
+    for (const std::string& line : commands) {
+      if (std::find(row.gone.begin(), row.gone.end(), line) == row.gone.end()) expected.push_back(line);
+    }
+    Strings failures = RunStep(61, "bench");
+    std::sort(expected.begin(), expected.end());
+    std::sort(failures.begin(), failures.end());
+    EXPECT_EQ(failures, expected) << row.fault;
+  }
+}
+
+// The vi phase's steps around the script: the Bench at open all, the Pause
+// closed, ":help" and ":q" typed into the editor's command line (which the
+// Bench runs at Enter; here a key filter notes them), the Reader's check that
+// the vi page is not counted as read, and the result line that ends the run.
+TEST_F(SmokeRunner, TheViPhaseTypesItsCommandsAndEndsTheRun) {
+  shell->ChangeSettings([](Settings& s) { s.vi_keys = true; });
+  shell->editor()->onKeyFilter = [this](const vx::ui::KeyEvent& event) {
+    const EditorModeInfo mode = shell->DescribeEditorMode();
+    if (event.virtual_key == 13 && mode.prompt == ':') script->received.push_back(":" + mode.commandText);
+    return false;
+  };
+  struct Row {
+    std::int32_t step;
+    const char* on;
+    std::vector<std::uint32_t> keys;
+    Strings opened;
+    Strings received;
+  };
+  const std::vector<Row> rows = {
+      {60, "title", {}, {"bench:1-02-loopback"}, {}},
+      {62, "pause", {27}, {}, {}},
+      {63, "bench", {}, {}, {":help"}},
+      {64, "reader", {27}, {}, {}},
+      {65, "bench", {}, {}, {":q"}},
+  };
+  testing::Stage(*shell).settings().open_all = false;
+  for (const Row& row : rows) {
+    Only(row.on);
+    EXPECT_EQ(RunStep(row.step, row.on), Strings{}) << "step " << row.step;
+    EXPECT_EQ(script->pressed, row.keys) << "step " << row.step;
+    EXPECT_EQ(script->opened, row.opened) << "step " << row.step;
+    EXPECT_EQ(script->received, row.received) << "step " << row.step;
+  }
+  EXPECT_TRUE(shell->settings().open_all);
+
+  Only("board");
+  At(66, 0.6);
+  Frame(0.0);
+  EXPECT_EQ(out.back(), "smoke: vi keys ok");
+  EXPECT_EQ(run.step, -1);
+
+  Only("reader");
+  testing::Stage(*shell).progress().binder_seen.insert("vi-keys");
+  EXPECT_EQ(RunStep(64, "reader"), Strings{"vi: the vi page counts as read"});
 }
 
 TEST_F(SmokeRunner, AScreenOtherThanTheBenchEndsALoopingPhase) {
