@@ -329,37 +329,54 @@ class ContentSmokeInteractive : public testing::UserFolderTest {
   ContentSmokeInteractive() : UserFolderTest("vesk-smoke-player-") {}
 };
 
-// Opens Options on the character "o", as a menu would.
-class OptionsOnO : public testing::ProbeScreen {
+// Answers one kind of input as a menu would: Options on the character "o",
+// or the Title on Enter (a switch that leaves this screen on top until the
+// next update).
+enum class Answer : std::uint8_t { OptionsOnO = 0, TitleOnEnter = 1 };
+
+class AnswersInput : public testing::ProbeScreen {
  public:
-  using ProbeScreen::ProbeScreen;
+  AnswersInput(Shell* shell, std::string name, Answer answer) : ProbeScreen(shell, std::move(name)), answer_(answer) {}
   bool OnText(const vx::ui::KeyEvent& event) override {
-    if (event.character != L'o') return false;
+    if (answer_ != Answer::OptionsOnO || event.character != L'o') return false;
     shell()->OpenOptions();
     return true;
   }
+  bool OnKey(const vx::ui::KeyEvent& event) override {
+    if (answer_ != Answer::TitleOnEnter || event.virtual_key != 13) return false;
+    shell()->OpenTitle();
+    return true;
+  }
+
+ private:
+  Answer answer_;
 };
 
 TEST_F(ContentSmokeInteractive, InputAndResetReachAPlayersShell) {
-  ShellParts parts = testing::ProbeParts();
-  parts.makeSplash = [](Shell& s) -> std::unique_ptr<Screen> { return std::make_unique<OptionsOnO>(&s, "start"); };
-  shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, parts);
-  testing::Stage(*shell).mainGrid().nineWideFontAvailable = true;
-  const fs::path sentinel = fs::path(shell->userFolder() + "-migration") / "sentinel";
-  fs::create_directories(sentinel.parent_path());
-  { std::ofstream(sentinel) << "keep"; }
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(RunContentSmoke(*shell));
-  const Strings out = Lines(::testing::internal::GetCapturedStdout());
-  const Strings err = Lines(::testing::internal::GetCapturedStderr());
-  EXPECT_EQ(err, (Strings{"smoke: migration: not run beside the user folder " + shell->userFolder(),
-                          "smoke: automation data folder is " + shell->userFolder(),
-                          "smoke: OS input reached the screen in automation",
-                          "smoke: Reset progress ran in automation"}));
-  EXPECT_TRUE(Holds(out, "smoke: automation FAILED: temp profile, OS input ignored, no reset"));
-  EXPECT_TRUE(fs::exists(sentinel));
-  fs::remove_all(sentinel.parent_path());
+  for (const Answer answer : {Answer::OptionsOnO, Answer::TitleOnEnter}) {
+    ShellParts parts = testing::ProbeParts();
+    parts.makeSplash = [answer](Shell& s) -> std::unique_ptr<Screen> {
+      return std::make_unique<AnswersInput>(&s, "start", answer);
+    };
+    shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, parts);
+    testing::Stage(*shell).mainGrid().nineWideFontAvailable = true;
+    const fs::path sentinel = fs::path(shell->userFolder() + "-migration") / "sentinel";
+    fs::create_directories(sentinel.parent_path());
+    { std::ofstream(sentinel) << "keep"; }
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(RunContentSmoke(*shell));
+    const Strings out = Lines(::testing::internal::GetCapturedStdout());
+    const Strings err = Lines(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(err, (Strings{"smoke: migration: not run beside the user folder " + shell->userFolder(),
+                            "smoke: automation data folder is " + shell->userFolder(),
+                            "smoke: OS input reached the screen in automation",
+                            "smoke: Reset progress ran in automation"}))
+        << static_cast<int>(answer);
+    EXPECT_TRUE(Holds(out, "smoke: automation FAILED: temp profile, OS input ignored, no reset"));
+    EXPECT_TRUE(fs::exists(sentinel));
+    fs::remove_all(sentinel.parent_path());
+  }
 }
 
 class ClosedTickets : public testing::DiagnosticsShellTest {};
