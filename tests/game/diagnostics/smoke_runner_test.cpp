@@ -660,6 +660,17 @@ TEST_F(SmokeRunner, TheViScriptNamesEachKeyOrCommandThatFails) {
       {"saved before :w", [](SmokeRunner& t) { t.shell->Toast("Firmware saved.", ToastKind::Notice); }, {}, {}},
       {"never runs", Refused("check:running"), {"vi: :run does not start a run"}, {"vi: :r does not pause the run"}},
       {"no F10", [](SmokeRunner& t) { t.script->keys = {"F5"}; }, {"vi: the status keys do not show F10"}, {}},
+      {"an unknown command told as a notice",
+       [](SmokeRunner& t) {
+         Shell* shell = t.shell.get();
+         t.shell->editor()->onKeyFilter = [shell](const vx::ui::KeyEvent& event) {
+           if (event.virtual_key == 13 && shell->DescribeEditorMode().commandText == "frob") {
+             shell->Toast("Not a bench command: :frob", ToastKind::Notice);
+           }
+           return false;
+         };
+       },
+       {"vi: an unknown command reads: Not a bench command: :frob"}, {"vi: an unknown command reads: "}},
   };
   for (const Row& row : rows) {
     shell->ChangeSettings([](Settings& s) { s.vi_keys = true; });
