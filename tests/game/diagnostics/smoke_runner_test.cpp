@@ -671,6 +671,19 @@ TEST_F(SmokeRunner, TheViScriptNamesEachKeyOrCommandThatFails) {
          };
        },
        {"vi: an unknown command reads: Not a bench command: :frob"}, {"vi: an unknown command reads: "}},
+      {"Esc on the command line leaves a g pending",
+       [](SmokeRunner& t) {
+         Shell* shell = t.shell.get();
+         t.shell->editor()->onKeyFilter = [shell](const vx::ui::KeyEvent& event) {
+           if (event.virtual_key != 27 || shell->DescribeEditorMode().prompt != ':') return false;
+           shell->editor()->HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
+           vx::ui::KeyEvent g;
+           g.character = L'g';
+           shell->editor()->OnChar(g);
+           return true;
+         };
+       },
+       {"vi: Esc with keys pending or the command line open does not stay in the editor"}, {}},
   };
   for (const Row& row : rows) {
     shell->ChangeSettings([](Settings& s) { s.vi_keys = true; });
@@ -691,6 +704,20 @@ TEST_F(SmokeRunner, TheViScriptNamesEachKeyOrCommandThatFails) {
     std::sort(failures.begin(), failures.end());
     EXPECT_EQ(failures, expected) << row.fault;
   }
+  // With the Bench's own Esc (the Pause, once Normal mode has nothing pending
+  // and no command line), the script's last Esc leaves the Pause for step 62.
+  Shell* host = shell.get();
+  shell->editor()->onKeyFilter = [host](const vx::ui::KeyEvent& event) {
+    const EditorModeInfo mode = host->DescribeEditorMode();
+    if (event.virtual_key != 27 || mode.modeWord != "NORMAL" || !mode.pendingKeys.empty() || mode.prompt != 0) {
+      return false;
+    }
+    host->OpenPause();
+    return true;
+  };
+  Only("bench");
+  EXPECT_EQ(RunStep(61, "bench").size(), commands.size());
+  EXPECT_EQ(smoke::TopName(*shell), "pause");
 }
 
 // The vi phase's steps around the script: the Bench at open all, the Pause
