@@ -11,10 +11,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/diagnostics/coach_checks.h"
 #include "game/diagnostics/diagnostics.h"
 #include "game/diagnostics/self_test.h"
 #include "game/diagnostics/smoke_runner.h"
@@ -149,12 +151,13 @@ class SmokeRunner : public ::testing::Test {
   }
   // Runs `step` once, at the end of its wait, with the pointer as the last
   // input; gives its failure texts.
-  Strings RunStep(std::int32_t step, const char* on) {
+  // `next` is the step it must go on to (by default the one after it).
+  Strings RunStep(std::int32_t step, const char* on, std::optional<std::int32_t> next = std::nullopt) {
     testing::Stage(*shell).inputMode() = InputMode::Mouse;
     err.clear();
     At(step, smoke::StepWait(step));
     Frame(0.0);
-    EXPECT_EQ(run.step, step + 1) << "step " << step << " on " << on;
+    EXPECT_EQ(run.step, next.value_or(step + 1)) << "step " << step << " on " << on;
     Strings failures;
     const std::string prefix = "smoke: step " + std::to_string(step) + ": ";
     for (const std::string& line : err) {
@@ -524,6 +527,89 @@ TEST_F(SmokeRunner, CoachStepsNameTheMarkAndTheCommand) {
   EXPECT_EQ(run.caseIndex, 1u);
   EXPECT_EQ(run.step, 44);
   EXPECT_TRUE(shell->progress().IsSolved("1-02-loopback")) << "the case closes its ticket in memory";
+}
+
+// Step 44 opens the next coach case's ticket over its closed tickets.
+TEST_F(SmokeRunner, ACoachCaseOpensItsTicketOverItsClosedTickets) {
+  Only("title");
+  run.caseIndex = 1;  // "1-03-uplink" over two closed tickets
+  EXPECT_EQ(RunStep(44, "title"), Strings{});
+  EXPECT_EQ(script->opened, Strings{"bench:1-03-uplink"});
+  EXPECT_EQ(shell->UnlockStage(), 2);
+  EXPECT_EQ(run.caseIndex, 1u);
+}
+
+// One coach case on its Bench (step 45): what it sends, and what each check
+// reports about the case's ticket.
+TEST_F(SmokeRunner, ACoachCaseChecksEveryStepAndClosesItsTicket) {
+  const auto steps = [](const char* what, Strings marks) {
+    Strings lines;
+    for (const std::string& mark : marks) lines.push_back(std::string("1-02-loopback: ") + what + mark);
+    return lines;
+  };
+  const Strings all = {"ghost", "register", "none", "run", "chips", "verify"};
+  const std::vector<CheckRow> rows = {
+      {0, "bench", [](SmokeRunner&) {}, {}},
+      {0, "bench", [](SmokeRunner& t) { testing::Stage(*t.shell).settings().coaching = Coaching::Off; },
+       {"coaching is off on 1-02-loopback"}},
+      {0, "bench", Refused("check:coach-lines"), {"the coach lines are not above the starter on 1-02-loopback"}},
+      {0, "bench", Refused("check:coach-ghost"), {"the ghost goes past the reference's first line on 1-02-loopback"}},
+      {0, "bench", Refused("check:coach:ghost"), {"1-02-loopback: the coach does not show ghost after opening"}},
+      {0, "bench", Refused("check:coach-focus"),
+       steps("the buttons' cursor shows beside the coach's mark at ", {"ghost", "register", "run", "chips", "verify"})},
+      {0, "bench", Refused("check:coach-key"), steps("the status keys' mark is wrong at ", all)},
+      {0, "bench", Refused("check:status-full"), steps("the message is cut at ", all)},
+      {0, "bench", Refused("check:no-widow"), steps("the message ends on a lone word at ", all)},
+      {0, "bench", Refused("check:trace-now"), {"1-02-loopback: the line view does not show the tick after a Step"}},
+      {0, "bench", Refused("check:trace-restart"), {}},  // asked only where the step shows the execution
+      {2, "bench", Refused("check:trace-restart"), {"1-04-downlink: the line view does not follow a restart to tick 0"}},
+      {0, "bench",
+       [](SmokeRunner& t) { testing::Stage(*t.shell).progress().tickets["1-02-loopback"].hints = 1; },
+       {"the coach raised the hint count on 1-02-loopback"}},
+      {0, "bench", Refused("check:coach:none"),
+       {"1-02-loopback: the coach does not show none after coach:first-step", "the coach shows after 1-02-loopback closed"}},
+  };
+  for (const CheckRow& row : rows) {
+    Only(row.on);
+    script->answers.clear();
+    testing::Stage(*shell).settings().coaching = Coaching::Automatic;
+    testing::Stage(*shell).settings().open_all = false;
+    const CoachSmokeCase& c = CoachSmokeCases()[static_cast<std::size_t>(row.step)];
+    SetClosedTickets(*shell, c.closed);
+    run.caseIndex = static_cast<std::uint64_t>(row.step);
+    row.setup(*this);
+    EXPECT_EQ(RunStep(45, row.on, 44), row.failures) << c.ticket;
+    EXPECT_EQ(run.caseIndex, static_cast<std::uint64_t>(row.step) + 1);
+    EXPECT_TRUE(shell->progress().IsSolved(c.ticket));
+  }
+  Only("bench");
+  SetClosedTickets(*shell, 1);
+  run.caseIndex = 0;
+  RunStep(45, "bench", 44);
+  const Strings marks = {"check:coach-focus", "check:coach-key", "check:status-full", "check:no-widow"};
+  const auto step = [&](Strings sent, const char* query, Strings after) {
+    sent.push_back(query);
+    for (const std::string& mark : marks) {
+      if (mark != "check:coach-focus" || std::string(query) != "check:coach:none") sent.push_back(mark);
+    }
+    sent.insert(sent.end(), after.begin(), after.end());
+    return sent;
+  };
+  Strings expected = {"check:coach-lines", "check:coach-ghost"};
+  for (const Strings& part : {step({}, "check:coach:ghost", {}), step({"coach:first"}, "check:coach:register", {}),
+                              step({"coach:first-step"}, "check:coach:none", {"check:trace-now"}),
+                              step({"coach:solved"}, "check:coach:run", {}),
+                              step({"coach:solved-run"}, "check:coach:chips", {}),
+                              step({"coach:test2"}, "check:coach:verify", {}), Strings{"check:coach:none"}}) {
+    expected.insert(expected.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(script->received, expected);
+
+  // Off the Bench the run ends.
+  Only("title");
+  At(45, 0.7);
+  Frame(0.0);
+  EXPECT_EQ(run.step, -1);
 }
 
 TEST_F(SmokeRunner, TheCoachPhaseEndsAfterTheSixthCaseAndKeepsTheTimer) {
