@@ -60,6 +60,7 @@ TEST_F(CaptureScene, EachSceneQueuesItsBaseScreenAndRequests) {
       {"bench:1-01:text:a\\nb:c\\", "bench:1-01-carrier-check", {"text:a\nb:c\\"}},
       {"bench:text:hello", "bench:text:hello", {}},
       {"bench:1-01:verify", "bench:1-01-carrier-check", {"verify"}},
+      {"bench:1-01:verify:text:hi", "bench:1-01-carrier-check", {"text:hi", "verify"}},
       {"bench:9-99", "bench:9-99", {}},
       {"bench:", "bench:1-01-carrier-check", {}},
       {"bench:1-01:coach", "bench:1-01-carrier-check", {"coach"}},
