@@ -96,6 +96,14 @@ TEST_F(CaptureScene, EachSceneQueuesItsBaseScreenAndRequests) {
   }
 }
 
+TEST_F(CaptureScene, AKnownIdIsTakenEvenWhenALongerIdBeginsWithIt) {
+  tb::Mission longer = shell->campaign().tickets.front();
+  longer.id += "-b";
+  testing::Stage(*shell).campaign().tickets.push_back(longer);
+  Setup("bench:" + shell->campaign().tickets.front().id);
+  EXPECT_EQ(BaseName(), "bench:" + shell->campaign().tickets.front().id);
+}
+
 TEST_F(CaptureScene, TheDefaultProgressClosesThreeShiftsAndTwoTickets) {
   Setup("board");
   const tb::Progress& progress = shell->progress();
