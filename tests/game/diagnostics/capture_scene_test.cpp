@@ -127,20 +127,24 @@ TEST_F(CaptureScene, TheDefaultProgressClosesThreeShiftsAndTwoTickets) {
   EXPECT_GT(expected_closed, 18);
 }
 
+// "--closed" 5, and "--fresh" (0), which closes nothing.
 TEST_F(CaptureScene, AClosedCountReplacesTheDefaultProgress) {
-  closedCount = 5;
-  Setup("board");
-  EXPECT_EQ(ClosedCount(), 5);
-  EXPECT_EQ(shell->progress().current, "");
-  std::int32_t seen = 0;
-  for (const tb::Mission& ticket : shell->campaign().tickets) {
-    if (ticket.optional || seen == 5) {
-      EXPECT_EQ(shell->progress().tickets.count(ticket.id), 0u) << ticket.id;
-      continue;
+  for (const std::int32_t count : {5, 0}) {
+    closedCount = count;
+    Setup("board");
+    EXPECT_EQ(ClosedCount(), count);
+    EXPECT_EQ(shell->progress().current, "");
+    std::int32_t seen = 0;
+    for (const tb::Mission& ticket : shell->campaign().tickets) {
+      if (ticket.optional || seen == count) {
+        EXPECT_EQ(shell->progress().tickets.count(ticket.id), 0u) << ticket.id;
+        continue;
+      }
+      ++seen;
+      EXPECT_EQ(testing::Stage(*shell).progress().tickets[ticket.id].ticks, ticket.reference_ticks);
+      EXPECT_EQ(testing::Stage(*shell).progress().tickets[ticket.id].lines,
+                static_cast<std::int32_t>(ticket.reference_lines));
     }
-    ++seen;
-    EXPECT_EQ(testing::Stage(*shell).progress().tickets[ticket.id].ticks, ticket.reference_ticks);
-    EXPECT_EQ(testing::Stage(*shell).progress().tickets[ticket.id].lines, static_cast<std::int32_t>(ticket.reference_lines));
   }
 }
 
