@@ -85,6 +85,7 @@ TEST_F(CaptureScene, EachSceneQueuesItsBaseScreenAndRequests) {
       {"coach", "title", {}},
       {"", "title", {}},
       {"Bench", "title", {}},
+      {"Bench:1-01:verify", "title", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("scene \"" + c.scene + "\"");
