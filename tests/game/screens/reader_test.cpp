@@ -74,6 +74,17 @@ TEST_F(ReaderTest, AnOrdinaryPageIsMarkedReadAlsoWhenOpeningOnTheContents) {
   const auto other = Open("ports");
   EXPECT_TRUE(Seen().contains("ports"));
   EXPECT_EQ(other->Focus(), ReaderPane::Page);
+  EXPECT_TRUE(other->BackHistory().empty()) << "the page asked for is no step to go back from";
+}
+
+TEST_F(ReaderTest, OfTwoPagesWithOneIdTheLastOpensAndNoPagesLeaveTheContentsFocused) {
+  auto& pages = testing::Stage(*shell).campaign().pages;
+  pages[3].id = "ports";
+  EXPECT_EQ(Open("ports")->CurrentPage(), 3);
+  pages.clear();
+  const auto empty = Open("ports");
+  EXPECT_EQ(empty->Focus(), ReaderPane::Contents);
+  EXPECT_TRUE(empty->Contents().empty());
 }
 
 TEST_F(ReaderTest, WideArrowsFollowWithoutHistoryNarrowArrowsOnlySelect) {
@@ -134,6 +145,10 @@ TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
 }
 
 TEST_F(ReaderTest, At117ColumnsOnePaneShowsAndOnlyF6Switches) {
+  const auto wide = Open("");
+  PaintAt(*wide, 118, 30);  // the narrowest wide layout: both panes
+  EXPECT_NE(Text(0, 0, 118).find("CONTENTS"), std::string::npos);
+  EXPECT_NE(Text(0, 0, 118).find("1.1 Welcome"), std::string::npos);
   const auto reader = Open("");
   PaintAt(*reader, 117, 30);
   EXPECT_NE(Text(0, 0, 117).find("CONTENTS"), std::string::npos);
