@@ -80,7 +80,17 @@ TEST_F(ReaderTest, AnOrdinaryPageIsMarkedReadAlsoWhenOpeningOnTheContents) {
 TEST_F(ReaderTest, OfTwoPagesWithOneIdTheLastOpensAndNoPagesLeaveTheContentsFocused) {
   auto& pages = testing::Stage(*shell).campaign().pages;
   pages[3].id = "ports";
-  EXPECT_EQ(Open("ports")->CurrentPage(), 3);
+  const auto twice = Open("ports");
+  EXPECT_EQ(twice->CurrentPage(), 3);
+  twice->OpenPage(static_cast<std::int32_t>(pages.size()), History::Push);  // past the pages: nothing
+  EXPECT_EQ(twice->CurrentPage(), 3);
+  EXPECT_TRUE(twice->BackHistory().empty());
+  // Of two pages numbered 2.1, a link to 2.1 goes to the later one.
+  pages[3].title = "2.1 Protocol";
+  const auto linked = Open("intro");
+  PaintAt(*linked, 160, 50);
+  ASSERT_EQ(linked->Links().size(), 1u);
+  EXPECT_EQ(linked->Links()[0].target, 3u);
   pages.clear();
   const auto empty = Open("ports");
   EXPECT_EQ(empty->Focus(), ReaderPane::Contents);
