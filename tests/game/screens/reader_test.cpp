@@ -143,6 +143,21 @@ TEST_F(ReaderTest, FollowingALinkThenBackTwice) {
   EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Move});
 }
 
+TEST_F(ReaderTest, OpeningAPageDropsTheLinkTopsTheViewAndRevealsItsEntry) {
+  const auto reader = Open("regs");
+  PaintAt(*reader, 160, 10);  // seven page rows, eight contents rows
+  reader->OnKey(Key(kTab));  // focuses the link further down and scrolls to it
+  ASSERT_EQ(reader->FocusedLink(), 0);
+  ASSERT_GT(reader->PageList().first, 0);
+  reader->OpenPage(2, History::Keep);
+  EXPECT_EQ(reader->FocusedLink(), -1);
+  EXPECT_EQ(reader->PageList().first, 0);
+  PaintAt(*reader, 160, 5);  // two contents rows: the entry of page 2 (row 4) scrolls into view
+  EXPECT_EQ(reader->ContentsList().selected, 4);
+  EXPECT_LE(reader->ContentsList().first, 4);
+  EXPECT_GT(reader->ContentsList().first, 2);
+}
+
 TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
   const auto reader = Open("");
   PaintAt(*reader, 160, 5);  // two contents rows: a page step of one row
