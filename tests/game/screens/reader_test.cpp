@@ -100,14 +100,17 @@ TEST_F(ReaderTest, OfTwoPagesWithOneIdTheLastOpensAndNoPagesLeaveTheContentsFocu
 TEST_F(ReaderTest, WideArrowsFollowWithoutHistoryNarrowArrowsOnlySelect) {
   const auto wide = Open("");
   PaintAt(*wide, 160, 50);
+  Sounds();
   wide->OnKey(Key(kDown));
   EXPECT_EQ(wide->CurrentPage(), 1);
   wide->OnKey(Key(kDown));  // over the PROTOCOL heading
   EXPECT_EQ(wide->ContentsList().selected, 4);
   EXPECT_EQ(wide->CurrentPage(), 2);
+  EXPECT_EQ(Sounds(), (std::vector<InterfaceSound>{InterfaceSound::Move, InterfaceSound::Move}));
   wide->OnKey(Key(kEnter));
   EXPECT_EQ(wide->Focus(), ReaderPane::Page);
   EXPECT_TRUE(wide->BackHistory().empty());
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{}) << "the page is already shown";
 
   const auto narrow = Open("");
   PaintAt(*narrow, 100, 50);
