@@ -161,6 +161,23 @@ TEST_F(ReaderTest, OpeningAPageDropsTheLinkTopsTheViewAndRevealsItsEntry) {
   EXPECT_GT(reader->ContentsList().first, 2);
 }
 
+TEST_F(ReaderTest, EnterWithoutAFocusedLinkStaysAndBackTakesTheLatestPage) {
+  const auto reader = Open("intro");
+  PaintAt(*reader, 160, 50);
+  reader->OnKey(Key(kEnter));
+  EXPECT_EQ(reader->CurrentPage(), 0);
+  EXPECT_TRUE(reader->BackHistory().empty());
+  reader->OnKey(Key(kTab));
+  reader->OnKey(Key(kEnter));  // to 2.1 Ports
+  PaintAt(*reader, 160, 50);
+  reader->OnKey(Key(kTab));
+  reader->OnKey(Key(kEnter));  // back to 1.1 by its link
+  ASSERT_EQ(reader->BackHistory(), (std::vector<std::int32_t>{0, 2}));
+  reader->OnKey(Key(kB, kAlt));
+  EXPECT_EQ(reader->CurrentPage(), 2);
+  EXPECT_EQ(reader->BackHistory(), std::vector<std::int32_t>{0});
+}
+
 TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
   const auto reader = Open("");
   PaintAt(*reader, 160, 5);  // two contents rows: a page step of one row
