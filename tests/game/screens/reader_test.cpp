@@ -173,9 +173,20 @@ TEST_F(ReaderTest, EnterWithoutAFocusedLinkStaysAndBackTakesTheLatestPage) {
   reader->OnKey(Key(kTab));
   reader->OnKey(Key(kEnter));  // back to 1.1 by its link
   ASSERT_EQ(reader->BackHistory(), (std::vector<std::int32_t>{0, 2}));
+  reader->OnKey(Key(kF6));  // back also leaves the contents for the page
   reader->OnKey(Key(kB, kAlt));
   EXPECT_EQ(reader->CurrentPage(), 2);
   EXPECT_EQ(reader->BackHistory(), std::vector<std::int32_t>{0});
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+
+  // Alt+C selects the shown page's entry, wherever the selection was.
+  const auto narrow = Open("");
+  PaintAt(*narrow, 100, 50);
+  narrow->OnKey(Key(kDown));
+  ASSERT_EQ(narrow->ContentsList().selected, 2);
+  narrow->OnKey(Key(kF6));
+  narrow->OnKey(Key(0x43, kAlt));
+  EXPECT_EQ(narrow->ContentsList().selected, 1);
 }
 
 TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
