@@ -189,6 +189,40 @@ TEST_F(ReaderTest, EnterWithoutAFocusedLinkStaysAndBackTakesTheLatestPage) {
   EXPECT_EQ(narrow->ContentsList().selected, 1);
 }
 
+TEST_F(ReaderTest, PageKeysScrollByAPageLessOneAndStopAtTheLastRows) {
+  constexpr std::uint32_t kUp = 0x26, kPageDown = 0x22, kHome = 0x24, kEnd = 0x23;
+  const auto reader = Open("regs");
+  PaintAt(*reader, 160, 10);  // seven page rows visible
+  const auto rows = static_cast<std::int32_t>(reader->PageList().count);
+  ASSERT_GT(rows, 14);
+  reader->OnKey(Key(kPageDown));
+  EXPECT_EQ(reader->PageList().first, 6);
+  reader->OnKey(Key(kEnd));
+  EXPECT_EQ(reader->PageList().first, rows - 7);
+  reader->OnKey(Key(kHome));
+  EXPECT_EQ(reader->PageList().first, 0);
+  // The link is the last row shown after Tab; one row up puts it just below the view.
+  reader->OnKey(Key(kTab));
+  ASSERT_EQ(reader->FocusedLink(), 0);
+  reader->OnKey(Key(kUp));
+  EXPECT_EQ(reader->FocusedLink(), -1);
+
+  // In the narrow contents: Up from the first page entry stays (the heading
+  // above is no entry to land on), Page Up past the top lands on the first
+  // page entry, and a move that stays on the same entry does nothing.
+  const auto narrow = Open("");
+  PaintAt(*narrow, 100, 50);
+  narrow->OnKey(Key(kUp));
+  EXPECT_EQ(narrow->ContentsList().selected, 1);
+  narrow->OnKey(Key(kDown));
+  narrow->OnKey(Key(kPageUp));
+  EXPECT_EQ(narrow->ContentsList().selected, 1);
+  narrow->OnKey(Key(kEnd));
+  Sounds();
+  narrow->OnKey(Key(kEnd));
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{});
+}
+
 TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
   const auto reader = Open("");
   PaintAt(*reader, 160, 5);  // two contents rows: a page step of one row
