@@ -223,6 +223,29 @@ TEST_F(ReaderTest, PageKeysScrollByAPageLessOneAndStopAtTheLastRows) {
   EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{});
 }
 
+TEST_F(ReaderTest, TabAndShiftTabWalkTheLinksAroundAndSpaceFollows) {
+  constexpr std::uint32_t kSpace = 0x20, kEsc = 0x1B, kC = 0x43, kF1 = 0x70, kShift = 2;
+  testing::Stage(*shell).campaign().pages[0].body = {"See 2.1, 3.14 and 1.2 for more."};
+  const auto reader = Open("intro");
+  PaintAt(*reader, 160, 50);
+  ASSERT_EQ(reader->Links().size(), 3u);
+  reader->OnKey(Key(kTab, kShift));
+  EXPECT_EQ(reader->FocusedLink(), 2);
+  reader->OnKey(Key(kTab));
+  EXPECT_EQ(reader->FocusedLink(), 0);
+  reader->OnKey(Key(kTab, kShift));
+  EXPECT_EQ(reader->FocusedLink(), 2);
+  reader->OnKey(Key(kC));  // a plain C is no key of the Reader's
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+  reader->OnKey(Key(kSpace));
+  EXPECT_EQ(reader->CurrentPage(), 1);
+  reader->OnKey(Key(kF1));
+  EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  EXPECT_FALSE(reader->done);
+  reader->OnKey(Key(kEsc));
+  EXPECT_TRUE(reader->done);
+}
+
 TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
   const auto reader = Open("");
   PaintAt(*reader, 160, 5);  // two contents rows: a page step of one row
