@@ -246,6 +246,33 @@ TEST_F(ReaderTest, TabAndShiftTabWalkTheLinksAroundAndSpaceFollows) {
   EXPECT_TRUE(reader->done);
 }
 
+TEST_F(ReaderTest, ContentsAndPaneKeysInTheWideLayout) {
+  constexpr std::uint32_t kUp = 0x26, kPageDown = 0x22, kHome = 0x24, kEnd = 0x23, kBack = 0x08, kShift = 2;
+  const auto reader = Open("");
+  PaintAt(*reader, 160, 50);
+  Sounds();
+  reader->OnKey(Key(kLeft));  // already on the contents: silent
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{});
+  reader->OnKey(Key(kTab, kShift));  // Shift+Tab does not leave the contents
+  EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  reader->OnKey(Key(kEnd));
+  EXPECT_EQ(reader->ContentsList().selected, 7);
+  reader->OnKey(Key(kUp));
+  EXPECT_EQ(reader->ContentsList().selected, 5);
+  reader->OnKey(Key(kHome));
+  EXPECT_EQ(reader->ContentsList().selected, 1);
+  reader->OnKey(Key(kPageDown));  // a step of the whole list less one row lands on the last entry
+  EXPECT_EQ(reader->ContentsList().selected, 7);
+  reader->OnKey(Key(kRight));
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+  // The page view follows the contents without history: B alone and Backspace
+  // find nothing to go back to, Alt+B neither.
+  reader->OnKey(Key(kB));
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>(5, InterfaceSound::Move)) << "four moves and Right";
+  reader->OnKey(Key(kBack));
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Refuse});
+}
+
 TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
   const auto reader = Open("");
   PaintAt(*reader, 160, 5);  // two contents rows: a page step of one row
