@@ -197,6 +197,10 @@ TEST_F(ReaderTest, PageKeysScrollByAPageLessOneAndStopAtTheLastRows) {
   ASSERT_GT(rows, 14);
   reader->OnKey(Key(kPageDown));
   EXPECT_EQ(reader->PageList().first, 6);
+  reader->OnKey(Key(kPageUp));
+  EXPECT_EQ(reader->PageList().first, 0);
+  reader->OnKey(Key(kDown));
+  EXPECT_EQ(reader->PageList().first, 1);
   reader->OnKey(Key(kEnd));
   EXPECT_EQ(reader->PageList().first, rows - 7);
   reader->OnKey(Key(kHome));
