@@ -41,11 +41,6 @@ constexpr std::size_t kExpectedBinderPages = 50;
 constexpr const char* kBinderFile = "missions/binder.json";
 constexpr std::string_view kAutomationFolderPrefix = "tavrin-automation-";
 
-struct WindowSize {
-  std::int32_t width;
-  std::int32_t height;
-};
-
 constexpr WindowSize kGridSizes[] = {{1280, 800},  {1366, 800},  {1440, 900},  {1920, 1080}, {2160, 1350},
                                      {2560, 1440}, {2560, 1600}, {2880, 1620}, {3840, 2160}, {5120, 2880}};
 constexpr WindowSize kClassicScaleSizes[] = {{600, 380},   {960, 600},   {1280, 800},  {1440, 900},
@@ -93,6 +88,31 @@ bool WholeFontPixels(const CellGrid& grid) {
   const std::int32_t dots = grid.cellPixelWidth / p;
   return dots == 8 || dots == 9;
 }
+
+}  // namespace
+
+bool NormalGridHolds(const CellGrid& g, WindowSize size) {
+  return WholeFontPixels(g) && g.columns >= 160 && g.rows >= 50 && FitsWindow(g, size);
+}
+
+bool LargeGridHolds(const CellGrid& normal, const CellGrid& g, WindowSize size) {
+  return g.largeText && g.largeTextPossible && g.fontPixelMultiple == normal.fontPixelMultiple + 1 &&
+         WholeFontPixels(g) && g.columns >= 80 && g.rows >= 25 && FitsWindow(g, size);
+}
+
+bool SmallWindowLargeGridHolds(const CellGrid& normal, const CellGrid& large) {
+  return !large.largeText && !large.largeTextPossible && large.cellPixelWidth == normal.cellPixelWidth &&
+         large.columns == normal.columns && large.rows == normal.rows;
+}
+
+bool ClassicGridHolds(const CellGrid& ref, const CellGrid& g, WindowSize size) {
+  const auto expected_width = std::max<long>(1, std::lround(static_cast<double>(ref.cellPixelWidth) * kClassicFactor));
+  const bool dots_ok = g.fontPixelMultiple == 0 || g.cellPixelWidth == (g.nineWide ? 9 : 8) * g.fontPixelMultiple;
+  return g.cellPixelWidth == expected_width && dots_ok && g.largeText == ref.largeText && g.columns >= ref.columns &&
+         g.rows >= ref.rows && FitsWindow(g, size) && (!g.largeText || (g.columns >= 80 && g.rows >= 25));
+}
+
+namespace {
 
 // ---- The groups; each returns its own verdict ----
 
@@ -275,7 +295,7 @@ bool CheckNormalGrid(const Shell& shell, bool font_ok) {
   bool ok = font_ok;
   for (const WindowSize size : kGridSizes) {
     const CellGrid g = FitFresh(shell, size, TextSize::Normal, 1.0f);
-    if (!WholeFontPixels(g) || g.columns < 160 || g.rows < 50 || !FitsWindow(g, size)) {
+    if (!NormalGridHolds(g, size)) {
       Error(Format("smoke: grid at %dx%d: %d by %d cells of %d pixels, font pixel %d\n", size.width, size.height,
                    g.columns, g.rows, g.cellPixelWidth, g.fontPixelMultiple));
       ok = false;
@@ -290,8 +310,7 @@ bool CheckLargeGrid(const Shell& shell) {
   for (const WindowSize size : kGridSizes) {
     const CellGrid normal = FitFresh(shell, size, TextSize::Normal, 1.0f);
     const CellGrid g = FitFresh(shell, size, TextSize::Large, 1.0f);
-    if (!g.largeText || !g.largeTextPossible || g.fontPixelMultiple != normal.fontPixelMultiple + 1 ||
-        !WholeFontPixels(g) || g.columns < 80 || g.rows < 25 || !FitsWindow(g, size)) {
+    if (!LargeGridHolds(normal, g, size)) {
       Error(Format("smoke: large grid at %dx%d: %d by %d cells of %d pixels, font pixel %d\n", size.width,
                    size.height, g.columns, g.rows, g.cellPixelWidth, g.fontPixelMultiple));
       ok = false;
@@ -300,8 +319,7 @@ bool CheckLargeGrid(const Shell& shell) {
   const WindowSize small{600, 380};
   const CellGrid normal = FitFresh(shell, small, TextSize::Normal, 1.0f);
   const CellGrid large = FitFresh(shell, small, TextSize::Large, 1.0f);
-  if (large.largeText || large.largeTextPossible || large.cellPixelWidth != normal.cellPixelWidth ||
-      large.columns != normal.columns || large.rows != normal.rows) {
+  if (!SmallWindowLargeGridHolds(normal, large)) {
     Error("smoke: large grid at 600x380 is not the normal grid\n");
     ok = false;
   }
@@ -315,13 +333,7 @@ bool CheckClassicScale(const Shell& shell) {
     for (const TextSize text : {TextSize::Normal, TextSize::Large}) {
       const CellGrid ref = FitFresh(shell, size, text, 1.0f);
       const CellGrid g = FitFresh(shell, size, text, kClassicFactor);
-      const auto expected_width =
-          std::max<long>(1, std::lround(static_cast<double>(ref.cellPixelWidth) * kClassicFactor));
-      const bool dots_ok =
-          g.fontPixelMultiple == 0 || g.cellPixelWidth == (g.nineWide ? 9 : 8) * g.fontPixelMultiple;
-      if (g.cellPixelWidth != expected_width || !dots_ok || g.largeText != ref.largeText ||
-          g.columns < ref.columns || g.rows < ref.rows || !FitsWindow(g, size) ||
-          (g.largeText && (g.columns < 80 || g.rows < 25))) {
+      if (!ClassicGridHolds(ref, g, size)) {
         Error(Format("smoke: classic 0.8 grid at %dx%d%s: %d by %d cells of %d pixels\n", size.width, size.height,
                      text == TextSize::Large ? " large" : "", g.columns, g.rows, g.cellPixelWidth));
         ok = false;

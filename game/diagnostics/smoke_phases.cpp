@@ -36,6 +36,8 @@ bool IsShortCoachLine(std::string_view line) {
   return line.size() >= 2 && line.substr(0, 2) == "; " && TextWidth(line) <= 36;
 }
 
+bool GhostContrastHolds(double ghost, double comment) { return ghost >= 1.5 && ghost < 0.9 * comment; }
+
 namespace smoke {
 namespace {
 
@@ -146,7 +148,7 @@ void GhostContrast(Shell& shell) {
     const Theme theme = MakeLookTheme(monitor, Look::Classic);
     const double g = ContrastRatio(theme.editorGhost, theme.editorBackground);
     const double c = ContrastRatio(theme.editorComment, theme.editorBackground);
-    if (!(g >= 1.5 && g < 0.9 * c)) {
+    if (!GhostContrastHolds(g, c)) {
       SmokeFail(shell, "the ghost's contrast on theme " + std::to_string(static_cast<int>(monitor)) + " is " +
                            FormatFixed(g) + ", comments " + FormatFixed(c));
     }

@@ -34,6 +34,11 @@ std::string_view ExpectedStatusKeys(ViSetting vi, std::int32_t stage, BenchLayou
 // "; ", at most 36 cells wide.
 bool IsShortCoachLine(std::string_view line);
 
+// Whether the coach's ghost text is readable yet clearly dimmer than a
+// comment, from the contrast ratios of each against the code background: the
+// ghost's at least 1.5 and below 0.9 times the comment's.
+bool GhostContrastHolds(double ghost, double comment);
+
 namespace smoke {
 
 // The virtual keys the script sends.

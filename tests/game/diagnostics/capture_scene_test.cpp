@@ -60,6 +60,7 @@ TEST_F(CaptureScene, EachSceneQueuesItsBaseScreenAndRequests) {
       {"bench:1-01:text:a\\nb:c\\", "bench:1-01-carrier-check", {"text:a\nb:c\\"}},
       {"bench:text:hello", "bench:text:hello", {}},
       {"bench:1-01:verify", "bench:1-01-carrier-check", {"verify"}},
+      {"bench:1-01:verify:text:hi", "bench:1-01-carrier-check", {"text:hi", "verify"}},
       {"bench:9-99", "bench:9-99", {}},
       {"bench:", "bench:1-01-carrier-check", {}},
       {"bench:1-01:coach", "bench:1-01-carrier-check", {"coach"}},
@@ -84,6 +85,7 @@ TEST_F(CaptureScene, EachSceneQueuesItsBaseScreenAndRequests) {
       {"coach", "title", {}},
       {"", "title", {}},
       {"Bench", "title", {}},
+      {"Bench:1-01:verify", "title", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("scene \"" + c.scene + "\"");
@@ -93,6 +95,14 @@ TEST_F(CaptureScene, EachSceneQueuesItsBaseScreenAndRequests) {
     EXPECT_EQ(requests, c.requests);
     EXPECT_EQ(BaseName(), c.base);
   }
+}
+
+TEST_F(CaptureScene, AKnownIdIsTakenEvenWhenALongerIdBeginsWithIt) {
+  tb::Mission longer = shell->campaign().tickets.front();
+  longer.id += "-b";
+  testing::Stage(*shell).campaign().tickets.push_back(longer);
+  Setup("bench:" + shell->campaign().tickets.front().id);
+  EXPECT_EQ(BaseName(), "bench:" + shell->campaign().tickets.front().id);
 }
 
 TEST_F(CaptureScene, TheDefaultProgressClosesThreeShiftsAndTwoTickets) {
@@ -118,20 +128,24 @@ TEST_F(CaptureScene, TheDefaultProgressClosesThreeShiftsAndTwoTickets) {
   EXPECT_GT(expected_closed, 18);
 }
 
+// "--closed" 5, and "--fresh" (0), which closes nothing.
 TEST_F(CaptureScene, AClosedCountReplacesTheDefaultProgress) {
-  closedCount = 5;
-  Setup("board");
-  EXPECT_EQ(ClosedCount(), 5);
-  EXPECT_EQ(shell->progress().current, "");
-  std::int32_t seen = 0;
-  for (const tb::Mission& ticket : shell->campaign().tickets) {
-    if (ticket.optional || seen == 5) {
-      EXPECT_EQ(shell->progress().tickets.count(ticket.id), 0u) << ticket.id;
-      continue;
+  for (const std::int32_t count : {5, 0}) {
+    closedCount = count;
+    Setup("board");
+    EXPECT_EQ(ClosedCount(), count);
+    EXPECT_EQ(shell->progress().current, "");
+    std::int32_t seen = 0;
+    for (const tb::Mission& ticket : shell->campaign().tickets) {
+      if (ticket.optional || seen == count) {
+        EXPECT_EQ(shell->progress().tickets.count(ticket.id), 0u) << ticket.id;
+        continue;
+      }
+      ++seen;
+      EXPECT_EQ(testing::Stage(*shell).progress().tickets[ticket.id].ticks, ticket.reference_ticks);
+      EXPECT_EQ(testing::Stage(*shell).progress().tickets[ticket.id].lines,
+                static_cast<std::int32_t>(ticket.reference_lines));
     }
-    ++seen;
-    EXPECT_EQ(testing::Stage(*shell).progress().tickets[ticket.id].ticks, ticket.reference_ticks);
-    EXPECT_EQ(testing::Stage(*shell).progress().tickets[ticket.id].lines, static_cast<std::int32_t>(ticket.reference_lines));
   }
 }
 

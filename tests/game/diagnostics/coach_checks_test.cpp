@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/color.h"
 #include "game/diagnostics/coach_checks.h"
@@ -30,22 +34,35 @@ TEST(ContrastRatio, LuminanceTakesTheLinearBranchAtTheThreshold) {
 TEST(CoachSmokeCases, OneSharedTableOfSixCases) {
   const auto& cases = CoachSmokeCases();
   EXPECT_EQ(&cases, &CoachSmokeCases());
-  ASSERT_EQ(cases.size(), 6u);
-  const std::vector<std::pair<std::string, std::int32_t>> expected = {
-      {"1-02-loopback", 1}, {"1-03-uplink", 2},         {"1-04-downlink", 3},
-      {"1-05-fixed-width", 4}, {"2-01-length-prefix", 6}, {"2-04-checksum", 9}};
+  using Steps = std::vector<std::pair<std::string, std::string>>;  // command, mark after "check:coach:"
+  const Steps run_step = {{"", "none"}, {"coach:first-run", "step"}, {"coach:first-step", "exec"},
+                          {"coach:solved-run", "verify"}};
+  const Steps limit_step = {{"", "none"}, {"coach:first-run", "limit"}, {"coach:first-step", "exec"},
+                            {"coach:solved-run", "verify"}};
+  struct Case {
+    std::string ticket;
+    std::int32_t closed;
+    Steps steps;
+  };
+  const std::vector<Case> expected = {
+      {"1-02-loopback", 1,
+       {{"", "ghost"}, {"coach:first", "register"}, {"coach:first-step", "none"}, {"coach:solved", "run"},
+        {"coach:solved-run", "chips"}, {"coach:test2", "verify"}}},
+      {"1-03-uplink", 2, {{"", "ghost"}, {"coach:first", "none"}, {"coach:solved", "run"}, {"coach:solved-run", "verify"}}},
+      {"1-04-downlink", 3, run_step},
+      {"1-05-fixed-width", 4, run_step},
+      {"2-01-length-prefix", 6, limit_step},
+      {"2-04-checksum", 9, limit_step},
+  };
+  ASSERT_EQ(cases.size(), expected.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(cases[i].ticket, expected[i].first);
-    EXPECT_EQ(cases[i].closed, expected[i].second);
-    ASSERT_FALSE(cases[i].steps.empty());
-    EXPECT_TRUE(cases[i].steps.front().command.empty()) << "every case starts at the opening";
+    EXPECT_EQ(cases[i].ticket, expected[i].ticket);
+    EXPECT_EQ(cases[i].closed, expected[i].closed) << cases[i].ticket;
+    Steps steps;
+    for (const CoachSmokeStep& step : cases[i].steps) steps.emplace_back(step.command, step.query.substr(12));
+    EXPECT_EQ(steps, expected[i].steps) << cases[i].ticket;
+    for (const CoachSmokeStep& step : cases[i].steps) EXPECT_EQ(step.query.rfind("check:coach:", 0), 0u);
   }
-  EXPECT_EQ(cases[0].steps.size(), 6u);
-  EXPECT_EQ(cases[0].steps[1].command, "coach:first");
-  EXPECT_EQ(cases[0].steps[1].query, "check:coach:register");
-  EXPECT_EQ(cases[4].steps[1].query, "check:coach:limit");
-  EXPECT_EQ(cases[3].steps[1].query, "check:coach:step");
-  EXPECT_EQ(cases[5].steps.back().query, "check:coach:verify");
 }
 
 }  // namespace

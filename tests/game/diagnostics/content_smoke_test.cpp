@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -244,6 +245,82 @@ TEST(MigrationCases, EachCaseLoadsItsLookTextSizeAndViKeys) {
   EXPECT_FALSE(fs::exists(folder));
 }
 
+// What the grid checks demand, on grids staged from the default record
+// (160 by 50 cells of 9 pixels, font pixel 1, nine-dot cells) in a window of
+// 1600 by 1000 that holds it with room to spare.
+TEST(GridChecks, EachFitIsHeldToItsOwnRules) {
+  const WindowSize window{1600, 1000};
+  const CellGrid normal;
+  CellGrid large;
+  large.cellPixelWidth = 18;
+  large.fontPixelMultiple = 2;
+  large.columns = 80;
+  large.rows = 25;
+  large.largeText = large.largeTextPossible = true;
+  CellGrid classic;  // 9 * 0.8 rounds to 7, with no font pixel of its own
+  classic.cellPixelWidth = 7;
+  classic.fontPixelMultiple = 0;
+  using Change = std::function<void(CellGrid&)>;
+  struct Case {
+    const char* what;
+    Change change;
+    bool holds;
+  };
+  const auto check = [](const std::vector<Case>& cases, const CellGrid& base, const auto& holds) {
+    for (const Case& c : cases) {
+      CellGrid grid = base;
+      c.change(grid);
+      EXPECT_EQ(holds(grid), c.holds) << c.what;
+    }
+  };
+  const Change none = [](CellGrid&) {};
+  check({{"the default grid", none, true},
+         {"159 columns", [](CellGrid& g) { g.columns = 159; }, false},
+         {"49 rows", [](CellGrid& g) { g.rows = 49; }, false},
+         {"10 font pixels a cell", [](CellGrid& g) { g.cellPixelWidth = 10; }, false},
+         {"9 pixels of font pixel 2", [](CellGrid& g) { g.fontPixelMultiple = 2; }, false},
+         {"rows twice as tall overflow", [](CellGrid& g) { g.rows = 56; }, false},
+         {"rows twice as tall fill it", [](CellGrid& g) { g.rows = 55; }, true}},
+        normal, [&](const CellGrid& g) { return NormalGridHolds(g, window); });
+  check({{"one font pixel larger", none, true},
+         {"not applied", [](CellGrid& g) { g.largeText = false; }, false},
+         {"not available", [](CellGrid& g) { g.largeTextPossible = false; }, false},
+         {"the same font pixel", [](CellGrid& g) { g.cellPixelWidth = 9; g.fontPixelMultiple = 1; }, false},
+         {"79 columns", [](CellGrid& g) { g.columns = 79; }, false},
+         {"24 rows", [](CellGrid& g) { g.rows = 24; }, false}},
+        large, [&](const CellGrid& g) { return LargeGridHolds(normal, g, window); });
+  check({{"the normal grid", none, true},
+         {"large applied", [](CellGrid& g) { g.largeText = true; }, false},
+         {"large available", [](CellGrid& g) { g.largeTextPossible = true; }, false},
+         {"other cells", [](CellGrid& g) { g.cellPixelWidth = 8; }, false},
+         {"fewer rows", [](CellGrid& g) { g.rows = 49; }, false}},
+        normal, [&](const CellGrid& g) { return SmallWindowLargeGridHolds(normal, g); });
+  check({{"cells of 7", none, true},
+         {"cells of 8", [](CellGrid& g) { g.cellPixelWidth = 8; }, false},
+         {"fewer rows", [](CellGrid& g) { g.rows = 49; }, false},
+         {"fewer columns", [](CellGrid& g) { g.columns = 159; }, false},
+         {"large unlike the reference", [](CellGrid& g) { g.largeText = true; }, false},
+         {"a font pixel of 7-pixel cells", [](CellGrid& g) { g.fontPixelMultiple = 1; }, false}},
+        classic, [&](const CellGrid& g) { return ClassicGridHolds(normal, g, window); });
+  // 12 * 0.8 = 9.6: the nearest width is 10, not 9.
+  CellGrid wide_ref = normal;
+  wide_ref.cellPixelWidth = 12;
+  check({{"cells of 10", [](CellGrid& g) { g.cellPixelWidth = 10; }, true},
+         {"cells of 9", [](CellGrid& g) { g.cellPixelWidth = 9; }, false}},
+        classic, [&](const CellGrid& g) { return ClassicGridHolds(wide_ref, g, window); });
+  // At large text the classic grid needs 80 by 25 too.
+  CellGrid large_ref = large;
+  large_ref.columns = 60;
+  large_ref.rows = 20;
+  CellGrid large_classic = classic;
+  large_classic.cellPixelWidth = 14;  // 18 * 0.8 rounds to 14
+  large_classic.largeText = true;
+  check({{"80 by 25", [](CellGrid& g) { g.columns = 80; g.rows = 25; }, true},
+         {"79 columns", [](CellGrid& g) { g.columns = 79; g.rows = 25; }, false},
+         {"24 rows", [](CellGrid& g) { g.columns = 80; g.rows = 24; }, false}},
+        large_classic, [&](const CellGrid& g) { return ClassicGridHolds(large_ref, g, window); });
+}
+
 // A player's Shell takes the input it is given: the isolation group sees it
 // reach the screen and the progress reset, and the migration cases do not
 // run beside the player's folder.
@@ -252,37 +329,54 @@ class ContentSmokeInteractive : public testing::UserFolderTest {
   ContentSmokeInteractive() : UserFolderTest("vesk-smoke-player-") {}
 };
 
-// Opens Options on the character "o", as a menu would.
-class OptionsOnO : public testing::ProbeScreen {
+// Answers one kind of input as a menu would: Options on the character "o",
+// or the Title on Enter (a switch that leaves this screen on top until the
+// next update).
+enum class Answer : std::uint8_t { OptionsOnO = 0, TitleOnEnter = 1 };
+
+class AnswersInput : public testing::ProbeScreen {
  public:
-  using ProbeScreen::ProbeScreen;
+  AnswersInput(Shell* shell, std::string name, Answer answer) : ProbeScreen(shell, std::move(name)), answer_(answer) {}
   bool OnText(const vx::ui::KeyEvent& event) override {
-    if (event.character != L'o') return false;
+    if (answer_ != Answer::OptionsOnO || event.character != L'o') return false;
     shell()->OpenOptions();
     return true;
   }
+  bool OnKey(const vx::ui::KeyEvent& event) override {
+    if (answer_ != Answer::TitleOnEnter || event.virtual_key != 13) return false;
+    shell()->OpenTitle();
+    return true;
+  }
+
+ private:
+  Answer answer_;
 };
 
 TEST_F(ContentSmokeInteractive, InputAndResetReachAPlayersShell) {
-  ShellParts parts = testing::ProbeParts();
-  parts.makeSplash = [](Shell& s) -> std::unique_ptr<Screen> { return std::make_unique<OptionsOnO>(&s, "start"); };
-  shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, parts);
-  testing::Stage(*shell).mainGrid().nineWideFontAvailable = true;
-  const fs::path sentinel = fs::path(shell->userFolder() + "-migration") / "sentinel";
-  fs::create_directories(sentinel.parent_path());
-  { std::ofstream(sentinel) << "keep"; }
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(RunContentSmoke(*shell));
-  const Strings out = Lines(::testing::internal::GetCapturedStdout());
-  const Strings err = Lines(::testing::internal::GetCapturedStderr());
-  EXPECT_EQ(err, (Strings{"smoke: migration: not run beside the user folder " + shell->userFolder(),
-                          "smoke: automation data folder is " + shell->userFolder(),
-                          "smoke: OS input reached the screen in automation",
-                          "smoke: Reset progress ran in automation"}));
-  EXPECT_TRUE(Holds(out, "smoke: automation FAILED: temp profile, OS input ignored, no reset"));
-  EXPECT_TRUE(fs::exists(sentinel));
-  fs::remove_all(sentinel.parent_path());
+  for (const Answer answer : {Answer::OptionsOnO, Answer::TitleOnEnter}) {
+    ShellParts parts = testing::ProbeParts();
+    parts.makeSplash = [answer](Shell& s) -> std::unique_ptr<Screen> {
+      return std::make_unique<AnswersInput>(&s, "start", answer);
+    };
+    shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, parts);
+    testing::Stage(*shell).mainGrid().nineWideFontAvailable = true;
+    const fs::path sentinel = fs::path(shell->userFolder() + "-migration") / "sentinel";
+    fs::create_directories(sentinel.parent_path());
+    { std::ofstream(sentinel) << "keep"; }
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(RunContentSmoke(*shell));
+    const Strings out = Lines(::testing::internal::GetCapturedStdout());
+    const Strings err = Lines(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(err, (Strings{"smoke: migration: not run beside the user folder " + shell->userFolder(),
+                            "smoke: automation data folder is " + shell->userFolder(),
+                            "smoke: OS input reached the screen in automation",
+                            "smoke: Reset progress ran in automation"}))
+        << static_cast<int>(answer);
+    EXPECT_TRUE(Holds(out, "smoke: automation FAILED: temp profile, OS input ignored, no reset"));
+    EXPECT_TRUE(fs::exists(sentinel));
+    fs::remove_all(sentinel.parent_path());
+  }
 }
 
 class ClosedTickets : public testing::DiagnosticsShellTest {};

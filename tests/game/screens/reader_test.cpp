@@ -74,19 +74,43 @@ TEST_F(ReaderTest, AnOrdinaryPageIsMarkedReadAlsoWhenOpeningOnTheContents) {
   const auto other = Open("ports");
   EXPECT_TRUE(Seen().contains("ports"));
   EXPECT_EQ(other->Focus(), ReaderPane::Page);
+  EXPECT_TRUE(other->BackHistory().empty()) << "the page asked for is no step to go back from";
+}
+
+TEST_F(ReaderTest, OfTwoPagesWithOneIdTheLastOpensAndNoPagesLeaveTheContentsFocused) {
+  auto& pages = testing::Stage(*shell).campaign().pages;
+  pages[3].id = "ports";
+  const auto twice = Open("ports");
+  EXPECT_EQ(twice->CurrentPage(), 3);
+  twice->OpenPage(static_cast<std::int32_t>(pages.size()), History::Push);  // past the pages: nothing
+  EXPECT_EQ(twice->CurrentPage(), 3);
+  EXPECT_TRUE(twice->BackHistory().empty());
+  // Of two pages numbered 2.1, a link to 2.1 goes to the later one.
+  pages[3].title = "2.1 Protocol";
+  const auto linked = Open("intro");
+  PaintAt(*linked, 160, 50);
+  ASSERT_EQ(linked->Links().size(), 1u);
+  EXPECT_EQ(linked->Links()[0].target, 3u);
+  pages.clear();
+  const auto empty = Open("ports");
+  EXPECT_EQ(empty->Focus(), ReaderPane::Contents);
+  EXPECT_TRUE(empty->Contents().empty());
 }
 
 TEST_F(ReaderTest, WideArrowsFollowWithoutHistoryNarrowArrowsOnlySelect) {
   const auto wide = Open("");
   PaintAt(*wide, 160, 50);
+  Sounds();
   wide->OnKey(Key(kDown));
   EXPECT_EQ(wide->CurrentPage(), 1);
   wide->OnKey(Key(kDown));  // over the PROTOCOL heading
   EXPECT_EQ(wide->ContentsList().selected, 4);
   EXPECT_EQ(wide->CurrentPage(), 2);
+  EXPECT_EQ(Sounds(), (std::vector<InterfaceSound>{InterfaceSound::Move, InterfaceSound::Move}));
   wide->OnKey(Key(kEnter));
   EXPECT_EQ(wide->Focus(), ReaderPane::Page);
   EXPECT_TRUE(wide->BackHistory().empty());
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{}) << "the page is already shown";
 
   const auto narrow = Open("");
   PaintAt(*narrow, 100, 50);
@@ -122,6 +146,137 @@ TEST_F(ReaderTest, FollowingALinkThenBackTwice) {
   EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Move});
 }
 
+TEST_F(ReaderTest, OpeningAPageDropsTheLinkTopsTheViewAndRevealsItsEntry) {
+  const auto reader = Open("regs");
+  PaintAt(*reader, 160, 10);  // seven page rows, eight contents rows
+  reader->OnKey(Key(kTab));  // focuses the link further down and scrolls to it
+  ASSERT_EQ(reader->FocusedLink(), 0);
+  ASSERT_GT(reader->PageList().first, 0);
+  reader->OpenPage(2, History::Keep);
+  EXPECT_EQ(reader->FocusedLink(), -1);
+  EXPECT_EQ(reader->PageList().first, 0);
+  PaintAt(*reader, 160, 5);  // two contents rows: the entry of page 2 (row 4) scrolls into view
+  EXPECT_EQ(reader->ContentsList().selected, 4);
+  EXPECT_LE(reader->ContentsList().first, 4);
+  EXPECT_GT(reader->ContentsList().first, 2);
+}
+
+TEST_F(ReaderTest, EnterWithoutAFocusedLinkStaysAndBackTakesTheLatestPage) {
+  const auto reader = Open("intro");
+  PaintAt(*reader, 160, 50);
+  reader->OnKey(Key(kEnter));
+  EXPECT_EQ(reader->CurrentPage(), 0);
+  EXPECT_TRUE(reader->BackHistory().empty());
+  reader->OnKey(Key(kTab));
+  reader->OnKey(Key(kEnter));  // to 2.1 Ports
+  PaintAt(*reader, 160, 50);
+  reader->OnKey(Key(kTab));
+  reader->OnKey(Key(kEnter));  // back to 1.1 by its link
+  ASSERT_EQ(reader->BackHistory(), (std::vector<std::int32_t>{0, 2}));
+  reader->OnKey(Key(kF6));  // back also leaves the contents for the page
+  reader->OnKey(Key(kB, kAlt));
+  EXPECT_EQ(reader->CurrentPage(), 2);
+  EXPECT_EQ(reader->BackHistory(), std::vector<std::int32_t>{0});
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+
+  // Alt+C selects the shown page's entry, wherever the selection was.
+  const auto narrow = Open("");
+  PaintAt(*narrow, 100, 50);
+  narrow->OnKey(Key(kDown));
+  ASSERT_EQ(narrow->ContentsList().selected, 2);
+  narrow->OnKey(Key(kF6));
+  narrow->OnKey(Key(0x43, kAlt));
+  EXPECT_EQ(narrow->ContentsList().selected, 1);
+}
+
+TEST_F(ReaderTest, PageKeysScrollByAPageLessOneAndStopAtTheLastRows) {
+  constexpr std::uint32_t kUp = 0x26, kPageDown = 0x22, kHome = 0x24, kEnd = 0x23;
+  const auto reader = Open("regs");
+  PaintAt(*reader, 160, 10);  // seven page rows visible
+  const auto rows = static_cast<std::int32_t>(reader->PageList().count);
+  ASSERT_GT(rows, 14);
+  reader->OnKey(Key(kPageDown));
+  EXPECT_EQ(reader->PageList().first, 6);
+  reader->OnKey(Key(kPageUp));
+  EXPECT_EQ(reader->PageList().first, 0);
+  reader->OnKey(Key(kDown));
+  EXPECT_EQ(reader->PageList().first, 1);
+  reader->OnKey(Key(kEnd));
+  EXPECT_EQ(reader->PageList().first, rows - 7);
+  reader->OnKey(Key(kHome));
+  EXPECT_EQ(reader->PageList().first, 0);
+  // The link is the last row shown after Tab; one row up puts it just below the view.
+  reader->OnKey(Key(kTab));
+  ASSERT_EQ(reader->FocusedLink(), 0);
+  reader->OnKey(Key(kUp));
+  EXPECT_EQ(reader->FocusedLink(), -1);
+
+  // In the narrow contents: Up from the first page entry stays (the heading
+  // above is no entry to land on), Page Up past the top lands on the first
+  // page entry, and a move that stays on the same entry does nothing.
+  const auto narrow = Open("");
+  PaintAt(*narrow, 100, 50);
+  narrow->OnKey(Key(kUp));
+  EXPECT_EQ(narrow->ContentsList().selected, 1);
+  narrow->OnKey(Key(kDown));
+  narrow->OnKey(Key(kPageUp));
+  EXPECT_EQ(narrow->ContentsList().selected, 1);
+  narrow->OnKey(Key(kEnd));
+  Sounds();
+  narrow->OnKey(Key(kEnd));
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{});
+}
+
+TEST_F(ReaderTest, TabAndShiftTabWalkTheLinksAroundAndSpaceFollows) {
+  constexpr std::uint32_t kSpace = 0x20, kEsc = 0x1B, kC = 0x43, kF1 = 0x70, kShift = 2;
+  testing::Stage(*shell).campaign().pages[0].body = {"See 2.1, 3.14 and 1.2 for more."};
+  const auto reader = Open("intro");
+  PaintAt(*reader, 160, 50);
+  ASSERT_EQ(reader->Links().size(), 3u);
+  reader->OnKey(Key(kTab, kShift));
+  EXPECT_EQ(reader->FocusedLink(), 2);
+  reader->OnKey(Key(kTab));
+  EXPECT_EQ(reader->FocusedLink(), 0);
+  reader->OnKey(Key(kTab, kShift));
+  EXPECT_EQ(reader->FocusedLink(), 2);
+  reader->OnKey(Key(kC));  // a plain C is no key of the Reader's
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+  reader->OnKey(Key(kSpace));
+  EXPECT_EQ(reader->CurrentPage(), 1);
+  reader->OnKey(Key(kF1));
+  EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  EXPECT_FALSE(reader->done);
+  reader->OnKey(Key(kEsc));
+  EXPECT_TRUE(reader->done);
+}
+
+TEST_F(ReaderTest, ContentsAndPaneKeysInTheWideLayout) {
+  constexpr std::uint32_t kUp = 0x26, kPageDown = 0x22, kHome = 0x24, kEnd = 0x23, kBack = 0x08, kShift = 2;
+  const auto reader = Open("");
+  PaintAt(*reader, 160, 50);
+  Sounds();
+  reader->OnKey(Key(kLeft));  // already on the contents: silent
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{});
+  reader->OnKey(Key(kTab, kShift));  // Shift+Tab does not leave the contents
+  EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  reader->OnKey(Key(kEnd));
+  EXPECT_EQ(reader->ContentsList().selected, 7);
+  reader->OnKey(Key(kUp));
+  EXPECT_EQ(reader->ContentsList().selected, 5);
+  reader->OnKey(Key(kHome));
+  EXPECT_EQ(reader->ContentsList().selected, 1);
+  reader->OnKey(Key(kPageDown));  // a step of the whole list less one row lands on the last entry
+  EXPECT_EQ(reader->ContentsList().selected, 7);
+  reader->OnKey(Key(kRight));
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+  // The page view follows the contents without history: B alone and Backspace
+  // find nothing to go back to, Alt+B neither.
+  reader->OnKey(Key(kB));
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>(5, InterfaceSound::Move)) << "four moves and Right";
+  reader->OnKey(Key(kBack));
+  EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Refuse});
+}
+
 TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
   const auto reader = Open("");
   PaintAt(*reader, 160, 5);  // two contents rows: a page step of one row
@@ -134,6 +289,10 @@ TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
 }
 
 TEST_F(ReaderTest, At117ColumnsOnePaneShowsAndOnlyF6Switches) {
+  const auto wide = Open("");
+  PaintAt(*wide, 118, 30);  // the narrowest wide layout: both panes
+  EXPECT_NE(Text(0, 0, 118).find("CONTENTS"), std::string::npos);
+  EXPECT_NE(Text(0, 0, 118).find("1.1 Welcome"), std::string::npos);
   const auto reader = Open("");
   PaintAt(*reader, 117, 30);
   EXPECT_NE(Text(0, 0, 117).find("CONTENTS"), std::string::npos);
