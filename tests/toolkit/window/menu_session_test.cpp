@@ -232,7 +232,10 @@ TEST_F(MenuSessionTest, AComboListIgnoresTheFirstReleaseOutsideAndChoosesWhereTh
         Post(win32::WM_LBUTTONUP, RowCentre(0, 2));
       },
   };
-  EXPECT_EQ(RunPopup(ThreeRows(), true), std::vector<int>{3});
+  // Opened by an element of the window, as a combo box opens its list.
+  std::vector<int> chosen;
+  EXPECT_TRUE(content->ShowPopupMenu({100, 100}, ThreeRows(), [&chosen](int id) { chosen.push_back(id); }, 1, Rect{}));
+  EXPECT_EQ(chosen, std::vector<int>{3});
   EXPECT_EQ(levels_after_release, 1u);
   EXPECT_TRUE(down_at_open) << "the list opens as pressed on by the button that opened it";
   EXPECT_EQ(pressed_while_held, 1) << "the held button presses the row under the pointer";
