@@ -200,6 +200,10 @@ void PressChord(const std::vector<int>& modifiers, int virtual_key) {
   for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) KeyUp(*it);
 }
 void Pinch(int x, int y, const std::vector<ULONGLONG>& distances) { input::Pinch(POINT{x, y}, distances); }
+std::size_t OpenGestureHandles() {
+  Lock lock(Sys().mu);
+  return Sys().gestures.size();
+}
 void RequestClose(HWND hwnd) { input::CloseRequest(hwnd); }
 
 PlayedDrag PlayFileDrag(const std::vector<std::wstring>& paths, const std::vector<POINT>& points, DWORD key_state,

@@ -5,6 +5,7 @@
 // windows see the message streams a real display would give.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ void PressKey(int virtual_key);
 // Presses each modifier, the key, and releases them in reverse order.
 void PressChord(const std::vector<int>& modifiers, int virtual_key);
 void Pinch(int x, int y, const std::vector<ULONGLONG>& distances);
+// Gesture handles given out with WM_GESTURE and not yet closed.
+std::size_t OpenGestureHandles();
 void RequestClose(HWND hwnd);
 
 // ---- Drag and drop ----

@@ -13,6 +13,7 @@
 
 #include "platform/win32/headless.h"
 #include "platform/win32/queue.h"
+#include "platform/win32/window.h"
 #include "toolkit/element/element.h"
 #include "toolkit/painter/renderer.h"
 #include "toolkit/window/window.h"
@@ -31,6 +32,15 @@ class WindowFixture : public ::testing::Test {
     SetTestMode(false);
   }
 };
+
+// Moves a window to 192 DPI, two pixels per DIP, at twice its size in pixels.
+inline void DoubleTheDpi(win32::HWND hwnd) {
+  win32::RECT frame{};
+  ASSERT_TRUE(win32::GetWindowRect(hwnd, &frame));
+  win32::RECT doubled{frame.left, frame.top, frame.left + 2 * (frame.right - frame.left),
+                      frame.top + 2 * (frame.bottom - frame.top)};
+  win32::SendMessageW(hwnd, win32::WM_DPICHANGED, (192u << 16) | 192u, reinterpret_cast<win32::LPARAM>(&doubled));
+}
 
 // Counts its passes and fills its bounds with `fill`.
 class RecordingElement : public Element {

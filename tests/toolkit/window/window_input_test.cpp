@@ -728,6 +728,28 @@ TEST_F(WindowInputTest, APinchThatDoublesTheDistanceIsOneCtrlWheelOfEightNotches
   EXPECT_EQ(e.modifiers & kModCtrl, kModCtrl);
   EXPECT_FLOAT_EQ(e.zoom_centre.x, 30);
   EXPECT_FLOAT_EQ(e.zoom_centre.y, 170);
+
+  // Each step zooms by its ratio to the step before; a step that keeps the
+  // distance sends nothing, and no gesture handle is left open.
+  const std::size_t open = win32::headless::OpenGestureHandles();
+  other->pointer_events.clear();
+  win32::headless::Pinch(p.x, p.y, {100, 200, 200, 300});
+  Pump();
+  ASSERT_EQ(other->pointer_events.size(), 2u);
+  EXPECT_FLOAT_EQ(other->pointer_events[0].zoom_scale, 2);
+  EXPECT_FLOAT_EQ(other->pointer_events[1].zoom_scale, 1.5f);
+  EXPECT_EQ(win32::headless::OpenGestureHandles(), open);
+
+  // At two pixels per DIP the centre's pixel position is halved.
+  ASSERT_NO_FATAL_FAILURE(testing::DoubleTheDpi(window.NativeHandle()));
+  ASSERT_FLOAT_EQ(window.DpiScale(), 2.0f);
+  other->pointer_events.clear();
+  p = Screen(60, 340);
+  win32::headless::Pinch(p.x, p.y, {100, 200});
+  Pump();
+  ASSERT_EQ(other->pointer_events.size(), 1u);
+  EXPECT_FLOAT_EQ(other->pointer_events[0].zoom_centre.x, 30);
+  EXPECT_FLOAT_EQ(other->pointer_events[0].zoom_centre.y, 170);
 }
 
 TEST_F(WindowInputTest, APressNearADoubleClickIsATripleClick) {
@@ -1092,11 +1114,7 @@ TEST_F(WindowInputTest, TheCursorWalkHonoursHiddenParentsCrossAndTheArrow) {
   }
 
   // At two pixels per DIP the cursor's pixel position is halved before the hit test.
-  win32::RECT frame{};
-  ASSERT_TRUE(win32::GetWindowRect(window.NativeHandle(), &frame));
-  win32::RECT doubled{frame.left, frame.top, frame.left + 2 * (frame.right - frame.left),
-                      frame.top + 2 * (frame.bottom - frame.top)};
-  Send(win32::WM_DPICHANGED, (192u << 16) | 192u, reinterpret_cast<std::intptr_t>(&doubled));
+  ASSERT_NO_FATAL_FAILURE(testing::DoubleTheDpi(window.NativeHandle()));
   ASSERT_FLOAT_EQ(window.DpiScale(), 2.0f);
   button->cursor = 2;
   panel->cursor = 0;

@@ -366,22 +366,37 @@ TEST_F(WindowMenusTest, ACaptionButtonActsOnlyWhenReleasedOverItself) {
     const char* name;
     std::intptr_t pressed;
     Rect released_over;
+    CaptionPart over;
     std::vector<win32::WPARAM> posted;
   };
   const Case cases[] = {
-      {"close released over close", win32::HTCLOSE, layout.Close, {win32::SC_CLOSE}},
-      {"close released over minimize", win32::HTCLOSE, layout.Minimize, {}},
-      {"minimize released over minimize", win32::HTMINBUTTON, layout.Minimize, {win32::SC_MINIMIZE}},
+      {"close released over close", win32::HTCLOSE, layout.Close, CaptionPart::Close, {win32::SC_CLOSE}},
+      {"close released over minimize", win32::HTCLOSE, layout.Minimize, CaptionPart::Minimize, {}},
+      {"minimize released over minimize", win32::HTMINBUTTON, layout.Minimize, CaptionPart::Minimize,
+       {win32::SC_MINIMIZE}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     win32::SendMessageW(hwnd, win32::WM_NCLBUTTONDOWN, static_cast<win32::WPARAM>(c.pressed), 0);
     EXPECT_EQ(win32::GetCapture(), hwnd);
+    // While pressed, the part under the pointer is lit.
+    win32::SendMessageW(hwnd, win32::WM_MOUSEMOVE, 0, centre(c.released_over));
+    EXPECT_EQ(window.Caption()->GetHotPart(), c.over);
     win32::SendMessageW(hwnd, win32::WM_LBUTTONUP, 0, centre(c.released_over));
     EXPECT_EQ(TakeSystemCommands(), c.posted);
     EXPECT_EQ(window.Caption()->GetPressedPart(), CaptionPart::None);
     EXPECT_EQ(win32::GetCapture(), nullptr) << "the release lets the pointer go";
   }
+
+  // At two pixels per DIP the release point's pixels are halved before the
+  // caption looks for its part.
+  ASSERT_NO_FATAL_FAILURE(testing::DoubleTheDpi(hwnd));
+  const Rect close = window.Caption()->ComputeLayout().Close;
+  win32::SendMessageW(hwnd, win32::WM_NCLBUTTONDOWN, win32::HTCLOSE, 0);
+  win32::SendMessageW(hwnd, win32::WM_LBUTTONUP, 0,
+                      win32::MAKELPARAM(static_cast<int>(2 * (close.x + close.width / 2)),
+                                        static_cast<int>(2 * (close.y + close.height / 2))));
+  EXPECT_EQ(TakeSystemCommands(), std::vector<win32::WPARAM>{win32::SC_CLOSE});
 }
 
 TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {

@@ -449,6 +449,14 @@ TEST_F(WindowTest, DisplaySettingAndFontChangesAreTakenAtOnce) {
   const std::uint64_t fonts = FontGeneration();
   EXPECT_EQ(w.HandleMessage(win32::WM_FONTCHANGE, 0, 0), 0);
   EXPECT_EQ(FontGeneration(), fonts + 1);
+
+  // A window without content still draws its background again.
+  Window bare;
+  ASSERT_TRUE(bare.Create(L"bare", 100, 100, {.position = {100, 100}, .toolPopup = true}));
+  bare.HandleMessage(win32::WM_PAINT, 0, 0);
+  ASSERT_FALSE(bare.IsRedrawPending());
+  bare.HandleMessage(win32::WM_THEMECHANGED, 0, 0);
+  EXPECT_TRUE(bare.IsRedrawPending());
 }
 
 TEST_F(WindowTest, SetTickRateFallsBackTo60AndClampsTo1Through1000) {
@@ -539,6 +547,13 @@ TEST_F(WindowTest, AFrameThatCannotBeginIsRetriedByTimer3) {
   win32::MSG due{};
   EXPECT_TRUE(win32::PeekMessageW(&due, w.NativeHandle(), win32::WM_TIMER, win32::WM_TIMER, win32::PM_NOREMOVE));
   EXPECT_EQ(due.wParam, 3u);
+  // When it comes, the retry asks for a frame; the frame fails again and the
+  // retry waits once more.
+  ASSERT_FALSE(w.IsRedrawPending());
+  w.HandleMessage(win32::WM_TIMER, 3, 0);
+  EXPECT_TRUE(w.IsRedrawPending());
+  win32::SendMessageW(w.NativeHandle(), win32::WM_PAINT, 0, 0);
+  EXPECT_TRUE(w.IsRepaintRetryPending());
   const int measured = content->measures;
   ASSERT_TRUE(w.EnsureRenderer());
   for (int i = 0; i < 50 && w.IsRepaintRetryPending(); ++i) {
