@@ -2,9 +2,12 @@
 // layouts, links and back history, the pointer wheel and the status hints.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "card/content/campaign.h"
 #include "game/screens/reader.h"
 #include "tests/game/screens/screen_fixture.h"
+#include "tests/game/shell/user_folder_fixture.h"
 #include "toolkit/element/element.h"
 
 namespace Vesk::testing {
@@ -37,6 +40,13 @@ class ReaderTest : public ScreenFixture {
     reader->Enter();
     return reader;
   }
+  // The status hint once the pointer has moved to a cell, painted over the
+  // full height.
+  std::string HintAt(Reader& reader, std::int32_t column, std::int32_t row, std::int32_t width = 160) {
+    reader.OnPointerMove(CellPixel(column, row));
+    PaintAt(reader, width, 50);
+    return shell->mainGrid().statusHint;
+  }
   const std::set<std::string, std::less<>>& Seen() const { return shell->progress().binder_seen; }
 };
 
@@ -62,6 +72,41 @@ TEST_F(ReaderTest, ViKeysIsNeverMarkedReadNorShownUnread) {
   PaintAt(*reader, 160, 50);  // contents inner rows start at row 1, column 1
   EXPECT_EQ(Text(1, 1 + 7, 14), "   4.3 Vi keys");
   EXPECT_EQ(Text(1, 1 + 4, 12), " \xE2\x80\xA2 2.1 Ports");
+  EXPECT_EQ(Text(1, 1 + 6, 5), " HELP");
+}
+
+TEST_F(ReaderTest, ContentsRowsTakeTheStyleOfWhatTheyAre) {
+  const auto reader = Open("");
+  const BoxStyle& style = shell->theme().window;
+  const auto styleAt = [this](std::int32_t column, std::int32_t row) {
+    return std::pair{At(column, row).foreground, At(column, row).background};
+  };
+  const auto packed = [](const CellStyle& s) { return std::pair{PackColor(s.foreground), PackColor(s.background)}; };
+  PaintAt(*reader, 160, 50);
+  reader->OnPointerMove(CellPixel(5, 5));  // hovers 2.1 Ports
+  PaintAt(*reader, 160, 50);
+  const auto focusedFrame = At(0, 0);
+  struct Row {
+    std::int32_t row;
+    const CellStyle* style;
+  };
+  for (const Row r : {Row{1, &style.emphasis}, Row{2, &style.selection}, Row{3, &style.label}, Row{5, &style.emphasis}}) {
+    EXPECT_EQ(styleAt(20, r.row), packed(*r.style)) << "row " << r.row;
+  }
+  reader->OnKey(Key(kF6));
+  PaintAt(*reader, 160, 50);
+  EXPECT_EQ(styleAt(20, 2), packed(style.selectionUnfocused)) << "the selection with the page view focused";
+  EXPECT_NE(std::pair(focusedFrame.codePoint, focusedFrame.foreground), std::pair(At(0, 0).codePoint, At(0, 0).foreground))
+      << "the contents box shows whether it has the focus";
+
+  // A one-row list has no room for its bar's arrows; a long title still stops
+  // short of the bar's column.
+  testing::Stage(*shell).campaign().pages[0].title = "1.1 Welcome to the bench and its binder";
+  const auto low = Open("");
+  PaintAt(*low, 160, 4);
+  ASSERT_TRUE(low->ContentsList().barShown);
+  EXPECT_EQ(Text(1, 1, 33), "   1.1 Welcome to the bench and i");
+  EXPECT_EQ(At(34, 1).codePoint, U' ');
 }
 
 TEST_F(ReaderTest, AnOrdinaryPageIsMarkedReadAlsoWhenOpeningOnTheContents) {
@@ -277,6 +322,14 @@ TEST_F(ReaderTest, ContentsAndPaneKeysInTheWideLayout) {
   EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{InterfaceSound::Refuse});
 }
 
+TEST_F(ReaderTest, PageDownInTheContentsStepsTheListHeightLessOne) {
+  const auto reader = Open("");
+  PaintAt(*reader, 100, 6);  // narrow contents, four rows
+  ASSERT_EQ(reader->ContentsList().rect.height, 4);
+  reader->OnKey(Key(0x22));
+  EXPECT_EQ(reader->ContentsList().selected, 4);
+}
+
 TEST_F(ReaderTest, PageUpInTheContentsSkipsHeadings) {
   const auto reader = Open("");
   PaintAt(*reader, 160, 5);  // two contents rows: a page step of one row
@@ -293,6 +346,9 @@ TEST_F(ReaderTest, At117ColumnsOnePaneShowsAndOnlyF6Switches) {
   PaintAt(*wide, 118, 30);  // the narrowest wide layout: both panes
   EXPECT_NE(Text(0, 0, 118).find("CONTENTS"), std::string::npos);
   EXPECT_NE(Text(0, 0, 118).find("1.1 Welcome"), std::string::npos);
+  PaintAt(*wide, 117, 30);  // narrowed: the page pane of the last paint is gone
+  EXPECT_EQ(Text(0, 1, 117).find("See 2.1"), std::string::npos);
+  EXPECT_NE(Text(0, 0, 117).find("CONTENTS"), std::string::npos);
   const auto reader = Open("");
   PaintAt(*reader, 117, 30);
   EXPECT_NE(Text(0, 0, 117).find("CONTENTS"), std::string::npos);
@@ -318,17 +374,38 @@ TEST_F(ReaderTest, TabWithNoLinkVisibleScrollsToTheFirst) {
   reader->OnKey(Key(kTab));
   EXPECT_EQ(reader->FocusedLink(), 0);
   EXPECT_EQ(reader->PageList().first, linkRow - 7 + 1);
+
+  // Scrolled past a link near the top and short of two at the end, Tab takes
+  // the first and scrolls up to its row; the wheel rounds half rows away.
+  auto& body = testing::Stage(*shell).campaign().pages[1].body;
+  body.front() = "See 1.1 first.";
+  body.back() = "See 2.1 and 3.14.";
+  const auto both = Open("regs");
+  PaintAt(*both, 160, 10);
+  ASSERT_EQ(both->Links().size(), 3u);
+  both->OnWheel(CellPixel(80, 3), -0.5f);
+  EXPECT_EQ(both->PageList().first, 2);
+  both->OnWheel(CellPixel(80, 3), -1.0f);
+  ASSERT_EQ(both->PageList().first, 5);
+  ASSERT_LT(static_cast<std::int32_t>(both->Links()[0].row), 5);
+  both->OnKey(Key(kTab));
+  EXPECT_EQ(both->FocusedLink(), 0);
+  EXPECT_EQ(both->PageList().first, static_cast<std::int32_t>(both->Links()[0].row));
 }
 
 TEST_F(ReaderTest, TheWheelOverTheContentsScrollsThemWhileThePageHasFocus) {
   const auto reader = Open("intro");
-  PaintAt(*reader, 160, 5);
+  PaintAt(*reader, 160, 5);  // two contents rows above the box's bottom edge
+  EXPECT_EQ(Text(0, 3, 36).find("Registers"), std::string::npos);
+  EXPECT_NE(At(34, 1).codePoint, U' ') << "the contents scroll bar";
   ASSERT_EQ(reader->Focus(), ReaderPane::Page);
   const std::int32_t selected = reader->ContentsList().selected;
   reader->OnWheel(CellPixel(5, 2), -1.0f);
   EXPECT_EQ(reader->ContentsList().first, 3);
   EXPECT_EQ(reader->ContentsList().selected, selected);
   EXPECT_EQ(reader->PageList().first, 0);
+  PaintAt(*reader, 160, 5);
+  EXPECT_EQ(reader->ContentsList().first, 3) << "a paint reveals the selection only after it moved";
 }
 
 TEST_F(ReaderTest, TheThreeStatusHints) {
@@ -341,32 +418,93 @@ TEST_F(ReaderTest, TheThreeStatusHints) {
   link->OnKey(Key(kTab));
   PaintAt(*link, 160, 50);
   EXPECT_EQ(shell->mainGrid().statusHint, "Opens 2.1 Ports.");
+  // On the contents, the focused link says nothing, nor the shown page's entry.
+  link->OnKey(Key(kF6));
+  PaintAt(*link, 160, 50);
+  EXPECT_EQ(shell->mainGrid().statusHint, "");
+  // A hovered row speaks for itself, and is forgotten once the pointer leaves.
+  EXPECT_EQ(HintAt(*link, 5, 3), "Opens 1.2 Registers.");
+  EXPECT_EQ(HintAt(*link, 100, 20), "");
 
   const auto contents = Open("");
   PaintAt(*contents, 100, 50);
+  EXPECT_EQ(shell->mainGrid().statusHint, "Opens 1.1 Welcome.") << "narrow: the shown page's entry too";
   contents->OnKey(Key(kDown));
   PaintAt(*contents, 100, 50);
   EXPECT_EQ(shell->mainGrid().statusHint, "Opens 1.2 Registers.");
+  EXPECT_EQ(HintAt(*contents, 5, 4, 100), "Opens 1.2 Registers.") << "a heading is no row to hover";
+  contents->OnKey(Key(kF6));
+  PaintAt(*contents, 100, 50);
+  EXPECT_EQ(shell->mainGrid().statusHint, "") << "the page view has the focus";
+
+  // A page whose rows just fit gives no lines hint.
+  const auto fits = Open("intro");
+  PaintAt(*fits, 160, 50);
+  const std::int32_t spare = 50 - fits->PageList().rect.height;
+  const auto rows = static_cast<std::int32_t>(fits->PageList().count);
+  PaintAt(*fits, 160, rows + spare);
+  ASSERT_EQ(fits->PageList().rect.height, rows);
+  EXPECT_EQ(shell->mainGrid().statusHint, "");
+  PaintAt(*fits, 160, rows + spare - 1);
+  EXPECT_EQ(shell->mainGrid().statusHint, "Lines 1 to " + std::to_string(rows - 1) + " of " + std::to_string(rows) + ".");
 }
 
 TEST_F(ReaderTest, PointingAtALinkHintsItAndClickingFollowsIt) {
   const auto reader = Open("");
   PaintAt(*reader, 160, 50);
   // The page text starts at column 38, row 1; "2.1" sits four cells in.
-  reader->OnPointerMove(CellPixel(42, 1));
-  PaintAt(*reader, 160, 50);
-  EXPECT_EQ(shell->mainGrid().statusHint, "Opens 2.1 Ports.");
-  reader->OnPointerMove(CellPixel(41, 1));
-  PaintAt(*reader, 160, 50);
-  EXPECT_NE(shell->mainGrid().statusHint, "Opens 2.1 Ports.");
+  EXPECT_EQ(HintAt(*reader, 42, 1), "Opens 2.1 Ports.");
+  EXPECT_NE(HintAt(*reader, 41, 1), "Opens 2.1 Ports.");
+  reader->OnPointerDown(CellPixel(44, 1), PointerButton::Middle, 1);
+  EXPECT_EQ(reader->CurrentPage(), 0) << "only the primary button follows";
+  EXPECT_FALSE(reader->done);
   reader->OnPointerDown(CellPixel(44, 1), PointerButton::Primary, 1);
   EXPECT_EQ(reader->CurrentPage(), 2);
   EXPECT_EQ(reader->Focus(), ReaderPane::Page);
   EXPECT_EQ(reader->BackHistory(), std::vector<std::int32_t>{0});
-  // A click on a heading row of the contents opens nothing.
+  // A click on a heading row of the contents opens nothing and keeps the selection.
   reader->OnPointerDown(CellPixel(5, 1), PointerButton::Primary, 1);
   EXPECT_EQ(reader->CurrentPage(), 2);
+  EXPECT_EQ(reader->ContentsList().selected, 4);
   EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  // A click in the page off its links takes the focus there.
+  reader->OnPointerDown(CellPixel(100, 20), PointerButton::Primary, 1);
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+  // A click on a page entry selects and opens it, with history, in the page view.
+  reader->OnKey(Key(kF6));
+  reader->OnPointerDown(CellPixel(5, 3), PointerButton::Primary, 1);
+  EXPECT_EQ(reader->CurrentPage(), 1);
+  EXPECT_EQ(reader->ContentsList().selected, 2);
+  EXPECT_EQ(reader->BackHistory(), (std::vector<std::int32_t>{0, 2}));
+  EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+}
+
+TEST_F(ReaderTest, ScrollBarsScrollAndTheirThumbsDragUntilRelease) {
+  const auto reader = Open("regs");
+  PaintAt(*reader, 160, 7);  // four contents rows of eight; four page rows
+  const auto barOf = [](const ListScroll& list) { return list.rect.x + list.rect.width - 1; };
+  struct Case {
+    const char* name;
+    bool contents;
+  };
+  for (const Case c : {Case{"contents", true}, Case{"page", false}}) {
+    SCOPED_TRACE(c.name);
+    const auto list = [&]() -> const ListScroll& { return c.contents ? reader->ContentsList() : reader->PageList(); };
+    ASSERT_TRUE(list().barShown);
+    ASSERT_EQ(list().rect.height, 4);
+    const std::int32_t bar = barOf(list()), top = list().rect.y;
+    reader->OnPointerDown(CellPixel(bar, top + 3), PointerButton::Primary, 1);  // the lower arrow
+    EXPECT_EQ(list().first, 1);
+    reader->OnPointerDown(CellPixel(bar, top), PointerButton::Primary, 1);  // the upper arrow
+    ASSERT_EQ(list().first, 0);
+    reader->OnPointerDown(CellPixel(bar, top + 1), PointerButton::Primary, 1);  // the thumb
+    reader->OnPointerMove(CellPixel(bar, top + 2));
+    EXPECT_EQ(list().first, list().count - 4);
+    reader->OnPointerUp(CellPixel(bar, top + 2), PointerButton::Primary);
+    reader->OnPointerMove(CellPixel(bar, top + 1));
+    EXPECT_EQ(list().first, list().count - 4) << "released";
+    EXPECT_EQ(reader->Focus(), c.contents ? ReaderPane::Contents : ReaderPane::Page);
+  }
 }
 
 TEST_F(ReaderTest, CloseBoxRightClickAndStatus) {
@@ -375,10 +513,21 @@ TEST_F(ReaderTest, CloseBoxRightClickAndStatus) {
   StatusInfo status;
   reader->DescribeStatus(status);
   EXPECT_EQ(status.title, "BINDER");
-  ASSERT_EQ(status.hints.size(), 4u);
-  EXPECT_FALSE(status.hints[2].enabled);
+  EXPECT_TRUE(status.filled);
+  EXPECT_FALSE(status.titleBarMenu);
+  std::vector<std::tuple<std::string, std::string, std::uint32_t, std::uint32_t, bool>> hints;
+  for (const KeyHint& h : status.hints) hints.emplace_back(h.keyText, h.label, h.virtualKey, h.modifiers, h.enabled);
+  EXPECT_EQ(hints, (std::vector<std::tuple<std::string, std::string, std::uint32_t, std::uint32_t, bool>>{
+                       {"Esc", "Close", 0x1B, 0, true},
+                       {"Alt+C", "Contents", 0x43, kAlt, true},
+                       {"Alt+B", "Back", kB, kAlt, false},
+                       {"Tab", "Link", kTab, 0, true}}));
+  EXPECT_EQ(reader->MusicCue(), Cue::Reader);
+  EXPECT_STREQ(reader->Name(), "reader");
   const CellRect box = reader->CloseRect();
   ASSERT_GT(box.width, 0);
+  EXPECT_EQ(box.y, 0);
+  EXPECT_GE(box.x, 36) << "on the page pane's top edge";
   Sounds();
   reader->OnPointerDown(CellPixel(box.x, box.y), PointerButton::Primary, 1);
   EXPECT_TRUE(reader->done);
@@ -386,6 +535,26 @@ TEST_F(ReaderTest, CloseBoxRightClickAndStatus) {
   const auto other = Open("intro");
   other->OnPointerDown(CellPixel(80, 20), PointerButton::Secondary, 1);
   EXPECT_TRUE(other->done);
+}
+
+// An interactive run: closing the binder unlocks what the progress has earned.
+class ReaderClosing : public UserFolderTest {
+ protected:
+  ReaderClosing() : UserFolderTest("vesk-reader-") {}
+};
+
+TEST_F(ReaderClosing, ClosingTheBinderUnlocksTheAchievementsEarned) {
+  ScreenHarness harness;
+  shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, harness.Parts());
+  harness.shell = shell;
+  testing::Stage(*shell).progress().RecordSolve("1-02-loopback", 40, 2, 1000);
+  Reader reader(shell.get(), "");
+  reader.Enter();
+  EXPECT_TRUE(shell->progress().achievements.empty());
+  reader.OnKey(Key(0x1B));
+  EXPECT_TRUE(reader.done);
+  EXPECT_TRUE(shell->progress().achievements.contains("FIRST_SHIP"));
+  shell.reset();
 }
 
 TEST_F(ReaderTest, TheWideModernLayoutLeavesNoPieceOfTheScreenBelowAtItsEdges) {
@@ -416,6 +585,9 @@ TEST_F(ReaderTest, TheWideModernLayoutLeavesNoPieceOfTheScreenBelowAtItsEdges) {
                                                                           << row;
         }
       }
+    }
+    if (look == Look::Classic) {
+      EXPECT_EQ(At(5, 29).background, PackColor(theme.shadow.background)) << "the contents box casts one too";
     }
     if (look == Look::Modern) {
       EXPECT_EQ(At(110, 29).flags & CellFlag::BoxBits, 0) << "the bottom row";
