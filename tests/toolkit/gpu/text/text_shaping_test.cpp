@@ -31,6 +31,18 @@ class TextShaping : public GpuTextTest {
   }
   static float PixelWidth(const AtlasPlacement& p) { return (p.right - p.left) * 2048; }
   static float PixelHeight(const AtlasPlacement& p) { return (p.bottom - p.top) * 2048; }
+  // The placement's coverage, row by row.
+  std::vector<std::uint8_t> Coverage(const AtlasPlacement& p) const {
+    const auto left = static_cast<std::size_t>(p.left * 2048);
+    const auto top = static_cast<std::size_t>(p.top * 2048);
+    const auto width = static_cast<std::size_t>(PixelWidth(p));
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t row = 0; row < static_cast<std::size_t>(PixelHeight(p)); ++row) {
+      const std::uint8_t* first = &atlas_.Pixels()[(top + row) * 2048 + left];
+      bytes.insert(bytes.end(), first, first + width);
+    }
+    return bytes;
+  }
 
   PrimitiveRecorder recorder_;
   GlyphAtlas atlas_;
@@ -239,6 +251,18 @@ TEST_F(TextShaping, ANewlineStaysOneLayout) {
   EXPECT_LT(first_lit, width);
   // The advance takes in trailing spaces.
   EXPECT_NEAR(Shape(Record(L"ab  ", 12), 1).advance, 4 * 0.6f * 12, 0.01f);
+}
+
+TEST_F(TextShaping, RunsThatOverlapKeepEachOthersCoverage) {
+  // A right-to-left override splits the line into two runs at the same
+  // places as one run of both letters; slanted, the first letter's top
+  // reaches into the second run's rectangle, where that run has no ink.
+  const AtlasPlacement one_run = Shape(Record(L"WW", 24, 1, kTextRunItalic), 1);
+  const AtlasPlacement two_runs = Shape(Record(L"W\u202EW\u202C", 24, 1, kTextRunItalic), 1);
+  ASSERT_TRUE(one_run.valid && two_runs.valid);
+  EXPECT_EQ(PixelWidth(two_runs), PixelWidth(one_run));
+  EXPECT_EQ(two_runs.offset_x, one_run.offset_x);
+  EXPECT_EQ(Coverage(two_runs), Coverage(one_run));
 }
 
 TEST_F(TextShaping, AlignmentBitsMakeSeparateEntries) {
