@@ -96,6 +96,8 @@ TEST(TraceViewTest, WindowAndRulerStepPerLevel) {
   // An unpainted view still shows at least one cell's worth of ticks.
   TraceView unpainted;
   EXPECT_EQ(unpainted.VisibleTicks(), 1);
+  unpainted.zoom = 12;
+  EXPECT_EQ(unpainted.VisibleTicks(), 512);
 }
 
 TEST(TraceViewTest, FreshTestsFitShortRunsWholeAndLongOnesFromTheStart) {
