@@ -346,10 +346,12 @@ TEST(TraceViewTest, RestartKeepsTheZoomForTheSameTest) {
   view.focus = 44;
   view.length = 900;
   view.panning = true;
+  view.ShowTick(150);
   view.Restart(ticket, 0);
   EXPECT_EQ(view.zoom, 2);
   EXPECT_EQ(view.start, 0);
   EXPECT_EQ(view.focus, -1);
+  EXPECT_EQ(view.centreRequest, -1);  // a failure of the last run is not centred
   EXPECT_EQ(view.length, 212);
   EXPECT_FALSE(view.panning);
   EXPECT_FALSE(view.fitPending);
