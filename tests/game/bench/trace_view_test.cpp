@@ -114,6 +114,7 @@ TEST(TraceViewTest, FreshTestsFitShortRunsWholeAndLongOnesFromTheStart) {
     TraceView view = ViewOver(100);
     view.zoom = 0;
     view.start = 50;
+    view.pendingZoom = 2;  // counted for the test shown before
     view.SetTest(ticket, 0);
     EXPECT_EQ(view.length, c.length);
     EXPECT_EQ(view.start, 0);
@@ -159,6 +160,7 @@ TEST(TraceViewTest, SimpleViewKeepsTheClosestExpectedBytesApart) {
     EXPECT_EQ(view.zoom, simple ? 2 : 3);
   }
   TraceView single = ViewOver(100);
+  single.SetTest(ticket, 0);
   single.SetTest(TicketOf(10, {5}), 0);
   EXPECT_EQ(single.minGap, 0);
 }
