@@ -108,7 +108,7 @@ TEST(TraceViewTest, FreshTestsFitShortRunsWholeAndLongOnesFromTheStart) {
     std::int32_t whole;   // level after the whole-view control
   };
   // Over 100 cells: level 5 shows 400 ticks, 6 shows 800, 7 shows 1600.
-  const Case cases[] = {{400, 412, 6, 6}, {1000, 1012, 5, 7}, {10, 60, 3, 3}};
+  const Case cases[] = {{400, 412, 6, 6}, {389, 401, 6, 6}, {1000, 1012, 5, 7}, {10, 60, 3, 3}};
   for (const Case& c : cases) {
     const tb::Mission ticket = TicketOf(c.ticks);
     TraceView view = ViewOver(100);
@@ -207,15 +207,15 @@ TEST(TraceViewTest, AFailureIsCentredWithAtMost160Ticks) {
 
 TEST(TraceViewTest, ZoomKeepsTheCursorOrTheCentreInItsColumn) {
   TraceView view = FittedView(100, {.length = 5000, .zoom = 4, .start = 1000});
-  view.focus = 1100;
-  const std::int32_t column = view.ColumnOfTick(1100);
+  view.focus = 1040;  // off the window's centre at 1100
+  const std::int32_t column = view.ColumnOfTick(1040);
   view.Zoom(-1);
   EXPECT_EQ(view.zoom, 3);
-  EXPECT_EQ(view.ColumnOfTick(1100), column);
+  EXPECT_EQ(view.ColumnOfTick(1040), column);
   view.Zoom(+1);
   view.Zoom(+1);
   EXPECT_EQ(view.zoom, 5);
-  EXPECT_EQ(view.ColumnOfTick(1100), column);
+  EXPECT_EQ(view.ColumnOfTick(1040), column);
 
   view.focus = -1;
   const std::int64_t centre = view.start + view.VisibleTicks() / 2;
@@ -237,6 +237,8 @@ TEST(TraceViewTest, ZoomStopsAtTheClosestAndFarthestLevels) {
   EXPECT_EQ(view.start, 512);
   view.OnKey(Vk::Up);
   EXPECT_EQ(view.zoom, 11);
+  view.FitAll();  // no level shows all 100000 ticks: the farthest is taken
+  EXPECT_EQ(view.zoom, 12);
 }
 
 TEST(TraceViewTest, TheStartStaysBetweenZeroAndAQuarterWindowBeforeTheEnd) {
@@ -280,6 +282,12 @@ TEST(TraceViewTest, CursorKeysStepACellOrATickAndScroll) {
   view.focus = 50;
   view.OnKey(Vk::Left);
   EXPECT_EQ(view.start, 49);
+  // The cursor may sit on the length itself, not past it.
+  view.focus = 1999;
+  view.OnKey(Vk::Right);
+  EXPECT_EQ(view.focus, 2000);
+  view.OnKey(Vk::Right);
+  EXPECT_EQ(view.focus, 2000);
 }
 
 TEST(TraceViewTest, PointerPansThePlotAndDragsTheBar) {
@@ -309,7 +317,33 @@ TEST(TraceViewTest, PointerPansThePlotAndDragsTheBar) {
   EXPECT_EQ(view.start, 900);
   view.OnPointerMove({58, 6});
   EXPECT_EQ(view.start, 445);  // 48 / 97 of 900, rounded
+  view.OnPointerMove({12, 6});
+  EXPECT_EQ(view.start, 19);  // 2 / 97 of 900 is 18.56
   EXPECT_TRUE(view.OnPointerUp());
+  // A track of one cell, or a timeline that fits the window, does not scroll.
+  struct Still {
+    std::int32_t barWidth;
+    std::int64_t length;
+  };
+  for (const Still& still : {Still{3, 1000}, Still{100, 100}}) {
+    view.bar.width = still.barWidth;
+    view.length = still.length;
+    view.start = 50;
+    view.OnPointerDown({10, 6});
+    view.OnPointerMove({11, 6});
+    EXPECT_EQ(view.start, 50) << still.barWidth;
+    view.OnPointerUp();
+  }
+}
+
+TEST(TraceViewTest, SettingTheCursorBringsItIntoView) {
+  TraceView view = FittedView(100, {.length = 1000});
+  view.SetFocus(-5);
+  EXPECT_EQ(view.focus, 0);
+  view.SetFocus(500);
+  view.ApplyPending();
+  EXPECT_EQ(view.start, 450);
+  EXPECT_EQ(view.revealRequest, -1);
 }
 
 TEST(TraceViewTest, WheelZoomsAroundThePointedTick) {
