@@ -108,7 +108,7 @@ TEST(TraceViewTest, FreshTestsFitShortRunsWholeAndLongOnesFromTheStart) {
     std::int32_t whole;   // level after the whole-view control
   };
   // Over 100 cells: level 5 shows 400 ticks, 6 shows 800, 7 shows 1600.
-  const Case cases[] = {{400, 412, 6, 6}, {389, 401, 6, 6}, {1000, 1012, 5, 7}, {10, 60, 3, 3}};
+  const Case cases[] = {{400, 412, 6, 6}, {389, 401, 6, 6}, {408, 420, 6, 6}, {1000, 1012, 5, 7}, {10, 60, 3, 3}};
   for (const Case& c : cases) {
     const tb::Mission ticket = TicketOf(c.ticks);
     TraceView view = ViewOver(100);
@@ -119,9 +119,11 @@ TEST(TraceViewTest, FreshTestsFitShortRunsWholeAndLongOnesFromTheStart) {
     EXPECT_EQ(view.length, c.length);
     EXPECT_EQ(view.start, 0);
     EXPECT_TRUE(view.fitPending);
+    view.OnPointerDown({108, 6});  // the bar's arrow scrolls before the first paint
     view.ApplyPending();
     EXPECT_FALSE(view.fitPending);
     EXPECT_EQ(view.zoom, c.fitted) << c.ticks;
+    EXPECT_EQ(view.start, 0);
     EXPECT_GE(view.VisibleTicks(), std::min<std::int64_t>(c.length, 260));
     view.FitAll();
     EXPECT_EQ(view.zoom, c.whole) << c.ticks;
@@ -141,10 +143,17 @@ TEST(TraceViewTest, WholeFitAndZoomStepsAskedForBeforeThePaintWait) {
   EXPECT_EQ(view.pendingZoom, 0);
   EXPECT_TRUE(view.fitWhole);
   view.Zoom(-1);
+  view.focus = 900;  // a cursor set before the paint anchors the step
   view.ApplyPending();
   EXPECT_EQ(view.zoom, 6);  // level 7 fits 1012 ticks, then one step closer
+  EXPECT_EQ(view.start, 448);
   EXPECT_FALSE(view.fitWhole);
   EXPECT_EQ(view.pendingZoom, 0);
+  // Before the plot's width is known nothing is applied.
+  TraceView unpainted;
+  unpainted.SetTest(ticket, 0);
+  unpainted.ApplyPending();
+  EXPECT_TRUE(unpainted.fitPending);
 }
 
 TEST(TraceViewTest, SimpleViewKeepsTheClosestExpectedBytesApart) {
