@@ -353,6 +353,9 @@ TEST(TraceViewTest, SettingTheCursorBringsItIntoView) {
   view.ApplyPending();
   EXPECT_EQ(view.start, 450);
   EXPECT_EQ(view.revealRequest, -1);
+  view.SetFocus(540);  // already in view: the window stays
+  view.ApplyPending();
+  EXPECT_EQ(view.start, 450);
 }
 
 TEST(TraceViewTest, WheelZoomsAroundThePointedTick) {
