@@ -308,6 +308,21 @@ TEST(TraceViewTest, PointerPansThePlotAndDragsTheBar) {
   EXPECT_EQ(view.start, 210);
   EXPECT_TRUE(view.OnPointerUp());
   EXPECT_FALSE(view.OnPointerUp());
+  EXPECT_TRUE(view.OnPointerMove({30, 2}));  // over the view without a drag
+  EXPECT_TRUE(view.OnPointerMove({30, 6}));  // over the bar
+  // A pan moves by the level's ticks per cell; a press past the timeline
+  // puts the cursor on its end.
+  view.zoom = 5;
+  view.OnPointerDown({19, 2});
+  view.OnPointerMove({9, 2});
+  EXPECT_EQ(view.start, 248);
+  view.OnPointerUp();
+  view.zoom = 3;
+  view.start = 975;
+  view.OnPointerDown({108, 2});
+  EXPECT_EQ(view.focus, 1000);
+  view.OnPointerUp();
+  view.start = 210;
   // The labels take the press without effect; outside nothing is taken.
   EXPECT_TRUE(view.OnPointerDown({3, 2}));
   EXPECT_FALSE(view.panning);
@@ -329,6 +344,7 @@ TEST(TraceViewTest, PointerPansThePlotAndDragsTheBar) {
   view.OnPointerMove({12, 6});
   EXPECT_EQ(view.start, 19);  // 2 / 97 of 900 is 18.56
   EXPECT_TRUE(view.OnPointerUp());
+  EXPECT_FALSE(view.barDragging);
   // A track of one cell, or a timeline that fits the window, does not scroll.
   struct Still {
     std::int32_t barWidth;
@@ -371,6 +387,8 @@ TEST(TraceViewTest, WheelZoomsAroundThePointedTick) {
   // Over the labels with every lane shown the wheel zooms too.
   EXPECT_TRUE(view.OnWheel({2, 1}, -120.0f));
   EXPECT_EQ(view.zoom, 5);
+  EXPECT_TRUE(view.OnWheel({40, 6}, 120.0f));  // over the bar
+  EXPECT_EQ(view.zoom, 4);
   EXPECT_FALSE(view.OnWheel({40, 20}, 120.0f));
 }
 
