@@ -96,6 +96,8 @@ TEST(TraceViewTest, WindowAndRulerStepPerLevel) {
   // An unpainted view still shows at least one cell's worth of ticks.
   TraceView unpainted;
   EXPECT_EQ(unpainted.VisibleTicks(), 1);
+  unpainted.zoom = 12;
+  EXPECT_EQ(unpainted.VisibleTicks(), 512);
 }
 
 TEST(TraceViewTest, FreshTestsFitShortRunsWholeAndLongOnesFromTheStart) {
@@ -106,19 +108,22 @@ TEST(TraceViewTest, FreshTestsFitShortRunsWholeAndLongOnesFromTheStart) {
     std::int32_t whole;   // level after the whole-view control
   };
   // Over 100 cells: level 5 shows 400 ticks, 6 shows 800, 7 shows 1600.
-  const Case cases[] = {{400, 412, 6, 6}, {1000, 1012, 5, 7}, {10, 60, 3, 3}};
+  const Case cases[] = {{400, 412, 6, 6}, {389, 401, 6, 6}, {408, 420, 6, 6}, {1000, 1012, 5, 7}, {10, 60, 3, 3}};
   for (const Case& c : cases) {
     const tb::Mission ticket = TicketOf(c.ticks);
     TraceView view = ViewOver(100);
     view.zoom = 0;
     view.start = 50;
+    view.pendingZoom = 2;  // counted for the test shown before
     view.SetTest(ticket, 0);
     EXPECT_EQ(view.length, c.length);
     EXPECT_EQ(view.start, 0);
     EXPECT_TRUE(view.fitPending);
+    view.OnPointerDown({108, 6});  // the bar's arrow scrolls before the first paint
     view.ApplyPending();
     EXPECT_FALSE(view.fitPending);
     EXPECT_EQ(view.zoom, c.fitted) << c.ticks;
+    EXPECT_EQ(view.start, 0);
     EXPECT_GE(view.VisibleTicks(), std::min<std::int64_t>(c.length, 260));
     view.FitAll();
     EXPECT_EQ(view.zoom, c.whole) << c.ticks;
@@ -138,10 +143,17 @@ TEST(TraceViewTest, WholeFitAndZoomStepsAskedForBeforeThePaintWait) {
   EXPECT_EQ(view.pendingZoom, 0);
   EXPECT_TRUE(view.fitWhole);
   view.Zoom(-1);
+  view.focus = 900;  // a cursor set before the paint anchors the step
   view.ApplyPending();
   EXPECT_EQ(view.zoom, 6);  // level 7 fits 1012 ticks, then one step closer
+  EXPECT_EQ(view.start, 448);
   EXPECT_FALSE(view.fitWhole);
   EXPECT_EQ(view.pendingZoom, 0);
+  // Before the plot's width is known nothing is applied.
+  TraceView unpainted;
+  unpainted.SetTest(ticket, 0);
+  unpainted.ApplyPending();
+  EXPECT_TRUE(unpainted.fitPending);
 }
 
 TEST(TraceViewTest, SimpleViewKeepsTheClosestExpectedBytesApart) {
@@ -157,6 +169,7 @@ TEST(TraceViewTest, SimpleViewKeepsTheClosestExpectedBytesApart) {
     EXPECT_EQ(view.zoom, simple ? 2 : 3);
   }
   TraceView single = ViewOver(100);
+  single.SetTest(ticket, 0);
   single.SetTest(TicketOf(10, {5}), 0);
   EXPECT_EQ(single.minGap, 0);
 }
@@ -203,15 +216,15 @@ TEST(TraceViewTest, AFailureIsCentredWithAtMost160Ticks) {
 
 TEST(TraceViewTest, ZoomKeepsTheCursorOrTheCentreInItsColumn) {
   TraceView view = FittedView(100, {.length = 5000, .zoom = 4, .start = 1000});
-  view.focus = 1100;
-  const std::int32_t column = view.ColumnOfTick(1100);
+  view.focus = 1040;  // off the window's centre at 1100
+  const std::int32_t column = view.ColumnOfTick(1040);
   view.Zoom(-1);
   EXPECT_EQ(view.zoom, 3);
-  EXPECT_EQ(view.ColumnOfTick(1100), column);
+  EXPECT_EQ(view.ColumnOfTick(1040), column);
   view.Zoom(+1);
   view.Zoom(+1);
   EXPECT_EQ(view.zoom, 5);
-  EXPECT_EQ(view.ColumnOfTick(1100), column);
+  EXPECT_EQ(view.ColumnOfTick(1040), column);
 
   view.focus = -1;
   const std::int64_t centre = view.start + view.VisibleTicks() / 2;
@@ -233,6 +246,8 @@ TEST(TraceViewTest, ZoomStopsAtTheClosestAndFarthestLevels) {
   EXPECT_EQ(view.start, 512);
   view.OnKey(Vk::Up);
   EXPECT_EQ(view.zoom, 11);
+  view.FitAll();  // no level shows all 100000 ticks: the farthest is taken
+  EXPECT_EQ(view.zoom, 12);
 }
 
 TEST(TraceViewTest, TheStartStaysBetweenZeroAndAQuarterWindowBeforeTheEnd) {
@@ -276,6 +291,12 @@ TEST(TraceViewTest, CursorKeysStepACellOrATickAndScroll) {
   view.focus = 50;
   view.OnKey(Vk::Left);
   EXPECT_EQ(view.start, 49);
+  // The cursor may sit on the length itself, not past it.
+  view.focus = 1999;
+  view.OnKey(Vk::Right);
+  EXPECT_EQ(view.focus, 2000);
+  view.OnKey(Vk::Right);
+  EXPECT_EQ(view.focus, 2000);
 }
 
 TEST(TraceViewTest, PointerPansThePlotAndDragsTheBar) {
@@ -287,6 +308,21 @@ TEST(TraceViewTest, PointerPansThePlotAndDragsTheBar) {
   EXPECT_EQ(view.start, 210);
   EXPECT_TRUE(view.OnPointerUp());
   EXPECT_FALSE(view.OnPointerUp());
+  EXPECT_TRUE(view.OnPointerMove({30, 2}));  // over the view without a drag
+  EXPECT_TRUE(view.OnPointerMove({30, 6}));  // over the bar
+  // A pan moves by the level's ticks per cell; a press past the timeline
+  // puts the cursor on its end.
+  view.zoom = 5;
+  view.OnPointerDown({19, 2});
+  view.OnPointerMove({9, 2});
+  EXPECT_EQ(view.start, 248);
+  view.OnPointerUp();
+  view.zoom = 3;
+  view.start = 975;
+  view.OnPointerDown({108, 2});
+  EXPECT_EQ(view.focus, 1000);
+  view.OnPointerUp();
+  view.start = 210;
   // The labels take the press without effect; outside nothing is taken.
   EXPECT_TRUE(view.OnPointerDown({3, 2}));
   EXPECT_FALSE(view.panning);
@@ -305,7 +341,37 @@ TEST(TraceViewTest, PointerPansThePlotAndDragsTheBar) {
   EXPECT_EQ(view.start, 900);
   view.OnPointerMove({58, 6});
   EXPECT_EQ(view.start, 445);  // 48 / 97 of 900, rounded
+  view.OnPointerMove({12, 6});
+  EXPECT_EQ(view.start, 19);  // 2 / 97 of 900 is 18.56
   EXPECT_TRUE(view.OnPointerUp());
+  EXPECT_FALSE(view.barDragging);
+  // A track of one cell, or a timeline that fits the window, does not scroll.
+  struct Still {
+    std::int32_t barWidth;
+    std::int64_t length;
+  };
+  for (const Still& still : {Still{3, 1000}, Still{100, 100}}) {
+    view.bar.width = still.barWidth;
+    view.length = still.length;
+    view.start = 50;
+    view.OnPointerDown({10, 6});
+    view.OnPointerMove({11, 6});
+    EXPECT_EQ(view.start, 50) << still.barWidth;
+    view.OnPointerUp();
+  }
+}
+
+TEST(TraceViewTest, SettingTheCursorBringsItIntoView) {
+  TraceView view = FittedView(100, {.length = 1000});
+  view.SetFocus(-5);
+  EXPECT_EQ(view.focus, 0);
+  view.SetFocus(500);
+  view.ApplyPending();
+  EXPECT_EQ(view.start, 450);
+  EXPECT_EQ(view.revealRequest, -1);
+  view.SetFocus(540);  // already in view: the window stays
+  view.ApplyPending();
+  EXPECT_EQ(view.start, 450);
 }
 
 TEST(TraceViewTest, WheelZoomsAroundThePointedTick) {
@@ -321,6 +387,8 @@ TEST(TraceViewTest, WheelZoomsAroundThePointedTick) {
   // Over the labels with every lane shown the wheel zooms too.
   EXPECT_TRUE(view.OnWheel({2, 1}, -120.0f));
   EXPECT_EQ(view.zoom, 5);
+  EXPECT_TRUE(view.OnWheel({40, 6}, 120.0f));  // over the bar
+  EXPECT_EQ(view.zoom, 4);
   EXPECT_FALSE(view.OnWheel({40, 20}, 120.0f));
 }
 
@@ -344,10 +412,12 @@ TEST(TraceViewTest, RestartKeepsTheZoomForTheSameTest) {
   view.focus = 44;
   view.length = 900;
   view.panning = true;
+  view.ShowTick(150);
   view.Restart(ticket, 0);
   EXPECT_EQ(view.zoom, 2);
   EXPECT_EQ(view.start, 0);
   EXPECT_EQ(view.focus, -1);
+  EXPECT_EQ(view.centreRequest, -1);  // a failure of the last run is not centred
   EXPECT_EQ(view.length, 212);
   EXPECT_FALSE(view.panning);
   EXPECT_FALSE(view.fitPending);
