@@ -254,7 +254,7 @@ TEST_F(BenchRun, TheLineVoiceNamesItsChannelAndMarksAWrongByte) {
   const std::vector<Case> cases = {
       {kLoopback, 0, kEcho, {{'P', 1, 0}, {'P', 0, 0}}},  // "P" arrives at tick 2 and is sent back
       {kLoopback, 0, kWrong, {{'P', 1, 0}, {1, 0, 1}}},
-      {kLoopback, 0, "rx a\ntx a\ntx a\n", {{'P', 1, 0}, {'P', 0, 0}, {'P', 0, 1}}},  // one byte past the reference's
+      {"1-04-downlink", 1, "rx a\ntx a\n", {{'Q', 1, 0}, {'Q', 0, 1}}},  // past the end of a reference that sends nothing
       {"1-04-downlink", 1, "rx a\nhout a\n", {{'Q', 1, 0}, {'Q', 2, 0}}},  // judged against the host's bytes
   };
   for (const Case& c : cases) {
