@@ -97,6 +97,7 @@ TEST_F(BenchAutomate, CommandsAnswerAndAct) {
        [&](Bench& b, auto&) {
          ASSERT_NE(Stage(b).session(), nullptr);
          EXPECT_EQ(Stage(b).session()->Tick(), first.ticks / 2 + 1);
+         EXPECT_EQ(Stage(b).history().tickLines.size(), first.ticks / 2 + 1);  // every tick recorded
          EXPECT_EQ(Stage(b).message(), "Paused at tick " + std::to_string(first.ticks / 2 + 1) + ".");
          EXPECT_EQ(Stage(b).nextLine(), Stage(b).session()->CurrentLine());
          EXPECT_EQ(shell->editor()->currentLine, Stage(b).nextLine());

@@ -212,6 +212,11 @@ TEST_F(BenchKeys, TheTraceCursorKeysShowTheLineThatRanThere) {
   ASSERT_LT(static_cast<std::size_t>(tick), lines.size());
   EXPECT_EQ(lines[static_cast<std::size_t>(tick)], 1u);
   EXPECT_EQ(shell->editor()->currentLine, 1);
+  // A tick the run has not reached shows the next line again.
+  Stage(bench).trace().focus = static_cast<std::int64_t>(lines.size()) + 2;
+  EXPECT_TRUE(Stage(bench).OnEditorKey(vx::ui::KeyEvent{.virtual_key = Vk::Left, .modifiers = kAlt}));
+  ASSERT_GE(Stage(bench).trace().focus, static_cast<std::int64_t>(lines.size()));
+  EXPECT_EQ(shell->editor()->currentLine, 2);
 }
 
 TEST_F(BenchKeys, TheEditorOffersItsKeysToTheBench) {

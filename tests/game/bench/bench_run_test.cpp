@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "card/run/session.h"
+#include "game/bench/bench_items.h"
 #include "game/screen/form.h"
 #include "tests/game/bench/bench_fixture.h"
 #include "tests/game/bench/bench_stage.h"
@@ -140,6 +141,11 @@ TEST_F(BenchRun, TheRunMovesBetweenItsStates) {
       {"verifying step", verify, [](Bench& b) { b.Step(); }, RunState::Verifying},
       {"verifying fast", verify, finish, RunState::Verifying},
       {"verifying text change", verify, [](Bench& b) { b.SetEditorText("rx a\ntx a\nnop\n"); }, RunState::Idle},
+      {"reset button", [](Bench& b) { b.StartRun(); }, [](Bench& b) { Activate(b, 1); }, RunState::Idle},
+      {"step button", [](Bench&) {}, [](Bench& b) { Activate(b, 2); }, RunState::Paused},
+      {"run button", [](Bench&) {}, [](Bench& b) { Activate(b, 3); }, RunState::Running},
+      {"run button while running", [](Bench& b) { b.StartRun(); }, [](Bench& b) { Activate(b, 3); }, RunState::Paused},
+      {"fast button", [](Bench&) {}, [](Bench& b) { Activate(b, 4); }, RunState::Finished},
   };
   for (const TransitionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,15 +245,30 @@ TEST_F(BenchRun, TheLineVoiceNamesItsChannelAndMarksAWrongByte) {
     std::uint8_t byte, voice, accent;
     bool operator==(const Voiced&) const = default;
   };
-  for (const auto& [source, echoed, wrong] : {std::tuple{kEcho, std::uint8_t{'P'}, std::uint8_t{0}},
-                                              std::tuple{kWrong, std::uint8_t{1}, std::uint8_t{1}}}) {
-    SCOPED_TRACE(source);
-    Bench& bench = OpenWith(source);
+  struct Case {
+    const char* ticket;
+    std::int32_t test;
+    const char* source;
+    std::vector<Voiced> first;  // the first line events voiced: an arrival is voice 1, a send 0, a host byte 2
+  };
+  const std::vector<Case> cases = {
+      {kLoopback, 0, kEcho, {{'P', 1, 0}, {'P', 0, 0}}},  // "P" arrives at tick 2 and is sent back
+      {kLoopback, 0, kWrong, {{'P', 1, 0}, {1, 0, 1}}},
+      {"1-04-downlink", 1, "rx a\ntx a\n", {{'Q', 1, 0}, {'Q', 0, 1}}},  // past the end of a reference that sends nothing
+      {"1-04-downlink", 1, "rx a\nhout a\n", {{'Q', 1, 0}, {'Q', 2, 0}}},  // judged against the host's bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Start();
+    testing::Stage(*shell).settings().open_all = true;
+    Bench& bench = Open(c.ticket);
+    bench.SetEditorText(c.source);
+    bench.SelectTest(c.test);
     testing::Stage(*shell).settings().run_speed = 1;  // 10 ticks per second: no throttle
     Soundtrack& sound = shell->soundtrack();
     const std::uint32_t start = sound.eventWrite.load();
     bench.StartRun();
-    Stage(bench).AdvanceRun(0.5);  // "P" arrives at tick 2 and is sent back
+    Stage(bench).AdvanceRun(1.0);
     std::vector<Voiced> voiced;
     for (std::uint32_t r = start; r != sound.eventWrite.load(); r = (r + 1) % Soundtrack::kRingSize) {
       const Soundtrack::Event& event = sound.events[r];
@@ -256,9 +277,9 @@ TEST_F(BenchRun, TheLineVoiceNamesItsChannelAndMarksAWrongByte) {
         EXPECT_FLOAT_EQ(event.rate, 1.0f);  // the run speed's ticks per second over 10
       }
     }
-    ASSERT_GE(voiced.size(), 2u);
-    EXPECT_EQ(voiced[0], (Voiced{'P', 1, 0}));
-    EXPECT_EQ(voiced[1], (Voiced{echoed, 0, wrong}));
+    ASSERT_GE(voiced.size(), c.first.size());
+    voiced.resize(c.first.size());
+    EXPECT_EQ(voiced, c.first);
     shell.reset();
   }
 }
@@ -477,6 +498,49 @@ TEST_F(BenchRun, HintItemsRevealOnlyTheNextHint) {
   ASSERT_TRUE(tb::LoadProgress((folder / "progress.json").string(), saved));
   EXPECT_EQ(saved.tickets[kLoopback].hints, 2);
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Open, 0.8f}}));
+  // A count already in the progress is never lowered.
+  Stage(bench).hintsShown() = 0;
+  testing::Stage(*shell).progress().tickets[kLoopback].hints = 3;
+  Activate(bench, 100);
+  EXPECT_EQ(Stage(bench).hintsShown(), 1u);
+  EXPECT_EQ(testing::Stage(*shell).progress().tickets[kLoopback].hints, 3);
+}
+
+TEST_F(BenchRun, TheFormsCancelOpensTheMenuAndItsLinksTheirPages) {
+  struct Case {
+    const char* name;
+    FormEvent event;  // a binder link's id counts from the ticket's last link
+    std::string opened;  // the screen entered; empty: none
+  };
+  const std::vector<Case> cases = {
+      {"cancel", FormEvent{.kind = FormEventKind::Cancel}, "pause"},
+      {"last link", FormEvent{.id = 0, .kind = FormEventKind::Activated}, "binder "},
+      {"past the links", FormEvent{.id = 1, .kind = FormEventKind::Activated}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(RunKind::Interactive, Destinations::Recorded);
+    Bench& bench = Open(kLoopback);
+    const std::vector<std::string>& links = Stage(bench).mission()->binder;
+    ASSERT_GE(links.size(), 2u);
+    FormEvent event = c.event;
+    std::string opened = c.opened;
+    if (event.kind == FormEventKind::Activated) {
+      event.id += kFirstBinderItem + static_cast<std::uint32_t>(links.size()) - 1;
+      if (!opened.empty()) opened += links.back();
+    }
+    journal.clear();
+    Heard();
+    Stage(bench).ApplyFormEvent(event);
+    shell->Update(0);
+    const bool entered = std::find(journal.begin(), journal.end(), opened + " enter") != journal.end();
+    EXPECT_EQ(entered, !opened.empty()) << opened;
+    if (opened.empty()) {
+      EXPECT_TRUE(journal.empty()) << journal.front();
+      EXPECT_TRUE(Heard().empty());
+    }
+    shell.reset();
+  }
 }
 
 TEST_F(BenchRun, TheSpeedSliderMapsItsValueToASpeed) {
@@ -503,6 +567,21 @@ TEST_F(BenchRun, LockedRunItemsAreIgnored) {
   EXPECT_EQ(StateOf(bench), RunState::Running);
   Activate(bench, 1);  // Reset
   EXPECT_EQ(StateOf(bench), RunState::Running);
+  shell.reset();
+  // At stage 1 Reset and Step work; Fast and the speed slider still wait.
+  Start();
+  CloseTickets(1, kLoopback);
+  Bench& staged = Open(kLoopback);
+  ASSERT_EQ(shell->UnlockStage(), 1);
+  staged.SetEditorText(kEcho);
+  const std::int32_t speed = shell->settings().run_speed;
+  Stage(staged).ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::SliderSet, .value = speed == 4 ? 0.0f : 1.0f});
+  Stage(staged).ApplyFormEvent(FormEvent{.id = 5, .kind = FormEventKind::Stepped, .delta = speed == 4 ? -1 : 1});
+  EXPECT_EQ(shell->settings().run_speed, speed);
+  Activate(staged, 4);  // Fast
+  EXPECT_EQ(StateOf(staged), RunState::Idle);
+  Activate(staged, 2);  // Step
+  EXPECT_EQ(StateOf(staged), RunState::Paused);
 }
 
 TEST_F(BenchRun, TheLineVoiceIsThrottledAtHighSpeed) {
