@@ -374,6 +374,19 @@ TEST_F(BenchRun, ABreakpointOnlyFollowsAnExecutedInstruction) {
   EXPECT_EQ(StateOf(bench), RunState::Finished);
 }
 
+TEST_F(BenchRun, ABreakpointDoesNotPauseTheTickThatEndsTheTest) {
+  // The halt runs and ends the test in one tick; its line stays current.
+  Bench& bench = OpenWith("halt\n");
+  bench.ToggleBreakpoint(1);
+  bench.StartRun();
+  Heard();
+  Stage(bench).AdvanceRun(100.0);
+  ASSERT_EQ(StateOf(bench), RunState::Finished);
+  EXPECT_EQ(Stage(bench).session()->CurrentLine(), 1);
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Fail, 1.0f}}));
+  EXPECT_EQ(Stage(bench).message().rfind("Test 1 of 6: FAIL. ", 0), 0u) << Stage(bench).message();
+}
+
 TEST_F(BenchRun, AStepOnACardThatWaitsForeverReportsTheEnd) {
   // Ping brings four bytes; the fifth rx waits until the test gives up.
   Bench& bench = OpenWith("rx a\n");
