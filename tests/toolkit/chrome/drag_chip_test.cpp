@@ -220,8 +220,11 @@ TEST_F(DragChipRecordTest, TheMarqueeIsOutlinedDarkThenDashedLight) {
   const Theme& theme = CurrentTheme();
   PaintMarquee(renderer_, {20, 10, 60, 40});
   ASSERT_GE(Records().size(), 3u);
+  EXPECT_EQ(Records()[0].color, testing::Packed(WithAlpha(theme.Accent, 0.12f))) << "the accent tint";
   EXPECT_EQ(Records()[1].color, testing::Packed(theme.OverlayInverse)) << "the dark outline";
+  EXPECT_FLOAT_EQ(Records()[1].param, 1) << "the dark outline's width";
   EXPECT_EQ(Records().back().color, testing::Packed(theme.OverlayStrong)) << "the light dashes";
+  EXPECT_FLOAT_EQ(Records().back().param, 1) << "the dashes' width";
 }
 
 // Dashes of 4 with gaps of 4 crawl with the clock: the offset is its
