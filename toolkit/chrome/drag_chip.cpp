@@ -2,9 +2,9 @@
 #include "toolkit/chrome/drag_chip.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
+#include "base/steady_clock.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/renderer.h"
 
@@ -12,7 +12,11 @@ namespace vx::ui {
 
 namespace {
 
+MarqueeClock g_marquee_clock = nullptr;
+
 }  // namespace
+
+void SetMarqueeClockForTesting(MarqueeClock clock) { g_marquee_clock = clock; }
 
 ChipPainter MakeDragChip(std::wstring label, const char* icon) {
   return [label = std::move(label), icon](Renderer& renderer, Point p) {
@@ -41,9 +45,7 @@ void PaintMarquee(Renderer& renderer, const Rect& rect) {
   const Theme& theme = CurrentTheme();
   renderer.FillRect(rect, WithAlpha(theme.Accent, 0.12f));
   renderer.StrokeRect(rect, theme.OverlayInverse, 1);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count();
+  const std::int64_t ms = g_marquee_clock ? g_marquee_clock() : SteadyClockMilliseconds();
   renderer.StrokeDashedRect(rect, theme.OverlayStrong, 1, 4, static_cast<float>(ms % 16));
 }
 

@@ -2,6 +2,7 @@
 // rubber-band selection rectangle (marquee) of lists, grids and canvases.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/geometry.h"
@@ -20,5 +21,10 @@ ChipPainter MakeDragChip(std::wstring label, const char* icon);
 // whose dashes crawl with the steady clock; nothing for a rectangle without
 // positive width and height.
 void PaintMarquee(Renderer& renderer, const Rect& rect);
+
+// The millisecond clock behind the marquee's crawl: SteadyClockMilliseconds
+// unless a test set another; null puts the steady clock back.
+using MarqueeClock = std::int64_t (*)();
+void SetMarqueeClockForTesting(MarqueeClock clock);
 
 }  // namespace vx::ui

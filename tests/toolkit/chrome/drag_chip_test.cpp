@@ -2,6 +2,7 @@
 // back from an offscreen frame cleared to transparent.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -151,9 +152,18 @@ TEST_F(DragChipTest, IconIsTintedPlacedAndFadedAsBefore) {
   ExpectChipProbes(faded, {{27, 23, 0xB9485259}, {27, 20, 0xAC3C444B}, {25, 20, 0x7A0A0C0E}}, "faded cross");
 }
 
+std::int64_t g_marquee_ms = 0;
+std::int64_t MarqueeMs() { return g_marquee_ms; }
+
 // What the chip asks the painter for at interface scale 2: a rounded card
 // in the surface colour outlined in the accent, 2 DIPs wide, and the icon.
-class DragChipRecordTest : public testing::RecordingChromeTest {};
+class DragChipRecordTest : public testing::RecordingChromeTest {
+ protected:
+  void TearDown() override {
+    SetMarqueeClockForTesting(nullptr);
+    testing::RecordingChromeTest::TearDown();
+  }
+};
 
 TEST_F(DragChipRecordTest, TheChipIsARoundedCardOutlinedInTheAccent) {
   using K = testing::PrimitiveKind;
@@ -177,12 +187,74 @@ TEST_F(DragChipRecordTest, TheChipIsARoundedCardOutlinedInTheAccent) {
   EXPECT_EQ(Records()[1].aux, 2u * 256u) << "an outline of 2 DIPs, in 1/256 steps";
 }
 
+// The label beside the icon: small, regular, start-aligned, centred
+// vertically, trimmed, in the text colour, between the paddings.
+TEST_F(DragChipRecordTest, TheLabelSitsBesideTheIconBetweenThePaddings) {
+  static const char* const kDash =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"#000000\" "
+      "stroke-width=\"2\"><path d=\"M5 12h14\"/></svg>";
+  ASSERT_TRUE(renderer_.AttachOffscreen(8, 8, 96));  // text is recorded with a text factory
+  SetUiScale(2.0f);
+  const Theme& theme = CurrentTheme();
+  ASSERT_NE(theme.FontSizeSmall, theme.FontSize);
+  MakeDragChip(L"Two tracks", kDash)(renderer_, {0, 0});
+  ASSERT_EQ(Records().size(), 4u);
+  ASSERT_EQ(Records()[3].kind, testing::PrimitiveKind::Text);
+  const Rect card = testing::GeometryRect(Records()[0]);
+  const Rect label = testing::GeometryRect(Records()[3]);
+  EXPECT_FLOAT_EQ(label.x, card.x + 20 + 44) << "after the padding and the icon room";
+  EXPECT_FLOAT_EQ(label.y, card.y);
+  EXPECT_FLOAT_EQ(label.width, card.width - 40 - 44);
+  EXPECT_FLOAT_EQ(label.height, card.height);
+  EXPECT_EQ(Records()[3].color, testing::Packed(theme.Text));
+  const render::TextRunRecord& run = recorder_.TextRuns()[Records()[3].aux];
+  EXPECT_EQ(recorder_.TextSpan(run), L"Two tracks");
+  EXPECT_FLOAT_EQ(run.size, theme.FontSizeSmall);
+  EXPECT_EQ(run.flags & (kTextRunBold | kTextRunItalic), 0) << "regular";
+  EXPECT_NE(run.flags & kTextRunEllipsis, 0) << "trimmed";
+  EXPECT_EQ((run.flags >> 3) & 3, 0) << "start-aligned";
+  EXPECT_EQ((run.flags >> 5) & 3, 1) << "centred vertically";
+}
+
 TEST_F(DragChipRecordTest, TheMarqueeIsOutlinedDarkThenDashedLight) {
   const Theme& theme = CurrentTheme();
   PaintMarquee(renderer_, {20, 10, 60, 40});
   ASSERT_GE(Records().size(), 3u);
+  EXPECT_EQ(Records()[0].color, testing::Packed(WithAlpha(theme.Accent, 0.12f))) << "the accent tint";
   EXPECT_EQ(Records()[1].color, testing::Packed(theme.OverlayInverse)) << "the dark outline";
+  EXPECT_FLOAT_EQ(Records()[1].param, 1) << "the dark outline's width";
   EXPECT_EQ(Records().back().color, testing::Packed(theme.OverlayStrong)) << "the light dashes";
+  EXPECT_FLOAT_EQ(Records().back().param, 1) << "the dashes' width";
+}
+
+// Dashes of 4 with gaps of 4 crawl with the clock: the offset is its
+// milliseconds modulo 16. The first two dashes along the top edge, as x spans.
+TEST_F(DragChipRecordTest, TheMarqueeDashesCrawlWithTheClock) {
+  struct Row {
+    std::int64_t ms;
+    float first[2], second[2];
+  };
+  const Row rows[] = {
+      {0, {20, 24}, {28, 32}},
+      {1003, {20, 21}, {25, 29}},  // offset 11: a dash cut short at the corner
+      {37, {23, 27}, {31, 35}},    // offset 5: the corner falls in a gap
+  };
+  SetMarqueeClockForTesting(&MarqueeMs);
+  for (const Row& row : rows) {
+    g_marquee_ms = row.ms;
+    Clear();
+    PaintMarquee(renderer_, {20, 10, 60, 40});
+    std::vector<std::array<float, 2>> top;  // start and end x of each dash
+    for (const auto& r : Records())
+      if (r.kind == testing::PrimitiveKind::Line && r.geometry[1] == 10 && r.geometry[3] == 10 &&
+          r.color == testing::Packed(CurrentTheme().OverlayStrong))
+        top.push_back({r.geometry[0], r.geometry[2]});
+    ASSERT_GE(top.size(), 2u) << row.ms;
+    EXPECT_FLOAT_EQ(top[0][0], row.first[0]) << row.ms;
+    EXPECT_FLOAT_EQ(top[0][1], row.first[1]) << row.ms;
+    EXPECT_FLOAT_EQ(top[1][0], row.second[0]) << row.ms;
+    EXPECT_FLOAT_EQ(top[1][1], row.second[1]) << row.ms;
+  }
 }
 
 TEST(MarqueeTest, TintedFillWithOutlinesAndNothingWhenEmpty) {
