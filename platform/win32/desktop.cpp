@@ -392,7 +392,7 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT) {
     }
     case SPI_GETMENUSHOWDELAY: {
       Lock lock(Sys().mu);
-      return put_uint(Sys().menu_show_delay);
+      return Sys().menu_show_delay_answered ? put_uint(Sys().menu_show_delay) : FALSE;
     }
     case SPI_GETWHEELSCROLLLINES:
     case SPI_GETWHEELSCROLLCHARS:

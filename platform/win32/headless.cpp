@@ -140,6 +140,7 @@ void Reset() {
       InstallBackend(MakeHeadlessBackend());
     Sys().clock_offset_ms = 0;
     Sys().menu_show_delay = 400;
+    Sys().menu_show_delay_answered = true;
     Sys().creation_fault = -1;
     Sys().capture_refused = false;
     Sys().async_keys.fill(0);
@@ -180,9 +181,10 @@ void AdvanceClock(DWORD ms) {
   Sys().clock_offset_ms += ms;
 }
 
-void SetMenuShowDelay(UINT ms) {
+void SetMenuShowDelay(UINT ms, bool answered) {
   Lock lock(Sys().mu);
   Sys().menu_show_delay = ms;
+  Sys().menu_show_delay_answered = answered;
 }
 
 void FailWindowCreation(int skip) {

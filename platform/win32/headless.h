@@ -30,8 +30,9 @@ std::vector<MonitorDesc> Monitors();
 // the due times of window timers.
 void AdvanceClock(DWORD ms);
 
-// The menu show delay SystemParametersInfoW answers (400 ms after Reset).
-void SetMenuShowDelay(UINT ms);
+// The menu show delay SystemParametersInfoW answers (400 ms after Reset);
+// answered false makes that question fail instead.
+void SetMenuShowDelay(UINT ms, bool answered = true);
 // A fault point: the window creation `skip` creations from now (0: the next
 // one) fails as when the system is out of window handles (null,
 // ERROR_NOT_ENOUGH_MEMORY). Negative, or Reset, clears it.

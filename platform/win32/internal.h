@@ -211,6 +211,7 @@ struct System {
   std::int64_t clock_offset_ms = 0;
   // Test settings of the headless desktop (headless.h).
   UINT menu_show_delay = 400;
+  bool menu_show_delay_answered = true;
   int creation_fault = -1;  // creations to let through before one fails; -1 none
   bool capture_refused = false;
 };

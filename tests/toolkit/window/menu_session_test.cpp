@@ -337,12 +337,17 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
   // A title out of range or without items opens no menu.
   steps.clear();
   for (const int index : {-1, 2, 3}) EXPECT_EQ(owner->RunMenuBarMenu(*bar, index, false), 0) << index;
-  // A capture refused at the start ends the menu before it takes a message:
-  // an Enter already queued for its first row chooses nothing.
-  win32::headless::RefuseCapture(true);
-  PostKey(win32::WM_KEYDOWN, win32::VK_RETURN);
-  EXPECT_EQ(owner->RunMenuBarMenu(*bar, 0, false), 0);
-  EXPECT_TRUE(Levels().empty());
+  // A root window that cannot be made, or a capture refused at the start,
+  // ends the menu before it takes a message: an Enter already queued for
+  // its first row chooses nothing.
+  const std::function<void()> faults[] = {[] { win32::headless::FailWindowCreation(0); },
+                                          [] { win32::headless::RefuseCapture(true); }};
+  for (const auto& fault : faults) {
+    fault();
+    PostKey(win32::WM_KEYDOWN, win32::VK_RETURN);
+    EXPECT_EQ(owner->RunMenuBarMenu(*bar, 0, false), 0);
+    EXPECT_TRUE(Levels().empty());
+  }
 }
 
 // The pointer over the bar while a menu-bar menu is open: the title under it
@@ -534,14 +539,30 @@ TEST_F(MenuSessionTest, ASubmenuOpensAfterTheDelayAndEnteringItCancelsItsParents
   EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2, 2}));
 }
 
-// The delay is the desktop's menu show delay; without one a rest opens a
-// row's submenu at once, and a rest on a plain row closes it at once.
-TEST_F(MenuSessionTest, WithoutAMenuShowDelayARestOpensAndClosesSubmenusAtOnce) {
-  win32::headless::SetMenuShowDelay(0);
+// The submenu delay is the desktop's menu show delay, 400 ms when the
+// desktop does not answer; without one a rest opens a row's submenu at once,
+// and a rest on a plain row closes it at once.
+TEST_F(MenuSessionTest, TheSubmenuDelayIsTheDesktopsMenuShowDelay) {
+  struct Case {
+    const char* name;
+    win32::UINT delay;
+    bool answered;
+    std::vector<std::size_t> levels;  // after a rest on "More", 299, 1 and 100 ms, and a rest on "One"
+  };
+  const Case cases[] = {
+      {"no delay", 0, true, {2, 2, 2, 2, 1}},
+      {"300 ms", 300, true, {1, 1, 2, 2, 2}},
+      {"no answer", 0, false, {1, 1, 1, 2, 2}},
+  };
   const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(21, L"Inner")})};
-  EXPECT_EQ(LevelsAfter(items, {[] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 1)); },
-                                [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 0)); }}),
-            (std::vector<std::size_t>{2, 1}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win32::headless::SetMenuShowDelay(c.delay, c.answered);
+    EXPECT_EQ(LevelsAfter(items, {[] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 1)); }, [] { Fire(kSubmenuTimer, 299); },
+                                  [] { Fire(kSubmenuTimer, 1); }, [] { Fire(kSubmenuTimer, 100); },
+                                  [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 0)); }}),
+              c.levels);
+  }
 }
 
 // Menus closed one after another while one message is served close the
@@ -1288,6 +1309,13 @@ win32::LRESULT AnsweringProc(win32::HWND hwnd, win32::UINT msg, win32::WPARAM wp
   if (button) win32::testing::Log().push_back({hwnd, msg, wparam, lparam});
   return win32::DefWindowProcW(hwnd, msg, wparam, lparam);
 }
+void RegisterAnsweringClass() {
+  win32::WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = AnsweringProc;
+  wc.lpszClassName = L"Answering";
+  win32::RegisterClassExW(&wc);
+}
 
 // A click outside the menu ends it and, once the levels are gone, reaches
 // the window under the point as that window's hit test and activation answer
@@ -1295,11 +1323,7 @@ win32::LRESULT AnsweringProc(win32::HWND hwnd, win32::UINT msg, win32::WPARAM wp
 // is already up; a transparent window passes it to the next one below the
 // point (hidden and distant windows do not count) or to its parent.
 TEST_F(MenuSessionTest, AnOutsideClickReachesTheWindowUnderItAsItAnswers) {
-  win32::WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = AnsweringProc;
-  wc.lpszClassName = L"Answering";
-  win32::RegisterClassExW(&wc);
+  RegisterAnsweringClass();
   enum class Layout { Plain, TransparentAbove, TransparentChild };
   struct Got {
     std::uint32_t msg;
@@ -1420,23 +1444,13 @@ TEST_F(MenuSessionTest, AnOutsideClickReachesTheWindowUnderItAsItAnswers) {
 // A window of another thread that answers that a click activates it is
 // brought to the foreground by the forwarded click: no activation of this
 // thread's would bring it there.
-win32::LRESULT ActivatingProc(win32::HWND hwnd, win32::UINT msg, win32::WPARAM wparam, win32::LPARAM lparam) {
-  if (msg == win32::WM_MOUSEACTIVATE) return win32::MA_ACTIVATE;
-  if (msg == win32::WM_DESTROY) win32::PostQuitMessage(0);
-  return win32::DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
 TEST_F(MenuSessionTest, AnOutsideClickBringsAnActivatingWindowOfAnotherThreadForward) {
-  win32::WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = ActivatingProc;
-  wc.lpszClassName = L"Activating";
-  win32::RegisterClassExW(&wc);
+  RegisterAnsweringClass();
   const Point at = OwnerPoint({600, 450});
   std::promise<win32::HWND> made;
   std::future<win32::HWND> handle = made.get_future();
   std::thread elsewhere([&made, at] {
-    win32::HWND hwnd = win32::CreateWindowExW(0, L"Activating", L"elsewhere", win32::WS_POPUP,
+    win32::HWND hwnd = win32::CreateWindowExW(0, L"Answering", L"elsewhere", win32::WS_POPUP,
                                               static_cast<int>(at.x) - 50, static_cast<int>(at.y) - 50, 100, 100,
                                               nullptr, nullptr, nullptr, nullptr);
     win32::ShowWindow(hwnd, win32::SW_SHOWNA);
@@ -1448,8 +1462,10 @@ TEST_F(MenuSessionTest, AnOutsideClickBringsAnActivatingWindowOfAnotherThreadFor
   steps = {[at] { Post(win32::WM_LBUTTONDOWN, at, win32::MK_LBUTTON); }};
   EXPECT_TRUE(RunPopup(ThreeRows(), false).empty());
   EXPECT_EQ(win32::GetForegroundWindow(), other);
-  win32::PostMessageW(other, win32::WM_CLOSE, 0, 0);
+  win32::PostThreadMessageW(win32::GetWindowThreadProcessId(other, nullptr), win32::WM_QUIT, 0, 0);
   elsewhere.join();
+  AnswersOf().clear();
+  win32::testing::Log().clear();
 }
 
 TEST(PlacePopupRectTest, PlacesFlipsAndClamps) {
