@@ -135,14 +135,21 @@ void WatchGame(win32::DWORD game_thread, const std::atomic<bool>& finished, Game
   XCloseDisplay(display);
 }
 
-TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+// A fresh folder for an in-process run, with its user folder named in the
+// environment; the sound goes to SDL's dummy driver.
+fs::path PrepareRunFolder(const std::string& prefix) {
   std::setlocale(LC_CTYPE, "C.UTF-8");
-  fs::path folder = fs::temp_directory_path() / ("vesk-automation-" + std::to_string(::getpid()));
+  fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder / "user");
   ::setenv("TAVRINVESK DEMO_DATA_DIR", (folder / "user").c_str(), 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return folder;
+}
+
+TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  const fs::path folder = PrepareRunFolder("vesk-automation-");
   const fs::path shot = folder / "bench.png";
 
   Vesk::ProgramParts parts = Vesk::GameProgramParts();
@@ -215,12 +222,7 @@ TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
 // nothing the layout would notice, so only applying it shows it.
 TEST(GameAutomation, ACaptureRunTakesTheCommandLinesLookSizeAndScale) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  fs::path folder = fs::temp_directory_path() / ("vesk-look-" + std::to_string(::getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder / "user");
-  ::setenv("TAVRINVESK DEMO_DATA_DIR", (folder / "user").c_str(), 1);
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const fs::path folder = PrepareRunFolder("vesk-look-");
   struct Case {
     std::vector<std::string> words;
     Vesk::Look look;
