@@ -218,13 +218,15 @@ TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
 // The look, monitor and text size named on the command line are in the
 // Shell's settings, and the look in the theme it shows, by the time the scene
 // is set up; the window is paced at 60 frames a second and has the asked
-// size and DPI scale. A monitor alone changes
-// nothing the layout would notice, so only applying it shows it.
+// size and DPI scale. A monitor alone changes nothing the layout would
+// notice at a size whose grid keeps the Shell's first fit (1600 x 900), so
+// only applying it shows it.
 TEST(GameAutomation, ACaptureRunTakesTheCommandLinesLookSizeAndScale) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
   const fs::path folder = PrepareRunFolder("vesk-look-");
   struct Case {
     std::vector<std::string> words;
+    int width, height;  // DIPs
     Vesk::Look look;
     Vesk::Monitor monitor;
     Vesk::TextSize text;
@@ -232,9 +234,9 @@ TEST(GameAutomation, ACaptureRunTakesTheCommandLinesLookSizeAndScale) {
     bool test_mode;  // a scale is emulated in the window's test mode only
   };
   const std::vector<Case> cases = {
-      {{"--theme", "amber", "--dpi", "72"}, Vesk::Look::Classic, Vesk::Monitor::Amber, Vesk::TextSize::Large, 1.0f,
-       false},
-      {{"--look", "modern", "--text", "normal", "--dpi", "150"}, Vesk::Look::Modern, Vesk::Monitor::Vga,
+      {{"--theme", "amber", "--dpi", "72"}, 1600, 900, Vesk::Look::Classic, Vesk::Monitor::Amber,
+       Vesk::TextSize::Large, 1.0f, false},
+      {{"--look", "modern", "--text", "normal", "--dpi", "150"}, 640, 400, Vesk::Look::Modern, Vesk::Monitor::Vga,
        Vesk::TextSize::Normal, 1.5f, true},
   };
   for (const Case& c : cases) {
@@ -266,7 +268,8 @@ TEST(GameAutomation, ACaptureRunTakesTheCommandLinesLookSizeAndScale) {
       return setup(shell, name, closed);
     };
     std::vector<std::string> words = {"tavrin-vesk", "--capture", (folder / "look.png").string(), "--scene", "splash",
-                                      "--capture-delay", "0.5", "--width", "640", "--height", "400"};
+                                      "--capture-delay", "0.5", "--width", std::to_string(c.width), "--height",
+                                      std::to_string(c.height)};
     words.insert(words.end(), c.words.begin(), c.words.end());
     std::vector<const char*> argv;
     for (const std::string& word : words) argv.push_back(word.c_str());
@@ -280,10 +283,10 @@ TEST(GameAutomation, ACaptureRunTakesTheCommandLinesLookSizeAndScale) {
     // asked size in DIPs, from a top-left that centres it in the work area.
     EXPECT_FLOAT_EQ(dpi_scale, c.dpi_scale);
     EXPECT_EQ(test_mode, c.test_mode);
-    EXPECT_NEAR(client.right / dpi_scale, 640, 1);
-    EXPECT_NEAR(client.bottom / dpi_scale, 400, 1);
-    EXPECT_EQ(outer.left, work.left + (work.right - work.left - 640) / 2);
-    EXPECT_EQ(outer.top, work.top + (work.bottom - work.top - 400) / 2);
+    EXPECT_NEAR(client.right / dpi_scale, c.width, 1);
+    EXPECT_NEAR(client.bottom / dpi_scale, c.height, 1);
+    EXPECT_EQ(outer.left, work.left + (work.right - work.left - c.width) / 2);
+    EXPECT_EQ(outer.top, work.top + (work.bottom - work.top - c.height) / 2);
     EXPECT_EQ(preset, Vesk::LookPresetId(c.look, c.monitor));
   }
   fs::remove_all(folder);
