@@ -171,8 +171,10 @@ enum class CompositionStage { Start, Update, End };
 void Composition(CompositionStage stage, std::wstring_view text, int caret);
 // A pinch centred at a screen point through a list of finger distances:
 // WM_GESTURENOTIFY, then WM_GESTURE with GID_BEGIN, GID_ZOOM (first with
-// GF_BEGIN, last with GF_END) and GID_END.
-void Pinch(POINT centre, const std::vector<ULONGLONG>& distances);
+// GF_BEGIN, last with GF_END) and GID_END. A pinch that did not begin here
+// (it began outside the window under the centre) gives that window only its
+// GID_ZOOM steps, none with GF_BEGIN, the last with GF_END, and GID_END.
+void Pinch(POINT centre, const std::vector<ULONGLONG>& distances, bool begins_here = true);
 // One phase of a pinch as a device reports it: Begin picks the window under
 // the centre (WM_GESTURENOTIFY, GID_BEGIN, GID_ZOOM with GF_BEGIN), Update
 // adds a GID_ZOOM, End a GID_ZOOM with GF_END and GID_END. Distances are in

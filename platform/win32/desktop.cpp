@@ -390,8 +390,10 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* data, UINT) {
       *static_cast<BOOL*>(data) = CurrentAppearance().client_area_animation ? TRUE : FALSE;
       return TRUE;
     }
-    case SPI_GETMENUSHOWDELAY:
-      return put_uint(400);
+    case SPI_GETMENUSHOWDELAY: {
+      Lock lock(Sys().mu);
+      return put_uint(Sys().menu_show_delay);
+    }
     case SPI_GETWHEELSCROLLLINES:
     case SPI_GETWHEELSCROLLCHARS:
       return put_uint(3);

@@ -139,6 +139,9 @@ void Reset() {
     if (!Sys().backend || !dynamic_cast<HeadlessBackend*>(Sys().backend.get()))
       InstallBackend(MakeHeadlessBackend());
     Sys().clock_offset_ms = 0;
+    Sys().menu_show_delay = 400;
+    Sys().creation_fault = -1;
+    Sys().capture_refused = false;
     Sys().async_keys.fill(0);
     ClearDesktopPreferencesForTesting();
     Sys().cursor = POINT{};
@@ -177,6 +180,21 @@ void AdvanceClock(DWORD ms) {
   Sys().clock_offset_ms += ms;
 }
 
+void SetMenuShowDelay(UINT ms) {
+  Lock lock(Sys().mu);
+  Sys().menu_show_delay = ms;
+}
+
+void FailWindowCreation(int skip) {
+  Lock lock(Sys().mu);
+  Sys().creation_fault = std::max(skip, -1);
+}
+
+void RefuseCapture(bool refuse) {
+  Lock lock(Sys().mu);
+  Sys().capture_refused = refuse;
+}
+
 void MoveMouse(int x, int y, INPUT_MESSAGE_DEVICE_TYPE device) { input::MouseMove(POINT{x, y}, device); }
 void ButtonDown(input::Button button) { input::MouseButton(button, input::Press::Down); }
 void ButtonUp(input::Button button) { input::MouseButton(button, input::Press::Up); }
@@ -199,7 +217,9 @@ void PressChord(const std::vector<int>& modifiers, int virtual_key) {
   PressKey(virtual_key);
   for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) KeyUp(*it);
 }
-void Pinch(int x, int y, const std::vector<ULONGLONG>& distances) { input::Pinch(POINT{x, y}, distances); }
+void Pinch(int x, int y, const std::vector<ULONGLONG>& distances, bool begins_here) {
+  input::Pinch(POINT{x, y}, distances, begins_here);
+}
 std::size_t OpenGestureHandles() {
   Lock lock(Sys().mu);
   return Sys().gestures.size();

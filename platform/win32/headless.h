@@ -30,6 +30,16 @@ std::vector<MonitorDesc> Monitors();
 // the due times of window timers.
 void AdvanceClock(DWORD ms);
 
+// The menu show delay SystemParametersInfoW answers (400 ms after Reset).
+void SetMenuShowDelay(UINT ms);
+// A fault point: the window creation `skip` creations from now (0: the next
+// one) fails as when the system is out of window handles (null,
+// ERROR_NOT_ENOUGH_MEMORY). Negative, or Reset, clears it.
+void FailWindowCreation(int skip);
+// While set, SetCapture takes nothing and answers null, as when the display
+// refuses the pointer grab. Reset clears it.
+void RefuseCapture(bool refuse);
+
 // ---- Injector ----
 void MoveMouse(int x, int y, INPUT_MESSAGE_DEVICE_TYPE device = IMDT_MOUSE);
 void ButtonDown(input::Button button = input::Button::Left);
@@ -43,7 +53,9 @@ void KeyUp(int virtual_key);
 void PressKey(int virtual_key);
 // Presses each modifier, the key, and releases them in reverse order.
 void PressChord(const std::vector<int>& modifiers, int virtual_key);
-void Pinch(int x, int y, const std::vector<ULONGLONG>& distances);
+// begins_here false: the pinch began outside the window under the point,
+// which sees only its steps and end (input::Pinch).
+void Pinch(int x, int y, const std::vector<ULONGLONG>& distances, bool begins_here = true);
 // Gesture handles given out with WM_GESTURE and not yet closed.
 std::size_t OpenGestureHandles();
 void RequestClose(HWND hwnd);

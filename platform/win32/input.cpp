@@ -225,7 +225,7 @@ HWND SetCapture(HWND hwnd) {
   {
     Lock lock(s.mu);
     Window* w = Find(hwnd);
-    if (!w || w->thread != CurrentThread()) return nullptr;
+    if (!w || w->thread != CurrentThread() || s.capture_refused) return nullptr;
     old = s.capture;
     s.capture = hwnd;
     if (s.backend && old != hwnd) s.backend->CaptureChanged(hwnd);
@@ -635,10 +635,19 @@ void PinchPhase(POINT centre, PinchStage stage, ULONGLONG distance) {
   g_pinch_target = nullptr;
 }
 
-void Pinch(POINT centre, const std::vector<ULONGLONG>& distances) {
+void Pinch(POINT centre, const std::vector<ULONGLONG>& distances, bool begins_here) {
   if (distances.empty()) return;
-  PinchPhase(centre, PinchStage::Begin, distances.front());
-  for (std::size_t i = 1; i + 1 < distances.size(); ++i) PinchPhase(centre, PinchStage::Update, distances[i]);
+  std::size_t next = 0;
+  if (begins_here) {
+    PinchPhase(centre, PinchStage::Begin, distances[next++]);
+  } else {
+    // Begun elsewhere: the window under the centre sees only the rest.
+    Lock lock(Sys().mu);
+    const HWND target = WindowAt(centre);
+    const Window* w = Find(target);
+    g_pinch_target = (w && !w->gesture_zoom_blocked) ? target : nullptr;
+  }
+  for (; next + 1 < distances.size(); ++next) PinchPhase(centre, PinchStage::Update, distances[next]);
   PinchPhase(centre, PinchStage::End, distances.back());
 }
 

@@ -209,6 +209,10 @@ struct System {
   std::unordered_map<HMENU, Menu> menus;
   std::uintptr_t next_menu = 1;
   std::int64_t clock_offset_ms = 0;
+  // Test settings of the headless desktop (headless.h).
+  UINT menu_show_delay = 400;
+  int creation_fault = -1;  // creations to let through before one fails; -1 none
+  bool capture_refused = false;
 };
 
 System& Sys();

@@ -519,6 +519,10 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
         return nullptr;
       }
     }
+    if (s.creation_fault >= 0 && s.creation_fault-- == 0) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
     RECT work = s.monitors.empty() ? RECT{0, 0, 1920, 1080} : s.monitors.front().work;
     if (!(style & WS_CHILD)) {
       if (x == CW_USEDEFAULT) {

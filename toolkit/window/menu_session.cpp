@@ -5,7 +5,6 @@
 #include "toolkit/window/menu_session.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "base/keys.h"
@@ -830,7 +829,7 @@ int TrackedMenuSession::Run() {
   win32::SetCapture(root);
   if (win32::GetCapture() != root) running_ = false;
   win32::SetTimer(root, kMenuFrameTimer, kFrameTickMs, nullptr);
-  auto last_tick = std::chrono::steady_clock::now();
+  std::int64_t last_tick = LoopClockNow();
   bool owner_gone = false;
   win32::HWND owner_handle = owner_->NativeHandle();
   while (running_) {
@@ -847,8 +846,8 @@ int TrackedMenuSession::Run() {
     if (msg.message == win32::WM_TIMER && to_root &&
         (msg.wParam == kMenuFrameTimer || msg.wParam == kSubmenuTimer || msg.wParam == kAutoScrollTimer)) {
       if (msg.wParam == kMenuFrameTimer) {
-        const auto now = std::chrono::steady_clock::now();
-        const double seconds = std::min(std::chrono::duration<double>(now - last_tick).count(), 0.1);
+        const std::int64_t now = LoopClockNow();
+        const double seconds = std::min(static_cast<double>(now - last_tick) * 1e-9, 0.1);
         last_tick = now;
         Window::TickAllWindows(seconds);
       } else if (msg.wParam == kSubmenuTimer) {

@@ -156,6 +156,10 @@ class LoopClock {
 void SetLoopClockForThread(LoopClock* clock);
 // The system clock that a run loop uses when no clock is installed.
 std::unique_ptr<LoopClock> MakeSystemLoopClock();
+// The calling thread's loop time in nanoseconds: the installed clock's
+// reading, else the steady clock's (what the system clock reads). Nested
+// loops (a menu's) pace their frames on it too.
+std::int64_t LoopClockNow();
 
 // The automation key hook (WM_APP + 1) carries the virtual key in wParam and,
 // in lParam, the modifier bits (kModCtrl, kModShift, kModAlt) and these.

@@ -365,6 +365,8 @@ std::int64_t SteadyNanoseconds() {
 
 }  // namespace
 
+std::int64_t LoopClockNow() { return t_loop_clock ? t_loop_clock->Now() : SteadyNanoseconds(); }
+
 bool Window::Paint(const wchar_t* png_path, FrameCapture* sink) {
   FrameStamps stamps;
   stamps.start = SteadyNanoseconds();

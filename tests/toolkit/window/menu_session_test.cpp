@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/headless.h"
@@ -51,6 +53,7 @@ class MenuSessionTest : public testing::WindowFixture {
   void TearDown() override {
     driver.SetFrameCallback(nullptr);
     SetMenuClockForTesting(nullptr);
+    SetMenuTextMeasureForTesting(nullptr);
     WindowFixture::TearDown();
   }
   void NextStep() {
@@ -122,6 +125,24 @@ class MenuSessionTest : public testing::WindowFixture {
     owner->ShowPopupMenu(at, std::move(items), [&chosen](int id) { chosen.push_back(id); },
                          pointer_pressed ? 1 : 0, Rect{});
     return chosen;
+  }
+  // Runs a popup menu of the items whose script takes the actions one per
+  // step; the number of levels shown after each, then the levels are closed.
+  std::vector<std::size_t> LevelsAfter(std::vector<MenuItem> items, const std::vector<std::function<void()>>& actions) {
+    std::vector<std::size_t> counts;
+    steps.clear();
+    for (std::size_t i = 0; i < actions.size(); ++i)
+      steps.push_back([&counts, &actions, i] {
+        if (i > 0) counts.push_back(Levels().size());
+        actions[i]();
+      });
+    steps.push_back([this, &counts] {
+      counts.push_back(Levels().size());
+      for (std::size_t n = Levels().size(); n > 0; --n) PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+    });
+    RestartScript();
+    EXPECT_TRUE(RunPopup(std::move(items), false).empty());
+    return counts;
   }
   static std::vector<MenuItem> ThreeRows() { return {MenuItem(1, L"One"), MenuItem(2, L"Two"), MenuItem(3, L"Three")}; }
 
@@ -316,6 +337,12 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
   // A title out of range or without items opens no menu.
   steps.clear();
   for (const int index : {-1, 2, 3}) EXPECT_EQ(owner->RunMenuBarMenu(*bar, index, false), 0) << index;
+  // A capture refused at the start ends the menu before it takes a message:
+  // an Enter already queued for its first row chooses nothing.
+  win32::headless::RefuseCapture(true);
+  PostKey(win32::WM_KEYDOWN, win32::VK_RETURN);
+  EXPECT_EQ(owner->RunMenuBarMenu(*bar, 0, false), 0);
+  EXPECT_TRUE(Levels().empty());
 }
 
 // The pointer over the bar while a menu-bar menu is open: the title under it
@@ -505,6 +532,53 @@ TEST_F(MenuSessionTest, ASubmenuOpensAfterTheDelayAndEnteringItCancelsItsParents
   };
   EXPECT_TRUE(RunPopup(items, false).empty());
   EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2, 2}));
+}
+
+// The delay is the desktop's menu show delay; without one a rest opens a
+// row's submenu at once, and a rest on a plain row closes it at once.
+TEST_F(MenuSessionTest, WithoutAMenuShowDelayARestOpensAndClosesSubmenusAtOnce) {
+  win32::headless::SetMenuShowDelay(0);
+  const std::vector<MenuItem> items = {MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(21, L"Inner")})};
+  EXPECT_EQ(LevelsAfter(items, {[] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 1)); },
+                                [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 0)); }}),
+            (std::vector<std::size_t>{2, 1}));
+}
+
+// Menus closed one after another while one message is served close the
+// levels from the lowest of them up.
+TEST_F(MenuSessionTest, MenusClosedInTurnCloseFromTheLowestLevel) {
+  const std::vector<MenuItem> items = {MenuItem(0, L"One", {MenuItem(0, L"Deep", {MenuItem(41, L"C")})})};
+  EXPECT_EQ(LevelsAfter(items, {[this] {
+                                  PostKey(win32::WM_KEYDOWN, win32::VK_HOME);
+                                  PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+                                },
+                                [this] { PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT); },
+                                [] {
+                                  MenuOf(1)->Close();
+                                  MenuOf(2)->Close();
+                                }}),
+            (std::vector<std::size_t>{2, 3, 1}));
+}
+
+// Each frame tick of the menu hands the windows the loop time since the
+// tick before, at most a tenth of a second.
+TEST_F(MenuSessionTest, FrameTicksGiveTheTimeSinceTheLastTickUpToATenth) {
+  testing::FakeLoopClock clock;
+  std::vector<double> seconds;
+  driver.SetFrameCallback([&](double elapsed) {
+    seconds.push_back(elapsed);
+    NextStep();
+  });
+  steps = {
+      [&] { clock.now += 40 * testing::kMs; },
+      [&] { clock.now += 5000 * testing::kMs; },
+      [this] { PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE); },
+  };
+  EXPECT_TRUE(RunPopup(ThreeRows(), false).empty());
+  ASSERT_EQ(seconds.size(), 3u);
+  EXPECT_DOUBLE_EQ(seconds[0], 0);
+  EXPECT_NEAR(seconds[1], 0.04, 1e-9);
+  EXPECT_DOUBLE_EQ(seconds[2], 0.1);
 }
 
 // A rest on a disabled row opens no submenu; a submenu opened from a lower
@@ -946,6 +1020,12 @@ TEST_F(MenuSessionTest, KeysAndLostConditionsEndTheSessionWithoutACommand) {
        -1},
       {"quit", false, [](win32::HWND) { win32::PostQuitMessage(7); }, 0, 0, 7},
       {"capture lost", false, [](win32::HWND) { win32::ReleaseCapture(); }, 0, 0, -1},
+      {"a submenu window that cannot be made", false,
+       [](win32::HWND o) {
+         win32::headless::FailWindowCreation(0);
+         win32::PostMessageW(o, win32::WM_KEYDOWN, win32::VK_RIGHT, 0);
+       },
+       0, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1138,6 +1218,10 @@ TEST_F(MenuSessionTest, LevelsAreCutToTheWorkAreaAtTheMonitorsScale) {
   monitor.dpi = 144;
   monitor.device_name = L"\\\\.\\DISPLAY1";
   win32::headless::SetMonitors({monitor});
+  // Texts 40 DIPs a character and a fifth of a DIP: the root measures past
+  // its least width, a fifth of a DIP over whole DIPs.
+  SetMenuTextMeasureForTesting(
+      [](std::wstring_view text, float size) { return Size{40.0f * static_cast<float>(text.size()) + 0.2f, size}; });
   std::vector<MenuItem> rows;
   for (int i = 1; i <= 40; ++i) rows.emplace_back(i, L"Row");
   std::vector<MenuItem> wide = rows;
@@ -1146,7 +1230,9 @@ TEST_F(MenuSessionTest, LevelsAreCutToTheWorkAreaAtTheMonitorsScale) {
   items.insert(items.begin(), MenuItem(0, L"More", wide));
   PopupMenu probe{std::vector<MenuItem>(items)};
   // The root in whole DIPs times the scale; the wide submenu at the work area's width.
-  const float widths[] = {std::ceil(1.5f * std::ceil(probe.Measure({0, 480, 0, 2000}).width)), 700};
+  const float measured = probe.Measure({0, 480, 0, 2000}).width;
+  ASSERT_NE(measured, std::ceil(measured)) << "the root measures between whole DIPs";
+  const float widths[] = {std::ceil(1.5f * std::ceil(measured)), 700};
   win32::RECT r[2]{};
   float heights[2]{};
   int highlighted[2]{-2, -2};
@@ -1329,6 +1415,41 @@ TEST_F(MenuSessionTest, AnOutsideClickReachesTheWindowUnderItAsItAnswers) {
     AnswersOf().clear();
     owner->ShowAndActivate();
   }
+}
+
+// A window of another thread that answers that a click activates it is
+// brought to the foreground by the forwarded click: no activation of this
+// thread's would bring it there.
+win32::LRESULT ActivatingProc(win32::HWND hwnd, win32::UINT msg, win32::WPARAM wparam, win32::LPARAM lparam) {
+  if (msg == win32::WM_MOUSEACTIVATE) return win32::MA_ACTIVATE;
+  if (msg == win32::WM_DESTROY) win32::PostQuitMessage(0);
+  return win32::DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+TEST_F(MenuSessionTest, AnOutsideClickBringsAnActivatingWindowOfAnotherThreadForward) {
+  win32::WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = ActivatingProc;
+  wc.lpszClassName = L"Activating";
+  win32::RegisterClassExW(&wc);
+  const Point at = OwnerPoint({600, 450});
+  std::promise<win32::HWND> made;
+  std::future<win32::HWND> handle = made.get_future();
+  std::thread elsewhere([&made, at] {
+    win32::HWND hwnd = win32::CreateWindowExW(0, L"Activating", L"elsewhere", win32::WS_POPUP,
+                                              static_cast<int>(at.x) - 50, static_cast<int>(at.y) - 50, 100, 100,
+                                              nullptr, nullptr, nullptr, nullptr);
+    win32::ShowWindow(hwnd, win32::SW_SHOWNA);
+    made.set_value(hwnd);
+    win32::MSG msg{};
+    while (win32::GetMessageW(&msg, nullptr, 0, 0) > 0) win32::DispatchMessageW(&msg);
+  });
+  const win32::HWND other = handle.get();
+  steps = {[at] { Post(win32::WM_LBUTTONDOWN, at, win32::MK_LBUTTON); }};
+  EXPECT_TRUE(RunPopup(ThreeRows(), false).empty());
+  EXPECT_EQ(win32::GetForegroundWindow(), other);
+  win32::PostMessageW(other, win32::WM_CLOSE, 0, 0);
+  elsewhere.join();
 }
 
 TEST(PlacePopupRectTest, PlacesFlipsAndClamps) {

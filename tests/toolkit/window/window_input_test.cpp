@@ -740,6 +740,13 @@ TEST_F(WindowInputTest, APinchThatDoublesTheDistanceIsOneCtrlWheelOfEightNotches
   EXPECT_FLOAT_EQ(other->pointer_events[1].zoom_scale, 1.5f);
   EXPECT_EQ(win32::headless::OpenGestureHandles(), open);
 
+  // A pinch that began outside the window zooms nothing here, not even
+  // against the distance the last pinch here ended at.
+  other->pointer_events.clear();
+  win32::headless::Pinch(p.x, p.y, {120, 240}, false);
+  Pump();
+  EXPECT_TRUE(other->pointer_events.empty());
+
   // At two pixels per DIP the centre's pixel position is halved.
   ASSERT_NO_FATAL_FAILURE(testing::DoubleTheDpi(window.NativeHandle()));
   ASSERT_FLOAT_EQ(window.DpiScale(), 2.0f);

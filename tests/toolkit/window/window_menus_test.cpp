@@ -327,6 +327,40 @@ TEST_F(WindowMenusTest, TheClassicCaptionAnswersTheHitTestByPart) {
   }
 }
 
+// A procedure put in front of a window's own: each time the window is
+// reframed it asks the window's hit test about a point in the caption band,
+// five DIPs (at two pixels per DIP) left of the client area's right edge.
+win32::WNDPROC g_framed_proc = nullptr;
+std::vector<win32::LRESULT> g_reframe_answers;
+win32::LRESULT AskingProc(win32::HWND hwnd, win32::UINT msg, win32::WPARAM wparam, win32::LPARAM lparam) {
+  if (msg == win32::WM_NCCALCSIZE) {
+    win32::RECT client{};
+    win32::GetClientRect(hwnd, &client);
+    win32::POINT p{client.right - 10, 20};
+    win32::ClientToScreen(hwnd, &p);
+    g_reframe_answers.push_back(win32::SendMessageW(hwnd, win32::WM_NCHITTEST, 0, win32::MAKELPARAM(p.x, p.y)));
+  }
+  return win32::CallWindowProcW(g_framed_proc, hwnd, msg, wparam, lparam);
+}
+
+// A theme that paints the caption reframes the window before its caption
+// element exists: a hit test then places the caption's parts on the client
+// area's width in DIPs.
+TEST_F(WindowMenusTest, AHitTestWhileTheCaptionTurnsPaintedLaysThePartsOnTheClientWidth) {
+  Open();
+  ASSERT_FALSE(window.HasPaintedCaption());
+  win32::HWND hwnd = window.NativeHandle();
+  ASSERT_NO_FATAL_FAILURE(testing::DoubleTheDpi(hwnd));
+  g_reframe_answers.clear();
+  g_framed_proc = reinterpret_cast<win32::WNDPROC>(
+      win32::SetWindowLongPtrW(hwnd, win32::GWLP_WNDPROC, reinterpret_cast<win32::LONG_PTR>(&AskingProc)));
+  ASSERT_TRUE(ApplyThemePreset("win31"));
+  win32::SetWindowLongPtrW(hwnd, win32::GWLP_WNDPROC, reinterpret_cast<win32::LONG_PTR>(g_framed_proc));
+  ASSERT_TRUE(window.HasPaintedCaption());
+  ASSERT_FALSE(g_reframe_answers.empty());
+  EXPECT_EQ(g_reframe_answers.front(), win32::HTMAXBUTTON);
+}
+
 TEST_F(WindowMenusTest, MaximizePressedOnAMaximizedWindowRestores) {
   ASSERT_TRUE(ApplyThemePreset("win31"));
   Open();
