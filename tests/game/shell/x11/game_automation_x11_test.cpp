@@ -24,6 +24,7 @@
 #include "game/shell/shell.h"
 #include "platform/uia/client.h"
 #include "platform/win32/desktop.h"
+#include "platform/win32/headless.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
 #include "platform/win32/x11/x11.h"
@@ -289,6 +290,28 @@ TEST(GameAutomation, ACaptureRunTakesTheCommandLinesLookSizeAndScale) {
     EXPECT_EQ(outer.top, work.top + (work.bottom - work.top - c.height) / 2);
     EXPECT_EQ(preset, Vesk::LookPresetId(c.look, c.monitor));
   }
+  fs::remove_all(folder);
+}
+
+// A window that cannot be made ends the run with exit 1 (no window) and no
+// capture, once the display has opened.
+TEST(GameAutomation, AWindowThatCannotBeMadeEndsTheRunWithNoWindow) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  const fs::path folder = PrepareRunFolder("vesk-no-window-");
+  Vesk::ProgramParts parts = Vesk::GameProgramParts();
+  parts.openDisplay = [open = parts.openDisplay] {
+    const bool opened = !open || open();
+    win32::headless::FailWindowCreation(0);
+    return opened;
+  };
+  const fs::path shot = folder / "none.png";
+  const std::vector<std::string> words = {"tavrin-vesk", "--capture", shot.string(), "--scene", "splash"};
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  EXPECT_EQ(Vesk::RunApplication(static_cast<int>(argv.size()), argv.data(), parts),
+            static_cast<int>(Vesk::ExitCode::NoWindow));
+  win32::headless::FailWindowCreation(-1);
+  EXPECT_FALSE(fs::exists(shot));
   fs::remove_all(folder);
 }
 
