@@ -83,6 +83,18 @@ TEST(AutomationTimeline, AShortCaptureDelayWritesBeforeTheRequest) {
   EXPECT_FALSE(timeline.CaptureRequested());
 }
 
+// A delay shorter than the set-up wait still pictures the scene: the snapshot
+// waits for the frame that sets it up.
+TEST(AutomationTimeline, ADelayShorterThanTheSetUpWaitsForTheScene) {
+  Recorder r;
+  AutomationTimeline timeline(Options({"--capture", "a.png", "--scene", "overlay-pause", "--capture-delay", "0.1"}),
+                              r.Hooks());
+  timeline.Frame(0.2);
+  EXPECT_TRUE(r.log.empty()) << "no snapshot before the scene is set up";
+  timeline.Frame(0.1);
+  EXPECT_EQ(r.log, (std::vector<std::string>{"scene overlay-pause", "snapshot a.png", "close"}));
+}
+
 // Every comparison is "greater than": a delay of exactly 0.8 s writes in the
 // frame that first passes 0.8 s, just after the requests are applied.
 TEST(AutomationTimeline, ADelayOfPointEightAppliesTheRequestsInTheFrameOfTheCapture) {

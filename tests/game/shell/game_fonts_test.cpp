@@ -35,6 +35,8 @@ TEST(GameFonts, RegisteredFacesAreDrawnFromTheCatalogue) {
     EXPECT_TRUE(choice.embedded) << choice.family;
     EXPECT_EQ(choice.collection, vx::ui::EmbeddedFontCollection()) << choice.family;
   }
+  // The grid offers nine-wide cells only when the 18 face is there to draw them.
+  EXPECT_EQ(Vesk::Unscii18Registered, vx::ui::HasFontFamily(L"unscii 18"));
 }
 
 }  // namespace

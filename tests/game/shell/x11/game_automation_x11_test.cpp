@@ -21,10 +21,15 @@
 #include "base/utf.h"
 #include "game/diagnostics/program_parts.h"
 #include "game/shell/application.h"
+#include "game/shell/shell.h"
 #include "platform/uia/client.h"
+#include "platform/win32/desktop.h"
+#include "platform/win32/headless.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
 #include "platform/win32/x11/x11.h"
+#include "toolkit/foundation/theme/presets.h"
+#include "toolkit/window/window.h"
 
 // Last: its macros would break the project headers.
 #include <X11/Xlib.h>
@@ -131,14 +136,21 @@ void WatchGame(win32::DWORD game_thread, const std::atomic<bool>& finished, Game
   XCloseDisplay(display);
 }
 
-TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+// A fresh folder for an in-process run, with its user folder named in the
+// environment; the sound goes to SDL's dummy driver.
+fs::path PrepareRunFolder(const std::string& prefix) {
   std::setlocale(LC_CTYPE, "C.UTF-8");
-  fs::path folder = fs::temp_directory_path() / ("vesk-automation-" + std::to_string(::getpid()));
+  fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder / "user");
   ::setenv("TAVRINVESK DEMO_DATA_DIR", (folder / "user").c_str(), 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return folder;
+}
+
+TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  const fs::path folder = PrepareRunFolder("vesk-automation-");
   const fs::path shot = folder / "bench.png";
 
   Vesk::ProgramParts parts = Vesk::GameProgramParts();
@@ -174,7 +186,7 @@ TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
   EXPECT_EQ(shutdowns, 1);
   EXPECT_TRUE(shell_gone_at_shutdown);
   ASSERT_TRUE(view.connected);
-  EXPECT_FALSE(view.root_name.empty());
+  EXPECT_EQ(view.root_name, L"Tavrin Vesk Demo") << "the root is named after the game";
   ASSERT_TRUE(view.editor_found);
   // The slot holds the ticket's reference firmware.
   std::ifstream reference(VESK_REFERENCE_FIRMWARE, std::ios::binary);
@@ -200,6 +212,106 @@ TEST(GameAutomation, AClientOnAnotherThreadSeesTheBenchEditor) {
   // not be shown them.
   EXPECT_TRUE(view.editor_walked);
   EXPECT_EQ(view.empty_under_editor, std::vector<std::wstring>{});
+  fs::remove_all(folder);
+}
+
+
+// The look, monitor and text size named on the command line are in the
+// Shell's settings, and the look in the theme it shows, by the time the scene
+// is set up; the window is paced at 60 frames a second and has the asked
+// size and DPI scale. A monitor alone changes nothing the layout would
+// notice at a size whose grid keeps the Shell's first fit (1600 x 900), so
+// only applying it shows it.
+TEST(GameAutomation, ACaptureRunTakesTheCommandLinesLookSizeAndScale) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  const fs::path folder = PrepareRunFolder("vesk-look-");
+  struct Case {
+    std::vector<std::string> words;
+    int width, height;  // DIPs
+    Vesk::Look look;
+    Vesk::Monitor monitor;
+    Vesk::TextSize text;
+    float dpi_scale;
+    bool test_mode;  // a scale is emulated in the window's test mode only
+  };
+  const std::vector<Case> cases = {
+      {{"--theme", "amber", "--dpi", "72"}, 1600, 900, Vesk::Look::Classic, Vesk::Monitor::Amber,
+       Vesk::TextSize::Large, 1.0f, false},
+      {{"--look", "modern", "--text", "normal", "--dpi", "150"}, 640, 400, Vesk::Look::Modern, Vesk::Monitor::Vga,
+       Vesk::TextSize::Normal, 1.5f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.front());
+    vx::ui::SetTestMode(false);
+    Vesk::ProgramParts parts = Vesk::GameProgramParts();
+    bool set_up = false;
+    bool test_mode = false;
+    Vesk::Look look{};
+    Vesk::Monitor monitor{};
+    Vesk::TextSize text{};
+    double tick_rate = 0;
+    float dpi_scale = 0;
+    win32::RECT outer{}, client{}, work{};
+    std::string preset;
+    auto setup = parts.setupCaptureScene;
+    parts.setupCaptureScene = [&](Vesk::Shell& shell, const std::string& name, std::int32_t closed) {
+      set_up = true;
+      look = shell.settings().look;
+      monitor = shell.settings().theme;
+      text = shell.settings().text_size;
+      tick_rate = shell.window()->TickRate();
+      dpi_scale = shell.window()->DpiScale();
+      test_mode = vx::ui::IsTestMode();
+      win32::GetWindowRect(shell.window()->NativeHandle(), &outer);
+      win32::GetClientRect(shell.window()->NativeHandle(), &client);
+      win32::SystemParametersInfoW(win32::SPI_GETWORKAREA, 0, &work, 0);
+      preset = vx::ui::CurrentThemePresetId();
+      return setup(shell, name, closed);
+    };
+    std::vector<std::string> words = {"tavrin-vesk", "--capture", (folder / "look.png").string(), "--scene", "splash",
+                                      "--capture-delay", "0.5", "--width", std::to_string(c.width), "--height",
+                                      std::to_string(c.height)};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    std::vector<const char*> argv;
+    for (const std::string& word : words) argv.push_back(word.c_str());
+    EXPECT_EQ(Vesk::RunApplication(static_cast<int>(argv.size()), argv.data(), parts), 0);
+    ASSERT_TRUE(set_up);
+    EXPECT_EQ(look, c.look);
+    EXPECT_EQ(monitor, c.monitor);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(tick_rate, 60.0);
+    // The scale is a percentage from 100 to 400; the client area keeps the
+    // asked size in DIPs, from a top-left that centres it in the work area.
+    EXPECT_FLOAT_EQ(dpi_scale, c.dpi_scale);
+    EXPECT_EQ(test_mode, c.test_mode);
+    EXPECT_NEAR(client.right / dpi_scale, c.width, 1);
+    EXPECT_NEAR(client.bottom / dpi_scale, c.height, 1);
+    EXPECT_EQ(outer.left, work.left + (work.right - work.left - c.width) / 2);
+    EXPECT_EQ(outer.top, work.top + (work.bottom - work.top - c.height) / 2);
+    EXPECT_EQ(preset, Vesk::LookPresetId(c.look, c.monitor));
+  }
+  fs::remove_all(folder);
+}
+
+// A window that cannot be made ends the run with exit 1 (no window) and no
+// capture, once the display has opened.
+TEST(GameAutomation, AWindowThatCannotBeMadeEndsTheRunWithNoWindow) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  const fs::path folder = PrepareRunFolder("vesk-no-window-");
+  Vesk::ProgramParts parts = Vesk::GameProgramParts();
+  parts.openDisplay = [open = parts.openDisplay] {
+    const bool opened = !open || open();
+    win32::headless::FailWindowCreation(0);
+    return opened;
+  };
+  const fs::path shot = folder / "none.png";
+  const std::vector<std::string> words = {"tavrin-vesk", "--capture", shot.string(), "--scene", "splash"};
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  EXPECT_EQ(Vesk::RunApplication(static_cast<int>(argv.size()), argv.data(), parts),
+            static_cast<int>(Vesk::ExitCode::NoWindow));
+  win32::headless::FailWindowCreation(-1);
+  EXPECT_FALSE(fs::exists(shot));
   fs::remove_all(folder);
 }
 

@@ -130,6 +130,7 @@ void TooltipCaseKey(Display* display, KeySym key) {
 // What the test thread saw, checked after the run.
 struct TooltipCaseView {
   bool focused = false;            // the game window took the keyboard focus
+  std::wstring first_focus;        // the name of the element focused then
   bool bench_open = false;         // the editor is focused and laid out
   std::wstring editor_value;
   int pointer_x = 0, pointer_y = 0;
@@ -198,6 +199,9 @@ void TooltipCaseDrive(win32::DWORD game_thread, TooltipCaseView* view) {
         },
         std::chrono::seconds(30));
     if (!view->focused) return;
+    uia::Node first_focus;
+    if (client.FocusedElement(root, &first_focus) == uia::S_OK && first_focus)
+      client.Name(first_focus, &view->first_focus);
     // Return leaves the start-up screen, then chooses Continue on the title,
     // which opens the Bench on the first ticket. A press is sent again only
     // when the Bench has not opened after a generous pause.
@@ -305,6 +309,7 @@ TEST(GameTooltip, HoveringAnAssemblerErrorShowsItsMessageUntilAKeyIsPressed) {
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(shutdowns, 1);
   ASSERT_TRUE(view.focused) << "the game window never took the focus";
+  EXPECT_EQ(view.first_focus, L"Tavrin Vesk Demo") << "the Shell has the focus from the start";
   ASSERT_TRUE(view.bench_open) << "the Bench did not open";
   ASSERT_EQ(vx::Utf16ToUtf8(view.editor_value), kBrokenFirmware);
   ASSERT_EQ(view.marked_windows, 1u) << "no tooltip window appeared";

@@ -191,6 +191,23 @@ void AskToClose(Display* display, Window window) {
   XFlush(display);
 }
 
+// Whether the window asks the window manager for its frame (the
+// decorations field of _MOTIF_WM_HINTS): a fullscreen window asks for none.
+bool AsksForFrame(Display* display, Window window) {
+  const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool framed = false;
+  if (XGetWindowProperty(display, window, hints, 0, 5, False, hints, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && format == 32 && count >= 3)
+    framed = reinterpret_cast<const long*>(data)[2] != 0;
+  if (data) XFree(data);
+  return framed;
+}
+
 // Starts an interactive run, lets its first frames run, and asks its window
 // to close as a window manager does; the run must end with exit 0.
 void Program::RunAndClose() {
@@ -206,6 +223,7 @@ void Program::RunAndClose() {
   }
   ASSERT_NE(window, 0u) << "the game window did not appear";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(AsksForFrame(display, window)) << "--windowed starts in a window, not fullscreen";
   AskToClose(display, window);
   XCloseDisplay(display);
   guard.reaped = true;
@@ -353,23 +371,6 @@ TEST_F(Program, ATerminationSignalEndsTheProgramWithTheProgressSaved) {
     EXPECT_EQ(Wait(pid, std::chrono::seconds(30)), 0);
     EXPECT_TRUE(fs::exists(root / "user" / "progress.json"));
   }
-}
-
-// Whether the window asks the window manager for its frame (the
-// decorations field of _MOTIF_WM_HINTS): a fullscreen window asks for none.
-bool AsksForFrame(Display* display, Window window) {
-  const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool framed = false;
-  if (XGetWindowProperty(display, window, hints, 0, 5, False, hints, &type, &format, &count, &after, &data) ==
-          Success &&
-      data && format == 32 && count >= 3)
-    framed = reinterpret_cast<const long*>(data)[2] != 0;
-  if (data) XFree(data);
-  return framed;
 }
 
 TEST_F(Program, F11LeavesFullscreenAndTheSettingsFileKeepsIt) {
