@@ -346,6 +346,20 @@ TEST(SoundtrackPlayer, WithEveryOtherTrackFailedTheCurrentOneStays) {
   EXPECT_NE(player.fadeState, Soundtrack::FadeState::Out);
 }
 
+TEST(SoundtrackPlayer, ATrackRefusedAnInstanceIsNeverTriedAgain) {
+  Offline offline;
+  tv_instance_refuse_next_creates(1);
+  ASSERT_TRUE(offline.soundtrack.OpenOffline());
+  Soundtrack::Player& player = *offline.soundtrack.player;
+  EXPECT_EQ(player.current, 1);  // the next index is tried
+  tv_instance_refuse_next_creates(1);
+  EXPECT_FALSE(player.PrepareTrack(2));
+  // The engine would give instances now; the refused tracks stay failed.
+  EXPECT_FALSE(player.PrepareTrack(2));
+  EXPECT_FALSE(player.PrepareTrack(0));
+  EXPECT_TRUE(player.PrepareTrack(3));
+}
+
 TEST(SoundtrackPlayer, NoTrackCompiles) {
   Offline offline(std::vector<std::string>(8, "this is not a program"));
   EXPECT_FALSE(offline.soundtrack.OpenOffline());
