@@ -2,6 +2,7 @@
 // parameters, clips, taps, probes and the small accessors.
 #include "audio_engine/runtime/tv_instance.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +15,17 @@
 #include "audio_engine/runtime/tv_time.h"
 
 namespace {
+
+// Creations the test fault hook still refuses.
+std::atomic<std::int32_t> g_refused_creates{0};
+
+// True (and one refusal used) when the fault hook refuses this creation.
+bool TakeRefusal() {
+  std::int32_t left = g_refused_creates.load();
+  while (left > 0 && !g_refused_creates.compare_exchange_weak(left, left - 1)) {
+  }
+  return left > 0;
+}
 
 void CopyImage(tv_instance* inst) {
   const tv_program* prog = inst->program;
@@ -167,7 +179,10 @@ tv_instance* tv_instance_alloc(const tv_program* program) {
   return inst;
 }
 
+void tv_instance_refuse_next_creates(std::int32_t count) { g_refused_creates.store(count > 0 ? count : 0); }
+
 tv_instance* tv_instance_create(const tv_program* program, const tv_instance_config* config) {
+  if (TakeRefusal()) return nullptr;
   tv_instance* inst = tv_instance_alloc(program);
   if (!inst) return nullptr;
   CopyImage(inst);

@@ -171,6 +171,9 @@ tv_instance* tv_instance_create(const tv_program* program, const tv_instance_con
 // The bare record with zeroed memory of max(program memory, TV_MIN_MEMORY)
 // bytes and its program set; nothing else is filled. Null on failure.
 tv_instance* tv_instance_alloc(const tv_program* program);
+// Test fault hook: the next `count` calls of tv_instance_create in the
+// process return null, as when memory runs out; 0 drops those not yet used.
+void tv_instance_refuse_next_creates(std::int32_t count);
 void tv_instance_free(tv_instance* instance);
 void tv_instance_reset(tv_instance* instance);
 void tv_instance_render(tv_instance* instance, const float* const* inputs, float* const* outputs,

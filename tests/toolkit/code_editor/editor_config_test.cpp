@@ -286,7 +286,7 @@ TEST(EditorConfig, LineAnnotationLookups) {
   EXPECT_EQ(editor->LineAnnotationAt(14), 1);
   EXPECT_EQ(editor->LineAnnotationAt(15), -1);
   editor->ClearLineAnnotations();
-  EXPECT_EQ(editor->LineAnnotationAt(4), -1);
+  EXPECT_EQ(editor->LineAnnotationAt(0), -1);
 }
 
 TEST(EditorConfig, DiagnosticsAreSortedByStart) {

@@ -340,13 +340,21 @@ TEST(EditorPaint, CompletionPopupListsItemsUnderTheWord) {
   // A press on the second row accepts it.
   editor->OnPointerDown(testing::Pointer({popup.x + 5, popup.y + 4 + editor->lineHeight + 4 + 1}));
   EXPECT_EQ(editor->text, L"loop");
-  // A press in the text closes the list.
+  // A press in the text closes the list. A closed list's place is forgotten:
+  // until the reopened list is painted, nothing there belongs to it.
   editor->TriggerCompletion();
   ASSERT_TRUE(editor->completionOpen);
+  EXPECT_EQ(editor->CursorAt({popup.x + 5, popup.y + 5}, 0), 3u) << "the I-beam";
   editor->OnPointerDown(testing::Pointer({1, 1}));
   EXPECT_FALSE(editor->completionOpen);
-  // With a listener the editor draws no list.
+  // With a listener the editor draws no list, nor keeps the place of the
+  // one it drew before.
+  editor->TriggerCompletion();
+  Painted drawn;
+  Paint(*editor, drawn);
+  ASSERT_TRUE(drawn.HasText(L"load"));
   editor->SetCompletionListener([](const std::vector<CompletionItem>&, int, bool) {});
+  EXPECT_EQ(editor->CursorAt({popup.x + 5, popup.y + 5}, 0), 3u) << "the I-beam";
   editor->TriggerCompletion();
   Painted listened;
   Paint(*editor, listened);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,7 +77,17 @@ TEST_F(LiveFake, PlayTrackPlaysTheMusic) {
   const Soundtrack::Player* player = soundtrack.player.get();
   EXPECT_TRUE(soundtrack.PlayTrack(99));
   EXPECT_EQ(soundtrack.player.get(), player);
-  soundtrack.Close();
+  // Close ends the output before the player: with the player's end held up
+  // here (its lock taken), the output is released all the same.
+  std::mutex& held = soundtrack.player->mutex;
+  held.lock();
+  std::thread closing([&] { soundtrack.Close(); });
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<std::string> log = device.Log();
+    return !log.empty() && log.back() == "engine released";
+  }));
+  held.unlock();
+  closing.join();
   EXPECT_EQ(soundtrack.out, nullptr);
   EXPECT_EQ(soundtrack.player, nullptr);
   EXPECT_EQ(device.LateCalls(), 0);

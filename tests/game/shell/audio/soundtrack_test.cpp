@@ -3,6 +3,7 @@
 // their fades, cues, failed tracks, and offline rendering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -331,7 +332,7 @@ TEST(SoundtrackPlayer, EachCueScalesTheControlsByItsColumn) {
 
 TEST(SoundtrackPlayer, WithEveryOtherTrackFailedTheCurrentOneStays) {
   std::vector<std::string> texts(8, std::string());
-  texts[0] = FixtureTrack();
+  texts[0] = FixtureTrack({.tempoValue = 160, .barsValue = 8});
   Offline offline(texts);
   ASSERT_TRUE(offline.soundtrack.OpenOffline());
   Soundtrack::Player& player = *offline.soundtrack.player;
@@ -344,6 +345,47 @@ TEST(SoundtrackPlayer, WithEveryOtherTrackFailedTheCurrentOneStays) {
   TakeMusic(player, 4096);
   EXPECT_EQ(player.current, 0);
   EXPECT_NE(player.fadeState, Soundtrack::FadeState::Out);
+  // Through the end of its pass of 576,000 frames it plays on at full level,
+  // neither fading out nor starting again.
+  while (player.trackFrames < 576000 - 36000 - 512) TakeMusic(player, 512);
+  const std::vector<float> end = TakeMusic(player, 37024);
+  EXPECT_FLOAT_EQ(*std::min_element(end.begin(), end.end()), kCue0Left);
+  EXPECT_GT(player.trackFrames, 576000u);
+}
+
+TEST(SoundtrackPlayer, ATrackRefusedAnInstanceIsNeverTriedAgain) {
+  Offline offline;
+  tv_instance_refuse_next_creates(1);
+  ASSERT_TRUE(offline.soundtrack.OpenOffline());
+  Soundtrack::Player& player = *offline.soundtrack.player;
+  EXPECT_EQ(player.current, 1);  // the next index is tried
+  tv_instance_refuse_next_creates(1);
+  EXPECT_FALSE(player.PrepareTrack(2));
+  // The engine would give instances now; the refused tracks stay failed.
+  EXPECT_FALSE(player.PrepareTrack(2));
+  EXPECT_FALSE(player.PrepareTrack(0));
+  EXPECT_TRUE(player.PrepareTrack(3));
+}
+
+TEST(SoundtrackPlayer, ATrackFailingWhileItPlaysGivesSilenceAndAnotherTrack) {
+  std::vector<std::string> texts(8, FixtureTrack());
+  // Track 0 fails its instance at its 601st frame: a delay line of no length.
+  texts[0] = FixtureTrack({.extraStatement = "  float b[1];\n  int w[1];\n  if (pos > 600) comb(1.0, b, 0, w, 0.5);\n"});
+  Offline offline(texts);
+  ASSERT_TRUE(offline.soundtrack.OpenOffline());
+  Soundtrack::Player& player = *offline.soundtrack.player;
+  ASSERT_TRUE(player.RenderAhead(512));
+  EXPECT_FALSE(player.RenderAhead(512));
+  ASSERT_EQ(player.FramesAhead(), 1024u);
+  const std::vector<float> music = TakeMusic(player, 1024);
+  EXPECT_GT(audio_test::Peak({music.begin(), music.begin() + 512}), 0.0f);
+  EXPECT_EQ(audio_test::Peak({music.begin() + 512, music.end()}), 0.0f) << "the failing chunk is silence";
+  // Another track starts at once, fading in from silence; the failed one is
+  // never chosen again.
+  EXPECT_NE(player.current, 0);
+  EXPECT_EQ(player.fadeState, Soundtrack::FadeState::In);
+  EXPECT_EQ(player.fade, 0.0f);
+  EXPECT_TRUE(player.tracks[0].failed);
 }
 
 TEST(SoundtrackPlayer, NoTrackCompiles) {
