@@ -486,8 +486,14 @@ TEST_F(BenchAutomate, TheSilentChecksNeedTests) {
   Bench& bench = OpenTicket(kLoopback, 3);
   PaintMain(bench);
   const std::int32_t ghost = Stage(bench).ghostLine();
-  Stage(bench).ghostLine() = 0;  // nowhere to put the spin loop
+  // Firmware loaded without a blank line: nowhere to put the spin loop, so
+  // the check runs nothing, not even the loaded firmware (which fails with
+  // a wrong byte, which would be kept).
+  Stage(bench).loadedText() = "tx 66\n";
+  Stage(bench).ghostLine() = 0;
+  ::testing::internal::CaptureStdout();
   EXPECT_FALSE(bench.Automate("check:silent-timeout"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   Stage(bench).ghostLine() = ghost;
   // With fewer ticks than the window and a line run before the spin loop,
   // the explanation names both lines, not the spin loop's alone.
@@ -651,6 +657,21 @@ TEST_F(BenchAutomate, AReportTooLongForTheRowsIsCutWithAnEllipsis) {
   EXPECT_EQ(printed.rfind(head, 0), 0u) << printed;
   EXPECT_EQ(printed.substr(printed.size() - 4), "\u2026\n") << printed;
   EXPECT_LE(TextWidth(printed.substr(head.size(), printed.size() - head.size() - 1)), Stage(bench).messageWidth());
+  // A row cut after a tab is cut badly: the widest verdict names the frame's
+  // flags byte with words that end in tabs.
+  tb::Mission& ticket = Ticket(kLoopback);
+  ticket.frame.present = true;
+  ticket.frame.length = false;
+  ticket.frame.flags = true;
+  std::string flags;
+  for (int i = 0; i < 400; ++i) flags += "p\t ";
+  ticket.labels.flags = flags + "p";
+  Stage(bench).messageWidth() = 240;
+  Stage(bench).messageRowsMax() = 1;
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(bench.Automate("check:fail-fits"));
+  const std::string tabbed = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(tabbed.find(" rows of 1, cut badly\n"), std::string::npos) << tabbed;
 }
 
 TEST_F(BenchAutomate, AReportShownInFullIsLaidOutByTheBalancedWrap) {
