@@ -53,6 +53,23 @@ class BenchAutomate : public BenchHost {
     bench.Paint(painter);
   }
 
+  // Makes the first byte each test transmits the flags byte of a frame
+  // named `flags` (the widest report then names it whole), and answers
+  // check:fail-fits at that message width and room with the line it printed.
+  std::pair<bool, std::string> FailFitsNamingFlags(Bench& bench, std::string flags, std::int32_t width,
+                                                   std::int32_t rows) {
+    tb::Mission& ticket = Ticket(kLoopback);
+    ticket.frame.present = true;
+    ticket.frame.length = false;
+    ticket.frame.flags = true;
+    ticket.labels.flags = std::move(flags);
+    Stage(bench).messageWidth() = width;
+    Stage(bench).messageRowsMax() = rows;
+    ::testing::internal::CaptureStdout();
+    const bool holds = bench.Automate("check:fail-fits");
+    return {holds, ::testing::internal::GetCapturedStdout()};
+  }
+
   tb::Mission& Ticket(std::string_view id) {
     for (tb::Mission& ticket : testing::Stage(*shell).campaign().tickets) {
       if (ticket.id == id) return ticket;
@@ -657,41 +674,25 @@ TEST_F(BenchAutomate, AReportTooLongForTheRowsIsCutWithAnEllipsis) {
   EXPECT_EQ(printed.rfind(head, 0), 0u) << printed;
   EXPECT_EQ(printed.substr(printed.size() - 4), "\u2026\n") << printed;
   EXPECT_LE(TextWidth(printed.substr(head.size(), printed.size() - head.size() - 1)), Stage(bench).messageWidth());
-  // A row cut after a tab is cut badly: the widest verdict names the frame's
+  // A row cut after a tab is cut badly: the widest report names a frame's
   // flags byte with words that end in tabs.
-  tb::Mission& ticket = Ticket(kLoopback);
-  ticket.frame.present = true;
-  ticket.frame.length = false;
-  ticket.frame.flags = true;
   std::string flags;
   for (int i = 0; i < 400; ++i) flags += "p\t ";
-  ticket.labels.flags = flags + "p";
-  Stage(bench).messageWidth() = 240;
-  Stage(bench).messageRowsMax() = 1;
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(bench.Automate("check:fail-fits"));
-  const std::string tabbed = ::testing::internal::GetCapturedStdout();
+  const auto [holds, tabbed] = FailFitsNamingFlags(bench, flags + "p", 240, 1);
+  EXPECT_FALSE(holds);
   EXPECT_NE(tabbed.find(" rows of 1, cut badly\n"), std::string::npos) << tabbed;
 }
 
 TEST_F(BenchAutomate, AReportShownInFullIsLaidOutByTheBalancedWrap) {
   Bench& bench = OpenTicket(kLoopback, 3);
   PaintMain(bench);
-  // The first byte of each test opens a frame with its flags byte, named
-  // after the ticket: 8000 words are too many for the balanced wrap's
-  // tables, and the rows it then keeps at 18 columns end on a lone word.
-  tb::Mission& ticket = Ticket(kLoopback);
-  ticket.frame.present = true;
-  ticket.frame.length = false;
-  ticket.frame.flags = true;
+  // A frame's flags byte named with 8000 words: too many for the balanced
+  // wrap's tables, and the rows it then keeps at 18 columns end on a lone
+  // word.
   std::string flags = "a";
   for (int i = 1; i < 8000; ++i) flags += " a";
-  ticket.labels.flags = flags + " bbbb";
-  Stage(bench).messageWidth() = 18;
-  Stage(bench).messageRowsMax() = 1000;
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(bench.Automate("check:fail-fits"));
-  const std::string printed = ::testing::internal::GetCapturedStdout();
+  const auto [holds, printed] = FailFitsNamingFlags(bench, flags + " bbbb", 18, 1000);
+  EXPECT_FALSE(holds);
   EXPECT_NE(printed.find(" rows of 1000, in full, a lone last word at width 18: transmitted.\n"), std::string::npos)
       << printed.substr(0, 200);
 }
