@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/utf.h"
@@ -13,8 +14,10 @@
 #include "card/tickets/mission.h"
 #include "game/screen/virtual_keys.h"
 #include "game/textmode/text.h"
+#include "game/textmode/wrap.h"
 #include "tests/game/bench/bench_fixture.h"
 #include "tests/game/bench/bench_stage.h"
+#include "tests/game/bench/run_fixture.h"
 #include "toolkit/code_editor/code_editor.h"
 
 namespace Vesk::testing {
@@ -48,6 +51,23 @@ class BenchAutomate : public BenchHost {
                     false);
     painter.area = {0, 1, columns, 48};
     bench.Paint(painter);
+  }
+
+  // Makes the first byte each test transmits the flags byte of a frame
+  // named `flags` (the widest report then names it whole), and answers
+  // check:fail-fits at that message width and room with the line it printed.
+  std::pair<bool, std::string> FailFitsNamingFlags(Bench& bench, std::string flags, std::int32_t width,
+                                                   std::int32_t rows) {
+    tb::Mission& ticket = Ticket(kLoopback);
+    ticket.frame.present = true;
+    ticket.frame.length = false;
+    ticket.frame.flags = true;
+    ticket.labels.flags = std::move(flags);
+    Stage(bench).messageWidth() = width;
+    Stage(bench).messageRowsMax() = rows;
+    ::testing::internal::CaptureStdout();
+    const bool holds = bench.Automate("check:fail-fits");
+    return {holds, ::testing::internal::GetCapturedStdout()};
   }
 
   tb::Mission& Ticket(std::string_view id) {
@@ -208,6 +228,15 @@ TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
   Stage(bench).trace().focus = 0;
   EXPECT_TRUE(bench.Automate("check:trace-input"));
   EXPECT_EQ(Stage(bench).trace().focus, -1);  // the view is reset afterwards
+  // A test tab over the probed cell takes the click: it selects test 2,
+  // which clears the cursor the keys had set, and the click sets none.
+  PaintMain(bench);
+  const CellRect probed = Stage(bench).trace().area;
+  ASSERT_GE(Stage(bench).testTabRects().size(), 2u);
+  Stage(bench).testTabRects()[1] = CellRect{.x = probed.x + probed.width / 2, .y = probed.y + 1, .width = 1, .height = 1};
+  EXPECT_FALSE(bench.Automate("check:trace-input"));
+  EXPECT_EQ(Stage(bench).selectedTest(), 1);
+  bench.SelectTest(0);
   PaintMain(bench);
   // A view with no size is not drawn, whatever the grid holds.
   const std::int32_t width = Stage(bench).trace().area.width;
@@ -421,6 +450,19 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   shell->editor()->scrollY = 0;
   Stage(bench).textRect().height = 5;
   EXPECT_FALSE(bench.Automate("check:coach-halt-line"));
+  // Coming back to the halt prompt scrolls the pane's five rows to its line,
+  // even when the editor's font is 12 pixels to a 16-pixel row and its own
+  // jump to the line falls short.
+  bench.SetEditorText(comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\n" + std::string(8, '\n'));
+  bench.RunToEnd();
+  shell->PlaceEditor();
+  shell->editor()->lineHeight = 12.0f;
+  shell->editor()->scrollY = 0;
+  testing::Stage(*shell).settings().coaching = Coaching::Off;
+  EXPECT_TRUE(bench.Automate("check:coach:none"));
+  testing::Stage(*shell).settings().coaching = Coaching::Automatic;
+  EXPECT_TRUE(bench.Automate("check:coach-halt-line"));
+  EXPECT_EQ(Stage(bench).EditorTopLine(), static_cast<std::uint32_t>(halt_line - 5));
 
   testing::Stage(*shell).settings().coaching = Coaching::Off;
   EXPECT_TRUE(bench.Automate("check:coach:none"));
@@ -461,10 +503,27 @@ TEST_F(BenchAutomate, TheSilentChecksNeedTests) {
   Bench& bench = OpenTicket(kLoopback, 3);
   PaintMain(bench);
   const std::int32_t ghost = Stage(bench).ghostLine();
-  Stage(bench).ghostLine() = 0;  // nowhere to put the spin loop
+  // Firmware loaded without a blank line: nowhere to put the spin loop, so
+  // the check runs nothing, not even the loaded firmware (which fails with
+  // a wrong byte, which would be kept).
+  Stage(bench).loadedText() = "tx 66\n";
+  Stage(bench).ghostLine() = 0;
+  ::testing::internal::CaptureStdout();
   EXPECT_FALSE(bench.Automate("check:silent-timeout"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   Stage(bench).ghostLine() = ghost;
+  // With fewer ticks than the window and a line run before the spin loop,
+  // the explanation names both lines, not the spin loop's alone.
   tb::Mission& ticket = Ticket(kLoopback);
+  ticket.max_ticks = 300;
+  Stage(bench).loadedText() = "nop\n";
+  Stage(bench).ghostLine() = 2;
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(bench.Automate("check:silent-timeout"));
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find(": Test 1 of 6: FAIL. Your program ran 300 ticks without producing output. Lines 1 to 2 repeat "),
+            std::string::npos)
+      << printed;
   ticket.tests.clear();
   ticket.reference_runs.clear();
   EXPECT_FALSE(bench.Automate("check:silent-timeout"));
@@ -496,6 +555,37 @@ TEST_F(BenchAutomate, TheStatusCheckPrintsWhyTheRowsAreShort) {
     const std::string line = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(holds, fits) << room << " " << message.size() << " " << line;
   }
+}
+
+TEST_F(BenchAutomate, TheWidowCheckReadsTheRefreshedPromptAndTheMessage) {
+  // 4093 words are too many for the balanced wrap's tables: at 7 columns
+  // the rows it then keeps end on a lone word.
+  std::string lone = "a";
+  for (int i = 1; i < 4093; ++i) lone += " a";
+  ASSERT_FALSE(CheckWrapLayout(lone, 7, nullptr));
+  {
+    Bench& bench = OpenTicket(kLoopback, 3);
+    PaintMain(bench);
+    Stage(bench).messageWidth() = 7;
+    Stage(bench).message().clear();
+    Stage(bench).coachPrompt() = lone;  // the refresh replaces it
+    EXPECT_TRUE(bench.Automate("check:no-widow"));
+    Stage(bench).message() = lone;
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(bench.Automate("check:no-widow"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no-widow: 1-02-loopback at 7: a lone last word at width 7: a\n");
+  }
+  // The ghost prompt, made long by its ghost text.
+  Bench& bench = OpenTicket(kAutomateCarrier, 0);
+  PaintMain(bench);
+  Stage(bench).messageWidth() = 7;
+  Stage(bench).message().clear();
+  Stage(bench).ghostText() = lone;
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(bench.Automate("check:no-widow"));
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Stage(bench).coachPrompt().rfind("Type a a a ", 0), 0u);
+  EXPECT_EQ(printed.rfind("no-widow: 1-01-carrier-check at 7: a lone last word at width 7: ", 0), 0u) << printed;
 }
 
 TEST_F(BenchAutomate, TheFailFitsAndSilentTimeoutLines) {
@@ -541,6 +631,38 @@ TEST_F(BenchAutomate, TheFailFitsAndSilentTimeoutLines) {
   EXPECT_EQ(ten.rfind("smoke: 1-02-loopback worst failure 237 columns:", 0), 0u) << ten;
 }
 
+TEST_F(BenchAutomate, TheWorstFailureWeighsTheVerdictsOfDroppedLines) {
+  Bench& bench = OpenTicket(kLoopback, 3);
+  PaintMain(bench);
+  tb::Mission& ticket = Ticket(kLoopback);
+  const std::string prefix = "Verify: 5 of 6 passed. Test 6 of 6: FAIL. ";
+  const auto failFits = [&bench] {
+    ::testing::internal::CaptureStdout();
+    const bool holds = bench.Automate("check:fail-fits");
+    return std::make_pair(holds, ::testing::internal::GetCapturedStdout());
+  };
+  // Without its tx line the firmware echoes nothing, and the first key of
+  // test 3 waits for its reply in vain: under a long name that verdict is
+  // the widest.
+  const std::string name = "key O, the first of the three keys the operator presses on the front panel once the "
+                           "carrier is up and the modem has answered the call";
+  ticket.tests[2].rx[0].label = name;
+  const std::string late = "Tick 10: the reply to " + name +
+                           " was due by tick 9, and nothing was transmitted in time. The card was waiting for a byte.";
+  EXPECT_EQ(failFits(), std::make_pair(true, "smoke: 1-02-loopback worst failure " +
+                                                 std::to_string(TextWidth(prefix + late)) +
+                                                 " columns: 4 rows of 34, in full\n"));
+  // Of two verdicts as wide, the first is kept: test 1, now a copy of test 3
+  // whose reply falls due ten ticks later.
+  ticket.tests[0] = ticket.tests[2];
+  ticket.tests[0].rx[0].reply_within = 30;
+  ticket.tests[2].rx[0].reply_within = 20;
+  Stage(bench).messageRowsMax() = 1;
+  const auto [cutHolds, cut] = failFits();
+  EXPECT_TRUE(cutHolds);
+  EXPECT_NE(cut.find(": FAIL. Tick 36: the reply to key O"), std::string::npos) << cut;
+}
+
 TEST_F(BenchAutomate, AReportTooLongForTheRowsIsCutWithAnEllipsis) {
   Bench& bench = OpenTicket(kLoopback, 3);
   PaintMain(bench);
@@ -552,6 +674,27 @@ TEST_F(BenchAutomate, AReportTooLongForTheRowsIsCutWithAnEllipsis) {
   EXPECT_EQ(printed.rfind(head, 0), 0u) << printed;
   EXPECT_EQ(printed.substr(printed.size() - 4), "\u2026\n") << printed;
   EXPECT_LE(TextWidth(printed.substr(head.size(), printed.size() - head.size() - 1)), Stage(bench).messageWidth());
+  // A row cut after a tab is cut badly: the widest report names a frame's
+  // flags byte with words that end in tabs.
+  std::string flags;
+  for (int i = 0; i < 400; ++i) flags += "p\t ";
+  const auto [holds, tabbed] = FailFitsNamingFlags(bench, flags + "p", 240, 1);
+  EXPECT_FALSE(holds);
+  EXPECT_NE(tabbed.find(" rows of 1, cut badly\n"), std::string::npos) << tabbed;
+}
+
+TEST_F(BenchAutomate, AReportShownInFullIsLaidOutByTheBalancedWrap) {
+  Bench& bench = OpenTicket(kLoopback, 3);
+  PaintMain(bench);
+  // A frame's flags byte named with 8000 words: too many for the balanced
+  // wrap's tables, and the rows it then keeps at 18 columns end on a lone
+  // word.
+  std::string flags = "a";
+  for (int i = 1; i < 8000; ++i) flags += " a";
+  const auto [holds, printed] = FailFitsNamingFlags(bench, flags + " bbbb", 18, 1000);
+  EXPECT_FALSE(holds);
+  EXPECT_NE(printed.find(" rows of 1000, in full, a lone last word at width 18: transmitted.\n"), std::string::npos)
+      << printed.substr(0, 200);
 }
 
 TEST_F(BenchAutomate, TheSilentNormalCheckKeepsThePassingRun) {
@@ -576,6 +719,19 @@ TEST_F(BenchAutomate, TheSilentNormalCheckKeepsThePassingRun) {
   const std::string counts = ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(broken);
   EXPECT_EQ(counts, "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 6 core kept, 0 busy kept\n");
+  // Left without its jump over the loop, the firmware stops in the loop
+  // after the first of its two bytes: exactly half, which is no run with
+  // few bytes and gets no explanation.
+  tb::Mission& ticket = Ticket(kLoopback);
+  ticket.machine.rom = 8;
+  ticket.tests.resize(1);
+  ticket.tests[0].rx.clear();
+  ticket.reference_source = "tx 65\njmp out\nloop: jmp loop\nout: tx 66\nhalt\n";
+  PrepareReference(ticket, ticket.reference_source);
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(bench.Automate("check:silent-normal"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 2 core kept, 1 busy kept\n");
 }
 
 }  // namespace

@@ -656,6 +656,25 @@ TEST(TraceDrawTest, ExplanationsFollowThePointerTheBarOrTheCursor) {
   f.view.SetFocus(59);
   f.Draw();
   EXPECT_EQ(f.view.explanation, "Tick 59.");
+
+  // A note already told, even inside another one, is not told again: a
+  // reply deadline named after the far end's note on the same column.
+  HostTimerRun q;
+  tb::ScriptStep quoting;
+  quoting.at = 1;
+  quoting.bytes = Bytes("Z");
+  quoting.label = "Far end, tick 3: Greeting.";
+  quoting.reply_within = 40;
+  q.mission.tests[0].rx[0].reply_within = 0;
+  q.mission.tests[0].rx.insert(q.mission.tests[0].rx.begin(), quoting);
+  q.Run(HostTimerRun::kPlayer);
+  q.view.SetTest(q.mission, 0);
+  q.view.SetFocus(3);
+  q.Draw();
+  EXPECT_EQ(q.view.NoteAt(R::Ruler, 12), "Far end, tick 3: Greeting.");
+  const std::string& told = q.view.explanation;
+  EXPECT_NE(told.find("Deadline: the reply to Far end, tick 3: Greeting. by tick 41."), std::string::npos) << told;
+  EXPECT_EQ(told.find("Far end, tick 3: Greeting."), told.rfind("Far end, tick 3: Greeting.")) << told;
 }
 
 TEST(TraceDrawTest, AtTheClosestLevelTheCursorIsFourCellsWide) {
