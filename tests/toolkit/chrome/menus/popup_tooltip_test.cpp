@@ -90,6 +90,9 @@ TEST_F(PopupTooltipTest, MeasuresTextPaddingInsetsAndThumbnail) {
   const Size thumb = PopupTooltip(L"Scroll up", kTooltipThumb).Measure(open);
   EXPECT_FLOAT_EQ(thumb.width, 56 + 4 + TipTextWidth(L"Scroll up") + 30);
   EXPECT_FLOAT_EQ(thumb.height, 56 + 24);
+  // The lines are as high as the regular weight's, however tall a bold line.
+  SetMenuLineHeightForTesting([](float size, FontBold bold) { return size * (bold == FontBold::Yes ? 2.0f : 1.5f); });
+  EXPECT_FLOAT_EQ(PopupTooltip(L"Scroll up\nScroll down", 0).Measure(open).height, 2 * 1.5f * 11 + 24);
 }
 
 TEST_F(PopupTooltipTest, TheWindowLimitCutsALargerBox) {
