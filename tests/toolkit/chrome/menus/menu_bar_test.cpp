@@ -297,6 +297,12 @@ TEST_F(MenuBarTest, PointerOutsideAWindow) {
   EXPECT_TRUE(bar.OnPointerDown(at(1)));
   EXPECT_TRUE(bar.OnPointerUp(at(0)));
   EXPECT_EQ(bar.OpenIndex(), 1);
+  // A press on the open title that slides to another and back is no click.
+  EXPECT_TRUE(bar.OnPointerDown(at(1)));
+  EXPECT_TRUE(bar.OnPointerMove(at(2, 0)));
+  EXPECT_TRUE(bar.OnPointerMove(at(1, 0)));
+  EXPECT_TRUE(bar.OnPointerUp(at(1)));
+  EXPECT_EQ(bar.OpenIndex(), 1);
   EXPECT_TRUE(bar.OnPointerCancel({}));
   EXPECT_EQ(bar.OpenIndex(), -1);
   EXPECT_FALSE(bar.OnPointerCancel({}));
@@ -324,6 +330,10 @@ TEST_F(MenuBarTest, AccessibilityItemsAreTheTitles) {
   bar.SetHotIndex(2);
   EXPECT_TRUE(bar.IsAccessibleItemSelected(1));
   EXPECT_FALSE(bar.IsAccessibleItemSelected(2)) << "hot is not selected";
+  bar.ClearDirtyFlags(kDirtyAll);
+  bar.SetOpenIndex(1);
+  bar.SetHotIndex(2);
+  EXPECT_EQ(bar.DirtyFlags(), 0u) << "unchanged: nothing to repaint";
   bar.SetHotIndex(3);
   EXPECT_EQ(bar.HotIndex(), -1) << "out of range";
   bar.SetOpenIndex(3);
@@ -384,6 +394,7 @@ TEST_F(MenuBarTest, PaintsTitlesByState) {
   EXPECT_EQ(colours[1], testing::Packed(t.Text));
   for (const auto& run : recorder_.TextRuns()) {
     EXPECT_EQ((run.flags >> 3) & 3, 1) << "centred";
+    EXPECT_EQ((run.flags >> 5) & 3, 1) << "centred down";
     EXPECT_NE(run.flags & kTextRunEllipsis, 0);
   }
 }
