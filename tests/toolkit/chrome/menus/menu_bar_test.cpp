@@ -220,7 +220,7 @@ TEST_F(MenuBarTest, TheAccessoryFollowsTheTitles) {
   bar.SetMenus(BarSpecs({L"&File", L"&Edit"}), nullptr);
   auto first = std::make_shared<Element>();
   auto second = std::make_shared<Element>();
-  second->SetExplicitSize(60, 20);
+  second->SetExplicitSize(60, 80);  // taller than the bar
   bar.SetAccessory(first);
   bar.SetAccessory(second);
   ASSERT_EQ(bar.Children().size(), 1u);
@@ -229,6 +229,7 @@ TEST_F(MenuBarTest, TheAccessoryFollowsTheTitles) {
   const Size measured = bar.Measure({0, 1000, 0, 100});
   EXPECT_FLOAT_EQ(measured.width, 2 * (label + 2 * t.Spacing4) + t.Spacing2 + 60);
   EXPECT_FLOAT_EQ(measured.height, t.ToolbarHeight) << "the fall-back bar height";
+  EXPECT_FLOAT_EQ(second->DesiredSize().height, t.ToolbarHeight) << "the accessory is held to the bar height";
   EXPECT_FLOAT_EQ(bar.Measure({0, 120, 0, 100}).width, 120);
   // 100 DIPs: no room for padding; the accessory gets what is left.
   bar.Measure({0, 100, 0, 100});
@@ -239,6 +240,12 @@ TEST_F(MenuBarTest, TheAccessoryFollowsTheTitles) {
   // 150 DIPs: the accessory's width and gap come off the room shared as padding.
   bar.Arrange({0, 0, 150, 44});
   EXPECT_FLOAT_EQ(bar.Titles()[0].bounds.width, label + (150 - t.Spacing2 - 60 - 2 * label) / 2);
+  // Placed off the origin and lower than the bar height: titles and accessory
+  // take the bounds' left, top and height.
+  bar.Arrange({10, 5, 150, 30});
+  EXPECT_TRUE(testing::SameRect(bar.Titles()[0].bounds, {10, 5, bar.Titles()[0].bounds.width, 30}));
+  EXPECT_FLOAT_EQ(second->Bounds().y, 5);
+  EXPECT_FLOAT_EQ(second->Bounds().height, 30);
 
   second->SetVisible(false);
   EXPECT_FLOAT_EQ(bar.Measure({0, 1000, 0, 100}).width, 2 * (label + 2 * t.Spacing4));
