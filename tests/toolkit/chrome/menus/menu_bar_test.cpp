@@ -384,6 +384,7 @@ TEST_F(MenuBarTest, PaintsTitlesByState) {
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(painter.calls[i].kind, ChromeElement::MenuBar);
+    EXPECT_TRUE(testing::SameRect(painter.calls[i].args.Bounds, bar.Titles()[i].bounds));
     EXPECT_EQ(painter.calls[i].args.State, expects[i].state);
     EXPECT_EQ(testing::Packed(painter.calls[i].args.Fill), testing::Packed(expects[i].fill));
   }
@@ -394,9 +395,14 @@ TEST_F(MenuBarTest, PaintsTitlesByState) {
   EXPECT_EQ(painter.calls[0].args.State, kChromeSelected | kChromeHot);
   // Labels: centred, trimmed, the open one in the selected text colour.
   std::vector<std::uint32_t> colours;
+  std::vector<Rect> label_rects;
   for (const auto& r : Records())
-    if (r.kind == testing::PrimitiveKind::Text) colours.push_back(r.color);
+    if (r.kind == testing::PrimitiveKind::Text) {
+      colours.push_back(r.color);
+      label_rects.push_back(testing::GeometryRect(r));
+    }
   ASSERT_EQ(colours.size(), 6u);
+  EXPECT_TRUE(testing::SameRect(label_rects[4], bar.Titles()[1].bounds)) << "each label in its title";
   EXPECT_EQ(colours[0], testing::Packed(t.TextOnSelection));
   EXPECT_EQ(colours[1], testing::Packed(t.Text));
   for (const auto& run : recorder_.TextRuns()) {
