@@ -328,6 +328,22 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
   EXPECT_EQ(open, (std::vector<int>{0, 1, 1}));
   EXPECT_TRUE(Levels().empty());
   EXPECT_EQ(bar->OpenIndex(), -1);
+  // A press on a title of the bar opens its menu the same way: held pressed
+  // on, with no row highlighted.
+  bool down_at_open = false;
+  steps = {[&] {
+    highlighted = MenuOf(0)->Highlighted();
+    down_at_open = MenuOf(0)->IsPointerDown();
+    PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+  }};
+  RestartScript();
+  PointerEvent press;
+  press.button = kButtonPrimary;
+  press.position = {bar->Titles()[0].bounds.x + 2, bar->Titles()[0].bounds.y + 2};
+  EXPECT_TRUE(bar->OnPointerDown(press));
+  EXPECT_EQ(highlighted, -1);
+  EXPECT_TRUE(down_at_open);
+  EXPECT_TRUE(Levels().empty());
   // The bar leaves the window (fullscreen hosts none): the menu ends.
   steps = {[this] { owner->SetFullscreen(true); }};
   RestartScript();

@@ -461,6 +461,8 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
       {"lone Alt enters again", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, false, bar},
       {"an Alt release without its press changes nothing", 0, win32::WM_SYSKEYUP, win32::VK_MENU, false, bar},
       {"lone Alt leaves again", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, false, content.get()},
+      {"F10 enters once more", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, false, bar},
+      {"Esc leaves", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_ESCAPE, false, content.get()},
       {"a dialog open: lone Alt stays with it", win32::WM_SYSKEYDOWN, win32::WM_SYSKEYUP, win32::VK_MENU, true,
        dialog.get()},
       {"a dialog open: F10 stays with it", win32::WM_KEYDOWN, win32::WM_KEYUP, win32::VK_F10, true, dialog.get()},

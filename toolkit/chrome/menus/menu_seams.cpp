@@ -1,4 +1,4 @@
-// The menu elements' clock and text measure, with their test seams.
+// The menu elements' clock, text measure and line height, with their test seams.
 #include "toolkit/chrome/menus/menu_seams.h"
 
 #include "base/steady_clock.h"
@@ -9,6 +9,7 @@ namespace {
 
 MenuClock g_clock = nullptr;
 MenuTextMeasure g_measure = nullptr;
+MenuLineHeight g_line_height = nullptr;
 
 }  // namespace
 
@@ -22,5 +23,12 @@ Size MeasureMenuText(std::wstring_view text, float size) {
 }
 
 void SetMenuTextMeasureForTesting(MenuTextMeasure measure) { g_measure = measure; }
+
+float MenuTextLineHeight(float size, FontBold bold) {
+  if (g_line_height) return g_line_height(size, bold);
+  return TextLineHeight(size, bold, 0, FontItalic::No);
+}
+
+void SetMenuLineHeightForTesting(MenuLineHeight line_height) { g_line_height = line_height; }
 
 }  // namespace vx::ui

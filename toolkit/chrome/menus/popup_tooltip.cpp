@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "toolkit/chrome/chrome_painter.h"
+#include "toolkit/chrome/menus/menu_seams.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/painter/renderer.h"
 #include "toolkit/painter/text_measure.h"
@@ -16,7 +17,7 @@ constexpr float kWrapWidth = 360;
 constexpr float kThumbnailSide = 56;
 constexpr float kNarrowestImageWrap = 96;
 
-float LineHeight() { return TextLineHeight(CurrentTheme().FontSizeSmall, FontBold::No, 0, FontItalic::No); }
+float LineHeight() { return MenuTextLineHeight(CurrentTheme().FontSizeSmall, FontBold::No); }
 
 }  // namespace
 

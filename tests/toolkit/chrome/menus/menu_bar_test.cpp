@@ -220,7 +220,7 @@ TEST_F(MenuBarTest, TheAccessoryFollowsTheTitles) {
   bar.SetMenus(BarSpecs({L"&File", L"&Edit"}), nullptr);
   auto first = std::make_shared<Element>();
   auto second = std::make_shared<Element>();
-  second->SetExplicitSize(60, 20);
+  second->SetExplicitSize(60, 80);  // taller than the bar
   bar.SetAccessory(first);
   bar.SetAccessory(second);
   ASSERT_EQ(bar.Children().size(), 1u);
@@ -229,6 +229,7 @@ TEST_F(MenuBarTest, TheAccessoryFollowsTheTitles) {
   const Size measured = bar.Measure({0, 1000, 0, 100});
   EXPECT_FLOAT_EQ(measured.width, 2 * (label + 2 * t.Spacing4) + t.Spacing2 + 60);
   EXPECT_FLOAT_EQ(measured.height, t.ToolbarHeight) << "the fall-back bar height";
+  EXPECT_FLOAT_EQ(second->DesiredSize().height, t.ToolbarHeight) << "the accessory is held to the bar height";
   EXPECT_FLOAT_EQ(bar.Measure({0, 120, 0, 100}).width, 120);
   // 100 DIPs: no room for padding; the accessory gets what is left.
   bar.Measure({0, 100, 0, 100});
@@ -239,6 +240,12 @@ TEST_F(MenuBarTest, TheAccessoryFollowsTheTitles) {
   // 150 DIPs: the accessory's width and gap come off the room shared as padding.
   bar.Arrange({0, 0, 150, 44});
   EXPECT_FLOAT_EQ(bar.Titles()[0].bounds.width, label + (150 - t.Spacing2 - 60 - 2 * label) / 2);
+  // Placed off the origin and lower than the bar height: titles and accessory
+  // take the bounds' left, top and height.
+  bar.Arrange({10, 5, 150, 30});
+  EXPECT_TRUE(testing::SameRect(bar.Titles()[0].bounds, {10, 5, bar.Titles()[0].bounds.width, 30}));
+  EXPECT_FLOAT_EQ(second->Bounds().y, 5);
+  EXPECT_FLOAT_EQ(second->Bounds().height, 30);
 
   second->SetVisible(false);
   EXPECT_FLOAT_EQ(bar.Measure({0, 1000, 0, 100}).width, 2 * (label + 2 * t.Spacing4));
@@ -297,6 +304,12 @@ TEST_F(MenuBarTest, PointerOutsideAWindow) {
   EXPECT_TRUE(bar.OnPointerDown(at(1)));
   EXPECT_TRUE(bar.OnPointerUp(at(0)));
   EXPECT_EQ(bar.OpenIndex(), 1);
+  // A press on the open title that slides to another and back is no click.
+  EXPECT_TRUE(bar.OnPointerDown(at(1)));
+  EXPECT_TRUE(bar.OnPointerMove(at(2, 0)));
+  EXPECT_TRUE(bar.OnPointerMove(at(1, 0)));
+  EXPECT_TRUE(bar.OnPointerUp(at(1)));
+  EXPECT_EQ(bar.OpenIndex(), 1);
   EXPECT_TRUE(bar.OnPointerCancel({}));
   EXPECT_EQ(bar.OpenIndex(), -1);
   EXPECT_FALSE(bar.OnPointerCancel({}));
@@ -324,6 +337,10 @@ TEST_F(MenuBarTest, AccessibilityItemsAreTheTitles) {
   bar.SetHotIndex(2);
   EXPECT_TRUE(bar.IsAccessibleItemSelected(1));
   EXPECT_FALSE(bar.IsAccessibleItemSelected(2)) << "hot is not selected";
+  bar.ClearDirtyFlags(kDirtyAll);
+  bar.SetOpenIndex(1);
+  bar.SetHotIndex(2);
+  EXPECT_EQ(bar.DirtyFlags(), 0u) << "unchanged: nothing to repaint";
   bar.SetHotIndex(3);
   EXPECT_EQ(bar.HotIndex(), -1) << "out of range";
   bar.SetOpenIndex(3);
@@ -367,6 +384,7 @@ TEST_F(MenuBarTest, PaintsTitlesByState) {
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(painter.calls[i].kind, ChromeElement::MenuBar);
+    EXPECT_TRUE(testing::SameRect(painter.calls[i].args.Bounds, bar.Titles()[i].bounds));
     EXPECT_EQ(painter.calls[i].args.State, expects[i].state);
     EXPECT_EQ(testing::Packed(painter.calls[i].args.Fill), testing::Packed(expects[i].fill));
   }
@@ -377,13 +395,19 @@ TEST_F(MenuBarTest, PaintsTitlesByState) {
   EXPECT_EQ(painter.calls[0].args.State, kChromeSelected | kChromeHot);
   // Labels: centred, trimmed, the open one in the selected text colour.
   std::vector<std::uint32_t> colours;
+  std::vector<Rect> label_rects;
   for (const auto& r : Records())
-    if (r.kind == testing::PrimitiveKind::Text) colours.push_back(r.color);
+    if (r.kind == testing::PrimitiveKind::Text) {
+      colours.push_back(r.color);
+      label_rects.push_back(testing::GeometryRect(r));
+    }
   ASSERT_EQ(colours.size(), 6u);
+  EXPECT_TRUE(testing::SameRect(label_rects[4], bar.Titles()[1].bounds)) << "each label in its title";
   EXPECT_EQ(colours[0], testing::Packed(t.TextOnSelection));
   EXPECT_EQ(colours[1], testing::Packed(t.Text));
   for (const auto& run : recorder_.TextRuns()) {
     EXPECT_EQ((run.flags >> 3) & 3, 1) << "centred";
+    EXPECT_EQ((run.flags >> 5) & 3, 1) << "centred down";
     EXPECT_NE(run.flags & kTextRunEllipsis, 0);
   }
 }

@@ -55,6 +55,7 @@ class MenusTest : public RecordingChromeTest {
   void TearDown() override {
     SetMenuClockForTesting(nullptr);
     SetMenuTextMeasureForTesting(nullptr);
+    SetMenuLineHeightForTesting(nullptr);
     RecordingChromeTest::TearDown();
   }
 };

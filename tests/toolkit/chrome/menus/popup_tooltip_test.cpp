@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/toolkit/chrome/menus/menus_test_support.h"
 #include "toolkit/chrome/menus/popup_tooltip.h"
 #include "platform/win32/gdi.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/painter/image_codec.h"
 #include "toolkit/painter/text_measure.h"
 
@@ -25,6 +27,9 @@ float TipTextWidth(const std::wstring& text) {
   return MeasureText(text, CurrentTheme().FontSizeSmall, FontBold::No, 1'000'000, 0, TextTranslation::Literal,
                      FontItalic::No)
       .width;
+}
+std::wstring GermanScroll(std::wstring_view core) {
+  return core == L"Scroll up" ? L"Nach oben rollen" : std::wstring(core);
 }
 std::wstring TipWords(int count) {
   std::wstring text;
@@ -90,6 +95,9 @@ TEST_F(PopupTooltipTest, MeasuresTextPaddingInsetsAndThumbnail) {
   const Size thumb = PopupTooltip(L"Scroll up", kTooltipThumb).Measure(open);
   EXPECT_FLOAT_EQ(thumb.width, 56 + 4 + TipTextWidth(L"Scroll up") + 30);
   EXPECT_FLOAT_EQ(thumb.height, 56 + 24);
+  // The lines are as high as the regular weight's, however tall a bold line.
+  SetMenuLineHeightForTesting([](float size, FontBold bold) { return size * (bold == FontBold::Yes ? 2.0f : 1.5f); });
+  EXPECT_FLOAT_EQ(PopupTooltip(L"Scroll up\nScroll down", 0).Measure(open).height, 2 * 1.5f * 11 + 24);
 }
 
 TEST_F(PopupTooltipTest, TheWindowLimitCutsALargerBox) {
@@ -144,6 +152,8 @@ TEST_F(PopupTooltipTest, PaintsFrameThumbnailOutlineAndCentredLines) {
   ASSERT_EQ(recorder_.TextRuns().size(), 2u);
   EXPECT_EQ(recorder_.TextSpan(recorder_.TextRuns()[1]), L"Scroll down");
   EXPECT_EQ(recorder_.TextRuns()[0].flags & (3 << 3), 0) << "the lines are start-aligned";
+  EXPECT_EQ(recorder_.TextRuns()[0].flags & kTextRunBold, 0);
+  EXPECT_EQ((recorder_.TextRuns()[0].flags >> 5) & 3, 1) << "centred down their rows";
   EXPECT_FLOAT_EQ(recorder_.TextRuns()[0].size, CurrentTheme().FontSizeSmall);
 
   // Arranged 40 wider and 30 taller than measured: the picture is drawn
@@ -166,11 +176,27 @@ TEST_F(PopupTooltipTest, PaintsFrameThumbnailOutlineAndCentredLines) {
   ASSERT_EQ(outlines.size(), 1u);
   EXPECT_TRUE(testing::SameRect(testing::GeometryRect(outlines[0]), thumb));
   EXPECT_FLOAT_EQ(outlines[0].param, t.RadiusSmall);
+  EXPECT_EQ(outlines[0].color, testing::Packed(t.Border));
+  EXPECT_EQ(outlines[0].aux, 256u) << "one DIP wide, in 1/256 steps";
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_FLOAT_EQ(lines[0].geometry[2], size.width + 40 - 2 - 24 - 56 - 4);
   EXPECT_FLOAT_EQ(lines[0].geometry[1], 29 + (56 + 30 - 2 * lh) / 2);
   EXPECT_EQ(lines[1].color, testing::Packed(t.Text));
   EXPECT_EQ(recorder_.TextRuns()[1].flags & kTextRunEllipsis, 0);
+
+  // The text is final: a translation in force changes neither its width nor
+  // the lines drawn.
+  const std::wstring language = LanguageSetting();
+  SetLanguage(L"de");
+  SetTranslateHook(&GermanScroll);
+  const Size translated = PopupTooltip(L"Scroll up\nScroll down", kTooltipThumb).Measure({0, 5000, 0, 5000});
+  Clear();
+  tip.OnPaint(renderer_);
+  SetTranslateHook(nullptr);
+  SetLanguage(language);
+  EXPECT_FLOAT_EQ(translated.width, size.width);
+  ASSERT_EQ(recorder_.TextRuns().size(), 2u);
+  EXPECT_EQ(recorder_.TextSpan(recorder_.TextRuns()[0]), L"Scroll up");
 }
 
 TEST_F(PopupTooltipTest, SetTextChangesTheNameAndAsksForLayoutOnlyOnChange) {
