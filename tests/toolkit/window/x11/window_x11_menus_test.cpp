@@ -265,10 +265,13 @@ TEST(MenusOnX11, AltFOpensTheMenuAndArrowsEscAndEnterDriveIt) {
       },
       [&] {  // Enter on "Open..." chose it, and both popups are gone
         if (chosen.empty()) return false;
+        // The window's own connection may not have sent the unmaps yet: the
+        // step waits for them (a popup left up ends the run unfinished).
         XSync(peer, False);
+        for (unsigned long popup : popups)
+          if (IsMapped(peer, popup)) return false;
         EXPECT_EQ(chosen, std::vector<int>{2});
         EXPECT_TRUE(ShownLevels().empty());
-        for (unsigned long popup : popups) EXPECT_FALSE(IsMapped(peer, popup));
         return true;
       },
   });
