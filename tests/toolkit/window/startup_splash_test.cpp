@@ -182,7 +182,8 @@ TEST_F(StartupSplashTest, RefusalsStartNoThread) {
     EXPECT_EQ(splash::WindowHandle(), nullptr) << id;
   }
   // A monitor without a work area: the query fails, and a start on its own is refused.
-  win32::MonitorDesc flat = win32::headless::Monitors().front();
+  const std::vector<win32::MonitorDesc> monitors = win32::headless::Monitors();
+  win32::MonitorDesc flat = monitors.front();
   flat.work = {0, 0, 0, 0};
   win32::headless::SetMonitors({flat});
   SplashMetrics metrics;
@@ -190,6 +191,8 @@ TEST_F(StartupSplashTest, RefusalsStartNoThread) {
   EXPECT_FALSE(splash::Start(SplashImage{std::vector<std::uint8_t>(16, 255), 2, 2}));
   EXPECT_FALSE(splash::IsThreadRunning());
 
+  // With its work area back, only the suppression refuses.
+  win32::headless::SetMonitors(monitors);
   splash::Suppress();
   EXPECT_TRUE(splash::IsSuppressed());
   EXPECT_FALSE(splash::Show(kSplashPicture));
