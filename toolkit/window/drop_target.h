@@ -17,7 +17,9 @@ namespace vx::ui {
 class Window::DropTarget final : public win32::IDropTarget {
  public:
   // Made with one reference, owned by the window.
-  explicit DropTarget(Window* window) : window_(window) {}
+  explicit DropTarget(Window* window) : window_(window) { ++live_; }
+  // Drop targets made and not yet freed, in the whole process (for tests).
+  static int LiveCountForTesting() { return live_.load(); }
 
   // The window is gone: later calls find no window and refuse.
   void Forget() { window_ = nullptr; }
@@ -36,7 +38,7 @@ class Window::DropTarget final : public win32::IDropTarget {
                       win32::DWORD* effect) override;
 
  private:
-  ~DropTarget() = default;
+  ~DropTarget() { --live_; }
   // A "files" payload of the data object's list, internal while this
   // window's own file drag runs; the list is kept as the drag's list.
   DragPayload ReadPayload(win32::IDataObject* data);
@@ -46,6 +48,7 @@ class Window::DropTarget final : public win32::IDropTarget {
   // Every leave and drop ends with an empty call of the hover handler.
   void EndDrag();
 
+  inline static std::atomic<int> live_{0};
   std::atomic<win32::ULONG> references_{1};
   Window* window_;
   std::vector<std::wstring> files_;

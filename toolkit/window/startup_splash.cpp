@@ -211,6 +211,7 @@ void ThreadMain(std::shared_ptr<Run> run, SplashImage image) {
     if (g_hooks.beforeCreate) g_hooks.beforeCreate(run->cancelled);
     hwnd = win32::CreateWindowExW(kSplashExStyle, kClassName, L"", win32::WS_POPUP, image.x, image.y, image.width,
                                   image.height, nullptr, nullptr, win32::GetModuleHandleW(nullptr), nullptr);
+    if (hwnd && g_hooks.afterCreate) g_hooks.afterCreate(hwnd);
   }
   // A window that comes up after Start gave up is never shown.
   if (hwnd && run->cancelled.load()) {

@@ -98,6 +98,9 @@ struct TestHooks {
   // Runs on the splash thread before its window is created; sees the flag
   // Start raises when it gives up waiting.
   std::function<void(const std::atomic<bool>& cancelled)> beforeCreate;
+  // Runs on the splash thread with its window once created, before the window
+  // is shown (or destroyed unseen when Start gave up).
+  std::function<void(win32::HWND)> afterCreate;
   // Runs on the splash thread after its window is shown, before its loop.
   std::function<void()> afterShow;
   // Steady-clock nanoseconds for Dismiss and the shown time; empty: the clock.

@@ -13,6 +13,7 @@
 
 #include "platform/win32/backend.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/headless.h"
 #include "platform/win32/input.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/window.h"
@@ -181,7 +182,8 @@ TEST_F(StartupSplashTest, RefusalsStartNoThread) {
     EXPECT_EQ(splash::WindowHandle(), nullptr) << id;
   }
   // A monitor without a work area: the query fails, and a start on its own is refused.
-  win32::MonitorDesc flat = win32::headless::Monitors().front();
+  const std::vector<win32::MonitorDesc> monitors = win32::headless::Monitors();
+  win32::MonitorDesc flat = monitors.front();
   flat.work = {0, 0, 0, 0};
   win32::headless::SetMonitors({flat});
   SplashMetrics metrics;
@@ -189,6 +191,8 @@ TEST_F(StartupSplashTest, RefusalsStartNoThread) {
   EXPECT_FALSE(splash::Start(SplashImage{std::vector<std::uint8_t>(16, 255), 2, 2}));
   EXPECT_FALSE(splash::IsThreadRunning());
 
+  // With its work area back, only the suppression refuses.
+  win32::headless::SetMonitors(monitors);
   splash::Suppress();
   EXPECT_TRUE(splash::IsSuppressed());
   EXPECT_FALSE(splash::Show(kSplashPicture));
@@ -251,10 +255,15 @@ TEST_F(StartupSplashTest, AWindowThatComesUpLateIsNeverShownAndItsThreadEnds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     saw_cancel = cancelled.load();
   });
+  std::atomic<win32::HWND> late{nullptr};
+  hooks.afterCreate = [&](win32::HWND hwnd) { late = hwnd; };
   hooks.readyWaitMs = 0;  // the usual wait, which this window outlasts
   splash::SetTestHooks(std::move(hooks));
   EXPECT_FALSE(splash::Show(kSplashPicture));
   EXPECT_TRUE(saw_cancel.load());
+  ASSERT_NE(late.load(), nullptr);
+  win32::headless::Frame frame;
+  EXPECT_FALSE(win32::headless::LastPresentedFrame(late.load(), &frame)) << "destroyed before it was drawn";
   EXPECT_FALSE(splash::IsShown());
   EXPECT_FALSE(splash::IsThreadRunning());
   EXPECT_TRUE(splash::WaitForLastThread(0)) << "joined, not let go";

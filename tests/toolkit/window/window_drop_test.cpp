@@ -196,6 +196,7 @@ TEST_F(WindowDropTest, WithoutAcceptorsAndHandlersEveryAnswerIsNone) {
 }
 
 TEST_F(WindowDropTest, ADropTargetHeldPastItsWindowAnswersNone) {
+  const int live = Window::DropTarget::LiveCountForTesting();
   Window::DropTarget* target = nullptr;
   {
     Window gone;
@@ -205,6 +206,7 @@ TEST_F(WindowDropTest, ADropTargetHeldPastItsWindowAnswersNone) {
     target->AddRef();  // as a drag loop that is still running would
   }
   ASSERT_EQ(target->LinkedWindow(), nullptr);
+  EXPECT_EQ(Window::DropTarget::LiveCountForTesting(), live + 1) << "still held";
   void* as_target = nullptr;
   ASSERT_EQ(target->QueryInterface(win32::IID_IDropTarget, &as_target), win32::S_OK);
   EXPECT_EQ(as_target, static_cast<void*>(target));
@@ -220,6 +222,7 @@ TEST_F(WindowDropTest, ADropTargetHeldPastItsWindowAnswersNone) {
   EXPECT_EQ(target->Drop(&data, 0, {10, 10}, &effect), win32::S_OK);
   EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
   EXPECT_EQ(target->Release(), 0u);
+  EXPECT_EQ(Window::DropTarget::LiveCountForTesting(), live) << "the last release frees it";
 }
 
 TEST_F(WindowDropTest, AnElementsAnswerBecomesTheEffectAndTheKeyStateItsModifiers) {

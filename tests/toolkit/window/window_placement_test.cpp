@@ -248,7 +248,11 @@ TEST_F(WindowPlacementTest, TheInterfaceSizeIsAnnouncedAsAPercentage) {
   EXPECT_GT(content->measures, measured) << "every window of the thread measures again";
   EXPECT_FLOAT_EQ(told, 1.15f);
   EXPECT_EQ(window.LastAnnouncement(), L"Interface size 115%");
+  // A minimized window cannot lay out now: its tree stays marked for the next layout.
+  win32::ShowWindow(other.NativeHandle(), win32::SW_MINIMIZE);
+  ASSERT_EQ(other.Root()->DirtyFlags() & kDirtyMeasure, 0u);
   EXPECT_TRUE(window.StepInterfaceScale(-1));
+  EXPECT_EQ(other.Root()->DirtyFlags() & (kDirtyMeasure | kDirtyArrange), kDirtyMeasure | kDirtyArrange);
   EXPECT_FLOAT_EQ(UiScale(), 1.0f);
   EXPECT_EQ(window.LastAnnouncement(), L"Interface size 100%");
   window.SetInterfaceScale(2.0f);

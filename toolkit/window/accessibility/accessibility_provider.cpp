@@ -46,8 +46,11 @@ namespace {
 
 // The time of the last root request (steady milliseconds, at least 1); 0 for none.
 std::atomic<std::int64_t> g_last_request_ms{0};
+// The clock of the requests: the steady clock unless a test set another.
+std::atomic<AutomationClock> g_clock{nullptr};
 
 std::int64_t NowMilliseconds() {
+  if (AutomationClock clock = g_clock.load()) return clock();
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -640,6 +643,10 @@ bool AutomationClientsActive(double seconds) {
   if (last == 0) return false;
   return static_cast<double>(automation::NowMilliseconds() - last) <= seconds * 1000.0;
 }
+
+void SetAutomationClockForTesting(AutomationClock clock) { automation::g_clock.store(clock); }
+
+void ForgetAutomationRequestForTesting() { automation::g_last_request_ms.store(0); }
 
 void InstallAutomationProvider() {
   InstallAccessibilityHooks({.get_object = &HandleAutomationGetObject,

@@ -28,4 +28,10 @@ void RaiseAccessibilityNotification(Window& window, const std::wstring& text);
 // ago.
 bool AutomationClientsActive(double seconds);
 
+// Tests: the millisecond clock that stamps and ages root requests (null puts
+// the steady clock back), and forgetting the last request.
+using AutomationClock = std::int64_t (*)();
+void SetAutomationClockForTesting(AutomationClock clock);
+void ForgetAutomationRequestForTesting();
+
 }  // namespace vx::ui

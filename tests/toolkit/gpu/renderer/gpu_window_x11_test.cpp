@@ -96,6 +96,13 @@ TEST(GpuWindowOnX11, PaintsThroughTheGpuAndShowsTheFrame) {
     testing::Settle(peer);
     Renderer& renderer = *w.WindowRenderer();
     ASSERT_TRUE(renderer.HasGpuRenderer());
+    {
+      // Its owned popups draw through Direct2D whatever the back end.
+      Window popup;
+      ASSERT_TRUE(popup.Create(L"popup", 40, 20, {.ownedPopup = true, .owner = &w}));
+      ASSERT_TRUE(popup.WindowRenderer()->IsReady());
+      EXPECT_FALSE(popup.WindowRenderer()->HasGpuRenderer());
+    }
     const std::uint64_t before = renderer.GpuFramesPresented();
     FrameCapture capture;
     // A frame starts once the swap chain lets it (the latency wait does not

@@ -38,7 +38,10 @@ class AccessibilityFixture : public ::testing::Test {
     SetTestMode(false);
     InstallAutomationProvider();
   }
-  void TearDown() override { InstallAccessibilityHooks({}); }
+  void TearDown() override {
+    InstallAccessibilityHooks({});
+    SetAutomationClockForTesting(nullptr);
+  }
 
   // Creates the window with the content as its root.
   void Open(std::shared_ptr<Element> content) {

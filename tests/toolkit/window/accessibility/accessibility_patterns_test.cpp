@@ -365,8 +365,10 @@ TEST_F(PatternTest, ButtonsAndBoxesActAsTheirKeysDo) {
   EXPECT_EQ(client.Invoke(node), uia::UIA_E_ELEMENTNOTENABLED);
   EXPECT_EQ(clicks, 1);
   button->Parent()->SetEnabled(true);
-  // A plain button does not toggle, also when asked directly, and is in no
-  // selection.
+  // A plain button has no toggle pattern, does not toggle when asked
+  // directly, and is in no selection.
+  EXPECT_EQ(client.WithPattern(node, uia::UIA_TogglePatternId, [](uia::IUnknown*) { return uia::S_OK; }),
+            uia::UIA_E_NOTSUPPORTED);
   EXPECT_EQ(client.Toggle(node), uia::UIA_E_NOTSUPPORTED);
   EXPECT_EQ(CallUnadvertised<uia::IToggleProvider>(node, uia::IID_IToggleProvider,
                                                    [](uia::IToggleProvider* p) { return p->Toggle(); }),
@@ -805,6 +807,12 @@ TEST_F(PatternTest, TabItemsSelectAndRefuseRemoval) {
     EXPECT_EQ(focused, i == 1) << i;
     EXPECT_TRUE(focusable);
   }
+  // A tab is focusable as an item, whatever the bar's own flag.
+  tabs->SetFocusable(false);
+  bool focusable = false;
+  EXPECT_EQ(client.BoolProperty(items[0], uia::UIA_IsKeyboardFocusablePropertyId, &focusable), uia::S_OK);
+  EXPECT_TRUE(focusable);
+  tabs->SetFocusable(true);
   // A segment is selected as a tab is.
   auto segments = std::make_shared<SegmentedControl>(std::vector<std::wstring>{L"A", L"B"});
   uia::Node group = Host(segments);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -64,11 +65,19 @@ std::shared_ptr<Element> NamedPanel(const wchar_t* name) {
   return panel;
 }
 
+std::int64_t g_provider_test_now = 0;
+
 TEST_F(ProviderTest, OnlyTheRootObjectIdOfAWindowWithARootGetsAProvider) {
+  SetAutomationClockForTesting([] { return g_provider_test_now; });
+  ForgetAutomationRequestForTesting();
+  g_provider_test_now = 5000;
+  EXPECT_FALSE(AutomationClientsActive(1e9));
   Open(nullptr);
   uia::Node root;
   EXPECT_EQ(client.Connect(window->NativeHandle(), &root), win32::E_FAIL);
   EXPECT_FALSE(root);
+  // A window without root records no request.
+  EXPECT_FALSE(AutomationClientsActive(1e9));
 
   window->SetContent(NamedPanel(L"content"));
   EXPECT_EQ(win32::SendMessageW(window->NativeHandle(), win32::WM_GETOBJECT, 0, win32::OBJID_CLIENT), 0);
@@ -80,7 +89,13 @@ TEST_F(ProviderTest, OnlyTheRootObjectIdOfAWindowWithARootGetsAProvider) {
   int type = 0;
   EXPECT_EQ(client.ControlType(root, &type), uia::S_OK);
   EXPECT_EQ(type, uia::UIA_WindowControlTypeId);
-  EXPECT_TRUE(AutomationClientsActive(60));
+  // The request is aged in milliseconds; one at time 0 still counts.
+  g_provider_test_now = 7000;
+  EXPECT_TRUE(AutomationClientsActive(2));
+  EXPECT_FALSE(AutomationClientsActive(1.999));
+  g_provider_test_now = 0;
+  ASSERT_TRUE(Connect());
+  EXPECT_TRUE(AutomationClientsActive(0));
 }
 
 TEST_F(ProviderTest, ProvidersFromBeforeARebuildAreStale) {
