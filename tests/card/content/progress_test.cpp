@@ -408,10 +408,19 @@ TEST(Progress, RecordSolve) {
   EXPECT_EQ(progress.CountSolvedWithoutHints(), 1u);  // "t" cost hints
 }
 
+// The bounds are read from the precise realtime clock: time() reads a coarse
+// clock that can still show the previous second for a few milliseconds after
+// the precise one has moved on.
+std::uint64_t RealtimeSeconds() {
+  std::timespec now{};
+  std::timespec_get(&now, TIME_UTC);
+  return static_cast<std::uint64_t>(now.tv_sec);
+}
+
 TEST(Progress, ClockCountsWholeSecondsSince1970) {
-  const auto before = static_cast<std::uint64_t>(std::time(nullptr));
+  const std::uint64_t before = RealtimeSeconds();
   const std::uint64_t now = UnixSecondsNow();
-  const auto after = static_cast<std::uint64_t>(std::time(nullptr));
+  const std::uint64_t after = RealtimeSeconds();
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);
 }
