@@ -6,12 +6,12 @@
 
 #include <atomic>
 #include <cassert>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <new>
 #include <string>
 
+#include "base/steady_clock.h"
 #include "platform/win32/queue.h"
 #include "platform/win32/window.h"
 #include "toolkit/collections/document_strip.h"
@@ -51,9 +51,7 @@ std::atomic<AutomationClock> g_clock{nullptr};
 
 std::int64_t NowMilliseconds() {
   if (AutomationClock clock = g_clock.load()) return clock();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return SteadyClockMilliseconds();
 }
 
 int ControlTypeOfRole(int role) {
