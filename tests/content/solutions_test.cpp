@@ -121,7 +121,7 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 193: transmitted $03 as frame 2, length; the specification calls for $00."},
     {"2-04-checksum", "no-limit.lc1", "Test 4 of 8: Line 6: RAM address 16 is outside this card's RAM (0 to 15)."},
 
-    {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 3450 ticks with 23 lines."},
+    {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 4221 ticks with 23 lines."},
     {"2-05-checksum-gate", "passes-everything.lc1",
      "Test 2 of 8: Tick 157: delivered $42 ('B') to the host as byte 1 for frame 4; the specification calls "
      "for $44 ('D')."},
@@ -137,6 +137,15 @@ constexpr SolutionCase kCases[] = {
     {"2-05-checksum-gate", "sum-kept-for-empty.lc1",
      "Test 4 of 8: The test ended after the host received 4 of 5 expected bytes. Next expected: $0D as byte 1 "
      "for frame 4. The card was waiting for a received byte at line 3."},
+    // Where the hunt resumes after a dropped frame: a length of $C1 with a
+    // frame's rest behind it that reads as a sound frame, and a damaged
+    // frame whose checksum byte is $C1 with a frame after it.
+    {"2-05-checksum-gate", "length-taken-for-sync.lc1",
+     "Test 3 of 8: Tick 779: delivered $4F ('O') to the host as byte 4 for frame 4; the specification calls for $42 "
+     "('B')."},
+    {"2-05-checksum-gate", "check-byte-taken-for-sync.lc1",
+     "Test 2 of 8: The test ended after the host received 20 of 40 expected bytes. Next expected: $42 ('B') as byte 1 "
+     "for frame 6. The card was waiting for a received byte at line 2."},
 
     {"2-06-parity", "count-the-ones.lc1", "All 7 tests pass in 4300 ticks with 14 lines."},
     {"2-06-parity", "two-bits-a-turn.lc1", "All 7 tests pass in 3507 ticks with 14 lines."},

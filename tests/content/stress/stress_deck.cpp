@@ -240,6 +240,83 @@ Bytes PayloadWithCheckByte(const StressDeck& deck, std::uint8_t first, std::size
   return payload;
 }
 
+namespace {
+
+constexpr std::uint8_t kDamage = 0x10;  // the bit a ticket's "corrupt" flips
+
+// The sync value and the number of check bytes of the ticket's frame.
+std::uint8_t SyncValue(const StressDeck& deck) { return FrameBytes(deck, {})[0]; }
+std::size_t CheckBytes(const StressDeck& deck) { return FrameBytes(deck, {}).size() - 2; }
+
+// True when `frame` holds the sync value after its first byte only at `at`
+// (and at the first payload byte, which the caller chose).
+bool SyncOnlyAt(const Bytes& frame, std::uint8_t sync, std::size_t at) {
+  for (std::size_t i = 1; i < frame.size(); ++i) {
+    if (frame[i] == sync && i != at && i != 2) return false;
+  }
+  return frame[at] == sync;
+}
+
+}  // namespace
+
+std::vector<SyncInside> SyncAtEachByte(const StressDeck& deck, std::uint8_t first, std::size_t size,
+                                       std::size_t damaged) {
+  const std::uint8_t sync = SyncValue(deck);
+  const std::size_t frame_size = 2 + size + CheckBytes(deck);
+  std::vector<SyncInside> frames;
+  for (std::size_t at = 3; at < frame_size; ++at) {
+    Bytes payload = Join({{first}, Counting(size - 1, 'a')});
+    const bool in_data = at < 2 + size;
+    if (in_data) payload[at - 2] = at == damaged ? sync ^ kDamage : sync;
+    // The bytes to search over: the last two of the payload that are free.
+    std::vector<std::size_t> free;
+    for (std::size_t i = size; i-- > 1 && free.size() < 2;) {
+      if (i + 2 != at) free.push_back(i);
+    }
+    const int values = free.empty() ? 1 : free.size() == 1 ? 256 : 65536;
+    for (int value = 0; value < values; ++value) {
+      for (std::size_t f = 0; f < free.size(); ++f) payload[free[f]] = static_cast<std::uint8_t>(value >> (8 * f));
+      const Bytes sound = FrameBytes(deck, payload);
+      Bytes arrived = sound;
+      if (damaged > 0) arrived[damaged] ^= kDamage;
+      if (SyncOnlyAt(arrived, sync, at)) {
+        frames.push_back({at, sound, arrived});
+        break;
+      }
+    }
+  }
+  return frames;
+}
+
+std::vector<std::size_t> DamagedPositions(const StressDeck& deck, std::size_t size) {
+  std::vector<std::size_t> positions = {size > 1 ? std::size_t{3} : std::size_t{2}};
+  for (std::size_t check = 0; check < CheckBytes(deck); ++check) positions.push_back(2 + size + check);
+  return positions;
+}
+
+Bytes SyncAsLength(const StressDeck& deck, const Bytes& payload, Bytes* sent) {
+  const std::uint8_t sync = SyncValue(deck);
+  Bytes inner = payload;
+  for (int value = 0; value < 256; ++value) {
+    if (!inner.empty()) inner.back() = static_cast<std::uint8_t>(payload.back() + value);
+    const Bytes behind = FrameBytes(deck, inner);
+    Bytes frame = FrameBytes(deck, Bytes(behind.begin() + 1, behind.end()));
+    if (sent != nullptr) *sent = frame;
+    frame[1] = sync;
+    if (std::count(frame.begin() + 2, frame.end(), sync) == 0) return frame;
+    if (inner.empty()) break;
+  }
+  return {};
+}
+
+std::string SyncPlace(const StressDeck& deck, const SyncInside& frame) {
+  const std::string sync = ByteText(SyncValue(deck));
+  const std::size_t data_end = frame.sound.size() - CheckBytes(deck);
+  if (frame.at < data_end) return sync + " as payload byte " + std::to_string(frame.at - 1);
+  if (CheckBytes(deck) == 1) return sync + " as its check byte";
+  return sync + " as check byte " + std::to_string(frame.at - data_end + 1);
+}
+
 const std::vector<Bytes> kMessages = {
     {}, {0xC1}, {0x06, 0x15, 0x18, 0x0D}, Counting(15, 0xB8), Counting(16, 0xF8), {0xFF, 0x00, 0x80, 0x7F, 0x11}};
 

@@ -142,6 +142,35 @@ Bytes FrameBytes(const StressDeck& deck, const Bytes& payload);
 Bytes PayloadWithCheckByte(const StressDeck& deck, std::uint8_t first, std::size_t size, int check,
                            std::uint8_t value);
 
+// Where a receiver's hunt resumes after it drops a frame: frames that put the
+// sync value at a byte the hunt must pass over.
+struct SyncInside {
+  std::size_t at;  // where the sync value is in the frame
+  Bytes sound;     // the frame as it was sent
+  Bytes arrived;   // the frame as it arrives
+};
+// Frames of a payload of `size` bytes starting with `first` (kept as it is),
+// one with the sync value at each later byte, check bytes included, and at
+// no other byte after the sync: as sent, and as they arrive with the byte at
+// `damaged` (a position in the frame, 0 for none) damaged the way the
+// ticket's "corrupt" damages it. Where the damaged byte is the one that holds
+// the sync value, the damage makes it.
+std::vector<SyncInside> SyncAtEachByte(const StressDeck& deck, std::uint8_t first, std::size_t size,
+                                       std::size_t damaged);
+// The frame positions damage can strike in a frame of `size` payload bytes
+// without touching its length or its first payload byte (the one alone, when
+// it has no other): one data byte and each check byte.
+std::vector<std::size_t> DamagedPositions(const StressDeck& deck, std::size_t size);
+// A frame whose length byte is damaged to the sync value and whose message
+// is the frame of `payload` without its sync: a receiver that takes that
+// length for a sync reads a sound frame of `payload` behind it. No other byte
+// after the sync is the sync value (the last byte of `payload` is changed
+// where it would make one; none when that cannot be done). `sent` is the
+// frame before the damage.
+Bytes SyncAsLength(const StressDeck& deck, const Bytes& payload, Bytes* sent = nullptr);
+// What a SyncInside frame holds, for a label: "$C1 as check byte 2".
+std::string SyncPlace(const StressDeck& deck, const SyncInside& frame);
+
 using Plan = std::vector<std::string>;
 
 // Messages at and around the limit of 16, with the bytes that mean something
