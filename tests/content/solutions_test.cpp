@@ -189,7 +189,7 @@ constexpr SolutionCase kCases[] = {
     {"3-02-crc-engine", "refuses-and-goes-on.lc1",
      "Test 4 of 8: Tick 481: transmitted $00 as frame 3, length; the specification calls for $03."},
 
-    {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 5220 ticks with 27 lines."},
+    {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 5987 ticks with 27 lines."},
     {"3-03-residue", "engine-set-once.lc1",
      "Test 1 of 9: The test ended after the host received 10 of 20 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 3."},
@@ -209,6 +209,18 @@ constexpr SolutionCase kCases[] = {
     {"3-03-residue", "reset-in-the-hunt.lc1",
      "Test 5 of 9: Tick 737: byte $55 arrived while the receive buffer was full (16 bytes). The card has to read "
      "bytes about as fast as they arrive."},
+    // Where the hunt resumes after a dropped frame: a length of $C1 with a
+    // frame's rest behind it that reads as a sound frame, a damaged report
+    // whose low check byte is $C1, and a wrong high check byte before a low
+    // one of $C1, each followed by a frame as soon as it may come.
+    {"3-03-residue", "length-taken-for-sync.lc1",
+     "Test 4 of 9: Tick 1184: delivered $4C ('L') to the host as byte 55; the specification calls for $50 ('P')."},
+    {"3-03-residue", "check-byte-taken-for-sync.lc1",
+     "Test 2 of 9: The test ended after the host received 20 of 40 expected bytes. Next expected: $50 ('P'). The "
+     "card was waiting for a received byte at line 2."},
+    {"3-03-residue", "hunts-at-a-wrong-high-byte.lc1",
+     "Test 2 of 9: The test ended after the host received 20 of 40 expected bytes. Next expected: $50 ('P'). The "
+     "card was waiting for a received byte at line 2."},
 
     {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 5737 ticks with 35 lines."},
     {"3-04-ack-or-nak", "last-byte-in-c.lc1", "All 8 tests pass in 5723 ticks with 28 lines."},

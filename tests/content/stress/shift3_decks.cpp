@@ -150,6 +150,9 @@ class TelemetryLine {
  public:
   static constexpr std::int32_t kGap = 3;
 
+  // `idle`: the bytes of idle noise after each frame, at most 3.
+  explicit TelemetryLine(int idle = kBurst) : idle_(idle) {}
+
   // `bytes` one after another, as soon as the rest allows.
   void Add(const Bytes& bytes) {
     std::int32_t at = std::max(free_, ready_);
@@ -202,13 +205,14 @@ class TelemetryLine {
       const bool sound = length <= 16 && Crc16Ccitt(frame) == 0;
       ready_ = last + (sound ? 24 : 12) + 8 * static_cast<std::int32_t>(report);
       if (end + 1 == arrivals_.size()) {
-        for (int i = 0; i < kBurst; ++i) arrivals_.push_back({last + kGap * (i + 1), kIdle});
-        free_ = last + kGap * (kBurst + 1);
+        for (int i = 0; i < idle_; ++i) arrivals_.push_back({last + kGap * (i + 1), kIdle});
+        free_ = last + kGap * (idle_ + 1);
       }
       hunt_ = end + 1;
     }
   }
 
+  int idle_;
   std::vector<Arrival> arrivals_;
   std::int32_t free_ = 4;
   std::int32_t ready_ = 4;  // the first tick the next $C1 may come
@@ -281,6 +285,23 @@ void ResidueDeck(StressDeck& deck) {
     run.Add(next);
     add(name + ", forty as close as they may come", run);
   }
+  // Where the hunt resumes: a dropped frame with $C1 at a byte the hunt
+  // passes over, then a sound frame as soon as it may come, with no idle
+  // noise between that could set a wrong hunt right.
+  TelemetryLine resume(0);
+  for (std::size_t size : {2, 3, 16}) {
+    for (std::size_t damaged : DamagedPositions(deck, size)) {
+      for (const SyncInside& frame : SyncAtEachByte(deck, 'P', size, damaged)) {
+        resume.Add(frame.arrived);
+        resume.Add(next);
+      }
+    }
+  }
+  for (const Bytes& payload : {Bytes{}, TextBytes("LV"), Counting(13, 'a')}) {
+    resume.Add(SyncAsLength(deck, payload));
+    resume.Add(next);
+  }
+  add("Dropped frames with $C1 inside, a sound frame as soon as it may come", resume);
   deck.Add("Idle noise of every byte but $C1").Rx(4, Concat({Hex(NoiseWithoutSync()), Frame(Text("AFTER"))}), kGap);
   deck.Reseed("Long night", 6);
 }
