@@ -222,8 +222,8 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 9: The test ended after the host received 20 of 40 expected bytes. Next expected: $50 ('P'). The "
      "card was waiting for a received byte at line 2."},
 
-    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 5737 ticks with 35 lines."},
-    {"3-04-ack-or-nak", "last-byte-in-c.lc1", "All 8 tests pass in 5723 ticks with 28 lines."},
+    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 6173 ticks with 35 lines."},
+    {"3-04-ack-or-nak", "last-byte-in-c.lc1", "All 8 tests pass in 6159 ticks with 28 lines."},
     {"3-04-ack-or-nak", "answer-in-one-place.lc1",
      "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 was due by tick 956, and nothing was "
      "transmitted in time."},
@@ -233,14 +233,12 @@ constexpr SolutionCase kCases[] = {
     {"3-04-ack-or-nak", "residue-too-slow.lc1",
      "Test 1 of 8: Tick 85: the reply to reading 1 went out late. It was due by tick 84."},
     {"3-04-ack-or-nak", "nak-at-the-first-check-byte.lc1",
-     "Test 2 of 8: Tick 85: the reply to reading 1 was due by tick 84, and nothing was transmitted in time. The "
-     "card was waiting for a byte."},
+     "Test 2 of 8: Tick 85: the reply to reading 1 was due by tick 84, and nothing was transmitted in time."},
     {"3-04-ack-or-nak", "host-first.lc1",
      "Test 1 of 8: Tick 85: the reply to reading 1 was due by tick 84, and nothing was transmitted in "
      "time."},
     {"3-04-ack-or-nak", "silent-on-damage.lc1",
-     "Test 2 of 8: Tick 85: the reply to reading 1 was due by tick 84, and nothing was transmitted in "
-     "time. The card was waiting for a byte."},
+     "Test 2 of 8: Tick 85: the reply to reading 1 was due by tick 84, and nothing was transmitted in time."},
     {"3-04-ack-or-nak", "hunts-on-long-length.lc1",
      "Test 4 of 8: Tick 13: the reply to the alert with a damaged length was due by tick 12, and nothing was "
      "transmitted in time. The card was waiting for a byte."},
@@ -252,6 +250,16 @@ constexpr SolutionCase kCases[] = {
      "nothing was transmitted in time."},
     {"3-04-ack-or-nak", "low-byte-only.lc1",
      "Test 2 of 8: Tick 980: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
+    // Where the hunt resumes after a refused frame: a length of $C1 with a
+    // frame's rest behind it that reads as a sound frame, and a damaged
+    // reading whose last check byte is $C1 before its copy (and a wrong
+    // first check byte before a last one of $C1 in that test). (Going back to
+    // the hunt at a wrong first check byte is nak-at-the-first-check-byte.lc1:
+    // its NAK goes out before the frame's last byte.)
+    {"3-04-ack-or-nak", "length-taken-for-sync.lc1",
+     "Test 4 of 8: Tick 844: delivered $48 ('H') to the host as byte 15; the specification calls for $02."},
+    {"3-04-ack-or-nak", "check-byte-taken-for-sync.lc1",
+     "Test 2 of 8: Tick 202: transmitted $15 as byte 2, outside a frame; the specification calls for $06."},
 
     {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 7100 ticks with 35 lines."},
     {"3-05-party-line", "answers-everyone.lc1",

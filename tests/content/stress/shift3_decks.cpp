@@ -384,6 +384,23 @@ void AckOrNakDeck(StressDeck& deck) {
   for (const Bytes& piece : AllBytesIn(16)) line.Answered(FrameBytes(deck, piece), "the frame", kBehind);
   line.at += kApart - kBehind;
   line.Answered(Join({NoiseWithoutSync(), FrameBytes(deck, TextBytes("AFTER"))}), "the frame after the noise");
+  // Where the hunt resumes: a refused frame with $C1 at a byte the hunt
+  // passes over, then the frame again as soon as it may come.
+  Test& resume = deck.Add("Refused frames with $C1 inside, then the frame again as soon as it may come");
+  line = Line{&resume, kGap, 2};
+  for (std::size_t size : {2, 3, 16}) {
+    for (std::size_t damaged : DamagedPositions(deck, size)) {
+      for (const SyncInside& frame : SyncAtEachByte(deck, 'T', size, damaged)) {
+        line.Answered(frame.arrived, "the damaged frame with " + SyncPlace(deck, frame), rest_before(frame.sound));
+        line.Answered(frame.sound, "the frame again", kApart);
+      }
+    }
+  }
+  for (const Bytes& payload : {Bytes{}, TextBytes("HW"), Counting(13, 'a')}) {
+    Bytes sent;
+    line.RefusedAtLength(SyncAsLength(deck, payload, &sent), "the frame with length $C1", kApart);
+    line.Answered(sent, "the frame again", kApart);
+  }
   deck.Reseed("Night watch", 6);
 }
 
