@@ -498,6 +498,30 @@ void PartyLineDeck(StressDeck& deck) {
     line.Unanswered(FrameBytes(deck, Join({{0x00}, Counting(n, 0xC1)})), handed(n));
   }
   line.Answered(Join({NoiseWithoutSync(), FrameBytes(deck, {0x07})}), "the frame for station 7 after the noise");
+  // Where the hunt resumes: a frame dropped, damaged or for another station,
+  // with $C1 at a byte the hunt passes over, a frame for station 7 right
+  // behind it.
+  Test& resume = deck.Add("Dropped frames with $C1 inside, a frame for station 7 right behind each");
+  line = Line{&resume, kGap, 2};
+  const Bytes seven = FrameBytes(deck, {0x07, 'N'});
+  const auto dropped = [&line, &seven, &handed](const Bytes& frame, const std::string& what) {
+    line.Unanswered(frame, 0);
+    line.Answered(seven, "the frame for station 7 right behind one with " + what, handed(1));
+  };
+  for (const std::uint8_t address : {0x07, 0x00, 0x03, 0xC1}) {
+    for (std::size_t size : {2, 3, 16}) {
+      std::vector<std::size_t> damaged = DamagedPositions(deck, size);
+      if (address != 0x07 && address != 0x00) damaged.insert(damaged.begin(), 0);
+      for (std::size_t at : damaged) {
+        for (const SyncInside& frame : SyncAtEachByte(deck, address, size, at)) {
+          dropped(frame.arrived, SyncPlace(deck, frame));
+        }
+      }
+    }
+  }
+  for (const Bytes& payload : {Bytes{0x07}, Bytes{0x07, 'G', 'O'}, Join({{0x07}, Counting(12, 'a')})}) {
+    dropped(SyncAsLength(deck, payload), "length $C1");
+  }
   deck.Reseed("Busy night", 6);
 }
 
