@@ -292,14 +292,18 @@ constexpr SolutionCase kCases[] = {
     // Where the hunt resumes after a dropped frame: a length of $C1 with a
     // frame's rest behind it that reads as a sound frame for station 7, a
     // copy whose second check byte was damaged to $C1, a wrong first check
-    // byte before a last one of $C1, and another station's frame ending in
-    // $C1, each with a frame for station 7 right behind.
+    // byte before a last one of $C1 (hunted from, or tested itself), and
+    // another station's frame ending in $C1, each with a frame for station 7
+    // right behind.
     {"3-05-party-line", "length-taken-for-sync.lc1",
      "Test 6 of 9: Tick 1049: delivered $47 ('G') to the host as byte 44; the specification calls for $48 ('H')."},
     {"3-05-party-line", "check-byte-taken-for-sync.lc1",
      "Test 4 of 9: The test ended after 3 of 4 expected transmitted bytes. Next expected: $06 as byte 4, outside a "
      "frame. The card was waiting for a received byte at line 2."},
     {"3-05-party-line", "hunts-at-a-wrong-high-byte.lc1",
+     "Test 4 of 9: Tick 1201: the reply to the frame for station 7 right behind its damaged copy ending in $C1 was "
+     "due by tick 1200, and nothing was transmitted in time."},
+    {"3-05-party-line", "first-check-byte-taken-for-sync.lc1",
      "Test 4 of 9: Tick 1201: the reply to the frame for station 7 right behind its damaged copy ending in $C1 was "
      "due by tick 1200, and nothing was transmitted in time."},
     {"3-05-party-line", "other-check-byte-taken-for-sync.lc1",

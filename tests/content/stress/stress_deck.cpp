@@ -243,6 +243,7 @@ Bytes PayloadWithCheckByte(const StressDeck& deck, std::uint8_t first, std::size
 namespace {
 
 constexpr std::uint8_t kDamage = 0x10;  // the bit a ticket's "corrupt" flips
+constexpr std::uint8_t kPlausibleLength = 2;
 
 // The sync value and the number of check bytes of the ticket's frame.
 std::uint8_t SyncValue(const StressDeck& deck) { return FrameBytes(deck, {})[0]; }
@@ -266,22 +267,28 @@ std::vector<SyncInside> SyncAtEachByte(const StressDeck& deck, std::uint8_t firs
   std::vector<SyncInside> frames;
   for (std::size_t at = 3; at < frame_size; ++at) {
     Bytes payload = Join({{first}, Counting(size - 1, 'a')});
-    const bool in_data = at < 2 + size;
-    if (in_data) payload[at - 2] = at == damaged ? sync ^ kDamage : sync;
+    if (at < 2 + size) payload[at - 2] = at == damaged ? sync ^ kDamage : sync;
+    // The byte after a false sync reads as a length that starts a frame,
+    // where the search can make it one.
+    if (at + 1 < 2 + size) payload[at - 1] = kPlausibleLength;
     // The bytes to search over: the last two of the payload that are free.
     std::vector<std::size_t> free;
     for (std::size_t i = size; i-- > 1 && free.size() < 2;) {
-      if (i + 2 != at) free.push_back(i);
+      if (i + 2 != at && i + 1 != at) free.push_back(i);
     }
     const int values = free.empty() ? 1 : free.size() == 1 ? 256 : 65536;
-    for (int value = 0; value < values; ++value) {
-      for (std::size_t f = 0; f < free.size(); ++f) payload[free[f]] = static_cast<std::uint8_t>(value >> (8 * f));
-      const Bytes sound = FrameBytes(deck, payload);
-      Bytes arrived = sound;
-      if (damaged > 0) arrived[damaged] ^= kDamage;
-      if (SyncOnlyAt(arrived, sync, at)) {
-        frames.push_back({at, sound, arrived});
-        break;
+    bool found = false;
+    for (const bool plausible : {true, false}) {
+      for (int value = 0; value < values && !found; ++value) {
+        for (std::size_t f = 0; f < free.size(); ++f) payload[free[f]] = static_cast<std::uint8_t>(value >> (8 * f));
+        const Bytes sound = FrameBytes(deck, payload);
+        Bytes arrived = sound;
+        if (damaged > 0) arrived[damaged] ^= kDamage;
+        const bool length_after = at + 1 == arrived.size() || arrived[at + 1] <= kPlausibleLength;
+        if (SyncOnlyAt(arrived, sync, at) && (length_after || !plausible)) {
+          frames.push_back({at, sound, arrived});
+          found = true;
+        }
       }
     }
   }

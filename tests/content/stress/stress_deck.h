@@ -154,7 +154,9 @@ struct SyncInside {
 // no other byte after the sync: as sent, and as they arrive with the byte at
 // `damaged` (a position in the frame, 0 for none) damaged the way the
 // ticket's "corrupt" damages it. Where the damaged byte is the one that holds
-// the sync value, the damage makes it.
+// the sync value, the damage makes it; where the search can, the byte after
+// the sync value is a short length, so that a receiver that takes the value
+// for a sync reads on into the bytes behind the frame.
 std::vector<SyncInside> SyncAtEachByte(const StressDeck& deck, std::uint8_t first, std::size_t size,
                                        std::size_t damaged);
 // The frame positions damage can strike in a frame of `size` payload bytes
