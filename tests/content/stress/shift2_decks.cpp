@@ -158,9 +158,10 @@ void ChecksumGateDeck(StressDeck& deck) {
     empty.Rx(at, Frame(Hex(part)), 3).Rx(at + 60, Frame(Text("")), 3).Rx(at + 90, Frame(Text(""), {2}), 3);
     at += 150;
   }
-  // Where the hunt resumes: a dropped frame with $C1 at a byte the hunt
-  // passes over, a sound frame after the depository's pause.
-  Test& resume = deck.Add("Dropped frames with $C1 inside, each followed by a frame");
+  // Where the hunt resumes: a frame, sound or dropped, with $C1 at a byte
+  // the hunt passes over, or with a frame behind its impossible length, then
+  // a sound frame after the depository's pause.
+  Test& resume = deck.Add("Frames with $C1 inside, sound and damaged, each followed by a frame");
   at = 4;
   const auto dropped = [&resume, &at](const Bytes& frame) {
     const std::int32_t end = at + 3 * static_cast<std::int32_t>(frame.size());
@@ -168,11 +169,15 @@ void ChecksumGateDeck(StressDeck& deck) {
     at = end + 200;
   };
   for (std::size_t size : {2, 3, 16}) {
-    for (std::size_t damaged : DamagedPositions(deck, size)) {
+    for (std::size_t damaged : DamageToTry(deck, size)) {
       for (const SyncInside& frame : SyncAtEachByte(deck, 'R', size, damaged)) dropped(frame.arrived);
     }
   }
-  for (const Bytes& payload : {Bytes{}, TextBytes("OK"), Counting(14, 'a')}) dropped(SyncAsLength(deck, payload));
+  for (std::uint8_t length : {0x11, 0xC1, 0xFF}) {
+    for (const Bytes& payload : {Bytes{}, TextBytes("OK"), Counting(14, 'a')}) {
+      dropped(FrameBehindLength(deck, length, payload));
+    }
+  }
   Bytes noise;
   for (int value = 0; value < 256; ++value) {
     if (value != 0xC1) noise.push_back(static_cast<std::uint8_t>(value));

@@ -44,6 +44,17 @@ Bytes MessageThroughCrc(std::uint16_t value) {
   return {};
 }
 
+// A payload of three bytes starting with `first` whose frame's CRC is
+// `crc`.
+Bytes PayloadWithCheck(const StressDeck& deck, std::uint8_t first, std::uint16_t crc) {
+  for (int pair = 0; pair < 65536; ++pair) {
+    const Bytes payload = {first, static_cast<std::uint8_t>(pair >> 8), static_cast<std::uint8_t>(pair)};
+    const Bytes frame = FrameBytes(deck, payload);
+    if (frame[5] == crc >> 8 && frame[6] == (crc & 0xFF)) return payload;
+  }
+  return {first};
+}
+
 // Host messages of `sizes` bytes counted up from `first`, each `apart` ticks
 // after the one before, the first at tick 40.
 void LateMessages(Test& test, std::initializer_list<std::size_t> sizes, std::uint8_t first, std::int32_t apart) {
@@ -285,23 +296,29 @@ void ResidueDeck(StressDeck& deck) {
     run.Add(next);
     add(name + ", forty as close as they may come", run);
   }
-  // Where the hunt resumes: a dropped frame with $C1 at a byte the hunt
-  // passes over, then a sound frame as soon as it may come, with no idle
-  // noise between that could set a wrong hunt right.
+  // Where the hunt resumes: a frame, sound or dropped, with $C1 at a byte
+  // the hunt passes over, or with a frame behind its impossible length, then
+  // a sound frame as soon as it may come, with no idle noise between that
+  // could set a wrong hunt right.
   TelemetryLine resume(0);
   for (std::size_t size : {2, 3, 16}) {
-    for (std::size_t damaged : DamagedPositions(deck, size)) {
+    for (std::size_t damaged : DamageToTry(deck, size)) {
       for (const SyncInside& frame : SyncAtEachByte(deck, 'P', size, damaged)) {
         resume.Add(frame.arrived);
         resume.Add(next);
       }
     }
   }
-  for (const Bytes& payload : {Bytes{}, TextBytes("LV"), Counting(13, 'a')}) {
-    resume.Add(SyncAsLength(deck, payload));
-    resume.Add(next);
+  for (std::uint8_t length : {0x11, 0xC1, 0xFF}) {
+    for (const Bytes& payload : {Bytes{}, TextBytes("LV"), Counting(13, 'a')}) {
+      resume.Add(FrameBehindLength(deck, length, payload));
+      resume.Add(next);
+    }
   }
-  add("Dropped frames with $C1 inside, a sound frame as soon as it may come", resume);
+  // Check bytes $00 $C1 read as one number are the sync value too.
+  resume.Add(Damaged(FrameBytes(deck, PayloadWithCheck(deck, 'P', 0x00C1)), {2}));
+  resume.Add(next);
+  add("Frames with $C1 inside, sound and dropped, the next as soon as it may come", resume);
   deck.Add("Idle noise of every byte but $C1").Rx(4, Concat({Hex(NoiseWithoutSync()), Frame(Text("AFTER"))}), kGap);
   deck.Reseed("Long night", 6);
 }
@@ -384,22 +401,32 @@ void AckOrNakDeck(StressDeck& deck) {
   for (const Bytes& piece : AllBytesIn(16)) line.Answered(FrameBytes(deck, piece), "the frame", kBehind);
   line.at += kApart - kBehind;
   line.Answered(Join({NoiseWithoutSync(), FrameBytes(deck, TextBytes("AFTER"))}), "the frame after the noise");
-  // Where the hunt resumes: a refused frame with $C1 at a byte the hunt
-  // passes over, then the frame again as soon as it may come.
-  Test& resume = deck.Add("Refused frames with $C1 inside, then the frame again as soon as it may come");
+  // Where the hunt resumes: a frame, sound or refused, with $C1 at a byte
+  // the hunt passes over, or with a frame behind its impossible length, then
+  // the frame again (or the next) as soon as it may come.
+  Test& resume = deck.Add("Frames with $C1 inside, sound and refused, then the next as soon as it may come");
   line = Line{&resume, kGap, 2};
+  const Bytes reading = FrameBytes(deck, TextBytes("TIDE"));
   for (std::size_t size : {2, 3, 16}) {
-    for (std::size_t damaged : DamagedPositions(deck, size)) {
+    for (std::size_t damaged : DamageToTry(deck, size)) {
       for (const SyncInside& frame : SyncAtEachByte(deck, 'T', size, damaged)) {
-        line.Answered(frame.arrived, "the damaged frame with " + SyncPlace(deck, frame), rest_before(frame.sound));
-        line.Answered(frame.sound, "the frame again", kApart);
+        if (damaged == 0) {
+          line.Answered(frame.arrived, "the frame with " + SyncPlace(deck, frame), kApart);
+          line.Answered(reading, "the next frame", kApart);
+        } else {
+          line.Answered(frame.arrived, "the damaged frame with " + SyncPlace(deck, frame), rest_before(frame.sound));
+          line.Answered(frame.sound, "the frame again", kApart);
+        }
       }
     }
   }
-  for (const Bytes& payload : {Bytes{}, TextBytes("HW"), Counting(13, 'a')}) {
-    Bytes sent;
-    line.RefusedAtLength(SyncAsLength(deck, payload, &sent), "the frame with length $C1", kApart);
-    line.Answered(sent, "the frame again", kApart);
+  for (std::uint8_t length : {0x11, 0xC1, 0xFF}) {
+    for (const Bytes& payload : {Bytes{}, TextBytes("HW"), Counting(13, 'a')}) {
+      Bytes sent;
+      line.RefusedAtLength(FrameBehindLength(deck, length, payload, &sent), "the frame with length " + ByteText(length),
+                           kApart);
+      line.Answered(sent, "the frame again", kApart);
+    }
   }
   deck.Reseed("Night watch", 6);
 }
@@ -498,10 +525,10 @@ void PartyLineDeck(StressDeck& deck) {
     line.Unanswered(FrameBytes(deck, Join({{0x00}, Counting(n, 0xC1)})), handed(n));
   }
   line.Answered(Join({NoiseWithoutSync(), FrameBytes(deck, {0x07})}), "the frame for station 7 after the noise");
-  // Where the hunt resumes: a frame dropped, damaged or for another station,
-  // with $C1 at a byte the hunt passes over, a frame for station 7 right
-  // behind it.
-  Test& resume = deck.Add("Dropped frames with $C1 inside, a frame for station 7 right behind each");
+  // Where the hunt resumes: a frame, sound, damaged or for another station,
+  // with $C1 at a byte the hunt passes over, or with a frame behind its
+  // impossible length, then a frame for station 7 as soon as it may come.
+  Test& resume = deck.Add("Frames with $C1 inside, sound and dropped, a frame for station 7 right behind each");
   line = Line{&resume, kGap, 2};
   const Bytes seven = FrameBytes(deck, {0x07, 'N'});
   const auto dropped = [&line, &seven, &handed](const Bytes& frame, const std::string& what) {
@@ -510,17 +537,26 @@ void PartyLineDeck(StressDeck& deck) {
   };
   for (const std::uint8_t address : {0x07, 0x00, 0x03, 0xC1}) {
     for (std::size_t size : {2, 3, 16}) {
-      std::vector<std::size_t> damaged = DamagedPositions(deck, size);
-      if (address != 0x07 && address != 0x00) damaged.insert(damaged.begin(), 0);
-      for (std::size_t at : damaged) {
-        for (const SyncInside& frame : SyncAtEachByte(deck, address, size, at)) {
-          dropped(frame.arrived, SyncPlace(deck, frame));
+      for (std::size_t damaged : DamageToTry(deck, size)) {
+        for (const SyncInside& frame : SyncAtEachByte(deck, address, size, damaged)) {
+          const std::string what = SyncPlace(deck, frame);
+          if (damaged == 0 && answered(address)) {
+            line.Answered(frame.arrived, "the frame for station 7 with " + what, handed(size - 1));
+          } else if (damaged == 0 && address == 0x00) {
+            line.Unanswered(frame.arrived, handed(size - 1));
+          } else {
+            dropped(frame.arrived, what);
+            continue;
+          }
+          line.Answered(seven, "the frame for station 7 after one with " + what, handed(1));
         }
       }
     }
   }
-  for (const Bytes& payload : {Bytes{0x07}, Bytes{0x07, 'G', 'O'}, Join({{0x07}, Counting(12, 'a')})}) {
-    dropped(SyncAsLength(deck, payload), "length $C1");
+  for (std::uint8_t length : {0x00, 0x11, 0xC1, 0xFF}) {
+    for (const Bytes& payload : {Bytes{0x07}, Bytes{0x07, 'G', 'O'}, Join({{0x07}, Counting(12, 'a')})}) {
+      dropped(FrameBehindLength(deck, length, payload), "length " + ByteText(length));
+    }
   }
   deck.Reseed("Busy night", 6);
 }

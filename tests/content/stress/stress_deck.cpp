@@ -295,13 +295,13 @@ std::vector<SyncInside> SyncAtEachByte(const StressDeck& deck, std::uint8_t firs
   return frames;
 }
 
-std::vector<std::size_t> DamagedPositions(const StressDeck& deck, std::size_t size) {
-  std::vector<std::size_t> positions = {size > 1 ? std::size_t{3} : std::size_t{2}};
+std::vector<std::size_t> DamageToTry(const StressDeck& deck, std::size_t size) {
+  std::vector<std::size_t> positions = {0, size > 1 ? std::size_t{3} : std::size_t{2}};
   for (std::size_t check = 0; check < CheckBytes(deck); ++check) positions.push_back(2 + size + check);
   return positions;
 }
 
-Bytes SyncAsLength(const StressDeck& deck, const Bytes& payload, Bytes* sent) {
+Bytes FrameBehindLength(const StressDeck& deck, std::uint8_t length, const Bytes& payload, Bytes* sent) {
   const std::uint8_t sync = SyncValue(deck);
   Bytes inner = payload;
   for (int value = 0; value < 256; ++value) {
@@ -309,7 +309,7 @@ Bytes SyncAsLength(const StressDeck& deck, const Bytes& payload, Bytes* sent) {
     const Bytes behind = FrameBytes(deck, inner);
     Bytes frame = FrameBytes(deck, Bytes(behind.begin() + 1, behind.end()));
     if (sent != nullptr) *sent = frame;
-    frame[1] = sync;
+    frame[1] = length;
     if (std::count(frame.begin() + 2, frame.end(), sync) == 0) return frame;
     if (inner.empty()) break;
   }

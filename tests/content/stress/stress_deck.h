@@ -159,17 +159,20 @@ struct SyncInside {
 // for a sync reads on into the bytes behind the frame.
 std::vector<SyncInside> SyncAtEachByte(const StressDeck& deck, std::uint8_t first, std::size_t size,
                                        std::size_t damaged);
-// The frame positions damage can strike in a frame of `size` payload bytes
-// without touching its length or its first payload byte (the one alone, when
-// it has no other): one data byte and each check byte.
-std::vector<std::size_t> DamagedPositions(const StressDeck& deck, std::size_t size);
-// A frame whose length byte is damaged to the sync value and whose message
-// is the frame of `payload` without its sync: a receiver that takes that
-// length for a sync reads a sound frame of `payload` behind it. No other byte
-// after the sync is the sync value (the last byte of `payload` is changed
-// where it would make one; none when that cannot be done). `sent` is the
-// frame before the damage.
-Bytes SyncAsLength(const StressDeck& deck, const Bytes& payload, Bytes* sent = nullptr);
+// The damage to try on a frame of `size` payload bytes: none (0), then the
+// positions damage can strike without touching the length or the first
+// payload byte (the one alone, when it has no other): one data byte and each
+// check byte.
+std::vector<std::size_t> DamageToTry(const StressDeck& deck, std::size_t size);
+// A frame whose length byte is damaged to `length`, one the text makes
+// impossible, and whose message is the frame of `payload` without its sync:
+// a receiver that takes that length for a sync, or the byte after it for a
+// length, reads a sound frame of `payload` behind it. No byte after the sync
+// is the sync value (the last byte of `payload` is changed where it would
+// make one; none when that cannot be done). `sent` is the frame before the
+// damage.
+Bytes FrameBehindLength(const StressDeck& deck, std::uint8_t length, const Bytes& payload,
+                        Bytes* sent = nullptr);
 // What a SyncInside frame holds, for a label: "$C1 as check byte 2".
 std::string SyncPlace(const StressDeck& deck, const SyncInside& frame);
 
