@@ -261,7 +261,7 @@ constexpr SolutionCase kCases[] = {
     {"3-04-ack-or-nak", "check-byte-taken-for-sync.lc1",
      "Test 2 of 8: Tick 202: transmitted $15 as byte 2, outside a frame; the specification calls for $06."},
 
-    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 7388 ticks with 35 lines."},
+    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 7746 ticks with 35 lines."},
     {"3-05-party-line", "answers-everyone.lc1",
      "Test 3 of 9: Tick 286: transmitted $06, but the specification's transmission was already complete after 1 byte."},
     {"3-05-party-line", "no-zero-length.lc1",
@@ -291,15 +291,14 @@ constexpr SolutionCase kCases[] = {
      "frame. The card was waiting for a received byte at line 2."},
     // Where the hunt resumes after a dropped frame: a length of $C1 with a
     // frame's rest behind it that reads as a sound frame for station 7, a
-    // copy whose second check byte was damaged to $C1, a wrong first check
-    // byte before a last one of $C1 (hunted from, or tested itself), and
-    // another station's frame ending in $C1, each with a frame for station 7
-    // right behind.
+    // copy whose second check byte was damaged to $C1 (one for everyone
+    // first), a wrong first check byte before a last one of $C1 (hunted
+    // from, or tested itself), and another station's frame ending in $C1,
+    // each with a frame right behind.
     {"3-05-party-line", "length-taken-for-sync.lc1",
      "Test 6 of 9: Tick 1049: delivered $47 ('G') to the host as byte 44; the specification calls for $48 ('H')."},
     {"3-05-party-line", "check-byte-taken-for-sync.lc1",
-     "Test 4 of 9: The test ended after 3 of 4 expected transmitted bytes. Next expected: $06 as byte 4, outside a "
-     "frame. The card was waiting for a received byte at line 2."},
+     "Test 3 of 9: Tick 1079: delivered $56 ('V') to the host as byte 34; the specification calls for $51 ('Q')."},
     {"3-05-party-line", "hunts-at-a-wrong-high-byte.lc1",
      "Test 4 of 9: Tick 1201: the reply to the frame for station 7 right behind its damaged copy ending in $C1 was "
      "due by tick 1200, and nothing was transmitted in time."},
