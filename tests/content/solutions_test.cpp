@@ -95,7 +95,7 @@ constexpr SolutionCase kCases[] = {
     {"2-02-unpack", "keeps-returns.lc1",
      "Test 1 of 8: Tick 61: delivered $0D to the host as byte 14 for frame 1; the specification calls for $20 (' ')."},
 
-    {"2-03-sync-hunt", "double-check.lc1", "All 7 tests pass in 997 ticks with 11 lines."},
+    {"2-03-sync-hunt", "double-check.lc1", "All 7 tests pass in 1045 ticks with 11 lines."},
     {"2-03-sync-hunt", "no-second-look.lc1",
      "Test 3 of 7: Tick 221: delivered $50 ('P') to the host as byte 1 for frame 1; the specification "
      "calls for $41 ('A')."},
@@ -109,6 +109,11 @@ constexpr SolutionCase kCases[] = {
     // Looks for the $02 alone: any byte of static before it passes for $16.
     {"2-03-sync-hunt", "second-byte-only.lc1",
      "Test 2 of 7: Tick 163: delivered $02 to the host as byte 1 for frame 3; the specification calls for $57 ('W')."},
+    // Goes back to the test for $16 after a frame: a message that ends in
+    // $16 makes a pair with a $02 of the static behind it.
+    {"2-03-sync-hunt", "last-byte-taken-for-sync.lc1",
+     "Test 4 of 7: Tick 73: delivered $4E ('N') to the host as byte 1 for frame 3; the specification calls for $50 "
+     "('P')."},
 
     {"2-04-checksum", "sum-on-the-way-out.lc1", "All 8 tests pass in 3261 ticks with 19 lines."},
     // Counts the frame back down while sending it, so the count is 0 again.

@@ -100,6 +100,15 @@ void SyncHuntDeck(StressDeck& deck) {
     falses.push_back(Frame(Text("")));
   }
   starts.Rx(4, Concat(falses), 4);
+  // The hunt resumes after a frame: a message that ends in $16, then static
+  // that starts with $02 and a length.
+  std::vector<JsonValue> ends;
+  for (std::size_t n : {1, 2, 16, 40}) {
+    ends.push_back(Frame(Hex(Join({Counting(n - 1, 'A'), {0x16}}))));
+    ends.push_back(Hex({0x02, 0x02, 'N', 'O'}));
+  }
+  ends.push_back(Frame(Text("LAST")));
+  deck.Add("Messages ending in $16, static with $02 after them").Rx(4, Concat(ends), 4);
   deck.Reseed("Quarry day", 6);
 }
 
