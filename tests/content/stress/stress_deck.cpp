@@ -243,7 +243,7 @@ Bytes PayloadWithCheckByte(const StressDeck& deck, std::uint8_t first, std::size
 namespace {
 
 constexpr std::uint8_t kDamage = 0x10;  // the bit a ticket's "corrupt" flips
-constexpr std::uint8_t kPlausibleLength = 2;
+constexpr std::uint8_t kPlausibleLength = 2;  // a short frame's length, at most
 
 // The sync value and the number of check bytes of the ticket's frame.
 std::uint8_t SyncValue(const StressDeck& deck) { return FrameBytes(deck, {})[0]; }

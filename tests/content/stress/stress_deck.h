@@ -142,8 +142,8 @@ Bytes FrameBytes(const StressDeck& deck, const Bytes& payload);
 Bytes PayloadWithCheckByte(const StressDeck& deck, std::uint8_t first, std::size_t size, int check,
                            std::uint8_t value);
 
-// Where a receiver's hunt resumes after it drops a frame: frames that put the
-// sync value at a byte the hunt must pass over.
+// Where a receiver's hunt resumes after a frame, dropped or handed over:
+// frames that put the sync value at a byte the hunt must pass over.
 struct SyncInside {
   std::size_t at;  // where the sync value is in the frame
   Bytes sound;     // the frame as it was sent
