@@ -349,9 +349,9 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "answer-from-d.lc1",
      "Test 8 of 9: Tick 735: the answer to frame 3 was due by tick 734, and nothing was transmitted in "
      "time."},
-    {"4-04-receiver", "store-the-byte-before.lc1", "All 9 tests pass in 4743 ticks with 30 lines."},
-    {"4-04-receiver", "seeded-engine.lc1", "All 9 tests pass in 4743 ticks with 29 lines."},
-    {"4-04-receiver", "three-ticks-out.lc1", "All 9 tests pass in 4676 ticks with 36 lines."},
+    {"4-04-receiver", "store-the-byte-before.lc1", "All 9 tests pass in 4919 ticks with 30 lines."},
+    {"4-04-receiver", "seeded-engine.lc1", "All 9 tests pass in 4919 ticks with 29 lines."},
+    {"4-04-receiver", "three-ticks-out.lc1", "All 9 tests pass in 4849 ticks with 36 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
      "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "five-lines-a-byte.lc1",
@@ -362,7 +362,7 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 9: Tick 10: the answer to frame 1 went out, but the specification sends none: it stays "
      "silent until more bytes arrive."},
     {"4-04-receiver", "cuts-long-length.lc1",
-     "Test 4 of 9: Tick 695: the answer to frame 3 was due by tick 694, and nothing was transmitted in time. The "
+     "Test 4 of 9: Tick 627: the answer to frame 2 was due by tick 626, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
     {"4-04-receiver", "silent-on-damage.lc1",
      "Test 2 of 9: Tick 75: the answer to frame 1 was due by tick 74, and nothing was transmitted in time. The "
@@ -371,6 +371,21 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
     {"4-04-receiver", "count-from-length.lc1",
      "Test 8 of 9: Line 14: RAM address 16 is outside this card's RAM (0 to 15)."},
+    // Tests an impossible length for a sync: a length of $C1 starts a frame
+    // of the bytes behind it.
+    {"4-04-receiver", "length-as-sync.lc1",
+     "Test 4 of 9: Tick 478: the answer to frame 2 went out, but the specification sends none: it stays silent "
+     "until more bytes arrive."},
+    // Hunts on from the low check byte of a refused frame: a $C1 there takes
+    // the resend's sync for a length, and the resend goes unanswered.
+    {"4-04-receiver", "check-byte-as-sync.lc1",
+     "Test 2 of 9: Tick 219: the answer to frame 1 was due by tick 218, and nothing was transmitted in time. The "
+     "card was waiting for a byte."},
+    // Refuses a wrong high check byte at once, leaving the low one to the
+    // hunt: a $C1 there takes the resend's sync for a length.
+    {"4-04-receiver", "nak-at-high-byte.lc1",
+     "Test 2 of 9: Tick 218: the answer to frame 1 was due by tick 217, and nothing was transmitted in time. The "
+     "card was waiting for a byte."},
 
     {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 6118 ticks with 37 lines."},
     {"4-05-duplicates", "seeded-crc.lc1", "All 8 tests pass in 6044 ticks with 31 lines."},

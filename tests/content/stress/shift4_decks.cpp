@@ -120,6 +120,7 @@ void ReceiverDeck(StressDeck& deck) {
   deck.SetMaxTicks(8000);
   deck.KeepAll();
   SenderSteps(deck, TextBytes("HORN ON"), 16, 4, {"ok"});
+  HuntResumeSteps(deck, 16, "garble_length_quiet:");
   deck.Reseed("Stormy night", 6);
 }
 
