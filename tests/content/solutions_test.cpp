@@ -387,8 +387,8 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 9: Tick 218: the answer to frame 1 was due by tick 217, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
 
-    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 6118 ticks with 37 lines."},
-    {"4-05-duplicates", "seeded-crc.lc1", "All 8 tests pass in 6044 ticks with 31 lines."},
+    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 6412 ticks with 37 lines."},
+    {"4-05-duplicates", "seeded-crc.lc1", "All 8 tests pass in 6334 ticks with 31 lines."},
     {"4-05-duplicates", "limit-sixteen.lc1",
      "Test 7 of 8: Tick 339: the answer to frame 2 was due by tick 338, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
@@ -404,6 +404,19 @@ constexpr SolutionCase kCases[] = {
     {"4-05-duplicates", "flips-on-copies.lc1",
      "Test 2 of 8: The test ended after the host received 14 of 27 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 2."},
+    // Tests an impossible length for a sync: a length of $C1 starts a frame
+    // of the bytes behind it.
+    {"4-05-duplicates", "length-as-sync.lc1",
+     "Test 7 of 8: Tick 823: the answer to frame 5 went out, but the specification sends none: it stays silent "
+     "until more bytes arrive."},
+    // Hunts on from the low check byte of a refused frame: a $C1 there takes
+    // the resend's sync for a length, and the resend goes unanswered.
+    {"4-05-duplicates", "check-byte-as-sync.lc1",
+     "Test 4 of 8: Tick 449: the answer to frame 1 was due by tick 448, and nothing was transmitted in time. The "
+     "card was waiting for a byte."},
+    // Refuses a wrong high check byte before the low one is in.
+    {"4-05-duplicates", "nak-at-high-byte.lc1",
+     "Test 4 of 8: Tick 263: the answer to frame 1 went out early. The specification waits until tick 264."},
 
     {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4300 ticks with 33 lines."},
     // Waits for the BUSY pause to the tick, counting the answer's rx and test.

@@ -130,6 +130,7 @@ void DuplicatesDeck(StressDeck& deck) {
   deck.SetMaxTicks(8000);
   deck.KeepAll();
   SenderSteps(deck, TextBytes("PEN 4"), 15, 5, {"lose_reply", "ok"});
+  HuntResumeSteps(deck, 15, "garble_length_quiet:");
   deck.Reseed("Market day", 6);
 }
 
