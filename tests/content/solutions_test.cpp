@@ -478,8 +478,8 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "
      "time."},
 
-    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 5287 ticks with 31 lines."},
-    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 5287 ticks with 29 lines."},
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 5621 ticks with 31 lines."},
+    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 5621 ticks with 29 lines."},
     {"5-02-quick-reply", "empty-unchecked.lc1",
      "Test 6 of 9: Tick 275: transmitted $06 as byte 3, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
@@ -492,7 +492,7 @@ constexpr SolutionCase kCases[] = {
     {"5-02-quick-reply", "feeds-the-check.lc1",
      "Test 1 of 9: Tick 97: the answer to frame 1 went out late. It was due by tick 96."},
     {"5-02-quick-reply", "passes-at-once.lc1",
-     "Test 2 of 9: Tick 45: delivered $30 ('0') to the host as byte 7; the specification calls for $20 (' ')."},
+     "Test 2 of 9: Tick 50: delivered $26 ('&') to the host as byte 8; the specification calls for $36 ('6')."},
     {"5-02-quick-reply", "accepts-seventeen.lc1",
      "Test 4 of 9: Tick 693: the answer to frame 3 was due by tick 692, and nothing was transmitted in time."},
     // Leaves a length over 16 to the check bytes: the frame is refused, but
@@ -501,6 +501,18 @@ constexpr SolutionCase kCases[] = {
      "Test 7 of 9: Tick 570: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "low-byte-only.lc1",
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
+    // Tests an impossible length for a sync: a length of $C1 starts an order
+    // of the bytes behind it.
+    {"5-02-quick-reply", "length-as-sync.lc1",
+     "Test 4 of 9: Tick 921: delivered $53 ('S') to the host as byte 20; the specification calls for $04."},
+    // Hunts on from the last byte it read after a NAK: a low check byte of
+    // $C1 takes the resend's sync for a length.
+    {"5-02-quick-reply", "check-byte-as-sync.lc1",
+     "Test 2 of 9: Tick 194: transmitted $15 as byte 2, outside a frame; the specification calls for $06."},
+    // Refuses a wrong high check byte before the low one is in, which the
+    // hunt then reads: a $C1 there takes the resend's sync for a length.
+    {"5-02-quick-reply", "nak-at-high-byte.lc1",
+     "Test 2 of 9: Tick 192: transmitted $15 as byte 2, outside a frame; the specification calls for $06."},
 
     {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 2770 ticks with 18 lines."},
     {"5-03-flow-control", "marked-return.lc1", "All 8 tests pass in 2770 ticks with 16 lines."},
