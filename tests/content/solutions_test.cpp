@@ -648,6 +648,9 @@ constexpr SolutionCase kCases[] = {
      "Test 3 of 8: Tick 14: transmitted $49 ('I') as byte 4; the specification calls for $DD."},
 
     {"6-02-slip-decode", "table-of-jumps.lc1", "All 8 tests pass in 1460 ticks with 17 lines."},
+    // Lets the END an escape stands for fall through the test for ESC_ESC,
+    // which it cannot match: a line under the par.
+    {"6-02-slip-decode", "falls-through.lc1", "All 8 tests pass in 1454 ticks with 14 lines."},
     {"6-02-slip-decode", "counts-empty.lc1",
      "Test 2 of 8: Tick 6: delivered $00 to the host as byte 1; the specification calls for $48 ('H')."},
     {"6-02-slip-decode", "counts-the-escape.lc1",
