@@ -809,6 +809,15 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 7: Tick 4116: delivered $33 ('3') to the host as byte 50; the specification calls for $34 "
      "('4')."},
     {"7-02-nmea-check", "no-bound.lc1", "Test 4 of 7: Line 10: RAM address 40 is outside this card's RAM (0 to 39)."},
+    // Hunt from the byte after the one that ended a sentence, instead of
+    // testing that byte for a $: after forty characters, in place of a digit,
+    // in place of the return.
+    {"7-02-nmea-check", "forty-then-hunt.lc1",
+     "Test 5 of 7: Tick 4680: delivered $38 ('8') to the host as byte 80; the specification calls for $36 ('6')."},
+    {"7-02-nmea-check", "bad-digit-then-hunt.lc1",
+     "Test 5 of 7: Tick 4110: delivered $33 ('3') to the host as byte 50; the specification calls for $34 ('4')."},
+    {"7-02-nmea-check", "return-then-hunt.lc1",
+     "Test 5 of 7: Tick 4118: delivered $36 ('6') to the host as byte 66; the specification calls for $38 ('8')."},
     {"7-02-nmea-check", "limit-before-star.lc1",
      "Test 4 of 7: Tick 4275: delivered $53 ('S') to the host as byte 37; the specification calls for $47 ('G')."},
     {"7-02-nmea-check", "reads-past-forty.lc1",
