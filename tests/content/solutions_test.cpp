@@ -994,6 +994,10 @@ constexpr SolutionCase kCases[] = {
     {"7-05-xmodem-receive", "sum-for-number.lc1",
      "Test 6 of 7: The test ended after the host received 48 of 64 expected bytes. Next expected: $30 ('0'). The "
      "card was waiting for a received byte at line 5."},
+    // Lets a block with a damaged number go by a byte short: its sum is read
+    // as the first byte of the next packet.
+    {"7-05-xmodem-receive", "sum-taken-for-start.lc1",
+     "Test 4 of 7: Tick 334: transmitted $15 as byte 6; the specification calls for $06."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5530 ticks with 48 lines."},
     {"7-06-last-call", "crc-past-sync.lc1", "All 8 tests pass in 5787 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",
