@@ -386,6 +386,12 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "nak-at-high-byte.lc1",
      "Test 2 of 9: Tick 218: the answer to frame 1 was due by tick 217, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
+    // Goes back to the hunt's test after handing a frame over, with the last
+    // byte handed over still in a: a frame that ends in $C1 takes the next
+    // frame's sync for a length.
+    {"4-04-receiver", "hands-over-then-tests.lc1",
+     "Test 8 of 9: Tick 571: the answer to frame 3 was due by tick 570, and nothing was transmitted in time. The "
+     "card was waiting for a byte."},
 
     {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 6412 ticks with 37 lines."},
     {"4-05-duplicates", "seeded-crc.lc1", "All 8 tests pass in 6334 ticks with 31 lines."},
@@ -417,6 +423,12 @@ constexpr SolutionCase kCases[] = {
     // Refuses a wrong high check byte before the low one is in.
     {"4-05-duplicates", "nak-at-high-byte.lc1",
      "Test 4 of 8: Tick 263: the answer to frame 1 went out early. The specification waits until tick 264."},
+    // Goes back to the hunt's test after handing a frame over, with the last
+    // byte handed over still in a: a frame that ends in $C1 takes the next
+    // frame's sync for a length.
+    {"4-05-duplicates", "hands-over-then-tests.lc1",
+     "Test 7 of 8: Tick 823: the answer to frame 5 went out, but the specification sends none: it stays silent "
+     "until more bytes arrive."},
 
     {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4300 ticks with 33 lines."},
     // Waits for the BUSY pause to the tick, counting the answer's rx and test.
@@ -478,8 +490,8 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "
      "time."},
 
-    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 5621 ticks with 31 lines."},
-    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 5621 ticks with 29 lines."},
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 5759 ticks with 31 lines."},
+    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 5759 ticks with 29 lines."},
     {"5-02-quick-reply", "empty-unchecked.lc1",
      "Test 6 of 9: Tick 275: transmitted $06 as byte 3, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
@@ -498,7 +510,7 @@ constexpr SolutionCase kCases[] = {
     // Leaves a length over 16 to the check bytes: the frame is refused, but
     // a $C1 right behind the length is read as a check byte, not hunted.
     {"5-02-quick-reply", "check-refuses-the-length.lc1",
-     "Test 7 of 9: Tick 570: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
+     "Test 7 of 9: Tick 708: transmitted $06 as byte 6, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "low-byte-only.lc1",
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
     // Tests an impossible length for a sync: a length of $C1 starts an order
@@ -513,6 +525,11 @@ constexpr SolutionCase kCases[] = {
     // hunt then reads: a $C1 there takes the resend's sync for a length.
     {"5-02-quick-reply", "nak-at-high-byte.lc1",
      "Test 2 of 9: Tick 192: transmitted $15 as byte 2, outside a frame; the specification calls for $06."},
+    // Goes back to the hunt's test after handing a frame over, with the last
+    // byte handed over still in a: a frame that ends in $C1 takes the next
+    // frame's sync for a length.
+    {"5-02-quick-reply", "hands-over-then-tests.lc1",
+     "Test 7 of 9: Tick 440: transmitted $15 as byte 4, outside a frame; the specification calls for $06."},
 
     {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 2770 ticks with 18 lines."},
     {"5-03-flow-control", "marked-return.lc1", "All 8 tests pass in 2770 ticks with 16 lines."},
