@@ -135,7 +135,7 @@ class SenderPeer final : public Peer {
                        step.substr(0, kGarbleLengthQuiet.size()) == kGarbleLengthQuiet;
     if (length_value >= 0) {
       const std::size_t at = format_.sync.size();
-      if (at < bytes.size()) bytes[at] = static_cast<std::uint8_t>(length_value & 0xFF);
+      if (format_.length && at < bytes.size()) bytes[at] = static_cast<std::uint8_t>(length_value & 0xFF);
       link.Narrate(start_tick, FormatNote("Frame %d, its length damaged in transit", n), 1);
     } else if (step.substr(0, kGarble.size()) == kGarble) {
       if (!bytes.empty()) {
@@ -199,8 +199,8 @@ constexpr const char* kSenderOptions[] = {
     peer_option::kSeq.key,
 };
 // The plan steps the kind acts on.
-constexpr const char* kSenderSteps[] = {"ok",           "lose_reply", "garble", "garble:#", "garble_quiet:#", "garble_length:#",
-                                        "garble_length_quiet:#", "drop"};
+constexpr const char* kSenderSteps[] = {"ok",       "lose_reply",     "garble",          "garble_length_quiet:#",
+                                        "garble:#", "garble_quiet:#", "garble_length:#", "drop"};
 
 }  // namespace
 
