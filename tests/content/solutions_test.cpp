@@ -349,9 +349,9 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "answer-from-d.lc1",
      "Test 8 of 9: Tick 735: the answer to frame 3 was due by tick 734, and nothing was transmitted in "
      "time."},
-    {"4-04-receiver", "store-the-byte-before.lc1", "All 9 tests pass in 4919 ticks with 30 lines."},
-    {"4-04-receiver", "seeded-engine.lc1", "All 9 tests pass in 4919 ticks with 29 lines."},
-    {"4-04-receiver", "three-ticks-out.lc1", "All 9 tests pass in 4849 ticks with 36 lines."},
+    {"4-04-receiver", "store-the-byte-before.lc1", "All 9 tests pass in 5287 ticks with 30 lines."},
+    {"4-04-receiver", "seeded-engine.lc1", "All 9 tests pass in 5287 ticks with 29 lines."},
+    {"4-04-receiver", "three-ticks-out.lc1", "All 9 tests pass in 5205 ticks with 36 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
      "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "five-lines-a-byte.lc1",
@@ -370,7 +370,7 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "accepts-seventeen.lc1",
      "Test 4 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
     {"4-04-receiver", "count-from-length.lc1",
-     "Test 8 of 9: Line 14: RAM address 16 is outside this card's RAM (0 to 15)."},
+     "Test 4 of 9: Line 14: RAM address 16 is outside this card's RAM (0 to 15)."},
     // Tests an impossible length for a sync: a length of $C1 starts a frame
     // of the bytes behind it.
     {"4-04-receiver", "length-as-sync.lc1",
@@ -392,6 +392,10 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "hands-over-then-tests.lc1",
      "Test 8 of 9: Tick 571: the answer to frame 3 was due by tick 570, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
+    // Passes over the byte after an impossible length as well: a $C1 there
+    // opens a frame the hunt must answer.
+    {"4-04-receiver", "skips-after-length.lc1",
+     "Test 4 of 9: Tick 1351: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
 
     {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 6412 ticks with 37 lines."},
     {"4-05-duplicates", "seeded-crc.lc1", "All 8 tests pass in 6334 ticks with 31 lines."},
@@ -510,7 +514,7 @@ constexpr SolutionCase kCases[] = {
     // Leaves a length over 16 to the check bytes: the frame is refused, but
     // a $C1 right behind the length is read as a check byte, not hunted.
     {"5-02-quick-reply", "check-refuses-the-length.lc1",
-     "Test 7 of 9: Tick 708: transmitted $06 as byte 6, outside a frame; the specification calls for $15."},
+     "Test 4 of 9: Tick 772: transmitted $06 as byte 7, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "low-byte-only.lc1",
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
     // Tests an impossible length for a sync: a length of $C1 starts an order
@@ -529,7 +533,11 @@ constexpr SolutionCase kCases[] = {
     // byte handed over still in a: a frame that ends in $C1 takes the next
     // frame's sync for a length.
     {"5-02-quick-reply", "hands-over-then-tests.lc1",
-     "Test 7 of 9: Tick 440: transmitted $15 as byte 4, outside a frame; the specification calls for $06."},
+     "Test 4 of 9: Tick 919: delivered $53 ('S') to the host as byte 20; the specification calls for $04."},
+    // Passes over the byte after an impossible length as well: a $C1 there
+    // opens a frame the hunt must answer.
+    {"5-02-quick-reply", "skips-after-length.lc1",
+     "Test 4 of 9: Tick 772: transmitted $06 as byte 7, outside a frame; the specification calls for $15."},
 
     {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 2770 ticks with 18 lines."},
     {"5-03-flow-control", "marked-return.lc1", "All 8 tests pass in 2770 ticks with 16 lines."},

@@ -335,6 +335,23 @@ void HuntResumeSteps(StressDeck& deck, std::size_t longest, const std::string& i
         .Sends(Text("NEXT"))
         .Plan({step, step, "ok", "ok"});
   }
+  // The sync right after an impossible length, opening a frame that ends
+  // with the frame it is in, its check bytes wrong: a hunt that resumes at
+  // the next byte answers it, one that passes over that byte does not. With
+  // a flags byte the byte after the length is the flags, never the sync.
+  if (!format.flags && longest >= 2) {
+    Bytes payload = Join({{sync, static_cast<std::uint8_t>(longest - 2)}, Counting(longest - 2, 'a')});
+    const Bytes frame = FrameBytes(deck, payload);
+    const Bytes inner = FrameBytes(deck, Bytes(payload.begin() + 2, payload.end()));
+    if (std::equal(inner.end() - 2, inner.end(), frame.end() - 2)) payload.back() ^= 0x01;
+    for (const std::size_t length : {std::size_t{sync}, longest + 1}) {
+      const std::string step = impossible + std::to_string(length);
+      deck.Add("The sync right after a length of " + HexBytes({static_cast<std::uint8_t>(length)}, 1))
+          .Sends(Hex(payload))
+          .Sends(Text("NEXT"))
+          .Plan({step, step, "ok", "ok"});
+    }
+  }
   for (const int check : {0, 1}) {
     for (const std::size_t size : {std::size_t{2}, longest}) {
       const Bytes payload = PayloadWithCheckByte(deck, 'P', size, check, sync);

@@ -172,6 +172,8 @@ void SenderSteps(StressDeck& deck, const Bytes& frame_bytes, std::size_t longest
 // made impossible (by the step `impossible`, "garble_length_quiet:" or
 // "garble_length:", with the value after it) that reads as the sync, ahead
 // of bytes that form a sound frame for a hunt that resumes at that length;
+// the sync right after an impossible length, opening a frame that ends with
+// the frame it is in;
 // each check byte the sync's value, the frame damaged in its data, in the
 // other check byte and in that byte, or sound; every data byte the sync's
 // value, the frame damaged at each place. `longest` is the longest payload.
