@@ -2,8 +2,9 @@
 // frame format, waits for the card's ACK or NAK, resends on NAK or when the
 // card stays silent past the timeout, and moves on after an ACK. Its plan
 // damages frames in transit, loses them, or loses the card's answer; a frame
-// damaged so that the card cannot tell where it ends ("garble_quiet:") is owed
-// no answer, so that one transmission arms no reply deadline.
+// damaged so that the card cannot tell where it ends ("garble_quiet:",
+// "garble_length_quiet:") is owed no answer, so that one transmission arms no
+// reply deadline.
 #include <algorithm>
 #include <cstddef>
 #include <limits>
@@ -26,6 +27,17 @@ constexpr std::size_t kGarbleIndexAt = 7;
 // "garble_quiet:" followed by a byte index: damaged like "garble:", answered by
 // nothing.
 constexpr std::string_view kGarbleQuiet = "garble_quiet:";
+// "garble_length:" followed by a byte value: the length byte arrives as that
+// value (a length the card cannot take, such as the sync's own value), the
+// rest of the frame as it was; "garble_length_quiet:" the same, answered by
+// nothing.
+constexpr std::string_view kGarbleLength = "garble_length:";
+constexpr std::string_view kGarbleLengthQuiet = "garble_length_quiet:";
+
+// The number after `prefix` when `step` starts with it, else -1.
+std::int64_t ValueAfter(std::string_view step, std::string_view prefix) {
+  return step.substr(0, prefix.size()) == prefix ? StepNumber(step.substr(prefix.size())) : -1;
+}
 
 // Ticks that `count` bytes take on the line at one byte per `gap` ticks.
 std::int64_t LineSpan(std::size_t count, std::int32_t gap) {
@@ -118,8 +130,14 @@ class SenderPeer final : public Peer {
     answer_.clear();
     waiting_ = true;
 
-    const bool quiet = step.substr(0, kGarbleQuiet.size()) == kGarbleQuiet;
-    if (step.substr(0, kGarble.size()) == kGarble) {
+    const std::int64_t length_value = std::max(ValueAfter(step, kGarbleLength), ValueAfter(step, kGarbleLengthQuiet));
+    const bool quiet = step.substr(0, kGarbleQuiet.size()) == kGarbleQuiet ||
+                       step.substr(0, kGarbleLengthQuiet.size()) == kGarbleLengthQuiet;
+    if (length_value >= 0) {
+      const std::size_t at = format_.sync.size();
+      if (format_.length && at < bytes.size()) bytes[at] = static_cast<std::uint8_t>(length_value & 0xFF);
+      link.Narrate(start_tick, FormatNote("Frame %d, its length damaged in transit", n), 1);
+    } else if (step.substr(0, kGarble.size()) == kGarble) {
       if (!bytes.empty()) {
         const std::int64_t k = quiet                            ? StepNumber(step.substr(kGarbleQuiet.size()))
                                : step.size() <= kGarbleIndexAt ? static_cast<std::int64_t>(bytes.size() / 2)
@@ -181,7 +199,8 @@ constexpr const char* kSenderOptions[] = {
     peer_option::kSeq.key,
 };
 // The plan steps the kind acts on.
-constexpr const char* kSenderSteps[] = {"ok", "lose_reply", "garble", "garble:#", "garble_quiet:#", "drop"};
+constexpr const char* kSenderSteps[] = {"ok",       "lose_reply",     "garble",          "garble_length_quiet:#",
+                                        "garble:#", "garble_quiet:#", "garble_length:#", "drop"};
 
 }  // namespace
 

@@ -402,9 +402,9 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "answer-from-d.lc1",
      "Test 8 of 9: Tick 735: the answer to frame 3 was due by tick 734, and nothing was transmitted in "
      "time."},
-    {"4-04-receiver", "store-the-byte-before.lc1", "All 9 tests pass in 4743 ticks with 30 lines."},
-    {"4-04-receiver", "seeded-engine.lc1", "All 9 tests pass in 4743 ticks with 29 lines."},
-    {"4-04-receiver", "three-ticks-out.lc1", "All 9 tests pass in 4676 ticks with 36 lines."},
+    {"4-04-receiver", "store-the-byte-before.lc1", "All 9 tests pass in 5287 ticks with 30 lines."},
+    {"4-04-receiver", "seeded-engine.lc1", "All 9 tests pass in 5287 ticks with 29 lines."},
+    {"4-04-receiver", "three-ticks-out.lc1", "All 9 tests pass in 5205 ticks with 36 lines."},
     {"4-04-receiver", "top-tested-loop.lc1",
      "Test 1 of 9: Tick 71: the answer to frame 1 was due by tick 70, and nothing was transmitted in time."},
     {"4-04-receiver", "five-lines-a-byte.lc1",
@@ -415,7 +415,7 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 9: Tick 10: the answer to frame 1 went out, but the specification sends none: it stays "
      "silent until more bytes arrive."},
     {"4-04-receiver", "cuts-long-length.lc1",
-     "Test 4 of 9: Tick 695: the answer to frame 3 was due by tick 694, and nothing was transmitted in time. The "
+     "Test 4 of 9: Tick 627: the answer to frame 2 was due by tick 626, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
     {"4-04-receiver", "silent-on-damage.lc1",
      "Test 2 of 9: Tick 75: the answer to frame 1 was due by tick 74, and nothing was transmitted in time. The "
@@ -423,10 +423,35 @@ constexpr SolutionCase kCases[] = {
     {"4-04-receiver", "accepts-seventeen.lc1",
      "Test 4 of 9: Line 12: RAM address 16 is outside this card's RAM (0 to 15)."},
     {"4-04-receiver", "count-from-length.lc1",
-     "Test 8 of 9: Line 14: RAM address 16 is outside this card's RAM (0 to 15)."},
+     "Test 4 of 9: Line 14: RAM address 16 is outside this card's RAM (0 to 15)."},
+    // Tests an impossible length for a sync: a length of $C1 starts a frame
+    // of the bytes behind it.
+    {"4-04-receiver", "length-as-sync.lc1",
+     "Test 4 of 9: Tick 478: the answer to frame 2 went out, but the specification sends none: it stays silent "
+     "until more bytes arrive."},
+    // Hunts on from the low check byte of a refused frame: a $C1 there takes
+    // the resend's sync for a length, and the resend goes unanswered.
+    {"4-04-receiver", "check-byte-as-sync.lc1",
+     "Test 2 of 9: Tick 219: the answer to frame 1 was due by tick 218, and nothing was transmitted in time. The "
+     "card was waiting for a byte."},
+    // Refuses a wrong high check byte at once, leaving the low one to the
+    // hunt: a $C1 there takes the resend's sync for a length.
+    {"4-04-receiver", "nak-at-high-byte.lc1",
+     "Test 2 of 9: Tick 218: the answer to frame 1 was due by tick 217, and nothing was transmitted in time. The "
+     "card was waiting for a byte."},
+    // Goes back to the hunt's test after handing a frame over, with the last
+    // byte handed over still in a: a frame that ends in $C1 takes the next
+    // frame's sync for a length.
+    {"4-04-receiver", "hands-over-then-tests.lc1",
+     "Test 8 of 9: Tick 571: the answer to frame 3 was due by tick 570, and nothing was transmitted in time. The "
+     "card was waiting for a byte."},
+    // Passes over the byte after an impossible length as well: a $C1 there
+    // opens a frame the hunt must answer.
+    {"4-04-receiver", "skips-after-length.lc1",
+     "Test 4 of 9: Tick 1351: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
 
-    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 6118 ticks with 37 lines."},
-    {"4-05-duplicates", "seeded-crc.lc1", "All 8 tests pass in 6044 ticks with 31 lines."},
+    {"4-05-duplicates", "verdict-in-cell-15.lc1", "All 8 tests pass in 6412 ticks with 37 lines."},
+    {"4-05-duplicates", "seeded-crc.lc1", "All 8 tests pass in 6334 ticks with 31 lines."},
     {"4-05-duplicates", "limit-sixteen.lc1",
      "Test 7 of 8: Tick 339: the answer to frame 2 was due by tick 338, and nothing was transmitted in time. The "
      "card was waiting for a byte."},
@@ -442,6 +467,25 @@ constexpr SolutionCase kCases[] = {
     {"4-05-duplicates", "flips-on-copies.lc1",
      "Test 2 of 8: The test ended after the host received 14 of 27 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 2."},
+    // Tests an impossible length for a sync: a length of $C1 starts a frame
+    // of the bytes behind it.
+    {"4-05-duplicates", "length-as-sync.lc1",
+     "Test 7 of 8: Tick 823: the answer to frame 5 went out, but the specification sends none: it stays silent "
+     "until more bytes arrive."},
+    // Hunts on from the low check byte of a refused frame: a $C1 there takes
+    // the resend's sync for a length, and the resend goes unanswered.
+    {"4-05-duplicates", "check-byte-as-sync.lc1",
+     "Test 4 of 8: Tick 449: the answer to frame 1 was due by tick 448, and nothing was transmitted in time. The "
+     "card was waiting for a byte."},
+    // Refuses a wrong high check byte before the low one is in.
+    {"4-05-duplicates", "nak-at-high-byte.lc1",
+     "Test 4 of 8: Tick 263: the answer to frame 1 went out early. The specification waits until tick 264."},
+    // Goes back to the hunt's test after handing a frame over, with the last
+    // byte handed over still in a: a frame that ends in $C1 takes the next
+    // frame's sync for a length.
+    {"4-05-duplicates", "hands-over-then-tests.lc1",
+     "Test 7 of 8: Tick 823: the answer to frame 5 went out, but the specification sends none: it stays silent "
+     "until more bytes arrive."},
 
     {"4-06-sequence", "checks-the-echo.lc1", "All 7 tests pass in 4300 ticks with 33 lines."},
     // Waits for the BUSY pause to the tick, counting the answer's rx and test.
@@ -503,8 +547,8 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 9: Tick 574: the retransmission after frame 4 was due by tick 573, and nothing was transmitted in "
      "time."},
 
-    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 5287 ticks with 31 lines."},
-    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 5287 ticks with 29 lines."},
+    {"5-02-quick-reply", "count-down.lc1", "All 9 tests pass in 5759 ticks with 31 lines."},
+    {"5-02-quick-reply", "sync-preloaded.lc1", "All 9 tests pass in 5759 ticks with 29 lines."},
     {"5-02-quick-reply", "empty-unchecked.lc1",
      "Test 6 of 9: Tick 275: transmitted $06 as byte 3, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "deliver-then-answer.lc1",
@@ -517,15 +561,36 @@ constexpr SolutionCase kCases[] = {
     {"5-02-quick-reply", "feeds-the-check.lc1",
      "Test 1 of 9: Tick 97: the answer to frame 1 went out late. It was due by tick 96."},
     {"5-02-quick-reply", "passes-at-once.lc1",
-     "Test 2 of 9: Tick 45: delivered $30 ('0') to the host as byte 7; the specification calls for $20 (' ')."},
+     "Test 2 of 9: Tick 50: delivered $26 ('&') to the host as byte 8; the specification calls for $36 ('6')."},
     {"5-02-quick-reply", "accepts-seventeen.lc1",
      "Test 4 of 9: Tick 693: the answer to frame 3 was due by tick 692, and nothing was transmitted in time."},
     // Leaves a length over 16 to the check bytes: the frame is refused, but
     // a $C1 right behind the length is read as a check byte, not hunted.
     {"5-02-quick-reply", "check-refuses-the-length.lc1",
-     "Test 7 of 9: Tick 570: transmitted $06 as byte 5, outside a frame; the specification calls for $15."},
+     "Test 4 of 9: Tick 772: transmitted $06 as byte 7, outside a frame; the specification calls for $15."},
     {"5-02-quick-reply", "low-byte-only.lc1",
      "Test 3 of 9: Tick 239: transmitted $06 as byte 2, outside a frame; the specification calls for $15."},
+    // Tests an impossible length for a sync: a length of $C1 starts an order
+    // of the bytes behind it.
+    {"5-02-quick-reply", "length-as-sync.lc1",
+     "Test 4 of 9: Tick 921: delivered $53 ('S') to the host as byte 20; the specification calls for $04."},
+    // Hunts on from the last byte it read after a NAK: a low check byte of
+    // $C1 takes the resend's sync for a length.
+    {"5-02-quick-reply", "check-byte-as-sync.lc1",
+     "Test 2 of 9: Tick 194: transmitted $15 as byte 2, outside a frame; the specification calls for $06."},
+    // Refuses a wrong high check byte before the low one is in, which the
+    // hunt then reads: a $C1 there takes the resend's sync for a length.
+    {"5-02-quick-reply", "nak-at-high-byte.lc1",
+     "Test 2 of 9: Tick 192: transmitted $15 as byte 2, outside a frame; the specification calls for $06."},
+    // Goes back to the hunt's test after handing a frame over, with the last
+    // byte handed over still in a: a frame that ends in $C1 takes the next
+    // frame's sync for a length.
+    {"5-02-quick-reply", "hands-over-then-tests.lc1",
+     "Test 4 of 9: Tick 919: delivered $53 ('S') to the host as byte 20; the specification calls for $04."},
+    // Passes over the byte after an impossible length as well: a $C1 there
+    // opens a frame the hunt must answer.
+    {"5-02-quick-reply", "skips-after-length.lc1",
+     "Test 4 of 9: Tick 772: transmitted $06 as byte 7, outside a frame; the specification calls for $15."},
 
     {"5-03-flow-control", "one-loop.lc1", "All 8 tests pass in 2770 ticks with 18 lines."},
     {"5-03-flow-control", "marked-return.lc1", "All 8 tests pass in 2770 ticks with 16 lines."},
@@ -661,6 +726,9 @@ constexpr SolutionCase kCases[] = {
      "Test 3 of 8: Tick 14: transmitted $49 ('I') as byte 4; the specification calls for $DD."},
 
     {"6-02-slip-decode", "table-of-jumps.lc1", "All 8 tests pass in 1460 ticks with 17 lines."},
+    // Lets the END an escape stands for fall through the test for ESC_ESC,
+    // which it cannot match: a line under the par.
+    {"6-02-slip-decode", "falls-through.lc1", "All 8 tests pass in 1454 ticks with 14 lines."},
     {"6-02-slip-decode", "counts-empty.lc1",
      "Test 2 of 8: Tick 6: delivered $00 to the host as byte 1; the specification calls for $48 ('H')."},
     {"6-02-slip-decode", "counts-the-escape.lc1",
@@ -819,6 +887,15 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 7: Tick 4116: delivered $33 ('3') to the host as byte 50; the specification calls for $34 "
      "('4')."},
     {"7-02-nmea-check", "no-bound.lc1", "Test 4 of 7: Line 10: RAM address 40 is outside this card's RAM (0 to 39)."},
+    // Hunt from the byte after the one that ended a sentence, instead of
+    // testing that byte for a $: after forty characters, in place of a digit,
+    // in place of the return.
+    {"7-02-nmea-check", "forty-then-hunt.lc1",
+     "Test 5 of 7: Tick 4680: delivered $38 ('8') to the host as byte 80; the specification calls for $36 ('6')."},
+    {"7-02-nmea-check", "bad-digit-then-hunt.lc1",
+     "Test 5 of 7: Tick 4110: delivered $33 ('3') to the host as byte 50; the specification calls for $34 ('4')."},
+    {"7-02-nmea-check", "return-then-hunt.lc1",
+     "Test 5 of 7: Tick 4118: delivered $36 ('6') to the host as byte 66; the specification calls for $38 ('8')."},
     {"7-02-nmea-check", "limit-before-star.lc1",
      "Test 4 of 7: Tick 4275: delivered $53 ('S') to the host as byte 37; the specification calls for $47 ('G')."},
     {"7-02-nmea-check", "reads-past-forty.lc1",
@@ -995,6 +1072,10 @@ constexpr SolutionCase kCases[] = {
     {"7-05-xmodem-receive", "sum-for-number.lc1",
      "Test 6 of 7: The test ended after the host received 48 of 64 expected bytes. Next expected: $30 ('0'). The "
      "card was waiting for a received byte at line 5."},
+    // Lets a block with a damaged number go by a byte short: its sum is read
+    // as the first byte of the next packet.
+    {"7-05-xmodem-receive", "sum-taken-for-start.lc1",
+     "Test 4 of 7: Tick 334: transmitted $15 as byte 6; the specification calls for $06."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5530 ticks with 48 lines."},
     {"7-06-last-call", "crc-past-sync.lc1", "All 8 tests pass in 5787 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",

@@ -120,6 +120,7 @@ void ReceiverDeck(StressDeck& deck) {
   deck.SetMaxTicks(8000);
   deck.KeepAll();
   SenderSteps(deck, TextBytes("HORN ON"), 16, 4, {"ok"});
+  HuntResumeSteps(deck, 16, "garble_length_quiet:");
   deck.Reseed("Stormy night", 6);
 }
 
@@ -129,6 +130,7 @@ void DuplicatesDeck(StressDeck& deck) {
   deck.SetMaxTicks(8000);
   deck.KeepAll();
   SenderSteps(deck, TextBytes("PEN 4"), 15, 5, {"lose_reply", "ok"});
+  HuntResumeSteps(deck, 15, "garble_length_quiet:");
   deck.Reseed("Market day", 6);
 }
 

@@ -181,6 +181,7 @@ void QuickReplyDeck(StressDeck& deck) {
   deck.SetMaxTicks(20000);
   deck.KeepAll();
   SenderSteps(deck, TextBytes("GATE 3 OPEN"), 16, 4, {"ok"}, "garble:1");
+  HuntResumeSteps(deck, 16, "garble_length:");
   // Check bytes with a meaning: the other one damaged, then the byte itself,
   // then the frame sound.
   for (const std::size_t check : {0, 1}) {

@@ -371,6 +371,18 @@ void XmodemReceiveDeck(StressDeck& deck) {
     file("The last block " + first, three).Plan({"ok", "ok", first, "lose_reply", "ok"});
     file("Two blocks, then EOT " + first, Counting(32, 0x02)).Plan({"ok", "ok", "lose_reply", first, "ok"});
   }
+  // Blocks whose sum is a start byte (EOT, SOH) or whose number is one,
+  // damaged in the number, in the data and in both: a card that lets a
+  // damaged block go by a byte short, or stops reading it early, takes a
+  // byte of it for the start of the next packet.
+  for (const std::uint8_t start : {0x04, 0x01}) {
+    Bytes block = Repeat(0, 16);
+    block[15] = start;
+    for (const char* step : {"garble", "garble_number", "garble_number:5", "garble_number:255", "garble_pair"}) {
+      file("A block whose sum is " + ByteText(start) + ", " + step, Join({block, Repeat(start, 16), {start}}))
+          .Plan({step, "ok", step, "ok", "ok", "ok"});
+    }
+  }
   deck.Reseed("A binary file", 6);
 }
 

@@ -378,6 +378,88 @@ void SenderSteps(StressDeck& deck, const Bytes& frame_bytes, std::size_t longest
   lengths.Plan(plan);
 }
 
+namespace {
+
+// A payload of at most `longest` bytes whose frame, with its length made to
+// read as the sync, carries right after that length the bytes of a sound
+// frame (sync left out) for a hunt that takes the length for a sync; none of
+// the bytes after the length is the sync, so a hunt that resumes at the next
+// byte finds nothing in them.
+Bytes HiddenFrame(const StressDeck& deck, std::size_t longest) {
+  const FrameFormat& format = deck.Ticket().frame;
+  const std::uint8_t sync = format.sync.back();
+  for (std::uint8_t first = 'A'; first <= 'Z'; ++first) {
+    // With a flags byte, the false frame's length is the real frame's flags
+    // (0 for the first frame of a test): a false frame of no payload.
+    const Bytes inner = EncodeFrame(format, format.flags ? Bytes{} : Bytes{first, 'K'}, 0);
+    Bytes payload(inner.begin() + static_cast<std::ptrdiff_t>(format.sync.size() + (format.flags ? 1 : 0)),
+                  inner.end());
+    const std::size_t filler = std::min<std::size_t>(3, longest - std::min(longest, payload.size()));
+    payload = Join({payload, Counting(filler, first)});
+    const Bytes frame = EncodeFrame(format, payload, 0);
+    if (std::count(frame.begin() + static_cast<std::ptrdiff_t>(format.sync.size() + 1), frame.end(), sync) == 0) {
+      return payload;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+void HuntResumeSteps(StressDeck& deck, std::size_t longest, const std::string& impossible) {
+  const FrameFormat& format = deck.Ticket().frame;
+  const std::uint8_t sync = format.sync.back();
+  const std::size_t header = format.sync.size() + 1 + (format.flags ? 1 : 0);
+  const auto at = [](std::size_t place) { return "garble:" + std::to_string(place); };
+  const Bytes hidden = HiddenFrame(deck, longest);
+  for (const std::size_t length : {std::size_t{sync}, longest + 1, std::size_t{0xFF}}) {
+    const std::string step = impossible + std::to_string(length);
+    deck.Add("A length of " + HexBytes({static_cast<std::uint8_t>(length)}, 1) + " ahead of a frame's bytes")
+        .Sends(Hex(hidden))
+        .Sends(Text("NEXT"))
+        .Plan({step, step, "ok", "ok"});
+  }
+  // The sync right after an impossible length, opening a frame that ends
+  // with the frame it is in, its check bytes wrong: a hunt that resumes at
+  // the next byte answers it, one that passes over that byte does not. With
+  // a flags byte the byte after the length is the flags, never the sync.
+  if (!format.flags && longest >= 2) {
+    Bytes payload = Join({{sync, static_cast<std::uint8_t>(longest - 2)}, Counting(longest - 2, 'a')});
+    const Bytes frame = FrameBytes(deck, payload);
+    const Bytes inner = FrameBytes(deck, Bytes(payload.begin() + 2, payload.end()));
+    if (std::equal(inner.end() - 2, inner.end(), frame.end() - 2)) payload.back() ^= 0x01;
+    for (const std::size_t length : {std::size_t{sync}, longest + 1}) {
+      const std::string step = impossible + std::to_string(length);
+      deck.Add("The sync right after a length of " + HexBytes({static_cast<std::uint8_t>(length)}, 1))
+          .Sends(Hex(payload))
+          .Sends(Text("NEXT"))
+          .Plan({step, step, "ok", "ok"});
+    }
+  }
+  for (const int check : {0, 1}) {
+    for (const std::size_t size : {std::size_t{2}, longest}) {
+      const Bytes payload = PayloadWithCheckByte(deck, 'P', size, check, sync);
+      const std::size_t own = header + size + static_cast<std::size_t>(check);
+      const std::size_t other = header + size + 1 - static_cast<std::size_t>(check);
+      const std::string name = "Check byte " + std::to_string(check + 1) + " the sync's value, " +
+                               std::to_string(size) + " bytes, ";
+      for (const std::string& damage : {at(header + size / 2), at(other), at(own)}) {
+        deck.Add(name + damage).Sends(Hex(payload)).Sends(Text("NEXT")).Plan({damage, "ok", "ok"});
+      }
+      deck.Add(name + "sound").Sends(Hex(payload)).Sends(Text("NEXT")).Sends(Hex(payload)).Plan({"ok", "ok", "ok"});
+    }
+  }
+  for (const std::size_t size : {std::size_t{1}, longest}) {
+    Test& test = deck.Add("Every byte the sync's value in " + std::to_string(size) + " bytes, damaged at each place");
+    Plan plan;
+    for (std::size_t place = format.sync.size() + 1; place < header + size + 2; ++place) {
+      test.Sends(Hex(Repeat(sync, size)));
+      plan.insert(plan.end(), {at(place), "ok"});
+    }
+    test.Plan(plan);
+  }
+}
+
 bool StressDocument(const ContentFiles& files, const Mission& ticket, JsonValue& stress, std::string& error) {
   const auto maker = std::find_if(std::begin(kMakers), std::end(kMakers),
                                   [&ticket](const DeckMakerEntry& entry) { return ticket.id == entry.ticket; });

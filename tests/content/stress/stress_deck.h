@@ -200,6 +200,19 @@ std::vector<Plan> EveryPlan(const Plan& answers, std::size_t length);
 void SenderSteps(StressDeck& deck, const Bytes& frame_bytes, std::size_t longest, std::size_t overhead,
                  const Plan& each, const std::string& impossible = "garble_quiet:1");
 
+// For a receiver of a frame-sending far end, frames dropped with the sync's
+// value at each byte a hunt that resumes in the wrong place reads as a sync,
+// each followed by the next frame as soon as the far end sends one: a length
+// made impossible (by the step `impossible`, "garble_length_quiet:" or
+// "garble_length:", with the value after it) that reads as the sync, ahead
+// of bytes that form a sound frame for a hunt that resumes at that length;
+// the sync right after an impossible length, opening a frame that ends with
+// the frame it is in;
+// each check byte the sync's value, the frame damaged in its data, in the
+// other check byte and in that byte, or sound; every data byte the sync's
+// value, the frame damaged at each place. `longest` is the longest payload.
+void HuntResumeSteps(StressDeck& deck, std::size_t longest, const std::string& impossible);
+
 // Makes the stress deck of `ticket`: its maker's tests, loaded as a ticket
 // of the same card, peer and frame, and run by the reference check. False
 // with `error` set when the ticket has no maker, the deck does not load, or
