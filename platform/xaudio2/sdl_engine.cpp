@@ -12,6 +12,7 @@
 
 #include "platform/xaudio2/engine_select.h"
 #include "platform/xaudio2/fake_engine.h"
+#include "platform/xaudio2/library_messages.h"
 
 namespace xaudio2 {
 
@@ -164,6 +165,7 @@ class SdlEngine final : public IXAudio2 {
       return E_INVALIDARG;
     auto* made = new SdlSourceVoice(callback, format->nBlockAlign);
     if (!made->Open(*format)) {
+      NoteOpenFailure(SDL_GetError());
       made->DestroyVoice();
       return XAUDIO2_E_DEVICE_INVALIDATED;
     }
@@ -179,7 +181,12 @@ class SdlEngine final : public IXAudio2 {
 
 HRESULT CreateSdlEngine(IXAudio2** engine) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return XAUDIO2_E_DEVICE_INVALIDATED;
+  QuietSoundLibraryMessages();
+  NoteOpenFailure({});
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    NoteOpenFailure(SDL_GetError());
+    return XAUDIO2_E_DEVICE_INVALIDATED;
+  }
   *engine = new SdlEngine();
   return S_OK;
 }

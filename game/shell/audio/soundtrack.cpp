@@ -23,6 +23,8 @@
 #include "audio_engine/runtime/tv_instance.h"
 #include "audio_engine/runtime/tv_program.h"
 #include "game/shell/audio/audio_out.h"
+#include "game/shell/audio/no_sound.h"
+#include "platform/xaudio2/library_messages.h"
 
 namespace Vesk {
 
@@ -571,7 +573,11 @@ bool Soundtrack::PollOutput() {
     out = opening->out;
   }
   opening.reset();
-  if (out) AudioOut::SetPlaying(out, true);
+  if (out) {
+    AudioOut::SetPlaying(out, true);
+  } else {
+    SayPlayingWithoutSound(xaudio2::LastOpenFailure());
+  }
   return true;
 }
 

@@ -206,7 +206,8 @@ class Soundtrack {
   // Takes the output PlayTrackBehind opened and starts it playing. False
   // while the open goes on (the sound library may not be entered
   // meanwhile), true once it has ended, opened or not, and without one.
-  // When it takes longer than kOutputLate, says so once on standard error.
+  // When it takes longer than kOutputLate, says so once on standard error;
+  // an open that ended without an output is said once too (no_sound.h).
   bool PollOutput();
   static constexpr std::chrono::seconds kOutputLate{5};
   // Closes the output (joining its render thread), then destroys the player.

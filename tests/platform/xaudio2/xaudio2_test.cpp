@@ -1,16 +1,21 @@
 // The audio layer on SDL's dummy driver (no sound card): the engine, the
 // voices, the buffer queue with its buffer ends, stop and flush, argument
-// checks; and the fake engine's own bookkeeping.
+// checks; the sound library kept off standard error when no device opens;
+// and the fake engine's own bookkeeping.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/xaudio2/fake_engine.h"
+#include "platform/xaudio2/library_messages.h"
 #include "tests/platform/xaudio2/wait_until.h"
 #include "platform/xaudio2/xaudio2.h"
 
@@ -137,6 +142,42 @@ TEST(UnknownDriver, EngineCreationFails) {
   IXAudio2* engine = nullptr;
   EXPECT_EQ(XAudio2Create(&engine, 0, XAUDIO2_DEFAULT_PROCESSOR), XAUDIO2_E_DEVICE_INVALIDATED);
   EXPECT_EQ(engine, nullptr);
+}
+
+TEST(UnknownDriver, TheLibrarysReasonIsKept) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  IXAudio2* engine = nullptr;
+  ASSERT_EQ(XAudio2Create(&engine, 0, XAUDIO2_DEFAULT_PROCESSOR), XAUDIO2_E_DEVICE_INVALIDATED);
+  EXPECT_NE(LastOpenFailure().find("no-such-driver"), std::string::npos) << LastOpenFailure();
+}
+
+// ALSA with a configuration that defines no device, as on a machine without
+// a sound card: the library would write its own lines on standard error
+// while the device fails to open; none reach it, and the reason is kept.
+TEST(AlsaWithoutDevice, TheLibraryStaysQuiet) {
+  char config[] = "/tmp/vesk_alsa_conf_XXXXXX";
+  const int fd = mkstemp(config);
+  ASSERT_GE(fd, 0);
+  close(fd);  // empty: not even the default device
+  setenv("ALSA_CONFIG_PATH", config, 1);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  ::testing::internal::CaptureStderr();
+  IXAudio2* engine = nullptr;
+  IXAudio2SourceVoice* source = nullptr;
+  HRESULT voice_result = E_FAIL;
+  const HRESULT engine_result = XAudio2Create(&engine, 0, XAUDIO2_DEFAULT_PROCESSOR);
+  if (engine_result == S_OK) {
+    Counter counter;
+    const WAVEFORMATEX format = Pcm16(2, 48000);
+    voice_result = engine->CreateSourceVoice(&source, &format, 0, 2.0f, &counter, nullptr, nullptr);
+    if (voice_result == S_OK) source->DestroyVoice();
+    engine->Release();
+  }
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  std::remove(config);
+  EXPECT_NE(voice_result, S_OK) << "a device opened without a configuration";
+  EXPECT_EQ(printed, "");
+  EXPECT_NE(LastOpenFailure(), "");
 }
 
 TEST(FakeEngine, CountsConsumesAndFails) {

@@ -1,7 +1,8 @@
 // The soundtrack's live path on the fake engine: PlayTrack starts the music
 // thread (which compiles the first track) and opens the output, the render thread mixes the music, and Close
 // stops both; a failed output leaves the sounds off and the music thread
-// idling; without playable tracks the output still opens for the sounds.
+// idling; without playable tracks the output still opens for the sounds;
+// an output that cannot open is said once on standard error.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "game/shell/audio/audio_out.h"
+#include "game/shell/audio/no_sound.h"
 #include "game/shell/audio/soundtrack.h"
 #include "platform/xaudio2/fake_engine.h"
 #include "tests/platform/xaudio2/wait_until.h"
@@ -169,6 +171,33 @@ TEST_F(LiveFake, PlayTrackBehindOpensTheOutputOnAHelper) {
   ASSERT_TRUE(WaitUntil([&] { return Heard(4000); }));
   soundtrack.Close();
   EXPECT_EQ(device.LateCalls(), 0);
+}
+
+// An output that cannot open behind the window: the game says once, in its
+// own words, that it plays without sound, however often it is asked again.
+TEST_F(LiveFake, AnOutputThatCannotOpenIsSaidOnce) {
+  device.SetFailures({.engine = true});
+  UseTracks(audio_test::FixtureTrack());
+  ::testing::internal::CaptureStderr();
+  soundtrack.PlayTrackBehind(1);
+  const bool settled = WaitUntil([&] { return soundtrack.PollOutput(); });
+  EXPECT_TRUE(soundtrack.PollOutput());
+  soundtrack.Close();
+  soundtrack.PlayTrackBehind(2);
+  const bool settled_again = WaitUntil([&] { return soundtrack.PollOutput(); });
+  soundtrack.Close();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(settled);
+  ASSERT_TRUE(settled_again);
+  EXPECT_EQ(soundtrack.out, nullptr);
+  EXPECT_EQ(printed, "audio: the sound output could not be started, so the game plays without sound\n");
+}
+
+// The line names the sound library's reason when it gave one.
+TEST(NoSoundLine, QuotesTheLibrarysReason) {
+  EXPECT_EQ(Vesk::NoSoundLine("ALSA: Couldn't open audio device: No such file or directory"),
+            "audio: no sound device could be opened, so the game plays without sound (the sound library says: "
+            "ALSA: Couldn't open audio device: No such file or directory)\n");
 }
 
 // A close while the output's start is held up returns after its wait; the
