@@ -49,7 +49,12 @@ GALLERY = [
     (["Right"], ["5"]),
     (["Tab"], ["Loop check box not checked."]),
     (["space"], ["checked"]),
-    (["Tab", "Tab", "Tab"], ["Period panel.", "Day.", "selected radio button"]),
+    # A radio group is one Tab stop, its checked button; the arrows check
+    # the next button and the previous one, each heard checked.
+    (["Tab"], ["Channels panel.", "Mono.", "re:^selected radio button"]),
+    (["Right"], ["Stereo.", "re:^selected radio button"]),
+    (["Left"], ["Mono.", "re:^selected radio button"]),
+    (["Tab"], ["Period panel.", "Day.", "selected radio button"]),
     (["Tab"], ["Files.", "List with 4 items."]),
     (["Down"], ["Name: intro.wav."]),
     # Where am I counts the rows alone (the list's scroll bar is no row).

@@ -1,6 +1,7 @@
 // The gallery's window, controls, views, dialogs and menu.
 #include "tools/gallery/gallery.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -84,8 +85,9 @@ class Columns final : public Element {
 };
 
 // A row of radio buttons that keeps one checked: checking one unchecks the
-// others, and the arrow keys move the focus to the previous or next button
-// (wrapping) and check it, as a reader expects of a radio group.
+// others. The group is one Tab stop, its checked button (the first while
+// none is), and the arrow keys move the focus to the previous or next
+// button (wrapping) and check it, as the desktop's radio groups do.
 class RadioGroup final : public vx::ui::StackPanel {
  public:
   explicit RadioGroup(std::vector<std::shared_ptr<vx::ui::RadioButton>> buttons)
@@ -101,8 +103,10 @@ class RadioGroup final : public vx::ui::StackPanel {
             other->Checked = false;
             other->Invalidate(vx::ui::kDirtyPaint);
           }
+        KeepOneTabStop();
       };
     }
+    KeepOneTabStop();
   }
 
   bool OnKeyDown(const vx::ui::KeyEvent& event) override {
@@ -126,6 +130,12 @@ class RadioGroup final : public vx::ui::StackPanel {
   }
 
  private:
+  void KeepOneTabStop() {
+    const auto checked = std::find_if(buttons_.begin(), buttons_.end(), [](const auto& b) { return b->Checked; });
+    const auto stop = checked != buttons_.end() ? checked : buttons_.begin();
+    for (auto it = buttons_.begin(); it != buttons_.end(); ++it) (*it)->SetTabStop(it == stop);
+  }
+
   std::vector<std::shared_ptr<vx::ui::RadioButton>> buttons_;
 };
 
@@ -214,6 +224,7 @@ GalleryPtr SetUp(int width, int height) {
   auto loop = Named(std::make_shared<vx::ui::CheckBox>(L"Loop"), L"GalleryLoop", nullptr);
   auto mono = Named(std::make_shared<vx::ui::RadioButton>(L"Mono"), L"GalleryMono", nullptr);
   auto stereo = Named(std::make_shared<vx::ui::RadioButton>(L"Stereo"), L"GalleryStereo", nullptr);
+  mono->Checked = true;
   auto channels = Named(std::make_shared<RadioGroup>(std::vector<std::shared_ptr<vx::ui::RadioButton>>{mono, stereo}),
                         L"GalleryChannels", L"Channels");
   auto view = Named(std::make_shared<vx::ui::SegmentedControl>(std::vector<std::wstring>{L"Day", L"Week", L"Month"}),

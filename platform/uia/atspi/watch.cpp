@@ -170,7 +170,10 @@ std::vector<Reading> FrameWatch::ReadAbove(const Node& node) {
     if (client.Navigate(at, NavigateDirection_Parent, &parent.node) != S_OK || !parent.node) break;
     if (ReadRuntimeId(parent.node, &parent.runtime_id) != S_OK || ReadSnapshot(parent.node, &parent.snap) != S_OK)
       break;
-    parent.has_children = ReadChildren(parent.node, &parent.children, kMaxFollowedChildren) == S_OK;
+    // The focus's siblings come with their checked, selected and expanded
+    // states, which change with it (a radio group, a list's rows).
+    parent.has_children =
+        ReadChildren(parent.node, &parent.children, kMaxFollowedChildren, /*choices=*/above.empty()) == S_OK;
     if (!parent.has_children) parent.children.clear();
     at = parent.node;
     above.push_back(std::move(parent));
