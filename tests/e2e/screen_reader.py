@@ -42,6 +42,10 @@ GALLERY = [
     (["KP_Enter"], ["Name entry hi."]),
     (["Tab"], ["Notes text."]),
     (["Tab"], ["Count 3 spin button."]),
+    # Return types a number into the field's own entry; one beyond the
+    # range is said as the end it was taken to.
+    (["Return"], ["Count entry"]),
+    (["5", "0", "0", "Return"], ["99.00, the highest allowed", "Count 99 spin button."]),
     (["Tab"], ["Start time 0 spin button."]),
     (["Tab"], ["Red combo box."]),
     (["Down"], ["Green."]),
@@ -65,6 +69,10 @@ GALLERY = [
     (["Down"], ["Voice.", "collapsed."]),
     (["Right"], ["expanded"]),
     (["Down"], ["Memos.", "tree level 2."]),
+    # Delete on an unsaved document asks first; Escape keeps it.
+    (["Tab", "Right"], ["verse.wav"]),
+    (["Delete"], ["Close verse.wav without saving? dialog Its unsaved changes are lost.", "Keep push button."]),
+    (["Escape"], ["verse.wav"]),
     # F6 takes the keyboard into the dock's group, Ctrl+Tab to its next tab.
     (["F6"], ["Notes dock", "Editor notes"]),
     (["Control_L+Tab"], ["Console notes"]),

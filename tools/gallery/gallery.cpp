@@ -182,6 +182,8 @@ struct Gallery {
   std::unique_ptr<vx::ui::Window> window;
   std::shared_ptr<vx::ui::Label> status;
   std::shared_ptr<vx::ui::ConfirmationDialog> confirmation;
+  // Asks before an unsaved document of the strip closes.
+  std::shared_ptr<vx::ui::ConfirmationDialog> close_unsaved;
   std::shared_ptr<vx::ui::ModalDialog> progress;
   std::shared_ptr<vx::ui::AboutDialog> about;
   std::shared_ptr<vx::ui::ShortcutsDialog> shortcuts;
@@ -305,6 +307,21 @@ GalleryPtr SetUp(int width, int height) {
   strip->SetDocuments({{.id = 1, .title = L"intro.wav", .path = L"/tmp/intro.wav", .closable = true},
                        {.id = 2, .title = L"verse.wav", .path = L"/tmp/verse.wav", .unsaved = true, .closable = true}});
   strip->ActivateDocumentAt(0);
+  // An unsaved document closes only once the user says its changes may go.
+  g.close_unsaved = Named(std::make_shared<vx::ui::ConfirmationDialog>(), L"CloseUnsavedDialog", nullptr);
+  strip->onCloseRequested = [&g, strip = strip.get()](std::uint64_t id) {
+    vx::ui::DocumentStrip::Document* document = strip->FindDocument(id);
+    if (!document || !document->unsaved) return true;
+    g.close_unsaved->onConfirm = [strip, id] {
+      if (vx::ui::DocumentStrip::Document* closing = strip->FindDocument(id)) {
+        closing->unsaved = false;
+        strip->RequestCloseDocument(id);
+      }
+    };
+    g.close_unsaved->OpenDestructive(L"Close " + document->title + L" without saving?",
+                                     L"Its unsaved changes are lost.", L"Close", L"Keep");
+    return false;
+  };
   auto tabs = Named(std::make_shared<vx::ui::TabBar>(std::vector<std::wstring>{L"Mix", L"Edit", L"Export"}),
                     L"GalleryTabs", L"Sections");
   auto dock = std::make_shared<vx::ui::dock::DockHost>();
@@ -334,7 +351,7 @@ GalleryPtr SetUp(int width, int height) {
   auto stage = std::make_shared<Stage>();
   stage->AddChild(columns);
   for (const std::shared_ptr<Element>& dialog : std::vector<std::shared_ptr<Element>>{
-           g.confirmation, g.progress, g.about, g.shortcuts, g.tags, g.prompt, g.text_dialog, g.shortcut_capture,
+           g.confirmation, g.close_unsaved, g.progress, g.about, g.shortcuts, g.tags, g.prompt, g.text_dialog, g.shortcut_capture,
            g.agent})
     stage->AddChild(dialog);
   g.window->SetContent(stage);
