@@ -1474,3 +1474,64 @@ TEST_F(AtspiTreeTest, RadioButtonsTellEveryCheckAndUncheck) {
 
 }  // namespace
 }  // namespace uia::atspi
+
+namespace uia::atspi {
+namespace {
+
+// A context menu opened from the keyboard has no row chosen: the menu has
+// the keys and is the focus, so a reader hears it open, its rows counted
+// (a disabled one unavailable); Down then takes the first row it can.
+TEST_F(AtspiTreeTest, AMenuOpenedWithNoRowChosenIsTheFocus) {
+  window->ShowAndActivate();
+  window->Relayout();
+  window->SetFocusedElement(text_box.get());
+  FrameWatch watch;
+  Tree objects("Context", [&watch] { return watch.Windows(); });
+  struct Seen {
+    std::string name, role;
+    bool cut_enabled = true;
+  };
+  std::vector<Seen> seen;
+  auto look = [&] {
+    FrameWatch::Changes changes = watch.Step();
+    objects.WindowsChanged();
+    if (changes.active_changed) objects.SetActiveWindow(changes.active);
+    objects.Focus(changes.focus, changes.above);
+    Seen s;
+    if (AtkObject* focus = objects.Focused()) {
+      s.name = atk_object_get_name(focus);
+      s.role = atk_role_get_name(atk_object_get_role(focus));
+      AtkObject* menu = s.role == "menu" ? focus : atk_object_get_parent(focus);
+      AtkObject* cut = menu ? atk_object_ref_accessible_child(menu, 0) : nullptr;
+      if (cut) {
+        s.cut_enabled = HasState(cut, ATK_STATE_ENABLED);
+        g_object_unref(cut);
+      }
+    }
+    seen.push_back(s);
+  };
+  vx::ui::MenuItem cut(1, L"Cut");
+  cut.enabled = false;
+  std::vector<std::function<void()>> steps = {
+      [&] { look(); },
+      [&] { win32::PostMessageW(window->NativeHandle(), win32::WM_KEYDOWN, win32::VK_DOWN, 0); },
+      [&] { look(); },
+      [&] { win32::PostMessageW(window->NativeHandle(), win32::WM_KEYDOWN, win32::VK_ESCAPE, 0); },
+  };
+  std::size_t next = 0;
+  vx::ui::Window driver;
+  driver.SetFrameCallback([&](double) {
+    if (next < steps.size()) steps[next++]();
+    else win32::ReleaseCapture();
+  });
+  window->ShowPopupMenu({20, 20}, {cut, vx::ui::MenuItem(2, L"Paste")}, [](int) {}, 0, {});
+  driver.SetFrameCallback(nullptr);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].role, "menu");
+  EXPECT_FALSE(seen[0].cut_enabled);
+  EXPECT_EQ(seen[1].name, "Paste");
+  EXPECT_EQ(seen[1].role, "menu item");
+}
+
+}  // namespace
+}  // namespace uia::atspi
