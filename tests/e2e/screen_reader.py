@@ -35,6 +35,10 @@ TIME = r"re:\b\d{1,2}:\d\d"
 # each key's name, so the expected pieces are taken from whole lines.
 GALLERY = [
     ([], ["Gallery frame.", "Name entry."]),
+    # A context menu is heard as it opens, before a row is chosen; on the
+    # empty field its rows are unavailable.
+    (["Shift_L+F10"], ["re:^Menu menu"]),
+    (["Escape"], ["Name entry."]),
     (["h", "i"], ["h ", "i "]),
     # Orca's commands are its own: Insert+T tells the time and types nothing
     # (where am I, on the keypad's Enter, reads the entry's text: "hi").
@@ -109,9 +113,16 @@ GALLERY = [
     # The tag dialog's field has a name.
     (["Shift_L+Tab"] * 3, ["Tags push button."]),
     (["Return"], ["Add a tag entry"]),
+    # A tag added is said as it joins the chips.
+    (["m", "i", "x", "Return"], ["mix added"]),
     (["Escape"], ["Tags push button."]),
     # Tab goes round the window without the menu bar (Alt and F10 reach it).
-    (["Tab"] * 8, ["Tint slider", "Hex color entry", "Eyedropper push button.", "Name entry"]),
+    (["Tab"] * 5, ["Tint slider"]),
+    # The picker's number is its brightness; the hue and the saturation are
+    # said as they move (white: no saturation to take away).
+    (["Control_L+Right"], ["Hue 2 degrees"]),
+    (["Left"], ["Saturation 0 percent"]),
+    (["Tab"] * 3, ["Hex color entry", "Eyedropper push button.", "Name entry"]),
 ]
 
 # The game as a player starts it: the Title, the Board ("b", Return past the
