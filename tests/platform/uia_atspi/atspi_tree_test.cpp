@@ -1535,3 +1535,59 @@ TEST_F(AtspiTreeTest, AMenuOpenedWithNoRowChosenIsTheFocus) {
 
 }  // namespace
 }  // namespace uia::atspi
+
+namespace uia::atspi {
+namespace {
+
+// The items of a segmented control and of a tab bar: an arrow key moves the
+// selection and the focus with it; the item left tells that it is no longer
+// selected (or checked), the new one that it is, before the focus moves.
+TEST_F(AtspiTreeTest, ItemsTellTheSelectionTheyLoseAndGainOnAnArrowKey) {
+  window.reset();
+  vesk::gallery::GalleryPtr gallery = vesk::gallery::SetUp(1200, 760);
+  ASSERT_TRUE(gallery);
+  vx::ui::Window& shown = vesk::gallery::WindowOf(*gallery);
+  shown.ShowAndActivate();
+  shown.Relayout();
+  struct Case {
+    const wchar_t* id;
+    std::vector<std::string> left, reached;
+  };
+  const Case cases[] = {
+      {L"GalleryPeriod", {"checked-", "selected-", "transient+", "focused-"}, {"checked+", "selected+", "focused+"}},
+      {L"GalleryTabs", {"selected-", "transient+", "focused-"}, {"selected+", "focused+"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vx::Utf16ToUtf8(c.id));
+    auto control = shown.Root()->FindByName(c.id);
+    ASSERT_TRUE(control);
+    FrameWatch watch;
+    Tree objects("Items", [&watch] { return watch.Windows(); });
+    auto step = [&] {
+      FrameWatch::Changes changes = watch.Step();
+      if (changes.active_changed) objects.SetActiveWindow(changes.active);
+      objects.Focus(changes.focus, changes.above);
+    };
+    step();
+    shown.SetFocusedElement(control.get());
+    step();
+    AtkObject* first = objects.Focused();
+    ASSERT_NE(first, nullptr);
+    AtkObject* second = atk_object_ref_accessible_child(atk_object_get_parent(first), 1);
+    ASSERT_NE(second, nullptr);
+    g_object_unref(second);  // the tree keeps it
+    EXPECT_TRUE(HasState(first, ATK_STATE_SELECTED));
+    EXPECT_FALSE(HasState(second, ATK_STATE_SELECTED));
+    Told first_told, second_told;
+    first_told.Follow(first);
+    second_told.Follow(second);
+    win32::SendMessageW(shown.NativeHandle(), win32::WM_KEYDOWN, win32::VK_RIGHT, 0);
+    step();
+    EXPECT_EQ(objects.Focused(), second);
+    EXPECT_EQ(first_told.seen, c.left);
+    EXPECT_EQ(second_told.seen, c.reached);
+  }
+}
+
+}  // namespace
+}  // namespace uia::atspi
