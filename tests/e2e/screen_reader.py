@@ -35,6 +35,10 @@ TIME = r"re:\b\d{1,2}:\d\d"
 # each key's name, so the expected pieces are taken from whole lines.
 GALLERY = [
     ([], ["Gallery frame.", "Name entry."]),
+    # A context menu is heard as it opens, before a row is chosen; on the
+    # empty field its rows are unavailable.
+    (["Shift_L+F10"], ["re:^Menu menu"]),
+    (["Escape"], ["Name entry."]),
     (["h", "i"], ["h ", "i "]),
     # Orca's commands are its own: Insert+T tells the time and types nothing
     # (where am I, on the keypad's Enter, reads the entry's text: "hi").
@@ -42,6 +46,10 @@ GALLERY = [
     (["KP_Enter"], ["Name entry hi."]),
     (["Tab"], ["Notes text."]),
     (["Tab"], ["Count 3 spin button."]),
+    # Return types a number into the field's own entry; one beyond the
+    # range is said as the end it was taken to.
+    (["Return"], ["Count entry"]),
+    (["5", "0", "0", "Return"], ["99.00, the highest allowed", "Count 99 spin button."]),
     (["Tab"], ["Start time 0 spin button."]),
     (["Tab"], ["Red combo box."]),
     (["Down"], ["Green."]),
@@ -49,7 +57,12 @@ GALLERY = [
     (["Right"], ["5"]),
     (["Tab"], ["Loop check box not checked."]),
     (["space"], ["checked"]),
-    (["Tab", "Tab", "Tab"], ["Period panel.", "Day.", "selected radio button"]),
+    # A radio group is one Tab stop, its checked button; the arrows check
+    # the next button and the previous one, each heard checked.
+    (["Tab"], ["Channels panel.", "Mono.", "re:^selected radio button"]),
+    (["Right"], ["Stereo.", "re:^selected radio button"]),
+    (["Left"], ["Mono.", "re:^selected radio button"]),
+    (["Tab"], ["Period panel.", "Day.", "selected radio button"]),
     (["Tab"], ["Files.", "List with 4 items."]),
     (["Down"], ["Name: intro.wav."]),
     # Where am I counts the rows alone (the list's scroll bar is no row).
@@ -60,6 +73,10 @@ GALLERY = [
     (["Down"], ["Voice.", "collapsed."]),
     (["Right"], ["expanded"]),
     (["Down"], ["Memos.", "tree level 2."]),
+    # Delete on an unsaved document asks first; Escape keeps it.
+    (["Tab", "Right"], ["verse.wav"]),
+    (["Delete"], ["Close verse.wav without saving? dialog Its unsaved changes are lost.", "Keep push button."]),
+    (["Escape"], ["verse.wav"]),
     # F6 takes the keyboard into the dock's group, Ctrl+Tab to its next tab.
     (["F6"], ["Notes dock", "Editor notes"]),
     (["Control_L+Tab"], ["Console notes"]),
@@ -96,9 +113,16 @@ GALLERY = [
     # The tag dialog's field has a name.
     (["Shift_L+Tab"] * 3, ["Tags push button."]),
     (["Return"], ["Add a tag entry"]),
+    # A tag added is said as it joins the chips.
+    (["m", "i", "x", "Return"], ["mix added"]),
     (["Escape"], ["Tags push button."]),
     # Tab goes round the window without the menu bar (Alt and F10 reach it).
-    (["Tab"] * 8, ["Tint slider", "Hex color entry", "Eyedropper push button.", "Name entry"]),
+    (["Tab"] * 5, ["Tint slider"]),
+    # The picker's number is its brightness; the hue and the saturation are
+    # said as they move (white: no saturation to take away).
+    (["Control_L+Right"], ["Hue 2 degrees"]),
+    (["Left"], ["Saturation 0 percent"]),
+    (["Tab"] * 3, ["Hex color entry", "Eyedropper push button.", "Name entry"]),
 ]
 
 # The game as a player starts it: the Title, the Board ("b", Return past the

@@ -640,7 +640,22 @@ bool ColorPicker::OnKeyDown(const KeyEvent& event) {
   RebuildFieldImage();
   ApplyMirrors();
   NotifyColorChanged(true);
+  AnnounceKeyedPart(event);
   return true;
+}
+
+// The picker's number for a reader is its brightness: a key that moves the
+// hue, the saturation or the opacity says the part and where it stands.
+void ColorPicker::AnnounceKeyedPart(const KeyEvent& event) {
+  const bool ctrl = (event.modifiers & kModCtrl) != 0;
+  const std::uint32_t key = event.virtual_key;
+  auto whole = [](float v) { return std::to_wstring(static_cast<int>(std::lround(v))); };
+  if (ctrl && (key == kKeyLeft || key == kKeyRight || key == kKeyUp || key == kKeyDown))
+    Announce(Translate(L"Hue") + L" " + whole(hue_) + L" " + Translate(L"degrees"));
+  else if (key == kKeyLeft || key == kKeyRight)
+    Announce(Translate(L"Saturation") + L" " + whole(saturation_ * 100) + L" " + Translate(L"percent"));
+  else if (key == kKeyPageUp || key == kKeyPageDown)
+    Announce(Translate(L"Opacity") + L" " + whole(alpha_ * 100) + L" " + Translate(L"percent"));
 }
 
 bool ColorPicker::OnPointerDown(const PointerEvent& event) {

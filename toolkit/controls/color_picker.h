@@ -177,6 +177,7 @@ class ColorPicker : public Element {
   std::function<std::optional<Color>(Point)> sampler;
 
  private:
+  void AnnounceKeyedPart(const KeyEvent& event);
   // Stores a colour from outside the mirrors and synchronises it.
   void StoreColour(const Color& colour);
   // The colour from the mirrors, the hex text and a repaint.

@@ -21,6 +21,7 @@
 #include "toolkit/controls/value_field_support.h"
 #include "toolkit/element/drag_tracker.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/painter/renderer.h"
 #include "toolkit/painter/text_measure.h"
 
@@ -327,6 +328,8 @@ void NumericField::CloseEditor(bool refocus) { CloseFieldEditor(*this, *editor_,
 
 void NumericField::BeginTextEdit() {
   if (!IsEffectivelyEnabled() || IsEditing()) return;
+  // The editor stands for the field while it is open: a reader names it so.
+  editor_->SetAccessibleName(AccessibleName(), IsAccessibleNameLiteral());
   OpenFieldEditor(*this, *editor_, FormatValue());
 }
 
@@ -340,6 +343,11 @@ bool NumericField::CommitTextEdit(bool apply, bool refocus) {
       return false;
     }
     ApplyInteractiveValue(*parsed, true);
+    // A typed number outside the range was taken as its nearest end: say
+    // so, since the field shows another number than the one typed.
+    if (*parsed > maximum_ || *parsed < minimum_)
+      Announce(AccessibleValueText() + L", " +
+               Translate(*parsed > maximum_ ? L"the highest allowed" : L"the lowest allowed"));
   }
   CloseEditor(refocus);
   return true;

@@ -11,6 +11,7 @@
 #include "toolkit/controls/text_boundaries.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/theme_numbers.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/painter/renderer.h"
 
 namespace vx::ui {
@@ -65,8 +66,11 @@ TagDialog::TagDialog() {
   // the field's name.
   input_->SetAccessibleName(L"Add a tag", /*literal=*/false);
   input_->onSubmit = [this] {
+    const std::size_t before = tagsOnAll.size();
     AddTag(input_->CommittedText());
     input_->SetText(L"");
+    // The tag joins the chips out of a reader's way: it is said.
+    if (tagsOnAll.size() > before) Announce(tagsOnAll.back() + L" " + Translate(L"added"));
   };
   input_->onEscape = [this] {
     if (!input_->CommittedText().empty())

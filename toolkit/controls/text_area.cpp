@@ -37,6 +37,10 @@ TextArea::TextArea() {
     scroll_x_ = value;
     Invalidate(kDirtyPaint);
   };
+  // The text's own keys scroll it: its bars are for the pointer, and Tab
+  // passes them by (a reader still finds them in the area).
+  vertical_->SetTabStop(false);
+  horizontal_->SetTabStop(false);
   AddChild(vertical_);
   AddChild(horizontal_);
 }

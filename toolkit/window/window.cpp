@@ -18,6 +18,7 @@
 #include "platform/win32/window.h"
 #include "toolkit/element/element.h"
 #include "toolkit/foundation/files/application_options.h"
+#include "toolkit/foundation/theme/high_contrast.h"
 #include "toolkit/foundation/theme/presets.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/foundation/translation/translation.h"
@@ -120,6 +121,12 @@ bool Window::Create(const wchar_t* title, std::int32_t width, std::int32_t heigh
                            win32::GetSystemMetrics(win32::SM_CYSMICON), win32::LR_SHARED);
   wc.lpszClassName = class_name.c_str();
   win32::RegisterClassExW(&wc);  // an earlier window's registration is reused
+
+  // A main window reads the desktop's appearance (high contrast, its
+  // scheme, reduced motion) as it is made: a setting fixed before the start
+  // (by the environment, or a desktop that already had it on) sends no
+  // change message, and the first frame is drawn in it.
+  if (!secondary_) RefreshSystemAccessibility();
 
   dpi_scale_ = static_cast<float>(win32::GetDpiForSystem()) / 96.0f;
   win32::DWORD ex_style;

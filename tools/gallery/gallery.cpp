@@ -1,6 +1,7 @@
 // The gallery's window, controls, views, dialogs and menu.
 #include "tools/gallery/gallery.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -84,8 +85,9 @@ class Columns final : public Element {
 };
 
 // A row of radio buttons that keeps one checked: checking one unchecks the
-// others, and the arrow keys move the focus to the previous or next button
-// (wrapping) and check it, as a reader expects of a radio group.
+// others. The group is one Tab stop, its checked button (the first while
+// none is), and the arrow keys move the focus to the previous or next
+// button (wrapping) and check it, as the desktop's radio groups do.
 class RadioGroup final : public vx::ui::StackPanel {
  public:
   explicit RadioGroup(std::vector<std::shared_ptr<vx::ui::RadioButton>> buttons)
@@ -101,8 +103,10 @@ class RadioGroup final : public vx::ui::StackPanel {
             other->Checked = false;
             other->Invalidate(vx::ui::kDirtyPaint);
           }
+        KeepOneTabStop();
       };
     }
+    KeepOneTabStop();
   }
 
   bool OnKeyDown(const vx::ui::KeyEvent& event) override {
@@ -126,6 +130,12 @@ class RadioGroup final : public vx::ui::StackPanel {
   }
 
  private:
+  void KeepOneTabStop() {
+    const auto checked = std::find_if(buttons_.begin(), buttons_.end(), [](const auto& b) { return b->Checked; });
+    const auto stop = checked != buttons_.end() ? checked : buttons_.begin();
+    for (auto it = buttons_.begin(); it != buttons_.end(); ++it) (*it)->SetTabStop(it == stop);
+  }
+
   std::vector<std::shared_ptr<vx::ui::RadioButton>> buttons_;
 };
 
@@ -172,6 +182,8 @@ struct Gallery {
   std::unique_ptr<vx::ui::Window> window;
   std::shared_ptr<vx::ui::Label> status;
   std::shared_ptr<vx::ui::ConfirmationDialog> confirmation;
+  // Asks before an unsaved document of the strip closes.
+  std::shared_ptr<vx::ui::ConfirmationDialog> close_unsaved;
   std::shared_ptr<vx::ui::ModalDialog> progress;
   std::shared_ptr<vx::ui::AboutDialog> about;
   std::shared_ptr<vx::ui::ShortcutsDialog> shortcuts;
@@ -214,6 +226,7 @@ GalleryPtr SetUp(int width, int height) {
   auto loop = Named(std::make_shared<vx::ui::CheckBox>(L"Loop"), L"GalleryLoop", nullptr);
   auto mono = Named(std::make_shared<vx::ui::RadioButton>(L"Mono"), L"GalleryMono", nullptr);
   auto stereo = Named(std::make_shared<vx::ui::RadioButton>(L"Stereo"), L"GalleryStereo", nullptr);
+  mono->Checked = true;
   auto channels = Named(std::make_shared<RadioGroup>(std::vector<std::shared_ptr<vx::ui::RadioButton>>{mono, stereo}),
                         L"GalleryChannels", L"Channels");
   auto view = Named(std::make_shared<vx::ui::SegmentedControl>(std::vector<std::wstring>{L"Day", L"Week", L"Month"}),
@@ -294,6 +307,21 @@ GalleryPtr SetUp(int width, int height) {
   strip->SetDocuments({{.id = 1, .title = L"intro.wav", .path = L"/tmp/intro.wav", .closable = true},
                        {.id = 2, .title = L"verse.wav", .path = L"/tmp/verse.wav", .unsaved = true, .closable = true}});
   strip->ActivateDocumentAt(0);
+  // An unsaved document closes only once the user says its changes may go.
+  g.close_unsaved = Named(std::make_shared<vx::ui::ConfirmationDialog>(), L"CloseUnsavedDialog", nullptr);
+  strip->onCloseRequested = [&g, strip = strip.get()](std::uint64_t id) {
+    vx::ui::DocumentStrip::Document* document = strip->FindDocument(id);
+    if (!document || !document->unsaved) return true;
+    g.close_unsaved->onConfirm = [strip, id] {
+      if (vx::ui::DocumentStrip::Document* closing = strip->FindDocument(id)) {
+        closing->unsaved = false;
+        strip->RequestCloseDocument(id);
+      }
+    };
+    g.close_unsaved->OpenDestructive(L"Close " + document->title + L" without saving?",
+                                     L"Its unsaved changes are lost.", L"Close", L"Keep");
+    return false;
+  };
   auto tabs = Named(std::make_shared<vx::ui::TabBar>(std::vector<std::wstring>{L"Mix", L"Edit", L"Export"}),
                     L"GalleryTabs", L"Sections");
   auto dock = std::make_shared<vx::ui::dock::DockHost>();
@@ -323,7 +351,7 @@ GalleryPtr SetUp(int width, int height) {
   auto stage = std::make_shared<Stage>();
   stage->AddChild(columns);
   for (const std::shared_ptr<Element>& dialog : std::vector<std::shared_ptr<Element>>{
-           g.confirmation, g.progress, g.about, g.shortcuts, g.tags, g.prompt, g.text_dialog, g.shortcut_capture,
+           g.confirmation, g.close_unsaved, g.progress, g.about, g.shortcuts, g.tags, g.prompt, g.text_dialog, g.shortcut_capture,
            g.agent})
     stage->AddChild(dialog);
   g.window->SetContent(stage);

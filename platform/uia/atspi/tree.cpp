@@ -115,6 +115,11 @@ struct Entry {
   Told<AtkObject*> told_parent;
   Told<int> told_role;
   ToldStates told_states;  // while followed
+  // Its checked, selected and expanded states as readers may keep them,
+  // followed or not: a reader keeps what it was told of an element it met
+  // once, and these change without the focus (the other buttons of a radio
+  // group, the rows of a list).
+  ToldStates told_choice;
   bool defunct = false;
   // Left behind by the element it stood for (see Tree::Detach): answers its
   // last readings and reads nothing more until it is retired.
@@ -191,9 +196,39 @@ bool ChildListed(IRawElementProviderSimple* child) {
   return listed;
 }
 
+// The states of a child a reader may keep that change without its focus:
+// read in place on its window's thread.
+std::uint64_t ReadChoiceStates(IRawElementProviderSimple* child) {
+  Snapshot snap;
+  snap.offscreen = true;
+  auto read = [child](PROPERTYID id, auto use) {
+    VARIANT v;
+    if (child->GetPropertyValue(id, &v) == S_OK) use(v);
+    VariantClear(&v);
+  };
+  read(UIA_ControlTypePropertyId, [&](VARIANT& v) { if (v.vt == VT_I4) snap.control_type = v.lVal; });
+  read(UIA_SelectionItemIsSelectedPropertyId, [&](VARIANT& v) {
+    if (v.vt == VT_BOOL) snap.selected = v.boolVal ? 1 : 0;
+  });
+  read(UIA_ToggleToggleStatePropertyId, [&](VARIANT& v) { if (v.vt == VT_I4) snap.toggle = v.lVal; });
+  ElementDetails details;
+  if (UiaReadElementDetails(child, &details) == S_OK) snap.item_expand = details.expand;
+  return ChoiceStates(snap);
+}
+
 }  // namespace
 
-HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out, std::size_t limit) {
+std::uint64_t ChoiceStates(const Snapshot& snap) {
+  AtkStateSet* set = atk_state_set_new();
+  AddStates(set, snap);
+  std::uint64_t bits = 0;
+  for (AtkStateType state : {ATK_STATE_CHECKED, ATK_STATE_SELECTED, ATK_STATE_EXPANDED})
+    if (atk_state_set_contains_state(set, state)) bits |= std::uint64_t{1} << state;
+  g_object_unref(set);
+  return bits;
+}
+
+HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out, std::size_t limit, bool choices) {
   out->clear();
   if (!node) return E_INVALIDARG;
   limit = std::min(limit, kMaxChildren);
@@ -208,6 +243,7 @@ HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out, std::size_t 
       ChildRead read;
       if (ReadChild(child, node.Thread(), &read)) {
         read.listed = ChildListed(read.node.Provider());
+        if (choices) read.choice = ReadChoiceStates(read.node.Provider());
         out->push_back(std::move(read));
       }
       IRawElementProviderFragment* next = nullptr;
@@ -372,10 +408,16 @@ std::uint64_t StateBits(AtkStateSet* set) {
   return bits;
 }
 
+// The states of ChoiceStates.
+constexpr std::uint64_t kChoiceStates = (std::uint64_t{1} << ATK_STATE_CHECKED) |
+                                        (std::uint64_t{1} << ATK_STATE_SELECTED) |
+                                        (std::uint64_t{1} << ATK_STATE_EXPANDED);
+
 // Tells the bus of a state change (readers that keep the element's states
 // keep the new one).
 void NotifyState(AtkObject* object, AtkStateType state, bool on) {
   EntryOf(object)->told_states.Heard(state, on);
+  EntryOf(object)->told_choice.Heard(state, on);
   atk_object_notify_state_change(object, state, on ? TRUE : FALSE);
 }
 
@@ -471,6 +513,7 @@ AtkStateSet* RefStateSet(AtkObject* object) {
   AtkStateSet* set = StatesOf(object);
   Entry* entry = EntryOf(object);
   if (entry->followed) entry->told_states.Tell(StateBits(set));
+  if (entry->kind == Kind::Element && !entry->defunct) entry->told_choice.Tell(StateBits(set) & kChoiceStates);
   return set;
 }
 
@@ -1901,6 +1944,11 @@ void Tree::Follow(AtkObject* focus, const std::vector<Reading>& above) {
           if (AtkObject* made = ObjectFor(child.node, child.runtime_id, object)) list.push_back(made);
       entry->children_stamp = Stamp();
       SetChildren(object, std::move(list));
+      // The focus's siblings are read with their choice states.
+      if (&reading == &above.front())
+        for (const ChildRead& child : reading.children)
+          if (AtkObject* made = child.listed ? Find(child.runtime_id) : nullptr; made && made != focus)
+            TellChoices(made, child.choice);
     }
     read.push_back(object);
   }
@@ -1925,6 +1973,20 @@ void Tree::Follow(AtkObject* focus, const std::vector<Reading>& above) {
     entry->told_states = {};
     followed_.push_back(object);
   }
+  // The new focus's own, before the reader hears of the focus (those of a
+  // focus that stays are told as its changes).
+  if (focus && focus != focused_ && EntryOf(focus)->snap_known) TellChoices(focus, ChoiceStates(EntryOf(focus)->snap));
+}
+
+void Tree::TellChoices(AtkObject* object, std::uint64_t now) {
+  Entry* entry = EntryOf(object);
+  if (entry->kind != Kind::Element || entry->defunct) return;
+  const std::uint64_t stale = entry->told_choice.Stale(now) & kChoiceStates;
+  if (!stale) return;
+  g_object_ref(object);
+  for (int state = 0; state < 64; ++state)
+    if (stale & (std::uint64_t{1} << state)) NotifyState(object, static_cast<AtkStateType>(state), (now >> state) & 1);
+  g_object_unref(object);
 }
 
 void Tree::Unfollow(AtkObject* object) {

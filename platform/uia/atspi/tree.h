@@ -52,9 +52,12 @@ struct ChildRead {
   Node node;
   std::vector<int> runtime_id;
   bool listed = true;
+  // Its checked, selected and expanded states (ATK state bits), when read
+  // with it (the focus's siblings).
+  std::uint64_t choice = 0;
 
   bool operator==(const ChildRead& other) const {
-    return runtime_id == other.runtime_id && listed == other.listed;
+    return runtime_id == other.runtime_id && listed == other.listed && choice == other.choice;
   }
 };
 
@@ -66,7 +69,8 @@ struct Reading {
   Snapshot snap;
   bool has_text = false;
   TextReading text;
-  // Its children, when they were read with it.
+  // Its children, when they were read with it (with their choice states
+  // when it is the focus's parent).
   bool has_children = false;
   std::vector<ChildRead> children;
 };
@@ -171,6 +175,9 @@ class Tree {
   void Follow(AtkObject* focus, const std::vector<Reading>& above);
   void Unfollow(AtkObject* object);
   void Settle();
+  // Tells the checked, selected and expanded states a reader may keep
+  // otherwise than `now` (ChoiceStates bits).
+  void TellChoices(AtkObject* object, std::uint64_t now);
   // Tells the bus the answer anew (readers keep it).
   void TellName(AtkObject* object);
   void TellDescription(AtkObject* object);
@@ -196,8 +203,11 @@ class Tree {
 };
 
 // Reads the children of an element in one call on its window's thread, at
-// most `limit` of them: S_FALSE when it has more.
-HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out, std::size_t limit);
+// most `limit` of them: S_FALSE when it has more. With `choices`, each
+// child's checked, selected and expanded states come with it.
+HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out, std::size_t limit, bool choices = false);
+// The checked, selected and expanded states of a state set (ATK state bits).
+std::uint64_t ChoiceStates(const Snapshot& snap);
 // Reads a snapshot of an element in one call on its window's thread.
 HRESULT ReadSnapshot(const Node& node, Snapshot* out);
 // Reads the value text, caret and anchor of a text element in one call.

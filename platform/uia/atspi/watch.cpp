@@ -98,12 +98,18 @@ std::vector<WindowRoot> FrameWatch::Windows() const {
 Node FrameWatch::FocusNode() {
   // An open menu takes the keys: its highlighted row, in the innermost
   // level that has one (a row whose submenu is open hands the keys on).
+  // A menu opened with no row chosen yet (a context menu) has the keys
+  // itself: a reader hears it open.
   Node held;
+  Node unchosen;
   for (HWND hwnd : order_) {
     const Root& root = roots_[hwnd];
     if (root.control_type != UIA_MenuControlTypeId) continue;
     Node row = SelectedRow(root.node);
-    if (!row) continue;
+    if (!row) {
+      unchosen = root.node;
+      continue;
+    }
     ElementDetails details;
     const bool opener = UiaReadElementDetails(row.Provider(), &details) == S_OK &&
                         details.expand == ExpandCollapseState_Expanded;
@@ -111,6 +117,7 @@ Node FrameWatch::FocusNode() {
     held = std::move(row);
   }
   if (held) return held;
+  if (unchosen) return unchosen;
   if (!active_) return {};
   Client client;
   Node focus;
@@ -170,7 +177,10 @@ std::vector<Reading> FrameWatch::ReadAbove(const Node& node) {
     if (client.Navigate(at, NavigateDirection_Parent, &parent.node) != S_OK || !parent.node) break;
     if (ReadRuntimeId(parent.node, &parent.runtime_id) != S_OK || ReadSnapshot(parent.node, &parent.snap) != S_OK)
       break;
-    parent.has_children = ReadChildren(parent.node, &parent.children, kMaxFollowedChildren) == S_OK;
+    // The focus's siblings come with their checked, selected and expanded
+    // states, which change with it (a radio group, a list's rows).
+    parent.has_children =
+        ReadChildren(parent.node, &parent.children, kMaxFollowedChildren, /*choices=*/above.empty()) == S_OK;
     if (!parent.has_children) parent.children.clear();
     at = parent.node;
     above.push_back(std::move(parent));

@@ -33,6 +33,7 @@
 #include "toolkit/controls/about_dialog.h"
 #include "toolkit/controls/agent_instructions_dialog.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/choice.h"
 #include "toolkit/controls/color_picker.h"
 #include "toolkit/controls/confirmation_dialog.h"
 #include "toolkit/controls/modal_dialog.h"
@@ -1367,6 +1368,225 @@ TEST_F(AtspiTreeTest, MovingToTheNextMenuOfTheBarFocusesARowOfANewMenuNamedByIts
   EXPECT_EQ(seen[2].row, "New");
   EXPECT_EQ(seen[2].menu, "File");
   EXPECT_NE(seen[2].object, seen[1].object);
+}
+
+}  // namespace
+}  // namespace uia::atspi
+
+namespace uia::atspi {
+namespace {
+
+// A radio group's buttons tell every change of their checked state a
+// reader may keep, on every path (an arrow key, a program's call), the
+// button that lost it too; the group is one Tab stop, its checked button.
+TEST_F(AtspiTreeTest, RadioButtonsTellEveryCheckAndUncheck) {
+  window.reset();
+  vesk::gallery::GalleryPtr gallery = vesk::gallery::SetUp(1200, 760);
+  ASSERT_TRUE(gallery);
+  vx::ui::Window& shown = vesk::gallery::WindowOf(*gallery);
+  shown.ShowAndActivate();
+  shown.Relayout();
+  auto loop = shown.Root()->FindByName(L"GalleryLoop");
+  auto mono = std::dynamic_pointer_cast<vx::ui::RadioButton>(shown.Root()->FindByName(L"GalleryMono"));
+  auto stereo = std::dynamic_pointer_cast<vx::ui::RadioButton>(shown.Root()->FindByName(L"GalleryStereo"));
+  ASSERT_TRUE(loop && mono && stereo);
+  ASSERT_TRUE(mono->Checked && !stereo->Checked);
+  FrameWatch watch;
+  Tree objects("Radio", [&watch] { return watch.Windows(); });
+  auto step = [&] {
+    FrameWatch::Changes changes = watch.Step();
+    if (changes.active_changed) objects.SetActiveWindow(changes.active);
+    objects.Focus(changes.focus, changes.above);
+  };
+  step();
+  // Tab from the check box before the group (checked by Space) lands on
+  // the group's checked button; the check box keeps its state.
+  shown.SetFocusedElement(loop.get());
+  step();
+  AtkObject* loop_object = objects.Focused();
+  ASSERT_NE(loop_object, nullptr);
+  Told loop_told;
+  loop_told.Follow(loop_object);
+  win32::SendMessageW(shown.NativeHandle(), win32::WM_KEYDOWN, win32::VK_SPACE, 0);
+  step();
+  EXPECT_TRUE(HasState(loop_object, ATK_STATE_CHECKED));
+  ASSERT_TRUE(shown.MoveFocus(vx::ui::TabDirection::Forward));
+  EXPECT_EQ(shown.FocusedElement(), mono.get());
+  step();
+  EXPECT_EQ(loop_told.seen, (std::vector<std::string>{"checked+", "transient+", "focused-"}));
+  AtkObject* mono_object = objects.Focused();
+  ASSERT_NE(mono_object, nullptr);
+  AtkObject* group = atk_object_get_parent(mono_object);
+  ASSERT_NE(group, nullptr);
+  AtkObject* stereo_object = atk_object_ref_accessible_child(group, 1);
+  ASSERT_NE(stereo_object, nullptr);
+  g_object_unref(stereo_object);  // the tree keeps it
+  EXPECT_STREQ(atk_object_get_name(stereo_object), "Stereo");
+  // A reader meets the group: it keeps what it was told of both.
+  EXPECT_TRUE(HasState(mono_object, ATK_STATE_CHECKED));
+  EXPECT_FALSE(HasState(stereo_object, ATK_STATE_CHECKED));
+  Told mono_told, stereo_told;
+  mono_told.Follow(mono_object);
+  stereo_told.Follow(stereo_object);
+  auto key = [&](int virtual_key) {
+    win32::SendMessageW(shown.NativeHandle(), win32::WM_KEYDOWN, static_cast<win32::WPARAM>(virtual_key), 0);
+    step();
+  };
+  auto told = [&] {
+    std::vector<std::string> both{"Mono:"};
+    both.insert(both.end(), mono_told.seen.begin(), mono_told.seen.end());
+    both.push_back("Stereo:");
+    both.insert(both.end(), stereo_told.seen.begin(), stereo_told.seen.end());
+    mono_told.seen.clear();
+    stereo_told.seen.clear();
+    return both;
+  };
+  key(win32::VK_RIGHT);
+  EXPECT_EQ(objects.Focused(), stereo_object);
+  EXPECT_TRUE(stereo->Checked && !mono->Checked);
+  EXPECT_EQ(told(), (std::vector<std::string>{"Mono:", "checked-", "transient+", "focused-", "Stereo:", "checked+",
+                                              "focused+"}));
+  EXPECT_TRUE(HasState(stereo_object, ATK_STATE_CHECKED));
+  EXPECT_FALSE(HasState(mono_object, ATK_STATE_CHECKED));
+  key(win32::VK_LEFT);
+  EXPECT_EQ(objects.Focused(), mono_object);
+  EXPECT_EQ(told(), (std::vector<std::string>{"Mono:", "checked+", "focused+", "Stereo:", "checked-", "transient+",
+                                              "focused-"}));
+  // A program's call, the focus staying on the button that loses the check.
+  stereo->Check();
+  step();
+  EXPECT_EQ(told(), (std::vector<std::string>{"Mono:", "checked-", "Stereo:", "checked+"}));
+  // Space checks the focus's button back.
+  key(win32::VK_SPACE);
+  EXPECT_EQ(told(), (std::vector<std::string>{"Mono:", "checked+", "Stereo:", "checked-"}));
+  stereo->Check();
+  step();
+  told();
+  // The group's one Tab stop is now Stereo.
+  shown.SetFocusedElement(loop.get());
+  ASSERT_TRUE(shown.MoveFocus(vx::ui::TabDirection::Forward));
+  EXPECT_EQ(shown.FocusedElement(), stereo.get());
+  ASSERT_TRUE(shown.MoveFocus(vx::ui::TabDirection::Forward));
+  EXPECT_NE(shown.FocusedElement(), mono.get());
+  ASSERT_TRUE(shown.MoveFocus(vx::ui::TabDirection::Backward));
+  EXPECT_EQ(shown.FocusedElement(), stereo.get());
+}
+
+}  // namespace
+}  // namespace uia::atspi
+
+namespace uia::atspi {
+namespace {
+
+// A context menu opened from the keyboard has no row chosen: the menu has
+// the keys and is the focus, so a reader hears it open, its rows counted
+// (a disabled one unavailable); Down then takes the first row it can.
+TEST_F(AtspiTreeTest, AMenuOpenedWithNoRowChosenIsTheFocus) {
+  window->ShowAndActivate();
+  window->Relayout();
+  window->SetFocusedElement(text_box.get());
+  FrameWatch watch;
+  Tree objects("Context", [&watch] { return watch.Windows(); });
+  struct Seen {
+    std::string name, role;
+    bool cut_enabled = true;
+  };
+  std::vector<Seen> seen;
+  auto look = [&] {
+    FrameWatch::Changes changes = watch.Step();
+    objects.WindowsChanged();
+    if (changes.active_changed) objects.SetActiveWindow(changes.active);
+    objects.Focus(changes.focus, changes.above);
+    Seen s;
+    if (AtkObject* focus = objects.Focused()) {
+      s.name = atk_object_get_name(focus);
+      s.role = atk_role_get_name(atk_object_get_role(focus));
+      AtkObject* menu = s.role == "menu" ? focus : atk_object_get_parent(focus);
+      AtkObject* cut = menu ? atk_object_ref_accessible_child(menu, 0) : nullptr;
+      if (cut) {
+        s.cut_enabled = HasState(cut, ATK_STATE_ENABLED);
+        g_object_unref(cut);
+      }
+    }
+    seen.push_back(s);
+  };
+  vx::ui::MenuItem cut(1, L"Cut");
+  cut.enabled = false;
+  std::vector<std::function<void()>> steps = {
+      [&] { look(); },
+      [&] { win32::PostMessageW(window->NativeHandle(), win32::WM_KEYDOWN, win32::VK_DOWN, 0); },
+      [&] { look(); },
+      [&] { win32::PostMessageW(window->NativeHandle(), win32::WM_KEYDOWN, win32::VK_ESCAPE, 0); },
+  };
+  std::size_t next = 0;
+  vx::ui::Window driver;
+  driver.SetFrameCallback([&](double) {
+    if (next < steps.size()) steps[next++]();
+    else win32::ReleaseCapture();
+  });
+  window->ShowPopupMenu({20, 20}, {cut, vx::ui::MenuItem(2, L"Paste")}, [](int) {}, 0, {});
+  driver.SetFrameCallback(nullptr);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].role, "menu");
+  EXPECT_FALSE(seen[0].cut_enabled);
+  EXPECT_EQ(seen[1].name, "Paste");
+  EXPECT_EQ(seen[1].role, "menu item");
+}
+
+}  // namespace
+}  // namespace uia::atspi
+
+namespace uia::atspi {
+namespace {
+
+// The items of a segmented control and of a tab bar: an arrow key moves the
+// selection and the focus with it; the item left tells that it is no longer
+// selected (or checked), the new one that it is, before the focus moves.
+TEST_F(AtspiTreeTest, ItemsTellTheSelectionTheyLoseAndGainOnAnArrowKey) {
+  window.reset();
+  vesk::gallery::GalleryPtr gallery = vesk::gallery::SetUp(1200, 760);
+  ASSERT_TRUE(gallery);
+  vx::ui::Window& shown = vesk::gallery::WindowOf(*gallery);
+  shown.ShowAndActivate();
+  shown.Relayout();
+  struct Case {
+    const wchar_t* id;
+    std::vector<std::string> left, reached;
+  };
+  const Case cases[] = {
+      {L"GalleryPeriod", {"checked-", "selected-", "transient+", "focused-"}, {"checked+", "selected+", "focused+"}},
+      {L"GalleryTabs", {"selected-", "transient+", "focused-"}, {"selected+", "focused+"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vx::Utf16ToUtf8(c.id));
+    auto control = shown.Root()->FindByName(c.id);
+    ASSERT_TRUE(control);
+    FrameWatch watch;
+    Tree objects("Items", [&watch] { return watch.Windows(); });
+    auto step = [&] {
+      FrameWatch::Changes changes = watch.Step();
+      if (changes.active_changed) objects.SetActiveWindow(changes.active);
+      objects.Focus(changes.focus, changes.above);
+    };
+    step();
+    shown.SetFocusedElement(control.get());
+    step();
+    AtkObject* first = objects.Focused();
+    ASSERT_NE(first, nullptr);
+    AtkObject* second = atk_object_ref_accessible_child(atk_object_get_parent(first), 1);
+    ASSERT_NE(second, nullptr);
+    g_object_unref(second);  // the tree keeps it
+    EXPECT_TRUE(HasState(first, ATK_STATE_SELECTED));
+    EXPECT_FALSE(HasState(second, ATK_STATE_SELECTED));
+    Told first_told, second_told;
+    first_told.Follow(first);
+    second_told.Follow(second);
+    win32::SendMessageW(shown.NativeHandle(), win32::WM_KEYDOWN, win32::VK_RIGHT, 0);
+    step();
+    EXPECT_EQ(objects.Focused(), second);
+    EXPECT_EQ(first_told.seen, c.left);
+    EXPECT_EQ(second_told.seen, c.reached);
+  }
 }
 
 }  // namespace

@@ -285,25 +285,35 @@ TEST_F(ColorPickerTest, KeysStepTheMirror) {
     std::uint32_t key, modifiers;
     float hue, saturation, value, alpha;
     bool handled;
+    const wchar_t* said;  // the part a reader is told of; null for none
   };
-  // From hue 1, saturation 0.5, value 0.5, alpha 0.5.
+  // From hue 1, saturation 0.5, value 0.5, alpha 0.5. The value is the
+  // picker's number, which a reader hears on its own.
   const Case cases[] = {
-      {kKeyLeft, kModCtrl, 359, 0.5f, 0.5f, 0.5f, true},  {kKeyRight, kModCtrl, 3, 0.5f, 0.5f, 0.5f, true},
-      {kKeyUp, kModCtrl | kModShift, 16, 0.5f, 0.5f, 0.5f, true},
-      {kKeyLeft, 0, 1, 0.49f, 0.5f, 0.5f, true},          {kKeyRight, kModShift, 1, 0.6f, 0.5f, 0.5f, true},
-      {kKeyUp, 0, 1, 0.5f, 0.51f, 0.5f, true},            {kKeyDown, kModShift, 1, 0.5f, 0.4f, 0.5f, true},
-      {33, 0, 1, 0.5f, 0.5f, 0.55f, true},                {34, 0, 1, 0.5f, 0.5f, 0.45f, true},
-      {65, 0, 1, 0.5f, 0.5f, 0.5f, false},
+      {kKeyLeft, kModCtrl, 359, 0.5f, 0.5f, 0.5f, true, L"Hue 359 degrees"},
+      {kKeyRight, kModCtrl, 3, 0.5f, 0.5f, 0.5f, true, L"Hue 3 degrees"},
+      {kKeyUp, kModCtrl | kModShift, 16, 0.5f, 0.5f, 0.5f, true, L"Hue 16 degrees"},
+      {kKeyLeft, 0, 1, 0.49f, 0.5f, 0.5f, true, L"Saturation 49 percent"},
+      {kKeyRight, kModShift, 1, 0.6f, 0.5f, 0.5f, true, L"Saturation 60 percent"},
+      {kKeyUp, 0, 1, 0.5f, 0.51f, 0.5f, true, nullptr},
+      {kKeyDown, kModShift, 1, 0.5f, 0.4f, 0.5f, true, nullptr},
+      {33, 0, 1, 0.5f, 0.5f, 0.55f, true, L"Opacity 55 percent"},
+      {34, 0, 1, 0.5f, 0.5f, 0.45f, true, L"Opacity 45 percent"},
+      {65, 0, 1, 0.5f, 0.5f, 0.5f, false, nullptr},
   };
   for (const Case& c : cases) {
     picker_->SetColor(HsvToRgb(1, 0.5f, 0.5f, 0.5f), false);
     Take();
+    const std::size_t before = host_->Announcements().size();
     EXPECT_EQ(picker_->OnKeyDown(Key(c.key, c.modifiers)), c.handled) << c.key;
     EXPECT_NEAR(picker_->Hue(), c.hue, 1e-3) << c.key;
     EXPECT_NEAR(picker_->Saturation(), c.saturation, 1e-4) << c.key;
     EXPECT_NEAR(picker_->Value(), c.value, 1e-4) << c.key;
     EXPECT_NEAR(picker_->Alpha(), c.alpha, 1e-4) << c.key;
     EXPECT_EQ(Take().size(), c.handled ? 2u : 0u) << c.key;
+    const std::vector<std::wstring> said(host_->Announcements().begin() + static_cast<std::ptrdiff_t>(before),
+                                         host_->Announcements().end());
+    EXPECT_EQ(said, c.said ? std::vector<std::wstring>{c.said} : std::vector<std::wstring>{}) << c.key;
   }
   // Values clamp; Page Up without the alpha bar is not taken.
   picker_->SetColor({1, 1, 1, 1}, false);

@@ -410,6 +410,21 @@ TEST_F(AgentDialogTest, PartsInTabOrderAndTheWholeTextSelected) {
   EXPECT_EQ(host_->FocusedElement(), agent_->CloseButton().get());
 }
 
+// The text's scroll bars scroll with the text's own keys: Tab goes from a
+// text that scrolls straight on to the Copy button, and Shift+Tab back.
+TEST_F(AgentDialogTest, TheTextsScrollBarIsNoTabStop) {
+  std::wstring lines;
+  for (int i = 0; i < 200; ++i) lines += L"line " + std::to_wstring(i) + L" of the instructions\n";
+  agent_->OpenWith(lines);
+  host_->Layout();
+  ASSERT_TRUE(agent_->TextView()->VerticalBar()->IsScrollable());
+  ASSERT_EQ(host_->FocusedElement(), agent_->TextView().get());
+  EXPECT_TRUE(Press(9));
+  EXPECT_EQ(host_->FocusedElement(), agent_->CopyButton().get());
+  EXPECT_TRUE(Press(9, kModShift));
+  EXPECT_EQ(host_->FocusedElement(), agent_->TextView().get());
+}
+
 TEST_F(AgentDialogTest, CopyPutsTheTextOnTheClipboardAndSaysSo) {
   OpenAgent();
   agent_->CopyButton()->Activate();

@@ -127,6 +127,34 @@ TEST_F(NumericFieldTest, AcceptedTextAppliesOnceAndReturnsFocus) {
   EXPECT_EQ(calls_.committed, std::vector<double>{12.3456});
 }
 
+// The editor carries the field's name, and a typed number outside the
+// range is said as the end it was taken to; one inside says nothing more.
+TEST_F(NumericFieldTest, TheEditorIsNamedAfterTheFieldAndAClampedNumberIsSaid) {
+  field_->SetAccessibleName(L"Count", /*literal=*/true);
+  field_->SetRange(0, 99);
+  const struct {
+    const wchar_t* typed;
+    double value;
+    std::vector<std::wstring> said;
+  } cases[] = {
+      {L"500", 99, {L"99.00, the highest allowed"}},
+      {L"-4", 0, {L"0.00, the lowest allowed"}},
+      {L"42", 42, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(c.typed)));
+    const std::size_t before = host_.Announcements().size();
+    field_->BeginTextEdit();
+    EXPECT_EQ(field_->Editor()->AccessibleName(), L"Count");
+    EXPECT_TRUE(field_->Editor()->IsAccessibleNameLiteral());
+    TypeAndEnter(c.typed);
+    EXPECT_EQ(field_->Value(), c.value);
+    EXPECT_EQ(std::vector<std::wstring>(host_.Announcements().begin() + static_cast<std::ptrdiff_t>(before),
+                                        host_.Announcements().end()),
+              c.said);
+  }
+}
+
 TEST_F(NumericFieldTest, FocusLossAppliesOnlyWhenAskedAndTheTextParses) {
   const std::shared_ptr<Element> other = AddFocusTarget();
   struct Case {

@@ -520,6 +520,12 @@ TEST_F(TagDialogTest, EnterAddsTheTypedTag) {
   Press(kKeyEnter);
   EXPECT_EQ(tags_->tagsOnAll, (Tags{L"Lead"}));
   EXPECT_TRUE(tags_->Input()->CommittedText().empty());
+  // Said as it joins the chips; the same tag again adds and says nothing.
+  EXPECT_EQ(host_->Announcements(), std::vector<std::wstring>{L"Lead added"});
+  for (wchar_t unit : std::wstring(L"lead")) host_->Char(unit, 0);
+  Press(kKeyEnter);
+  EXPECT_EQ(tags_->tagsOnAll, (Tags{L"Lead"}));
+  EXPECT_EQ(host_->Announcements(), std::vector<std::wstring>{L"Lead added"});
   // Text left typed at closing is gone when the dialog opens again.
   host_->Char(L'x', 0);
   tags_->Close();

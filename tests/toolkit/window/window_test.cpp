@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -962,6 +967,60 @@ TEST_F(WindowTest, DamageTrackingPresentsOnlyChangesAndMatchesAFullFrame) {
     ASSERT_TRUE(full.Paint(nullptr, nullptr));
     EXPECT_EQ(tracked.LastFrameChange(), FrameChange::Region) << step.name;
     EXPECT_TRUE(presented(tracked) == presented(full)) << step.name;
+  }
+}
+
+}  // namespace
+}  // namespace vx::ui
+
+namespace vx::ui {
+namespace {
+
+// The desktop's appearance as a program starts in it: set by the
+// environment, or reported by the desktop before the first window while the
+// environment says the same (no change, so no change message). The main
+// window reads it as it is made: its first frame has it.
+TEST_F(WindowFixture, AMainWindowStartsInTheAppearanceFixedBeforeItWasMade) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> environment;
+    bool desktop_high_contrast;  // reported before the window
+    bool high_contrast;
+    const char* background;  // the theme's window background
+    bool animations;
+  };
+  const Case cases[] = {
+      {"high contrast", {{"VX_HIGH_CONTRAST", "1"}}, false, true, "#000000", true},
+      {"high contrast, the desktop's too", {{"VX_HIGH_CONTRAST", "1"}}, true, true, "#000000", true},
+      {"black on white", {{"VX_HIGH_CONTRAST", "1"}, {"VX_HIGH_CONTRAST_SCHEME", "white"}}, false, true, "#ffffff",
+       true},
+      {"reduced motion", {{"VX_REDUCE_MOTION", "1"}}, false, false, nullptr, false},
+  };
+  auto hex = [](const Color& c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(std::lround(c.r * 255)),
+                  static_cast<int>(std::lround(c.g * 255)), static_cast<int>(std::lround(c.b * 255)));
+    return std::string(text);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win32::headless::Reset();
+    win32::ClearDesktopPreferencesForTesting();
+    RefreshSystemAccessibility();  // the switches as a program starts: off, animations on
+    ASSERT_FALSE(IsHighContrast());
+    ASSERT_TRUE(ClientAreaAnimationsEnabled());
+    for (const auto& [name, value] : c.environment) setenv(name, value, 1);
+    if (c.desktop_high_contrast) win32::ReportDesktopPreferences({.high_contrast = true});
+    {
+      Window window;
+      ASSERT_TRUE(window.CreateWithDefaults(L"Start", 300, 200));
+      EXPECT_EQ(IsHighContrast(), c.high_contrast);
+      EXPECT_EQ(ClientAreaAnimationsEnabled(), c.animations);
+      if (c.background) EXPECT_EQ(hex(CurrentTheme().WindowBackground), c.background);
+    }
+    for (const auto& [name, value] : c.environment) unsetenv(name);
+    win32::ClearDesktopPreferencesForTesting();
+    RefreshSystemAccessibility();
   }
 }
 

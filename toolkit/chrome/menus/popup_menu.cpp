@@ -272,6 +272,11 @@ std::uint32_t PopupMenu::AccessibleItemCount() {
       std::count_if(items_.begin(), items_.end(), [](const MenuItem& item) { return !IsSeparator(item); }));
 }
 
+bool PopupMenu::IsAccessibleItemEnabled(std::uint32_t index) const {
+  const int row = AccessibleRow(index);
+  return row >= 0 && items_[static_cast<std::size_t>(row)].enabled;
+}
+
 std::wstring PopupMenu::AccessibleItemName(std::uint32_t index) {
   const int row = AccessibleRow(index);
   return row < 0 ? std::wstring() : ItemLabel(items_[static_cast<std::size_t>(row)]);

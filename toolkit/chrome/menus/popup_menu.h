@@ -93,6 +93,8 @@ class PopupMenu : public Element {
   std::wstring AccessibleItemName(std::uint32_t index) override;
   Rect AccessibleItemBounds(std::uint32_t index) override;
   bool IsAccessibleItemSelected(std::uint32_t index) override;
+  // A disabled row (or a bad index) is not.
+  bool IsAccessibleItemEnabled(std::uint32_t index) const;
   void InvokeAccessibleItem(std::uint32_t index) override;
   Element* HitTest(Point point) override;
   bool OnPointerMove(const PointerEvent& event) override;

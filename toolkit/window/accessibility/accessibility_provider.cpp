@@ -326,9 +326,13 @@ uia::HRESULT AccessibilityProvider::GetPropertyValue(uia::PROPERTYID property, u
       case uia::UIA_ControlTypePropertyId:
         SetInt(out, ControlTypeOfRole(AutomationControlType(e, item_, is_root)));
         return uia::S_OK;
-      case uia::UIA_IsEnabledPropertyId: SetBool(out, e->IsEffectivelyEnabled()); return uia::S_OK;
+      case uia::UIA_IsEnabledPropertyId:
+        SetBool(out, e->IsEffectivelyEnabled() &&
+                         (!IsItem() || AutomationIsItemEnabled(e, static_cast<std::size_t>(item_))));
+        return uia::S_OK;
       case uia::UIA_IsKeyboardFocusablePropertyId:
-        SetBool(out, e->IsEffectivelyEnabled() && (IsItem() || e->IsFocusable()));
+        SetBool(out, e->IsEffectivelyEnabled() &&
+                         (IsItem() ? AutomationIsItemEnabled(e, static_cast<std::size_t>(item_)) : e->IsFocusable()));
         return uia::S_OK;
       case uia::UIA_HasKeyboardFocusPropertyId: {
         Element* focused = window_->FocusedElement();

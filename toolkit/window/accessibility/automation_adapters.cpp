@@ -104,6 +104,11 @@ Rect AutomationItemBounds(const Element* element, std::size_t index) {
   return Mutable(element)->AccessibleItemBounds(i);
 }
 
+bool AutomationIsItemEnabled(const Element* element, std::size_t index) {
+  if (auto* menu = As<PopupMenu>(element)) return menu->IsAccessibleItemEnabled(static_cast<std::uint32_t>(index));
+  return true;
+}
+
 bool AutomationIsItemSelected(const Element* element, std::size_t index) {
   if (!element || index >= AutomationItemCount(element)) return false;
   auto i = static_cast<std::uint32_t>(index);

@@ -117,6 +117,9 @@ std::wstring AutomationItemName(const Element* element, std::size_t index);
 // Window DIPs; empty for a bad index.
 Rect AutomationItemBounds(const Element* element, std::size_t index);
 bool AutomationIsItemSelected(const Element* element, std::size_t index);
+// Whether an item can be used: a menu's disabled row cannot (the element's
+// own state applies as well).
+bool AutomationIsItemEnabled(const Element* element, std::size_t index);
 // Selects (collections, segments) or opens (menu titles, dock tabs) an item.
 void AutomationActivateItem(Element* element, std::size_t index);
 // Activates an item as a double click or Return would.

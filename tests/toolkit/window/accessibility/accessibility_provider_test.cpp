@@ -488,6 +488,32 @@ TEST_F(ProviderTest, ADisabledAncestorDisablesAndUnfocusesAnElement) {
   }
 }
 
+// A menu's disabled row answers disabled and not focusable, the others as
+// their menu does.
+TEST_F(ProviderTest, AMenusDisabledRowIsDisabled) {
+  auto content = NamedPanel(L"content");
+  MenuItem cut(2, L"Cut");
+  cut.enabled = false;
+  auto menu = std::make_shared<PopupMenu>(std::vector<MenuItem>{MenuItem(1, L"Paste"), cut});
+  menu->SetName(L"menu");
+  content->AddChild(menu);
+  Open(content);
+  uia::Node root = Connect();
+  uia::Node node;
+  ASSERT_EQ(client.FindByAutomationId(root, L"menu", &node), uia::S_OK);
+  std::vector<uia::Node> rows;
+  ASSERT_EQ(client.Children(node, &rows), uia::S_OK);
+  ASSERT_EQ(rows.size(), 2u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    bool enabled = i != 0, focusable = i != 0;
+    EXPECT_EQ(client.BoolProperty(rows[i], uia::UIA_IsEnabledPropertyId, &enabled), uia::S_OK);
+    EXPECT_EQ(client.BoolProperty(rows[i], uia::UIA_IsKeyboardFocusablePropertyId, &focusable), uia::S_OK);
+    EXPECT_EQ(enabled, i == 0);
+    EXPECT_EQ(focusable, i == 0);
+  }
+}
+
 // A hit test takes a screen point, rounded to whole pixels, into the
 // window's DIPs and answers the element there.
 TEST_F(ProviderTest, AHitTestFindsTheElementAtARoundedScreenPointInDips) {
