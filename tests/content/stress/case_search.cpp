@@ -116,6 +116,7 @@ CaseMaker::CaseMaker(const Mission& shipping, const Mission& stress) : ticket_(s
     for (std::uint8_t byte : bytes) seen[part].insert(byte);
     length_[part].Take(bytes.size());
   };
+  shipping_tests_ = shipping.tests.size();
   for (const Mission* deck : {&shipping, &stress}) {
     for (const MissionTest& test : deck->tests) {
       tests_.push_back(&test);
@@ -142,6 +143,14 @@ CaseMaker::CaseMaker(const Mission& shipping, const Mission& stress) : ticket_(s
       }
     }
   }
+  least_pause_ = INT64_MAX;
+  for (const MissionTest* test : tests_) {
+    for (std::size_t i = 1; i < test->rx.size(); ++i) {
+      const ScriptStep& step = test->rx[i - 1];
+      const std::int64_t end = std::int64_t{step.at} + std::int64_t{step.gap} * static_cast<std::int64_t>(step.bytes.size());
+      least_pause_ = std::min(least_pause_, std::int64_t{test->rx[i].at} - end);
+    }
+  }
   std::set<std::uint8_t> meaning(kFrameBytes.begin(), kFrameBytes.end());
   meaning.insert(shipping.frame.sync.begin(), shipping.frame.sync.end());
   for (int part = 0; part < 4; ++part) {
@@ -154,18 +163,42 @@ CaseMaker::CaseMaker(const Mission& shipping, const Mission& stress) : ticket_(s
 
 std::uint8_t CaseMaker::DrawByte(Part part, std::uint64_t& state) const {
   const auto index = static_cast<std::size_t>(part);
+  if (hunts_ && part == Part::Rx) {
+    // Outside a frame the sync would be a frame of its own.
+    for (;;) {
+      const std::uint8_t byte = !special_[index].empty() && Chance(state, 50) ? Pick(special_[index], state)
+                                                                              : Pick(alphabet_[index], state);
+      if (byte != ticket_.frame.sync.front() || alphabet_[index].size() < 2) return byte;
+    }
+  }
   if (!special_[index].empty() && Chance(state, 50)) return Pick(special_[index], state);
   if (!alphabet_[index].empty()) return Pick(alphabet_[index], state);
   return static_cast<std::uint8_t>(Below(state, 256));
 }
 
 MissionTest CaseMaker::Draw(std::uint64_t& state, std::string& origin) const {
-  const MissionTest& from = *Pick(tests_, state);
+  // Half the cases grow from a shipping test: shorter runs, more of them.
+  const MissionTest& from = *(Chance(state, 50) ? tests_[Below(state, shipping_tests_)] : Pick(tests_, state));
   origin = from.name;
   MissionTest test = from;
   const int edits = 1 + static_cast<int>(Below(state, kMostEdits));
-  for (int i = 0; i < edits; ++i) Edit(test, state);
+  for (int i = 0; i < edits; ++i) {
+    MissionTest edited = test;
+    Edit(edited, state);
+    if (KeepsPace(edited)) test = std::move(edited);
+  }
   return test;
+}
+
+bool CaseMaker::KeepsPace(const MissionTest& test) const {
+  for (std::size_t i = 0; i < test.rx.size(); ++i) {
+    const ScriptStep& step = test.rx[i];
+    if (std::find(rx_gap_.begin(), rx_gap_.end(), step.gap) == rx_gap_.end()) return false;
+    if (i + 1 == test.rx.size()) break;
+    const std::int64_t end = std::int64_t{step.at} + std::int64_t{step.gap} * static_cast<std::int64_t>(step.bytes.size());
+    if (std::int64_t{test.rx[i + 1].at} - end < least_pause_) return false;
+  }
+  return true;
 }
 
 void CaseMaker::Edit(MissionTest& test, std::uint64_t& state) const {
@@ -215,6 +248,12 @@ bool CaseMaker::EditBytes(MissionTest& test, Part part, std::uint64_t& state) co
         step.bytes = Pick(rx_, state);
         step.label.clear();
         step.reply_within = 0;
+        if (at > 0) {
+          // Behind the step before it, after the least pause.
+          const ScriptStep& before = test.rx[static_cast<std::size_t>(at) - 1];
+          step.at = static_cast<std::int32_t>(before.at + before.gap * static_cast<std::int64_t>(before.bytes.size()) +
+                                              std::max<std::int64_t>(least_pause_, 0));
+        }
         test.rx.insert(test.rx.begin() + at, std::move(step));
       }
       if (part == Part::Frames) test.frames.insert(test.frames.begin() + at, Pick(frames_, state));
@@ -229,15 +268,23 @@ bool CaseMaker::EditBytes(MissionTest& test, Part part, std::uint64_t& state) co
       break;
   }
   Bytes& bytes = *PartBytes(test, index)[which];
-  switch (Below(state, 4)) {
-    case 0:  // a byte set to another value
+  const bool whole = hunts_ && part == Part::Rx;  // a hunted line: no byte added or cut
+  const std::uint8_t sync = hunts_ ? ticket_.frame.sync.front() : 0;
+  switch (Below(state, whole ? 2 : 4)) {
+    case 0: {  // a byte set to another value
       if (bytes.empty()) return false;
-      bytes[Below(state, bytes.size())] = DrawByte(part, state);
+      std::uint8_t& byte = bytes[Below(state, bytes.size())];
+      if (whole && byte == sync) return false;
+      byte = DrawByte(part, state);
       return true;
-    case 1:  // the ticket's damage
+    }
+    case 1: {  // the ticket's damage
       if (bytes.empty()) return false;
-      bytes[Below(state, bytes.size())] ^= kDamage;
+      std::uint8_t& byte = bytes[Below(state, bytes.size())];
+      if (whole && (byte == sync || (byte ^ kDamage) == sync)) return false;
+      byte ^= kDamage;
       return true;
+    }
     case 2:  // a byte more
       if (bytes.size() >= range.high) return false;
       bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(Below(state, bytes.size() + 1)), DrawByte(part, state));
@@ -277,12 +324,8 @@ void CaseMaker::EditPeer(MissionTest& test, std::uint64_t& state) const {
 
 void CaseMaker::EditTiming(MissionTest& test, std::uint64_t& state) const {
   if (!test.rx.empty() && !rx_at_.empty()) {
-    ScriptStep& step = test.rx[Below(state, test.rx.size())];
-    if (Chance(state, 50)) {
-      step.at = Pick(rx_at_, state);
-    } else {
-      step.gap = Pick(rx_gap_, state);
-    }
+    // A line step's arrival tick (the pace is checked after the edit).
+    test.rx[Below(state, test.rx.size())].at = Pick(rx_at_, state);
     return;
   }
   if (!test.host.empty() && !host_at_.empty()) {
@@ -328,18 +371,19 @@ void CaseMaker::PutFrames(MissionTest& test, std::uint64_t& state) const {
   Bytes next;
   for (std::size_t i = 0, n = Below(state, longest_frame_ + 1); i < n; ++i) next.push_back(DrawByte(Part::Rx, state));
   const Bytes behind = EncodeFrame(format, next, 0);
-  frame.insert(frame.end(), behind.begin(), behind.end());
-  Bytes& bytes = test.rx[Below(state, test.rx.size())].bytes;
-  if (Chance(state, 30)) {
-    bytes = std::move(frame);
+  // The frame is a step of its own; the sound frame follows right behind it
+  // where the decks send frames back to back, else as the next step.
+  const std::size_t step = Below(state, test.rx.size());
+  if (least_pause_ <= 0 || step + 1 == test.rx.size()) {
+    frame.insert(frame.end(), behind.begin(), behind.end());
   } else {
-    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(Below(state, bytes.size() + 1)), frame.begin(),
-                 frame.end());
+    test.rx[step + 1].bytes = behind;
   }
+  test.rx[step].bytes = std::move(frame);
 }
 
 MissionTest ShrinkCase(CaseJudge& judge, MissionTest test, const Program& base, const Program& mutant,
-                       std::size_t trials) {
+                       bool hunts, std::size_t trials) {
   std::size_t used = 0;
   const auto keeps = [&](const MissionTest& fewer) {
     ++used;
@@ -367,6 +411,7 @@ MissionTest ShrinkCase(CaseJudge& judge, MissionTest test, const Program& base, 
     }
     // Bytes, in pieces halved down to one.
     for (int part = 0; part < 4; ++part) {
+      if (hunts && part == 1) continue;
       for (std::size_t i = 0; i < PartSize(test, part); ++i) {
         for (std::size_t piece = std::max<std::size_t>(PartBytes(test, part)[i]->size() / 2, 1);
              piece >= 1 && used < trials; piece /= 2) {

@@ -12,9 +12,11 @@
 // byte is a chosen special value (the data chosen so that a sound check byte
 // is it), damaged or not, with a sound frame right behind it; the far end's
 // options or one step of its plan taken from another test; a step's arrival
-// tick, gap or a reply's delay taken from another test. A case the reference
-// fails (a far end's window it cannot keep, or no output at all) is not legal
-// and is discarded.
+// tick or a reply's delay taken from another test. Line steps keep the gaps
+// and the least pause between steps that the decks keep; on a line where the
+// card hunts for frames the sync value is put only inside frames (the text
+// keeps it out of noise). A case the reference fails (a far end's window it
+// cannot keep, or no output at all) is not legal and is discarded.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +54,7 @@ class CaseMaker {
   CaseMaker(const Mission& shipping, const Mission& stress);
 
   // A case, and the name of the deck test it grew from.
+  bool Hunts() const { return hunts_; }
   MissionTest Draw(std::uint64_t& state, std::string& origin) const;
 
  private:
@@ -70,7 +73,8 @@ class CaseMaker {
   std::uint8_t DrawByte(Part part, std::uint64_t& state) const;
 
   const Mission& ticket_;
-  std::vector<const MissionTest*> tests_;
+  std::vector<const MissionTest*> tests_;  // the shipping deck's first
+  std::size_t shipping_tests_ = 0;
   std::vector<Bytes> host_, rx_, frames_;
   std::vector<ScriptReply> replies_;
   std::vector<std::uint8_t> alphabet_[4];  // per part, the byte values the decks use
@@ -79,16 +83,23 @@ class CaseMaker {
   std::vector<std::int32_t> host_at_, rx_at_, rx_gap_, reply_delay_;
   std::vector<JsonValue> peers_;           // the tests' own peer options
   std::vector<std::string> plan_steps_;    // every step the tests' plans name
+  // Whether the line steps of `test` keep the pause the decks keep between
+  // steps (the least quiet time after a step, in ticks) and the gaps they use.
+  bool KeepsPace(const MissionTest& test) const;
+
   std::size_t longest_frame_ = 16;
-  bool hunts_ = false;  // the card reads frames from the line
+  std::int64_t least_pause_ = 0;
+  bool hunts_ = false;  // the card hunts for frames on the line: the sync only inside frames
 };
 
 // The smallest form of `test` that still separates: messages, steps, frames,
 // replies and plan steps left out one by one, then the bytes of each cut
 // down in pieces, as long as the reference passes, the base passes and the
 // mutant fails. At most `trials` runs of the three.
+// On a line where the card hunts for frames (`hunts`), the bytes of a line
+// step are left whole: cutting a frame short is not damage a text allows.
 MissionTest ShrinkCase(CaseJudge& judge, MissionTest test, const Program& base, const Program& mutant,
-                       std::size_t trials = 4000);
+                       bool hunts, std::size_t trials = 4000);
 
 // A test written in the ticket's JSON form, its bytes as loaded (text where
 // every byte is printable, else hex): a case that can be put into a ticket

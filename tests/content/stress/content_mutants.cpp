@@ -33,7 +33,7 @@
 //   --seed N the search's seed (default 1); each ticket's cases are drawn
 //            from it and the ticket's id, so a ticket's result does not
 //            depend on which others run
-//   --cases N  at most N cases drawn per ticket (default 3000)
+//   --cases N  at most N cases drawn per ticket (default 2000)
 //   --budget S at most S seconds of search per ticket (default: no bound;
 //            a bound in time makes the result depend on the machine)
 //   --no-search  list the mutants passing both decks without searching
@@ -79,7 +79,7 @@ namespace {
 using tb::stress::DeckOutcome;
 
 constexpr std::uint64_t kDefaultSeed = 1;
-constexpr std::size_t kDefaultCases = 3000;
+constexpr std::size_t kDefaultCases = 2000;
 
 struct Options {
   std::string checkout;
@@ -280,7 +280,7 @@ void Search(const Options& options, const tb::Mission& ticket, const tb::Mission
     }
     Listed& mutant = both[m];
     tb::MissionTest smallest =
-        tb::stress::ShrinkCase(judge, cases[m].first, bases[mutant.base].program, mutant.program);
+        tb::stress::ShrinkCase(judge, cases[m].first, bases[mutant.base].program, mutant.program, maker.Hunts());
     judge.Passes(mutant.program, &mutant.verdict);
     mutant.fold = FoldInto(ticket, cases[m].second, smallest);
     smallest.name = Unnumbered(cases[m].second);
@@ -294,6 +294,7 @@ void Search(const Options& options, const tb::Mission& ticket, const tb::Mission
 TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, const tb::Mission& ticket) {
   TicketResult result;
   Report out;
+  const auto began = std::chrono::steady_clock::now();
   tb::JsonValue document;
   tb::Mission stress;
   std::string error;
@@ -324,6 +325,7 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
   std::vector<Listed> both;
   std::set<std::string> matched;
   tb::stress::CaseJudge judge(stress);
+  const bool hunts = tb::stress::CaseMaker(ticket, stress).Hunts();
   for (std::size_t b = 0; b < bases.size(); ++b) {
     for (tb::stress::Mutant& mutant : tb::stress::MakeMutants(bases[b].source)) {
       tb::Program program = tb::Assemble(mutant.source, ticket.machine);
@@ -346,7 +348,7 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
         const tb::MissionTest& failing = stress.tests[static_cast<std::size_t>(stressed.failing_test)];
         listed.verdict = "stress " + stressed.verdict;
         listed.fold = FoldInto(ticket, failing.name, failing);
-        tb::MissionTest smallest = tb::stress::ShrinkCase(judge, failing, bases[b].program, listed.program);
+        tb::MissionTest smallest = tb::stress::ShrinkCase(judge, failing, bases[b].program, listed.program, hunts);
         smallest.name = Unnumbered(failing.name);
         listed.smallest = tb::stress::CaseJson(smallest).Dump(0);
       }
@@ -364,11 +366,12 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
            "the stress deck %3zu",
            ticket.id.c_str(), stress.tests.size(), static_cast<unsigned long long>(stress_ticks), bases.size(), made,
            shipping_passes, stress_passes);
-  out.Line("  passing both decks %zu: %zu listed equivalent; %s", passing_both, listed_equivalent,
+  out.Line("  passing both decks %zu: %zu listed equivalent; %s (%.0f s)", passing_both, listed_equivalent,
            options.search ? tb::Format("searched with %zu cases (%zu legal): found a case for %zu, no case found for %zu",
                                        drawn, legal, found.size(), both.size())
                                 .c_str()
-                          : "not searched");
+                          : "not searched",
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
   for (const std::string& failing : failing_bases) out.Line("  fails the stress deck: %s", failing.c_str());
   PrintListed(out, "missed by the shipping deck", missed, bases, options.sources);
   PrintListed(out, "passes both decks, found a case", found, bases, options.sources);
