@@ -15,7 +15,8 @@
 // tick or a reply's delay taken from another test. Line steps keep the gaps
 // and the least pause between steps that the decks keep; on a line where the
 // card hunts for frames the sync value is put only inside frames (the text
-// keeps it out of noise). A case the reference fails (a far end's window it
+// keeps it out of noise) and no byte is added to or cut from a step (that
+// would cut a frame short). A case the reference fails (a far end's window it
 // cannot keep, or no output at all) is not legal and is discarded.
 #pragma once
 

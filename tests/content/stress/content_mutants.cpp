@@ -283,7 +283,7 @@ void Search(const Options& options, const tb::Mission& ticket, const tb::Mission
         tb::stress::ShrinkCase(judge, cases[m].first, bases[mutant.base].program, mutant.program, maker.Hunts());
     judge.Passes(mutant.program, &mutant.verdict);
     mutant.fold = FoldInto(ticket, cases[m].second, smallest);
-    smallest.name = Unnumbered(cases[m].second);
+    smallest.name = cases[m].second;
     mutant.smallest = tb::stress::CaseJson(smallest).Dump(0);
     found.push_back(std::move(mutant));
   }
@@ -349,7 +349,7 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
         listed.verdict = "stress " + stressed.verdict;
         listed.fold = FoldInto(ticket, failing.name, failing);
         tb::MissionTest smallest = tb::stress::ShrinkCase(judge, failing, bases[b].program, listed.program, hunts);
-        smallest.name = Unnumbered(failing.name);
+        smallest.name = failing.name;
         listed.smallest = tb::stress::CaseJson(smallest).Dump(0);
       }
       (stressed.passed ? both : missed).push_back(std::move(listed));
