@@ -143,12 +143,17 @@ CaseMaker::CaseMaker(const Mission& shipping, const Mission& stress) : ticket_(s
       }
     }
   }
+  // The pace of the line as the shipping deck keeps it: its gaps and the
+  // least pause after a step (the stress deck may crowd the line harder).
   least_pause_ = INT64_MAX;
-  for (const MissionTest* test : tests_) {
-    for (std::size_t i = 1; i < test->rx.size(); ++i) {
-      const ScriptStep& step = test->rx[i - 1];
+  rx_gap_.clear();
+  for (const MissionTest& test : shipping.tests) {
+    for (std::size_t i = 0; i < test.rx.size(); ++i) {
+      const ScriptStep& step = test.rx[i];
+      AddOnce(rx_gap_, step.gap);
+      if (i + 1 == test.rx.size()) continue;
       const std::int64_t end = std::int64_t{step.at} + std::int64_t{step.gap} * static_cast<std::int64_t>(step.bytes.size());
-      least_pause_ = std::min(least_pause_, std::int64_t{test->rx[i].at} - end);
+      least_pause_ = std::min(least_pause_, std::int64_t{test.rx[i + 1].at} - end);
     }
   }
   std::set<std::uint8_t> meaning(kFrameBytes.begin(), kFrameBytes.end());
@@ -372,7 +377,7 @@ void CaseMaker::PutFrames(MissionTest& test, std::uint64_t& state) const {
   for (std::size_t i = 0, n = Below(state, longest_frame_ + 1); i < n; ++i) next.push_back(DrawByte(Part::Rx, state));
   const Bytes behind = EncodeFrame(format, next, 0);
   // The frame is a step of its own; the sound frame follows right behind it
-  // where the decks send frames back to back, else as the next step.
+  // where the shipping deck sends steps back to back, else as the next step.
   const std::size_t step = Below(state, test.rx.size());
   if (least_pause_ <= 0 || step + 1 == test.rx.size()) {
     frame.insert(frame.end(), behind.begin(), behind.end());

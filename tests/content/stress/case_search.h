@@ -13,7 +13,7 @@
 // is it), damaged or not, with a sound frame right behind it; the far end's
 // options or one step of its plan taken from another test; a step's arrival
 // tick or a reply's delay taken from another test. Line steps keep the gaps
-// and the least pause between steps that the decks keep; on a line where the
+// and the least pause between steps that the shipping deck keeps; on a line where the
 // card hunts for frames the sync value is put only inside frames (the text
 // keeps it out of noise) and no byte is added to or cut from a step (that
 // would cut a frame short). A case the reference fails (a far end's window it
@@ -84,8 +84,8 @@ class CaseMaker {
   std::vector<std::int32_t> host_at_, rx_at_, rx_gap_, reply_delay_;
   std::vector<JsonValue> peers_;           // the tests' own peer options
   std::vector<std::string> plan_steps_;    // every step the tests' plans name
-  // Whether the line steps of `test` keep the pause the decks keep between
-  // steps (the least quiet time after a step, in ticks) and the gaps they use.
+  // Whether the line steps of `test` keep the pause the shipping deck keeps
+  // between steps (the least quiet time after a step, in ticks) and its gaps.
   bool KeepsPace(const MissionTest& test) const;
 
   std::size_t longest_frame_ = 16;

@@ -15,8 +15,10 @@
 //     mutant fails is shrunk to its smallest form (fewest messages, steps,
 //     frames and plan steps, shortest bytes) and printed as a ticket's test
 //     with the verdict the mutant gets and the shipping test it belongs
-//     with ("found a case"); a mutant no case separates is listed as "no case
-//     found", for a person to judge whether it is equivalent.
+//     with ("found a case"; a verdict of a full receive buffer is marked,
+//     as such a case holds only where the text lets the line be that busy);
+//     a mutant no case separates is listed as "no case found", for a person
+//     to judge whether it is equivalent.
 // A mutant judged equivalent is listed in tests/content/stress/equivalent/
 // <ticket>.txt, a line each: "base | change | reason" (the base and change as
 // this tool prints them; # starts a comment). It is neither searched nor
@@ -282,6 +284,9 @@ void Search(const Options& options, const tb::Mission& ticket, const tb::Mission
     tb::MissionTest smallest =
         tb::stress::ShrinkCase(judge, cases[m].first, bases[mutant.base].program, mutant.program, maker.Hunts());
     judge.Passes(mutant.program, &mutant.verdict);
+    if (mutant.verdict.find("receive buffer was full") != std::string::npos) {
+      mutant.verdict += " [the mutant falls behind the line: keep the case only if the text lets the line be this busy]";
+    }
     mutant.fold = FoldInto(ticket, cases[m].second, smallest);
     smallest.name = cases[m].second;
     mutant.smallest = tb::stress::CaseJson(smallest).Dump(0);
