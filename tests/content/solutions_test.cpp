@@ -504,8 +504,8 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 7: Tick 113: the retransmission after the ACK of frame 2 with the previous number was due by tick "
      "112, and nothing was transmitted in time."},
     // Shifts 5 and 6.
-    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5627 ticks with 33 lines."},
-    {"5-01-timeout", "sync-preloaded.lc1", "All 9 tests pass in 4614 ticks with 30 lines."},
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5636 ticks with 33 lines."},
+    {"5-01-timeout", "sync-preloaded.lc1", "All 9 tests pass in 4626 ticks with 30 lines."},
     // Restarts the timer for a frame's first send only: a second loss in a row
     // finds no deadline running.
     {"5-01-timeout", "resend-untimed.lc1",
@@ -521,8 +521,11 @@ constexpr SolutionCase kCases[] = {
      "time. The card was waiting for a byte."},
     {"5-01-timeout", "timer-before-frame.lc1",
      "Test 1 of 9: Tick 112: transmitted $09 as frame 2, length; the specification calls for $08."},
+    // Resends on noise at once; behind three bytes of noise the buffer it
+    // empties first holds it back just past the waterworks' 30 ticks, so the
+    // single byte of noise on the stormy night is what shows it early.
     {"5-01-timeout", "noise-as-nak.lc1",
-     "Test 8 of 9: Tick 293: the retransmission after frame 2 went out early. The specification waits until tick 294."},
+     "Test 9 of 9: Tick 359: the retransmission after frame 4 went out early. The specification waits until tick 363."},
     {"5-01-timeout", "noise-restarts.lc1",
      "Test 8 of 9: Tick 306: the retransmission after frame 2 was due by tick 305, and nothing was transmitted in "
      "time. The card was waiting for a byte."},
@@ -532,7 +535,7 @@ constexpr SolutionCase kCases[] = {
     // Tests for a NAK before the read: a check byte of $15 still in the
     // register resends a frame nobody refused.
     {"5-01-timeout", "tests-before-reading.lc1",
-     "Test 8 of 9: Tick 778: transmitted $C1, but the specification's transmission was already complete after 97 "
+     "Test 8 of 9: Tick 781: transmitted $C1, but the specification's transmission was already complete after 97 "
      "bytes."},
     // Takes a noise byte below ACK for an ACK and reads on while the frame is owed.
     {"5-01-timeout", "noise-below-ack.lc1",

@@ -1,6 +1,7 @@
 // Stress decks of shift 6: escapes, runs, sessions, polls and fragments.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "card/run/frame_codec.h"
@@ -342,6 +343,18 @@ void PollingDeck(StressDeck& deck) {
   }
   texts.insert(texts.end(), {"1", "2", "3", "4", "41", "EOT", "ENQ 05", "CR 0D"});
   Answers(characters, texts, std::vector<bool>(texts.size(), false));
+  // Only the carriage return ends a report: every other byte below it, the
+  // other control codes and the bytes past ASCII are the report's text.
+  Test& others = deck.Add("Every byte but the carriage return in reports");
+  texts.clear();
+  std::string text;
+  for (int byte = 0; byte < 0x100; ++byte) {
+    if (byte == 0x0D || (byte >= 0x20 && byte < 0x7F)) continue;
+    text.push_back(static_cast<char>(byte));
+    if (text.size() == 12) texts.push_back(std::exchange(text, {}));
+  }
+  texts.push_back(text);
+  Answers(others, texts, std::vector<bool>(texts.size(), false));
   // The stations' pace: answers at once, and long after the poll.
   for (std::int32_t delay : {1, 3, 6, 7, 30}) {
     Test& pace = deck.Add("Answers " + std::to_string(delay) + " ticks after the poll");
