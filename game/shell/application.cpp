@@ -156,6 +156,16 @@ AnotherCopyMessage AnotherCopyRunningMessage(const std::filesystem::path& folder
                      "Switch to the open game, or close it and then start the game again."};
 }
 
+std::string ColourDepthWords(int depth) {
+  return "the display offers " + std::to_string(depth) + "-bit colour; the game needs 24-bit colour";
+}
+
+std::string PixelLayoutWords(int depth) {
+  return "the display offers " + std::to_string(depth) +
+         "-bit colour in a pixel layout the game cannot draw in; the game needs 24-bit colour with red, green and "
+         "blue in 8-bit channels, in little-endian pixels";
+}
+
 int RunApplication(int argc, const char* const* argv, const ProgramParts& parts) {
   std::vector<std::string> arguments;
   arguments.reserve(static_cast<std::size_t>(argc > 0 ? argc : 0));
@@ -192,7 +202,9 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
       if (folder_claim.lock.state() == vx::LockState::HeldElsewhere) {
         const AnotherCopyMessage text = AnotherCopyRunningMessage(*folder);
         std::fprintf(stderr, "tavrin-vesk: %s. %s\n", text.title.c_str(), text.message.c_str());
-        if (!parts.openDisplay || parts.openDisplay()) ShowAnotherCopyWindow(text);
+        if (!parts.openDisplay || parts.openDisplay().result == DisplayOpening::Result::Opened) {
+          ShowAnotherCopyWindow(text);
+        }
         return static_cast<int>(ExitCode::AnotherCopyRunning);
       }
     }
@@ -210,9 +222,16 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   vx::ui::UiDeviceBridge device_bridge(vx::ui::GraphicsDevice::Create(/*allow_warp=*/true, /*video=*/false,
                                                                       /*luid=*/0, {}));
 
-  if (parts.openDisplay && !parts.openDisplay()) {
-    std::fputs("tavrin-vesk: no display to open the window on\n", stderr);
-    return static_cast<int>(ExitCode::NoWindow);
+  if (parts.openDisplay) {
+    const std::optional<DisplayOpening> display = parts.openDisplay();
+    if (display->result == DisplayOpening::Result::CannotDraw) {
+      std::fprintf(stderr, "tavrin-vesk: %s\n", display->why.c_str());
+      return static_cast<int>(ExitCode::DisplayCannotDraw);
+    }
+    if (display->result == DisplayOpening::Result::NoDisplay) {
+      std::fputs("tavrin-vesk: no display to open the window on\n", stderr);
+      return static_cast<int>(ExitCode::NoWindow);
+    }
   }
   // Automation clients see the window's elements.
   vx::ui::InstallAutomationProvider();

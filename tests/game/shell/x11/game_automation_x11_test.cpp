@@ -300,7 +300,7 @@ TEST(GameAutomation, AWindowThatCannotBeMadeEndsTheRunWithNoWindow) {
   const fs::path folder = PrepareRunFolder("vesk-no-window-");
   Vesk::ProgramParts parts = Vesk::GameProgramParts();
   parts.openDisplay = [open = parts.openDisplay] {
-    const bool opened = !open || open();
+    const Vesk::DisplayOpening opened = open ? open() : Vesk::DisplayOpening{.result = Vesk::DisplayOpening::Result::Opened};
     win32::headless::FailWindowCreation(0);
     return opened;
   };
