@@ -35,4 +35,23 @@ void AppendDoubleText(std::string& out, double value) {
   out.append(buffer, result.ptr);
 }
 
+void AppendShortestDoubleText(std::string& out, double value) {
+  assert(std::isfinite(value));
+  constexpr double kWholeInFull = 9e15;
+  char buffer[40];
+  const bool whole = value == std::floor(value) && std::fabs(value) < kWholeInFull;
+  const auto result = whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                            : std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+double WidenAsWritten(float value) {
+  if (!std::isfinite(value)) return value;
+  char buffer[24];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  double widened = value;
+  std::from_chars(buffer, written.ptr, widened);
+  return widened;
+}
+
 }  // namespace vx

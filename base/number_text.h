@@ -21,4 +21,14 @@ void AppendInteger(std::string& out, std::uint64_t value);
 // infinity becomes.
 void AppendDoubleText(std::string& out, double value);
 
+// Appends a finite double in the shortest text that reads back as the same
+// double: a whole number below 9e15 in full, without a point or an exponent
+// ("100000", "-0"); any other in the shorter of the fixed and exponent forms
+// ("0.35", "1e+20", "1.5e-07").
+void AppendShortestDoubleText(std::string& out, double value);
+
+// The double that a float's shortest text reads back as: the float widened
+// as it is written, so 0.35f gives 0.35 rather than 0.3499999940395355.
+double WidenAsWritten(float value);
+
 }  // namespace vx

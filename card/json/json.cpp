@@ -74,15 +74,15 @@ bool NumberForm(std::string_view run, long long& magnitude) {
   return true;
 }
 
-// Whole numbers below 9e15 come out without a point or an exponent, since
-// the 17-digit general form writes them in full.
+// Each number in its shortest text that reads back as the same double;
+// whole numbers below 9e15 come out in full, without a point or an exponent.
 void AppendNumber(double value, std::string& out) {
   if (!std::isfinite(value)) {
     // A non-finite number has no JSON form; null keeps the file readable.
     out += "null";
     return;
   }
-  vx::AppendDoubleText(out, value);
+  vx::AppendShortestDoubleText(out, value);
 }
 
 void Indent(std::string& out, std::int32_t indent, std::int32_t depth) {
@@ -517,6 +517,8 @@ JsonValue JsonValue::FromNumber(double value) {
   v.number = value;
   return v;
 }
+
+JsonValue JsonValue::FromFloat(float value) { return FromNumber(vx::WidenAsWritten(value)); }
 
 JsonValue JsonValue::FromString(std::string value) {
   JsonValue v;

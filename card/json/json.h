@@ -60,6 +60,8 @@ class JsonValue {
   // Building.
   static JsonValue FromBool(bool value);
   static JsonValue FromNumber(double value);
+  // A float as it is written: 0.35f is stored, and written, as 0.35.
+  static JsonValue FromFloat(float value);
   static JsonValue FromString(std::string value);
   static JsonValue MakeObject();
   static JsonValue MakeArray();

@@ -37,7 +37,22 @@ ProgramParts GameProgramParts() {
   parts.runContentSmoke = RunContentSmoke;
   parts.setupCaptureScene = SetupCaptureScene;
   parts.handleCaptureRequest = HandleCaptureRequest;
-  parts.openDisplay = [] { return win32::x11::Install(); };
+  parts.openDisplay = [] {
+    using win32::x11::DisplayRefusal;
+    const win32::x11::InstallOutcome outcome = win32::x11::InstallOrSayWhy();
+    DisplayOpening opening;
+    switch (outcome.refusal) {
+      case DisplayRefusal::Taken: opening.result = DisplayOpening::Result::Opened; break;
+      case DisplayRefusal::NoDisplay: break;
+      case DisplayRefusal::ColourDepth:
+        opening = {.result = DisplayOpening::Result::CannotDraw, .why = ColourDepthWords(outcome.depth)};
+        break;
+      case DisplayRefusal::PixelLayout:
+        opening = {.result = DisplayOpening::Result::CannotDraw, .why = PixelLayoutWords(outcome.depth)};
+        break;
+    }
+    return opening;
+  };
   parts.platformStart = PlatformStart;
   parts.platformShutdown = PlatformShutdown;
   return parts;

@@ -124,12 +124,14 @@ void ApplyLaunchOptions(Shell& shell, const LaunchOptions& options) {
 
 // Shows the message of a second copy in a small window of its own with one
 // button; Enter, Esc, the button, the window's close box and SIGTERM close
-// it. Returns once it is closed; at once when the window cannot be made.
-void ShowAnotherCopyWindow(const AnotherCopyMessage& text) {
+// it. Returns once it is closed: true when the player closed it, false on a
+// signal, a display that went away, or at once when the window cannot be
+// made.
+bool ShowAnotherCopyWindow(const AnotherCopyMessage& text) {
   const std::wstring title = vx::Utf8ToUtf16(text.title);
   vx::ui::InstallAutomationProvider();
   vx::ui::Window window;
-  if (!window.CreateWithDefaults(title.c_str(), 640, 320)) return;
+  if (!window.CreateWithDefaults(title.c_str(), 640, 320)) return false;
   window.SetTitle(title);
   auto dialog = std::make_shared<vx::ui::ConfirmationDialog>();
   window.SetContent(dialog);
@@ -141,10 +143,29 @@ void ShowAnotherCopyWindow(const AnotherCopyMessage& text) {
   });
   window.ShowAndActivate();
   auto accessibility_bridge = uia::atspi::Bridge::Start({.application_name = "Tavrin Vesk Demo"});
-  vx::ui::Window::RunLoop();
+  const int loop_result = vx::ui::Window::RunLoop();
   accessibility_bridge.reset();
   window.SetFrameCallback({});
   window.SetContent(nullptr);
+  return loop_result == static_cast<int>(ExitCode::Ok) && g_close_signal == 0;
+}
+
+// A second copy on a folder that another copy owns: says so on standard
+// error and in its window (when a display opens; `display` keeps what the
+// opening found). Once the player has closed that window, the folder's lock
+// is looked at once more, as the other copy may have ended meanwhile. True
+// when this copy owns the folder now (`claim` holds it) and starts as usual.
+bool SecondCopyMayStart(const ProgramParts& parts, const std::filesystem::path& folder, FolderClaim& claim,
+                        std::optional<DisplayOpening>& display) {
+  const AnotherCopyMessage text = AnotherCopyRunningMessage(folder);
+  std::fprintf(stderr, "tavrin-vesk: %s. %s\n", text.title.c_str(), text.message.c_str());
+  if (parts.openDisplay) display = parts.openDisplay();
+  if (display && display->result != DisplayOpening::Result::Opened) return false;
+  if (!ShowAnotherCopyWindow(text)) return false;
+  FolderClaim again = ClaimUserFolder(folder, std::chrono::milliseconds{0});
+  if (!again.lock.held()) return false;
+  claim = std::move(again);
+  return true;
 }
 
 }  // namespace
@@ -154,6 +175,16 @@ AnotherCopyMessage AnotherCopyRunningMessage(const std::filesystem::path& folder
           .message = "Another copy of the game is open with the player's files in " + folder.string() +
                      ". Only one copy may use them at a time, so this one closes without saving anything. "
                      "Switch to the open game, or close it and then start the game again."};
+}
+
+std::string ColourDepthWords(int depth) {
+  return "the display offers " + std::to_string(depth) + "-bit colour; the game needs 24-bit colour";
+}
+
+std::string PixelLayoutWords(int depth) {
+  return "the display offers " + std::to_string(depth) +
+         "-bit colour in a pixel layout the game cannot draw in; the game needs 24-bit colour with red, green and "
+         "blue in 8-bit channels, in little-endian pixels";
 }
 
 int RunApplication(int argc, const char* const* argv, const ProgramParts& parts) {
@@ -186,13 +217,13 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   // Declared before the window and the Shell, so that it is given up after
   // their last save.
   FolderClaim folder_claim;
+  // What opening the display found, once it was tried.
+  std::optional<DisplayOpening> display;
   if (!automation) {
     if (const std::optional<std::filesystem::path> folder = InteractiveUserFolder(parts.shell)) {
       folder_claim = ClaimUserFolder(*folder);
-      if (folder_claim.lock.state() == vx::LockState::HeldElsewhere) {
-        const AnotherCopyMessage text = AnotherCopyRunningMessage(*folder);
-        std::fprintf(stderr, "tavrin-vesk: %s. %s\n", text.title.c_str(), text.message.c_str());
-        if (!parts.openDisplay || parts.openDisplay()) ShowAnotherCopyWindow(text);
+      if (folder_claim.lock.state() == vx::LockState::HeldElsewhere &&
+          !SecondCopyMayStart(parts, *folder, folder_claim, display)) {
         return static_cast<int>(ExitCode::AnotherCopyRunning);
       }
     }
@@ -210,9 +241,16 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
   vx::ui::UiDeviceBridge device_bridge(vx::ui::GraphicsDevice::Create(/*allow_warp=*/true, /*video=*/false,
                                                                       /*luid=*/0, {}));
 
-  if (parts.openDisplay && !parts.openDisplay()) {
-    std::fputs("tavrin-vesk: no display to open the window on\n", stderr);
-    return static_cast<int>(ExitCode::NoWindow);
+  if (parts.openDisplay && !display) display = parts.openDisplay();
+  if (display) {
+    if (display->result == DisplayOpening::Result::CannotDraw) {
+      std::fprintf(stderr, "tavrin-vesk: %s\n", display->why.c_str());
+      return static_cast<int>(ExitCode::DisplayCannotDraw);
+    }
+    if (display->result == DisplayOpening::Result::NoDisplay) {
+      std::fputs("tavrin-vesk: no display to open the window on\n", stderr);
+      return static_cast<int>(ExitCode::NoWindow);
+    }
   }
   // Automation clients see the window's elements.
   vx::ui::InstallAutomationProvider();

@@ -24,7 +24,8 @@ class Shell;
 // could apply it, so no screenshot was written (the window would not show the
 // scene that was asked for). DisplayLost: the window layer's run loop ended
 // because the display went away (the player's files were saved as on a
-// close).
+// close). DisplayCannotDraw: the display opened, but its screen takes no
+// pixels the game can draw (a 16-bit screen, for one); no window was made.
 enum class ExitCode : int {
   Ok = 0,
   NoWindow = 1,
@@ -32,6 +33,7 @@ enum class ExitCode : int {
   CaptureFailed = 3,
   AnotherCopyRunning = 4,
   CaptureRequestFailed = 5,
+  DisplayCannotDraw = 6,
   DisplayLost = 74,
 };
 
@@ -43,6 +45,22 @@ struct AnotherCopyMessage {
   std::string message;
 };
 AnotherCopyMessage AnotherCopyRunningMessage(const std::filesystem::path& folder);
+
+// What opening the display found: it opened, there is none, or the game
+// cannot draw on its screen, with what the screen offers and what the game
+// needs in words.
+struct DisplayOpening {
+  enum class Result { Opened, NoDisplay, CannotDraw };
+  Result result = Result::NoDisplay;
+  std::string why;  // CannotDraw: "the display offers 16-bit colour; ..."
+};
+
+// The words of a display whose screen has `depth` bits per pixel, other than
+// 24 or 32: "the display offers 16-bit colour; the game needs 24-bit colour".
+std::string ColourDepthWords(int depth);
+// The words of a 24- or 32-bit screen whose pixels are not the game's
+// (other channel masks, or big-endian pixels).
+std::string PixelLayoutWords(int depth);
 
 // The diagnostic modes and platform hooks of the program, handed to
 // RunApplication with the Shell's parts.
@@ -57,9 +75,11 @@ struct ProgramParts {
   // answers false when any of them could not be applied.
   std::function<std::vector<std::string>(Shell&, const std::string&, std::int32_t)> setupCaptureScene;
   std::function<bool(Shell&, const std::vector<std::string>&)> handleCaptureRequest;
-  // Connects the window layer to the display; false when there is none (the
-  // run then ends with ExitCode::NoWindow). Empty: the window layer's default.
-  std::function<bool()> openDisplay;
+  // Connects the window layer to the display. Without one the run ends with
+  // ExitCode::NoWindow; on one that it cannot draw on, with
+  // ExitCode::DisplayCannotDraw and the words why on standard error. Empty:
+  // the window layer's default.
+  std::function<DisplayOpening()> openDisplay;
   std::function<void()> platformStart;
   std::function<void()> platformShutdown;
 };

@@ -128,11 +128,11 @@ std::string SettingsFileText(const Settings& s) {
   JsonValue root = JsonValue::MakeObject();
   root.Set("settings_version", JsonValue::FromNumber(kSettingsVersion));
   root.Set("effects_on", JsonValue::FromBool(s.effects_on));
-  root.Set("effects_volume", JsonValue::FromNumber(s.effects_volume));
+  root.Set("effects_volume", JsonValue::FromFloat(s.effects_volume));
   root.Set("music_on", JsonValue::FromBool(s.music_on));
-  root.Set("music_volume", JsonValue::FromNumber(s.music_volume));
+  root.Set("music_volume", JsonValue::FromFloat(s.music_volume));
   root.Set("line_on", JsonValue::FromBool(s.line_on));
-  root.Set("line_volume", JsonValue::FromNumber(s.line_volume));
+  root.Set("line_volume", JsonValue::FromFloat(s.line_volume));
   root.Set("key_clicks", JsonValue::FromBool(s.key_clicks));
   root.Set("mute_unfocused", JsonValue::FromBool(s.mute_unfocused));
   root.Set("theme", JsonValue::FromString(std::string(MonitorSettingName(s.theme))));

@@ -30,6 +30,17 @@ namespace {
 
 std::atomic<SpawnHook> g_spawn_hook{nullptr};
 
+// A child starts with the signals of failed writes at their defaults, as a
+// program expects them, whether or not this process ignores them.
+bool ResetWriteFailureSignals(posix_spawnattr_t& attributes, short flags) {
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  return posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+         posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGDEF)) == 0;
+}
+
 bool SpawnWithPosix(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -46,7 +57,7 @@ bool SpawnWithPosix(const std::vector<std::string>& argv) {
   // A new session keeps the child out of our terminal's job control; closing
   // every inherited descriptor keeps our locks and display connection from
   // living on in a long-running child such as a browser.
-  bool ready = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID) == 0 &&
+  bool ready = ResetWriteFailureSignals(attributes, POSIX_SPAWN_SETSID) &&
                posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
                posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
   pid_t pid = -1;
@@ -99,14 +110,18 @@ std::string OutputOf(const std::vector<std::string>& argv, std::size_t max_bytes
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  ResetWriteFailureSignals(attributes, 0);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // Our descriptors (the display connection, locks) stay ours.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = -1;
-  const bool started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+  const bool started = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ) == 0;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   std::string output;

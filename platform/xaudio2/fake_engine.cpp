@@ -1,6 +1,8 @@
 // The fake engine and its voices (see fake_engine.h).
 #include "platform/xaudio2/fake_engine.h"
 
+#include <new>
+
 
 #include "platform/xaudio2/engine_select.h"
 #include "platform/xaudio2/xaudio2.h"
@@ -132,6 +134,7 @@ class FakeEngine final : public IXAudio2 {
         format->nBlockAlign != format->nChannels * 2 || flags != 0 || send_list || effect_chain)
       return E_INVALIDARG;
     std::lock_guard lock(device_->mutex_);
+    if (device_->failures_.source_out_of_memory) throw std::bad_alloc();
     if (device_->failures_.source || device_->source_live_) return E_FAIL;
     auto* made = new FakeSourceVoice(device_);
     device_->voices_.push_back(made);

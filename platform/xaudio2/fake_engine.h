@@ -34,6 +34,9 @@ class FakeDevice {
     bool master = false;
     bool source = false;
     bool submit = false;
+    // The source voice's creation throws std::bad_alloc, as an allocation
+    // of a real engine does when the process has no memory left.
+    bool source_out_of_memory = false;
   };
   void SetFailures(const Failures& failures);
   // While held, an engine's creation waits (on the creating thread) until

@@ -12,7 +12,9 @@
 # dangling link): the first copy keeps it aside as "running.lock.unreadable",
 # says so, and locks a regular file in its place. A copy started while
 # another one gives the lock up (here a flock(1) that holds it for a second)
-# waits for it and owns the folder.
+# waits for it and owns the folder. A second copy whose window the player
+# closes (Enter) ends with exit code 4 while the first runs, and starts as
+# usual when the first has ended meanwhile.
 # Usage: two_copies.sh GAME WORK
 source "$(dirname "$0")/common.sh"
 e2e_init "$1" "$2"
@@ -110,6 +112,40 @@ wait "$holder"
 stop_copy "$fourth"
 e2e_expect_rc 0
 if grep -qF "$title" "$err"; then e2e_fail "the copy started while the lock was given up was refused: $(cat "$err")"; fi
+
+# The second copy's window closed by the player (Enter on its button): while
+# the first copy runs, the second ends with exit 4 as before; once the first
+# has ended, the second looks at the lock once more and starts as usual.
+keys="$(dirname "$0")/../../tools/xtest_keys.py"
+# start_second NAME: a copy that finds the folder owned, with its window up.
+start_second() {
+  start_copy
+  second=$pid
+  second_err=$err
+  if ! wait_until 60 window_shown "$title"; then e2e_fail "$1: the second copy showed no window named \"$title\""; fi
+  sleep 1
+}
+start_copy
+first=$pid
+first_err=$err
+if ! wait_until 120 test -s "$folder/settings.json"; then e2e_fail "closed by Enter: the first copy wrote no settings.json"; fi
+start_second "closed while the first runs"
+python3 "$keys" Return
+if ! wait_until 30 eval "! kill -0 $second 2>/dev/null"; then e2e_fail "closed while the first runs: the second copy went on"; fi
+stop_copy "$second"
+e2e_expect_rc 4
+start_second "closed after the first ended"
+err=$first_err
+stop_copy "$first"
+e2e_expect_rc 0
+touch -d '2001-01-01 00:00:00' "$folder/settings.json"
+python3 "$keys" Return
+if ! wait_until 120 rewritten; then
+  e2e_fail "closed after the first ended: the second copy did not start; stderr: $(head -c 2000 "$second_err")"
+fi
+err=$second_err
+stop_copy "$second"
+e2e_expect_rc 0
 
 # Something other than a regular file at the lock file's name.
 elsewhere="$work/elsewhere"

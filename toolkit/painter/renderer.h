@@ -488,10 +488,12 @@ class Renderer {
   // a bitmap of at least kShadowKeptPixels pixels is kept for its rectangle,
   // radius, colour, blur, scale and space in one of kShadowSlots slots (the
   // least recently used replaced first); smaller ones are made on every draw.
-  // Nothing for an empty rect, blur <= 0 or alpha <= 0.
+  // Nothing for an empty rect, blur <= 0 or alpha <= 0, nor when there is
+  // not the memory for the bitmap (standard error says so once per run).
   void DrawShadow(const Rect& rect, float radius, const Color& color, float blur, float dx, float dy);
   // The rectangle filled with the colour fading inward over width DIPs; the
-  // last bitmap is kept. Nothing for an empty rect, width <= 0 or alpha <= 0.
+  // last bitmap is kept. Nothing for an empty rect, width <= 0 or alpha <= 0,
+  // nor without the memory for the bitmap (said once per run).
   void FillInnerGlow(const Rect& rect, const Color& color, float width);
   // Shadow bitmaps kept.
   std::size_t CachedShadowCount() const;

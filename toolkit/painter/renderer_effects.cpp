@@ -2,6 +2,9 @@
 // on Direct2D a bitmap rendered on the processor, the large shadows (in six
 // slots) and the last glow kept for the next frames.
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <new>
 
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/painter/backend_choice.h"
@@ -16,6 +19,26 @@ namespace {
 
 bool SameRect(const Rect& a, const Rect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The bitmap of an effect made on the processor, or null when there is not
+// the memory for it (a tight address-space limit): the effect is then left
+// out of the frame, as an effect too large to make is, and standard error
+// says so once per run.
+template <typename Build>
+std::shared_ptr<d2d::Bitmap> MakeEffectBitmap(d2d::DeviceContext* target, const char* what, Build build,
+                                              EffectBitmap& effect) {
+  try {
+    effect = build();
+    return CreateBitmapFromRgba(target, effect);
+  } catch (const std::bad_alloc&) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+      std::fprintf(stderr, "painter: not enough memory to draw %s; it is left out of the window\n", what);
+    }
+    effect = {};
+    return nullptr;
+  }
 }
 
 }  // namespace
@@ -53,8 +76,10 @@ void Renderer::DrawShadow(const Rect& rect, float radius, const Color& color, fl
     draw(kept->bitmap.get(), kept->destination);
     return;
   }
-  const EffectBitmap effect = BuildShadowBitmap(r, radius * k, color, blur * k, dpi_scale_);
-  auto bitmap = CreateBitmapFromRgba(d2d_->context.get(), effect);
+  EffectBitmap effect;
+  auto bitmap = MakeEffectBitmap(
+      d2d_->context.get(), "a shadow", [&] { return BuildShadowBitmap(r, radius * k, color, blur * k, dpi_scale_); },
+      effect);
   if (!bitmap) return;
   draw(bitmap.get(), effect.destination);
   // A small shadow is cheap to make again and does not take a slot.
@@ -76,8 +101,9 @@ void Renderer::FillInnerGlow(const Rect& rect, const Color& color, float width) 
   const bool hit = glow.bitmap && SameRect(glow.rect, r) && glow.width == width && glow.color == packed &&
                    glow.scale == dpi_scale_;
   if (!hit) {
-    const EffectBitmap effect = BuildInnerGlowBitmap(r, color, width, dpi_scale_);
-    auto bitmap = CreateBitmapFromRgba(d2d_->context.get(), effect);
+    EffectBitmap effect;
+    auto bitmap = MakeEffectBitmap(
+        d2d_->context.get(), "a glow", [&] { return BuildInnerGlowBitmap(r, color, width, dpi_scale_); }, effect);
     if (!bitmap) return;
     glow = {std::move(bitmap), r, width, packed, dpi_scale_, effect.destination};
   }

@@ -63,6 +63,34 @@ void Release(AudioOut* out) {
   out->mix = nullptr;
 }
 
+// Makes the engine, its mastering voice, the buffer-end event and the
+// 16-bit source voice; false when one cannot be made (what was made is left
+// for Release).
+bool MakeVoices(AudioOut* out) {
+  if (xaudio2::FAILED(xaudio2::XAudio2CreateWithVersionInfo(&out->engine, 0, xaudio2::XAUDIO2_DEFAULT_PROCESSOR,
+                                                            xaudio2::NTDDI_VERSION_10)))
+    return false;
+  if (xaudio2::FAILED(out->engine->CreateMasteringVoice(&out->master, xaudio2::XAUDIO2_DEFAULT_CHANNELS,
+                                                        xaudio2::XAUDIO2_DEFAULT_SAMPLERATE, 0, nullptr, nullptr,
+                                                        xaudio2::AudioCategory_GameEffects)))
+    return false;
+  out->voiceCallback.bufferEnd = win32::CreateEventW(nullptr, win32::FALSE, win32::FALSE, nullptr);
+  if (!out->voiceCallback.bufferEnd) return false;
+
+  xaudio2::WAVEFORMATEX format{};
+  format.wFormatTag = xaudio2::WAVE_FORMAT_PCM;
+  format.nChannels = static_cast<xaudio2::WORD>(out->channels);
+  format.nSamplesPerSec = out->sampleRate;
+  format.wBitsPerSample = 16;
+  format.nBlockAlign = static_cast<xaudio2::WORD>(out->channels * 2);
+  format.nAvgBytesPerSec = out->sampleRate * out->channels * 2;
+  format.cbSize = 0;
+  if (xaudio2::FAILED(out->engine->CreateSourceVoice(&out->source, &format, 0, 2.0f, &out->voiceCallback, nullptr,
+                                                     nullptr)))
+    return false;
+  return true;
+}
+
 }  // namespace
 
 std::int16_t AudioOutSample(float x) {
@@ -88,27 +116,14 @@ AudioOut* AudioOut::Open(std::int32_t sampleRate, std::int32_t channels, std::in
     return nullptr;
   };
 
-  if (xaudio2::FAILED(xaudio2::XAudio2CreateWithVersionInfo(&out->engine, 0, xaudio2::XAUDIO2_DEFAULT_PROCESSOR,
-                                                            xaudio2::NTDDI_VERSION_10)))
+  // The engine and its voices allocate as they are made: without the memory
+  // (a tight address-space limit) the game goes on without sound.
+  try {
+    if (!MakeVoices(out)) return fail();
+  } catch (const std::bad_alloc&) {
+    std::fputs("audio: not enough memory to open the sound output; the game goes on without sound\n", stderr);
     return fail();
-  if (xaudio2::FAILED(out->engine->CreateMasteringVoice(&out->master, xaudio2::XAUDIO2_DEFAULT_CHANNELS,
-                                                        xaudio2::XAUDIO2_DEFAULT_SAMPLERATE, 0, nullptr, nullptr,
-                                                        xaudio2::AudioCategory_GameEffects)))
-    return fail();
-  out->voiceCallback.bufferEnd = win32::CreateEventW(nullptr, win32::FALSE, win32::FALSE, nullptr);
-  if (!out->voiceCallback.bufferEnd) return fail();
-
-  xaudio2::WAVEFORMATEX format{};
-  format.wFormatTag = xaudio2::WAVE_FORMAT_PCM;
-  format.nChannels = static_cast<xaudio2::WORD>(out->channels);
-  format.nSamplesPerSec = out->sampleRate;
-  format.wBitsPerSample = 16;
-  format.nBlockAlign = static_cast<xaudio2::WORD>(out->channels * 2);
-  format.nAvgBytesPerSec = out->sampleRate * out->channels * 2;
-  format.cbSize = 0;
-  if (xaudio2::FAILED(out->engine->CreateSourceVoice(&out->source, &format, 0, 2.0f, &out->voiceCallback, nullptr,
-                                                     nullptr)))
-    return fail();
+  }
 
   const std::size_t samples = std::size_t{out->frames} * out->channels;
   out->mix = new (std::nothrow) float[samples]();

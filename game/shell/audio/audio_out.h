@@ -37,8 +37,9 @@ struct AudioOut {
   // Opens the default output and starts the render thread, which submits
   // silence until SetPlaying(true). A value of 0 or less takes the default
   // (48,000 Hz, 2 channels, 256 frames per buffer). Null when the engine, a
-  // voice, a buffer, an event or the thread cannot be made; whatever was
-  // taken is then released in reverse order.
+  // voice, a buffer, an event or the thread cannot be made, or when making
+  // them runs out of memory (said on standard error); whatever was taken is
+  // then released in reverse order.
   static AudioOut* Open(std::int32_t sampleRate, std::int32_t channels, std::int32_t frames, RenderCallback callback,
                         void* user);
   // Stops and joins the render thread, then releases the voices, the engine,

@@ -27,10 +27,22 @@ struct Options {
   XInput2Pointer xinput2_pointer = XInput2Pointer::WhileADeviceScrollsSmoothly;
 };
 
+// Whether the display was taken, or why not: there is none, its default screen has a depth
+// other than 24 or 32 bits, or its 24- or 32-bit pixels are not the
+// little-endian red, green, blue bytes that frames are written in.
+enum class DisplayRefusal { Taken, NoDisplay, ColourDepth, PixelLayout };
+
+struct InstallOutcome {
+  DisplayRefusal refusal = DisplayRefusal::Taken;  // Taken: installed
+  int depth = 0;  // the default screen's depth in bits; 0 without a display
+};
+
 // Opens the display named by DISPLAY and installs the X11 backend in place of
-// the installed one. Call before the first window is made. False, with the
-// installed backend left as it was, when there is no display or the display is
-// not a 24- or 32-bit true-colour screen.
+// the installed one. Call before the first window is made. A refusal leaves
+// the installed backend as it was and says why.
+InstallOutcome InstallOrSayWhy(const Options& options = {});
+
+// The same, answering only whether the backend was installed.
 bool Install(const Options& options = {});
 
 // The display connection and X window id of a top-level window; false for an

@@ -1754,25 +1754,33 @@ X11Backend* Current() { return dynamic_cast<X11Backend*>(&CurrentBackend()); }
 
 }  // namespace
 
-bool Install(const Options& options) {
+InstallOutcome InstallOrSayWhy(const Options& options) {
   static std::once_flag threads_once;
   std::call_once(threads_once, [] { XInitThreads(); });
   Display* dpy = XOpenDisplay(nullptr);
-  if (!dpy) return false;
+  if (!dpy) return {.refusal = DisplayRefusal::NoDisplay};
   XSetErrorHandler(OnXError);
   int screen = DefaultScreen(dpy);
   Visual* visual = DefaultVisual(dpy, screen);
-  int depth = DefaultDepth(dpy, screen);
+  const InstallOutcome outcome{.depth = DefaultDepth(dpy, screen)};
   // Frames are BGRA bytes: the screen must take 32-bit little-endian pixels
   // with red, green and blue in the usual places.
-  if ((depth != 24 && depth != 32) || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
-      visual->blue_mask != 0xFF || ImageByteOrder(dpy) != LSBFirst) {
+  DisplayRefusal refusal = DisplayRefusal::Taken;
+  if (outcome.depth != 24 && outcome.depth != 32) {
+    refusal = DisplayRefusal::ColourDepth;
+  } else if (visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF ||
+             ImageByteOrder(dpy) != LSBFirst) {
+    refusal = DisplayRefusal::PixelLayout;
+  }
+  if (refusal != DisplayRefusal::Taken) {
     XCloseDisplay(dpy);
-    return false;
+    return {.refusal = refusal, .depth = outcome.depth};
   }
   InstallBackend(std::make_unique<X11Backend>(dpy, options));
-  return true;
+  return outcome;
 }
+
+bool Install(const Options& options) { return InstallOrSayWhy(options).refusal == DisplayRefusal::Taken; }
 
 bool NativeHandles(HWND hwnd, NativeWindow* out) {
   X11Backend* b = Current();

@@ -139,8 +139,9 @@ TEST(JsonWrite, Numbers) {
   const Case cases[] = {
       {-0.0, "-0"},
       {3, "3"},
-      {0.1, "0.10000000000000001"},
-      {1e16, "10000000000000000"},
+      {0.1, "0.1"},
+      {0.35, "0.35"},
+      {1e16, "1e+16"},
       {1e20, "1e+20"},
       {-42, "-42"},
       {8999999999999999.0, "8999999999999999"},
@@ -149,6 +150,15 @@ TEST(JsonWrite, Numbers) {
       {std::numeric_limits<double>::quiet_NaN(), "null"},
   };
   for (const Case& c : cases) EXPECT_EQ(JsonValue::FromNumber(c.value).Dump(0), c.text) << c.text;
+}
+
+TEST(JsonWrite, FloatsInTheirShortestForm) {
+  const std::pair<float, const char*> cases[] = {{0.35f, "0.35"}, {0.7f, "0.7"}, {1.0f, "1"}, {0.0f, "0"}};
+  for (const auto& [value, text] : cases) {
+    const std::string written = JsonValue::FromFloat(value).Dump(0);
+    EXPECT_EQ(written, text);
+    EXPECT_EQ(static_cast<float>(Read(written).number), value) << text;
+  }
 }
 
 TEST(JsonWrite, LayoutAndEscapes) {

@@ -236,11 +236,11 @@ const char kDefaultsText[] =
     "{\n"
     "  \"settings_version\": 3,\n"
     "  \"effects_on\": true,\n"
-    "  \"effects_volume\": 0.69999998807907104,\n"
+    "  \"effects_volume\": 0.7,\n"
     "  \"music_on\": true,\n"
-    "  \"music_volume\": 0.40000000596046448,\n"
+    "  \"music_volume\": 0.4,\n"
     "  \"line_on\": true,\n"
-    "  \"line_volume\": 0.44999998807907104,\n"
+    "  \"line_volume\": 0.45,\n"
     "  \"key_clicks\": true,\n"
     "  \"mute_unfocused\": true,\n"
     "  \"theme\": \"vga\",\n"
@@ -302,11 +302,11 @@ TEST_F(SettingsFolder, AWrittenFileReadsBackAsTheSameRecord) {
       "{\n"
       "  \"settings_version\": 3,\n"
       "  \"effects_on\": false,\n"
-      "  \"effects_volume\": 0.30000001192092896,\n"
+      "  \"effects_volume\": 0.3,\n"
       "  \"music_on\": false,\n"
-      "  \"music_volume\": 0.10000000149011612,\n"
+      "  \"music_volume\": 0.1,\n"
       "  \"line_on\": false,\n"
-      "  \"line_volume\": 0.20000000298023224,\n"
+      "  \"line_volume\": 0.2,\n"
       "  \"key_clicks\": false,\n"
       "  \"mute_unfocused\": false,\n"
       "  \"theme\": \"green\",\n"
@@ -325,6 +325,19 @@ TEST_F(SettingsFolder, AWrittenFileReadsBackAsTheSameRecord) {
   ASSERT_TRUE(ParseSettings(read, PathOf("settings.json")));
   EXPECT_EQ(SettingsFileText(read), kWritten);
   EXPECT_EQ(read.music_volume, 0.1f);
+}
+
+TEST_F(SettingsFolder, HandWrittenVolumesAreWrittenBackAsTheyStood) {
+  const char* volumes[] = {"0.35", "0.05", "0.123", "1", "0"};
+  for (const char* volume : volumes) {
+    const std::string member = std::string("\"music_volume\": ") + volume;
+    Write("settings.json", "{" + member + "}");
+    Settings settings;
+    ASSERT_TRUE(ParseSettings(settings, PathOf("settings.json")));
+    ASSERT_TRUE(WriteSettings(settings, PathOf("settings.json")));
+    const std::string text = Read("settings.json");
+    EXPECT_NE(text.find("  " + member + ",\n"), std::string::npos) << text;
+  }
 }
 
 TEST(RunSpeed, NamesAndRatesClampTheIndex) {

@@ -134,18 +134,24 @@ TEST_F(FakeOutput, EveryCreationFailureReleasesInReverseOrder) {
   struct Case {
     xaudio2::FakeDevice::Failures failures;
     std::vector<std::string> log;
+    const char* said;
   };
   const Case cases[] = {
-      {{.engine = true}, {}},
-      {{.master = true}, {"engine", "engine released"}},
-      {{.source = true}, {"engine", "master", "master destroyed", "engine released"}},
+      {{.engine = true}, {}, ""},
+      {{.master = true}, {"engine", "engine released"}, ""},
+      {{.source = true}, {"engine", "master", "master destroyed", "engine released"}, ""},
+      {{.source_out_of_memory = true},
+       {"engine", "master", "master destroyed", "engine released"},
+       "audio: not enough memory to open the sound output; the game goes on without sound\n"},
   };
   for (const Case& c : cases) {
     xaudio2::FakeDevice failing;
     failing.SetFailures(c.failures);
     xaudio2::UseFakeDevice(&failing);
     Calls calls;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(AudioOut::Open(0, 0, 0, &Pattern, &calls), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
     EXPECT_EQ(failing.Log(), c.log);
   }
 }

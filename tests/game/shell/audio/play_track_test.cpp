@@ -200,6 +200,20 @@ TEST(NoSoundLine, QuotesTheLibrarysReason) {
             "ALSA: Couldn't open audio device: No such file or directory)\n");
 }
 
+// An output whose start runs out of memory on the helper leaves the game
+// without sound, and the process running.
+TEST_F(LiveFake, AnOutputWithoutMemoryLeavesTheGameWithoutSound) {
+  UseTracks(audio_test::FixtureTrack());
+  device.SetFailures({.source_out_of_memory = true});
+  soundtrack.PlayTrackBehind(1);
+  ASSERT_TRUE(WaitUntil([&] { return soundtrack.PollOutput(); }));
+  EXPECT_EQ(soundtrack.out, nullptr);
+  soundtrack.Close();
+  const std::vector<std::string> log = device.Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "engine released");
+}
+
 // A close while the output's start is held up returns after its wait; the
 // helper closes the output it opens later, which never plays.
 TEST_F(LiveFake, CloseDoesNotWaitForAnOutputThatNeverOpens) {

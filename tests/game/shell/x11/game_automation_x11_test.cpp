@@ -300,7 +300,9 @@ TEST(GameAutomation, AWindowThatCannotBeMadeEndsTheRunWithNoWindow) {
   const fs::path folder = PrepareRunFolder("vesk-no-window-");
   Vesk::ProgramParts parts = Vesk::GameProgramParts();
   parts.openDisplay = [open = parts.openDisplay] {
-    const bool opened = !open || open();
+    Vesk::DisplayOpening opened;
+    opened.result = Vesk::DisplayOpening::Result::Opened;
+    if (open) opened = open();
     win32::headless::FailWindowCreation(0);
     return opened;
   };

@@ -273,7 +273,15 @@ TEST(Spawner, StartsTheProgramDetachedWithOnlyStandardDescriptors) {
   std::filesystem::remove(out);
   const int inherited = open("/proc/self/exe", O_RDONLY);  // no close-on-exec
   ASSERT_GE(inherited, 3);
+  // A program that ignores the signals of failed writes (as the game does)
+  // starts its children with them at their defaults.
+  struct sigaction ignore {}, pipe_before {}, size_before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &pipe_before);
+  sigaction(SIGXFSZ, &ignore, &size_before);
   ASSERT_TRUE(win32::SpawnDetached({VESK_SPAWN_PROBE, out.string(), "two words", "$(x);'"}));
+  sigaction(SIGPIPE, &pipe_before, nullptr);
+  sigaction(SIGXFSZ, &size_before, nullptr);
   close(inherited);
   for (int i = 0; i < 1000 && !std::filesystem::exists(out); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -287,6 +295,7 @@ TEST(Spawner, StartsTheProgramDetachedWithOnlyStandardDescriptors) {
   EXPECT_EQ(report.find("fd 3 "), std::string::npos) << report;
   EXPECT_EQ(report.find("fd " + std::to_string(inherited) + " "), std::string::npos) << report;
   EXPECT_NE(report.find("session 1\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("ignores "), std::string::npos) << report;
   std::filesystem::remove(out);
 
   EXPECT_FALSE(win32::SpawnDetached({"no-such-program-anywhere-here"}));

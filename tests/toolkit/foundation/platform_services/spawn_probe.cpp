@@ -1,12 +1,15 @@
 // A small program for the spawner test: writes its arguments, then its open
-// descriptors with their targets, one per line, to the file named by its
-// first argument (written under a temporary name, then renamed into place).
+// descriptors with their targets, one per line, the signals of failed writes
+// it ignores, and whether it leads a session, to the file named by its first
+// argument (written under a temporary name, then renamed into place).
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
@@ -27,6 +30,12 @@ int main(int argc, char** argv) {
     std::fprintf(out, "fd %d %s\n", fd, target);
   }
   if (fds) closedir(fds);
+  for (const auto& [signal, name] : {std::pair{SIGPIPE, "SIGPIPE"}, std::pair{SIGXFSZ, "SIGXFSZ"}}) {
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
+      std::fprintf(out, "ignores %s\n", name);
+    }
+  }
   std::fprintf(out, "session %d\n", getsid(0) == getpid() ? 1 : 0);
   std::fclose(out);
   return std::rename(temporary.c_str(), argv[1]) == 0 ? 0 : 1;
