@@ -63,6 +63,75 @@ TEST(ContentMutants, FixedCellsAreChangedInsideTheirBrackets) {
   EXPECT_EQ(mutants[2].source, "mov a, [4]");
 }
 
+// The mistakes of a receiver, made from its structure: where the hunt
+// resumes after a dropped frame, a counter reset on another event, a timer
+// started after another byte. Each still assembles.
+TEST(ContentMutants, MakesTheReceiversMistakes) {
+  const std::string source =
+      "hunt:   rx a\n"
+      "        jne a, $C1, hunt\n"
+      "        rx b\n"
+      "        jgt b, 16, hunt\n"
+      "        mov c, 0\n"
+      "        tmr 20\n"
+      "read:   rx a, hunt\n"
+      "        add c, 1\n"
+      "        jne c, b, read\n"
+      "        jmp hunt";
+  // The source with each text replaced in turn at its first place, and `tail`.
+  const auto with = [&source](std::vector<std::pair<std::string, std::string>> rewrites, std::string tail = "") {
+    std::string out = source;
+    for (const auto& [from, to] : rewrites) out.replace(out.find(from), from.size(), to);
+    return out + tail;
+  };
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"line 4: resume the hunt at its test",
+       with({{"jne a, $C1, hunt", "retest_2: jne a, $C1, hunt"}, {"jgt b, 16, hunt", "jgt b, 16, retest_2"}})},
+      {"line 4: resume the hunt at its test with the byte in b",
+       with({{"jne a, $C1, hunt", "retest_2: jne a, $C1, hunt"}, {"jgt b, 16, hunt", "jgt b, 16, resume_4"}},
+            "\nresume_4: mov a, b\n        jmp retest_2")},
+      {"line 10: resume the hunt at its test",
+       with({{"jne a, $C1, hunt", "retest_2: jne a, $C1, hunt"}, {"jmp hunt", "jmp retest_2"}})},
+      {"line 10: resume the hunt at its test with the byte in b",
+       with({{"jne a, $C1, hunt", "retest_2: jne a, $C1, hunt"}, {"jmp hunt", "mov a, b\n        jmp retest_2"}})},
+      {"line 5: reset `mov c, 0` moved to hunt",
+       with({{"hunt:   rx a", "hunt:   mov c, 0\n        rx a"}, {"        mov c, 0\n", "        \n"}})},
+      {"line 5: reset `mov c, 0` moved to read",
+       with({{"        mov c, 0\n", "        \n"}, {"read:   rx a, hunt", "read:   mov c, 0\n        rx a, hunt"}})},
+      {"line 6: timer `tmr 20` started after `rx a`",
+       with({{"        tmr 20\n", "        \n"}, {"hunt:   rx a", "hunt:   rx a\n        tmr 20"}})},
+      {"line 6: timer `tmr 20` started after `rx b`",
+       with({{"        tmr 20\n", "        \n"}, {"rx b", "rx b\n        tmr 20"}})},
+      {"line 6: timer `tmr 20` started after `rx a, hunt`",
+       with({{"        tmr 20\n", "        \n"}, {"rx a, hunt", "rx a, hunt\n        tmr 20"}})},
+  };
+  std::vector<std::pair<std::string, std::string>> made;
+  for (const stress::Mutant& mutant : stress::MakeMutants(source)) {
+    for (const char* kind : {"resume the hunt", "reset `", "timer `"}) {
+      if (mutant.change.find(kind) != std::string::npos) made.emplace_back(mutant.change, mutant.source);
+    }
+  }
+  EXPECT_EQ(made, expected);
+  const Machine& card = LoadedTicket("5-01-timeout").machine;  // with a timer
+  for (const auto& [change, mutant] : made) {
+    SCOPED_TRACE(change);
+    const Program program = Assemble(mutant, card);
+    EXPECT_TRUE(program.Ok()) << (program.Ok() ? "" : program.diagnostics.front().text);
+  }
+}
+
+// A hunt the maker cannot see (the read is not tested against the byte it
+// read, or the test does not jump back to it) gets no resume mutant.
+TEST(ContentMutants, ResumesOnlyRealHunts) {
+  for (const char* source : {"hunt: rx a\n jne b, $C1, hunt\n jmp hunt", "hunt: rx a\n jne a, $C1, done\n jmp hunt\ndone: halt",
+                             "hunt: rx a\n jmp hunt"}) {
+    SCOPED_TRACE(source);
+    for (const stress::Mutant& mutant : stress::MakeMutants(source)) {
+      EXPECT_EQ(mutant.change.find("resume the hunt"), std::string::npos) << mutant.change;
+    }
+  }
+}
+
 // Programs that differ only in spelling, label names or comments run alike.
 TEST(ContentMutants, ProgramTextIgnoresSpelling) {
   const Machine& card = LoadedTicket("1-03-uplink").machine;

@@ -7,37 +7,71 @@
 //   "missed by the shipping deck": the stress deck catches the mistake and
 //     the shipping deck does not; a case is missing from the shipping deck
 //     (the verdict names the stress test that catches it, and the smallest
-//     case is that test cut down to the messages or steps it needs, written
-//     as a ticket's test);
-//   "passes both": the mutant behaves like its program on every case, or
-//     both decks miss a case.
+//     case is that test shrunk as below, written as a ticket's test);
+//   "passes both decks": every mutant that passes the shipping and the
+//     stress deck is searched (case_search.h): random legal cases drawn from
+//     the material of the ticket's two decks, run on the mutant and on the
+//     program it came from. The first case that program passes and the
+//     mutant fails is shrunk to its smallest form (fewest messages, steps,
+//     frames and plan steps, shortest bytes) and printed as a ticket's test
+//     with the verdict the mutant gets and the shipping test it belongs
+//     with ("found a case"; a verdict of a full receive buffer is marked,
+//     as such a case holds only where the text lets the line be that busy);
+//     a mutant no case separates is listed as "no case found", for a person
+//     to judge whether it is equivalent.
+// A mutant judged equivalent is listed in tests/content/stress/equivalent/
+// <ticket>.txt, a line each: "base | change | reason" (the base and change as
+// this tool prints them; # starts a comment). It is neither searched nor
+// listed again; a listed line that matches no mutant any more is reported.
 //
 // A program that passes the shipping deck and fails the stress deck is listed
 // first: the shipping deck lets a wrong program through, or the stress deck
 // holds a case the text does not allow.
 //
-// Usage: content_mutants [--source] [ticket...]
+// Usage: content_mutants [options] [ticket...]
 //          content_mutants --try <ticket> <file>...
 //   ticket   an id or the start of one ("2-0", "5-06"); all when none given
 //   --source print each listed mutant's whole program
+//   --seed N the search's seed (default 1); each ticket's cases are drawn
+//            from it and the ticket's id, so a ticket's result does not
+//            depend on which others run
+//   --cases N  at most N cases drawn per ticket (default 2000)
+//   --budget S at most S seconds of search per ticket (default: no bound;
+//            a bound in time makes the result depend on the machine)
+//   --no-search  list the mutants passing both decks without searching
+//   -j N     tickets run on N threads at once (default 1)
+//   --check  exit 1 when a ticket lets a wrong program through: a kept
+//            program or a mutant that passes the shipping deck and fails the
+//            stress deck, or a mutant that passes both for which a case was
+//            found, unless it is listed equivalent
 //   --try    run programs of your own on the ticket's two decks instead
 //   --checkout <folder>  read the content and the kept programs of another
 //            checkout (an older one, to count what its shipping decks let
 //            through; a stress deck it cannot load is left out)
-// Exit code 0, or 2 when the content or a stress deck does not load.
+// Exit code 0; 1 with --check when a ticket fails it; 2 when the content or
+// a stress deck does not load.
+#include <atomic>
+#include <cstdarg>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "card/assembler/assembler.h"
 #include "card/content/campaign.h"
 #include "card/content/content_files.h"
-#include "card/run/verifier.h"
 #include "card/json/json.h"
+#include "card/run/verdicts.h"
+#include "card/run/verifier.h"
 #include "card/tickets/mission.h"
+#include "card/tickets/test_data.h"
+#include "tests/content/stress/case_search.h"
 #include "tests/content/stress/mutants.h"
 #include "tests/content/stress/stress_deck.h"
 #include "tests/support/checkout.h"
@@ -46,17 +80,34 @@ namespace {
 
 using tb::stress::DeckOutcome;
 
+constexpr std::uint64_t kDefaultSeed = 1;
+constexpr std::size_t kDefaultCases = 2000;
+
+struct Options {
+  std::string checkout;
+  bool sources = false;
+  bool search = true;
+  bool check = false;
+  std::uint64_t seed = kDefaultSeed;
+  std::size_t cases = kDefaultCases;
+  double budget = 0;  // seconds; 0: no bound
+  int jobs = 1;
+};
+
 struct Base {
   std::string name;  // "reference" or the kept program's file name
   std::string source;
+  tb::Program program;
 };
 
 struct Listed {
-  std::string base;
+  std::size_t base = 0;
   std::string change;
   std::string source;
-  std::string verdict;   // the stress deck's verdict, for a mutant it catches
-  std::string smallest;  // the part of the catching stress test that catches it
+  tb::Program program;
+  std::string verdict;  // the verdict that tells it from its base
+  std::string fold;     // the shipping test the case belongs with
+  std::string smallest;  // the smallest case that tells it apart, as a ticket's test
 };
 
 bool Selected(const std::string& id, const std::vector<std::string>& filters) {
@@ -69,7 +120,8 @@ bool Selected(const std::string& id, const std::vector<std::string>& filters) {
 
 // The reference and every kept program that passes the shipping deck.
 std::vector<Base> Bases(const std::string& checkout, const tb::Mission& ticket) {
-  std::vector<Base> bases = {{"reference", ticket.reference_source}};
+  std::vector<Base> bases;
+  bases.push_back({"reference", ticket.reference_source, tb::Assemble(ticket.reference_source, ticket.machine)});
   const std::filesystem::path folder = checkout + "/tests/content/solutions/" + ticket.id;
   std::set<std::filesystem::path> files;
   std::error_code error;
@@ -77,142 +129,270 @@ std::vector<Base> Bases(const std::string& checkout, const tb::Mission& ticket) 
   for (const std::filesystem::path& file : files) {
     std::string source;
     if (!tb::ReadTextFile(file.string(), source)) continue;
-    if (tb::VerifySource(ticket, source).all_pass) bases.push_back({file.filename().string(), source});
+    tb::Program program = tb::Assemble(source, ticket.machine);
+    if (tb::VerifyDeck(ticket, program).all_pass) bases.push_back({file.filename().string(), source, program});
   }
   return bases;
 }
 
-void PrintListed(const char* heading, const std::vector<Listed>& listed, bool sources) {
-  if (listed.empty()) return;
-  std::printf("  %s:\n", heading);
-  for (const Listed& mutant : listed) {
-    std::printf("    %s, %s\n", mutant.base.c_str(), mutant.change.c_str());
-    if (!mutant.verdict.empty()) std::printf("      stress: %s\n", mutant.verdict.c_str());
-    if (!mutant.smallest.empty()) std::printf("      smallest case: %s\n", mutant.smallest.c_str());
-    if (sources) {
-      std::printf("      ----\n");
-      std::size_t start = 0;
-      while (start <= mutant.source.size()) {
-        const std::size_t end = mutant.source.find('\n', start);
-        std::printf("      %s\n", mutant.source.substr(start, end - start).c_str());
-        if (end == std::string::npos) break;
-        start = end + 1;
-      }
-      std::printf("      ----\n");
-    }
+// The equivalents listed for a ticket: "base | change" to its reason.
+std::map<std::string, std::string> ReadEquivalents(const std::string& checkout, const std::string& id) {
+  std::map<std::string, std::string> listed;
+  std::string text;
+  if (!tb::ReadTextFile(checkout + "/tests/content/stress/equivalent/" + id + ".txt", text)) return listed;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t first = line.find(" | ");
+    const std::size_t second = first == std::string::npos ? first : line.find(" | ", first + 3);
+    if (second == std::string::npos) continue;
+    listed[line.substr(0, second)] = line.substr(second + 3);
   }
+  return listed;
 }
 
-// Bytes as a test spells them: text when every byte is printable, else hex.
-tb::JsonValue BytesJson(const tb::Bytes& bytes) {
-  bool printable = true;
-  for (std::uint8_t byte : bytes) printable = printable && byte >= 0x20 && byte < 0x7F;
-  return printable ? tb::stress::Text(std::string(bytes.begin(), bytes.end())) : tb::stress::Hex(bytes);
-}
-
-// A loaded test written back in the ticket's form, its bytes as they were
-// drawn: a case that can be put into a ticket as it stands.
-tb::JsonValue TestJson(const tb::MissionTest& test) {
-  tb::stress::Test out(test.name);
-  for (const tb::HostMessage& message : test.host) out.HostAt(message.at, BytesJson(message.bytes));
-  for (const tb::Bytes& frame : test.frames) out.Sends(BytesJson(frame));
-  for (const tb::ScriptStep& step : test.rx) {
-    if (step.reply_within > 0) {
-      out.RxTimed(step.at, BytesJson(step.bytes), step.label, step.reply_within, step.gap);
-    } else {
-      out.Rx(step.at, BytesJson(step.bytes), step.gap);
-    }
+// A test's name without the copy number a "count" gives it.
+std::string Unnumbered(const std::string& name) {
+  const std::size_t space = name.find_last_of(' ');
+  if (space == std::string::npos || space + 1 == name.size()) return name;
+  for (std::size_t i = space + 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return name;
   }
-  tb::JsonValue json = out.Json();
-  if (!test.peer.IsNull()) json.Set("peer", test.peer);
-  return json;
+  return name.substr(0, space);
 }
 
-// Whether `program` fails the one test `test` that the reference passes.
-bool Catches(const tb::JsonValue& stress, const tb::Mission& ticket, const tb::JsonValue& test,
-             const tb::Program& program) {
-  tb::JsonValue document = stress;
-  tb::JsonValue tests = tb::JsonValue::MakeArray();
-  tests.Append(test);
-  document.Set("tests", std::move(tests));
-  tb::Mission deck;
-  std::string error;
-  return tb::stress::LoadDeck(document, ticket, deck, error) && !tb::stress::RunDeck(deck, program).passed;
-}
-
-// The stress test that catches `program`, cut down to the host messages or
-// script steps it needs: each is left out in turn, for good when the
-// program still fails without it.
-std::string SmallestCase(const tb::JsonValue& stress, const tb::Mission& ticket, const tb::MissionTest& failing,
-                         const tb::Program& program) {
-  tb::JsonValue test = TestJson(failing);
-  for (const char* key : {"host", "rx"}) {
-    if (!test.Has(key)) continue;
-    for (std::size_t i = test.Get(key).Size(); i-- > 0;) {
-      tb::JsonValue fewer = test;
-      for (tb::JsonMember& member : fewer.members) {
-        if (member.key == key) member.value.items.erase(member.value.items.begin() + static_cast<std::ptrdiff_t>(i));
-      }
-      if (fewer.Get(key).Size() > 0 && Catches(stress, ticket, fewer, program)) test = std::move(fewer);
-    }
+// The shipping test a case grown from the deck test `origin` belongs with:
+// the one of that name, else the first of the same form (the same parts,
+// the far end's options or none).
+std::string FoldInto(const tb::Mission& ticket, const std::string& origin, const tb::MissionTest& found) {
+  const auto shape = [](const tb::MissionTest& test) {
+    return std::to_string(!test.host.empty()) + std::to_string(!test.rx.empty()) +
+           std::to_string(!test.frames.empty()) + std::to_string(!test.replies.empty()) +
+           std::to_string(test.peer.IsObject());
+  };
+  for (const tb::MissionTest& test : ticket.tests) {
+    if (Unnumbered(test.name) == Unnumbered(origin)) return Unnumbered(test.name);
   }
-  return test.Dump(0);
+  for (const tb::MissionTest& test : ticket.tests) {
+    if (shape(test) == shape(found)) return Unnumbered(test.name) + " (grown from the stress test \"" + origin + "\")";
+  }
+  return "a new test (grown from the stress test \"" + origin + "\")";
 }
 
-// Runs every mutant of the ticket's programs; false when its stress deck
-// does not load.
-bool ProveTicket(const std::string& checkout, const tb::ContentFiles& files, const tb::Mission& ticket,
+class Report {
+ public:
+  void Line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (size > 0) {
+      std::string line(static_cast<std::size_t>(size) + 1, '\0');
+      std::vsnprintf(line.data(), line.size(), format, again);
+      line.pop_back();
+      text_ += line;
+    }
+    va_end(again);
+    text_ += '\n';
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+void PrintSource(Report& out, const std::string& source) {
+  out.Line("      ----");
+  std::size_t start = 0;
+  while (start <= source.size()) {
+    const std::size_t end = source.find('\n', start);
+    out.Line("      %s", source.substr(start, end - start).c_str());
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  out.Line("      ----");
+}
+
+void PrintListed(Report& out, const char* heading, const std::vector<Listed>& listed, const std::vector<Base>& bases,
                  bool sources) {
+  if (listed.empty()) return;
+  out.Line("  %s:", heading);
+  for (const Listed& mutant : listed) {
+    out.Line("    %s, %s", bases[mutant.base].name.c_str(), mutant.change.c_str());
+    if (!mutant.verdict.empty()) out.Line("      verdict: %s", mutant.verdict.c_str());
+    if (!mutant.fold.empty()) out.Line("      add to: %s", mutant.fold.c_str());
+    if (!mutant.smallest.empty()) out.Line("      smallest case: %s", mutant.smallest.c_str());
+    if (sources) PrintSource(out, mutant.source);
+  }
+}
+
+struct TicketResult {
+  std::string text;
+  bool loaded = true;
+  bool fails_check = false;
+  std::string why;  // what fails the check, in a few words
+};
+
+// Searches cases for the mutants of `both` until each is told from its base,
+// the case count or the time is used up. Found ones move to `found`.
+void Search(const Options& options, const tb::Mission& ticket, const tb::Mission& stress,
+            const std::vector<Base>& bases, std::vector<Listed>& both, std::vector<Listed>& found,
+            std::size_t& drawn, std::size_t& legal) {
+  tb::stress::CaseMaker maker(ticket, stress);
+  tb::stress::CaseJudge judge(stress);
+  std::uint64_t state = options.seed ^ tb::TestSeed(ticket.id);
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::pair<tb::MissionTest, std::string>> cases(both.size());
+  std::vector<bool> told(both.size(), false);
+  std::size_t left = both.size();
+  for (drawn = 0; drawn < options.cases && left > 0; ++drawn) {
+    if (options.budget > 0 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > options.budget) {
+      break;
+    }
+    std::string origin;
+    const tb::MissionTest test = maker.Draw(state, origin);
+    if (!judge.Load(test)) continue;
+    ++legal;
+    for (std::size_t b = 0; b < bases.size(); ++b) {
+      bool passed = false;
+      bool judged = false;
+      for (std::size_t m = 0; m < both.size(); ++m) {
+        if (told[m] || both[m].base != b) continue;
+        if (!judged) passed = judge.Passes(bases[b].program), judged = true;
+        if (!passed) break;
+        if (judge.Passes(both[m].program)) continue;
+        told[m] = true;
+        --left;
+        cases[m] = {test, origin};
+      }
+    }
+  }
+  std::vector<Listed> untold;
+  for (std::size_t m = 0; m < both.size(); ++m) {
+    if (!told[m]) {
+      untold.push_back(std::move(both[m]));
+      continue;
+    }
+    Listed& mutant = both[m];
+    tb::MissionTest smallest =
+        tb::stress::ShrinkCase(judge, cases[m].first, bases[mutant.base].program, mutant.program, maker.Hunts());
+    judge.Passes(mutant.program, &mutant.verdict);
+    if (mutant.verdict.find("receive buffer was full") != std::string::npos) {
+      mutant.verdict += " [the mutant falls behind the line: keep the case only if the text lets the line be this busy]";
+    }
+    mutant.fold = FoldInto(ticket, cases[m].second, smallest);
+    smallest.name = cases[m].second;
+    mutant.smallest = tb::stress::CaseJson(smallest).Dump(0);
+    found.push_back(std::move(mutant));
+  }
+  both = std::move(untold);
+}
+
+// Runs every mutant of the ticket's programs.
+TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, const tb::Mission& ticket) {
+  TicketResult result;
+  Report out;
+  const auto began = std::chrono::steady_clock::now();
   tb::JsonValue document;
   tb::Mission stress;
   std::string error;
   const bool stressing = tb::stress::StressDocument(files, ticket, document, error) &&
                          tb::stress::LoadDeck(document, ticket, stress, error);
-  if (!stressing) std::fprintf(stderr, "content_mutants: %s\n", error.c_str());
-  const std::vector<Base> bases = Bases(checkout, ticket);
+  if (!stressing) {
+    out.Line("%s: %s", ticket.id.c_str(), error.c_str());
+    result.loaded = false;
+    result.text = out.Text();
+    return result;
+  }
+  const std::vector<Base> bases = Bases(options.checkout, ticket);
+  std::map<std::string, std::string> equivalents = ReadEquivalents(options.checkout, ticket.id);
   std::set<std::string> seen;
   std::vector<std::string> failing_bases;
   for (const Base& base : bases) {
-    const tb::Program program = tb::Assemble(base.source, ticket.machine);
-    seen.insert(tb::stress::ProgramText(program));
-    if (!stressing) continue;
-    const DeckOutcome outcome = tb::stress::RunDeck(stress, program);
+    seen.insert(tb::stress::ProgramText(base.program));
+    const DeckOutcome outcome = tb::stress::RunDeck(stress, base.program);
     if (!outcome.passed) failing_bases.push_back(base.name + ": " + outcome.verdict);
   }
 
   std::size_t made = 0;
   std::size_t shipping_passes = 0;
   std::size_t stress_passes = 0;
+  std::size_t listed_equivalent = 0;
+  std::size_t passing_both = 0;
   std::vector<Listed> missed;
   std::vector<Listed> both;
-  for (const Base& base : bases) {
-    for (tb::stress::Mutant& mutant : tb::stress::MakeMutants(base.source)) {
-      const tb::Program program = tb::Assemble(mutant.source, ticket.machine);
+  std::set<std::string> matched;
+  tb::stress::CaseJudge judge(stress);
+  const bool hunts = tb::stress::CaseMaker(ticket, stress).Hunts();
+  for (std::size_t b = 0; b < bases.size(); ++b) {
+    for (tb::stress::Mutant& mutant : tb::stress::MakeMutants(bases[b].source)) {
+      tb::Program program = tb::Assemble(mutant.source, ticket.machine);
       if (!program.Ok() || !seen.insert(tb::stress::ProgramText(program)).second) continue;
       ++made;
       const DeckOutcome shipping = tb::stress::RunDeck(ticket, program);
-      const DeckOutcome stressed = stressing ? tb::stress::RunDeck(stress, program) : DeckOutcome{};
+      const DeckOutcome stressed = tb::stress::RunDeck(stress, program);
       shipping_passes += shipping.passed ? 1 : 0;
       stress_passes += stressed.passed ? 1 : 0;
-      if (!shipping.passed || !stressing) continue;
-      Listed listed{base.name, std::move(mutant.change), std::move(mutant.source), stressed.verdict, ""};
+      if (!shipping.passed) continue;
+      passing_both += stressed.passed ? 1 : 0;
+      const std::string key = bases[b].name + " | " + mutant.change;
+      if (equivalents.count(key) > 0) {
+        matched.insert(key);
+        ++listed_equivalent;
+        continue;
+      }
+      Listed listed{b, std::move(mutant.change), std::move(mutant.source), std::move(program), "", "", ""};
       if (!stressed.passed) {
-        listed.smallest = SmallestCase(document, ticket, stress.tests[static_cast<std::size_t>(stressed.failing_test)],
-                                       program);
+        const tb::MissionTest& failing = stress.tests[static_cast<std::size_t>(stressed.failing_test)];
+        listed.verdict = "stress " + stressed.verdict;
+        listed.fold = FoldInto(ticket, failing.name, failing);
+        tb::MissionTest smallest = tb::stress::ShrinkCase(judge, failing, bases[b].program, listed.program, hunts);
+        smallest.name = failing.name;
+        listed.smallest = tb::stress::CaseJson(smallest).Dump(0);
       }
       (stressed.passed ? both : missed).push_back(std::move(listed));
     }
   }
+  std::vector<Listed> found;
+  std::size_t drawn = 0;
+  std::size_t legal = 0;
+  if (options.search) Search(options, ticket, stress, bases, both, found, drawn, legal);
+
   std::uint64_t stress_ticks = 0;
   for (const tb::ReferenceRun& run : stress.reference_runs) stress_ticks += run.ticks;
-  std::printf("%-20s stress deck %3zu tests %7llu ticks; programs %zu; mutants %4zu, passing the shipping deck %3zu, "
-              "the stress deck %3zu\n",
-              ticket.id.c_str(), stress.tests.size(), static_cast<unsigned long long>(stress_ticks), bases.size(),
-              made, shipping_passes, stress_passes);
-  for (const std::string& failing : failing_bases) std::printf("  fails the stress deck: %s\n", failing.c_str());
-  PrintListed("missed by the shipping deck", missed, sources);
-  PrintListed("passes both", both, sources);
-  return stressing;
+  out.Line("%-20s stress deck %3zu tests %7llu ticks; programs %zu; mutants %4zu, passing the shipping deck %3zu, "
+           "the stress deck %3zu",
+           ticket.id.c_str(), stress.tests.size(), static_cast<unsigned long long>(stress_ticks), bases.size(), made,
+           shipping_passes, stress_passes);
+  out.Line("  passing both decks %zu: %zu listed equivalent; %s (%.0f s)", passing_both, listed_equivalent,
+           options.search ? tb::Format("searched with %zu cases (%zu legal): found a case for %zu, no case found for %zu",
+                                       drawn, legal, found.size(), both.size())
+                                .c_str()
+                          : "not searched",
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+  for (const std::string& failing : failing_bases) out.Line("  fails the stress deck: %s", failing.c_str());
+  PrintListed(out, "missed by the shipping deck", missed, bases, options.sources);
+  PrintListed(out, "passes both decks, found a case", found, bases, options.sources);
+  PrintListed(out, options.search ? "passes both decks, no case found" : "passes both decks", both, bases,
+              options.sources);
+  for (const auto& [key, reason] : equivalents) {
+    if (matched.count(key) == 0) out.Line("  listed equivalent, but no such mutant passes the shipping deck: %s", key.c_str());
+  }
+  std::vector<std::string> why;
+  if (!failing_bases.empty()) why.push_back(std::to_string(failing_bases.size()) + " kept programs fail the stress deck");
+  if (!missed.empty()) why.push_back(std::to_string(missed.size()) + " missed by the shipping deck");
+  if (!found.empty()) why.push_back(std::to_string(found.size()) + " pass both decks with a case found");
+  result.fails_check = !why.empty();
+  for (const std::string& part : why) result.why += (result.why.empty() ? "" : ", ") + part;
+  result.text = out.Text();
+  return result;
 }
 
 }  // namespace
@@ -239,16 +419,29 @@ bool TryPrograms(const tb::ContentFiles& files, const tb::Mission& ticket, const
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "C.UTF-8");
-  bool sources = false;
+  Options options;
   bool trying = false;
-  std::string checkout = vesk_test::CheckoutPath(".");
+  options.checkout = vesk_test::CheckoutPath(".");
   std::vector<std::string> filters;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--checkout" && i + 1 < argc) {
-      checkout = argv[++i];
+    const bool valued = i + 1 < argc;
+    if (arg == "--checkout" && valued) {
+      options.checkout = argv[++i];
+    } else if (arg == "--seed" && valued) {
+      options.seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--cases" && valued) {
+      options.cases = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--budget" && valued) {
+      options.budget = std::strtod(argv[++i], nullptr);
+    } else if (arg == "-j" && valued) {
+      options.jobs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--no-search") {
+      options.search = false;
+    } else if (arg == "--check") {
+      options.check = true;
     } else if (arg == "--source") {
-      sources = true;
+      options.sources = true;
     } else if (arg == "--try") {
       trying = true;
     } else {
@@ -257,7 +450,7 @@ int main(int argc, char** argv) {
   }
   tb::ContentFiles files;
   std::string error;
-  if (!tb::ReadContentFolder(checkout + "/content", files, error)) {
+  if (!tb::ReadContentFolder(options.checkout + "/content", files, error)) {
     std::fprintf(stderr, "content_mutants: %s\n", error.c_str());
     return 2;
   }
@@ -276,6 +469,7 @@ int main(int argc, char** argv) {
     }
     return TryPrograms(files, *ticket, {filters.begin() + 1, filters.end()}) ? 0 : 2;
   }
+  std::vector<const tb::Mission*> tickets;
   for (const std::string& id : tb::stress::TicketsWithStressDecks()) {
     if (!Selected(id, filters)) continue;
     const tb::Mission* ticket = campaign.FindMission(id);
@@ -284,8 +478,40 @@ int main(int argc, char** argv) {
       ok = false;
       continue;
     }
-    ok = ProveTicket(checkout, files, *ticket, sources) && ok;
-    std::fflush(stdout);
+    tickets.push_back(ticket);
   }
-  return ok ? 0 : 2;
+  // Tickets run on the threads in turn; their reports print in campaign order.
+  std::vector<TicketResult> results(tickets.size());
+  std::vector<std::atomic<bool>> done(tickets.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next++) < tickets.size();) {
+      results[i] = ProveTicket(options, files, *tickets[i]);
+      done[i] = true;
+      done[i].notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 1; t < options.jobs; ++t) threads.emplace_back(work);
+  std::thread printer([&] {
+    for (std::size_t i = 0; i < tickets.size(); ++i) {
+      done[i].wait(false);
+      std::fputs(results[i].text.c_str(), stdout);
+      std::fflush(stdout);
+    }
+  });
+  work();
+  for (std::thread& thread : threads) thread.join();
+  printer.join();
+  std::vector<std::string> failing;
+  for (std::size_t i = 0; i < tickets.size(); ++i) {
+    ok = ok && results[i].loaded;
+    if (results[i].fails_check) failing.push_back(tickets[i]->id + ": " + results[i].why);
+  }
+  if (options.check && !failing.empty()) {
+    std::printf("\n%zu tickets let a wrong program through:\n", failing.size());
+    for (const std::string& line : failing) std::printf("  %s\n", line.c_str());
+  }
+  if (!ok) return 2;
+  return options.check && !failing.empty() ? 1 : 0;
 }

@@ -92,6 +92,9 @@ class Maker {
       ChangeNumbers(i, 0);
       ChangeLabels(i);
     }
+    ResumeHunts();
+    MoveResets();
+    MoveTimers();
     return std::move(mutants_);
   }
 
@@ -105,7 +108,8 @@ class Maker {
 
   // A mutant whose lines `rewrites` (line index, new instruction text) are
   // rewritten, labels and comments kept.
-  void Add(const std::string& what, const std::vector<std::pair<std::size_t, std::string>>& rewrites) {
+  void Add(const std::string& what, const std::vector<std::pair<std::size_t, std::string>>& rewrites,
+           const std::string& tail = "") {
     Mutant mutant;
     mutant.change = "line " + std::to_string(rewrites.front().first + 1) + ": " + what;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -121,6 +125,7 @@ class Maker {
       }
       if (i + 1 < lines_.size()) mutant.source += '\n';
     }
+    mutant.source += tail;
     mutants_.push_back(std::move(mutant));
   }
 
@@ -189,6 +194,137 @@ class Maker {
         std::vector<std::string> operands = OperandTexts(line);
         operands.pop_back();
         Rewrite(i, "no timeout to " + std::string(text), operands);
+      }
+    }
+  }
+
+
+  // The line of the first instruction at or after line `i`.
+  std::size_t InstructionAt(std::size_t i) const {
+    while (i < lines_.size() && !lines_[i].IsInstruction()) ++i;
+    return i;
+  }
+
+  // The line a label names, or the end.
+  std::size_t LabelLine(std::string_view label) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      for (const SourceToken& token : lines_[i].parsed.labels) {
+        if (EqualsIgnoreCase(token.text, label)) return InstructionAt(i);
+      }
+    }
+    return lines_.size();
+  }
+
+  // A label of line `i` (an instruction line) and its label lines just
+  // above; empty when it has none.
+  std::string LabelOf(std::size_t i) const {
+    for (std::size_t j = i + 1; j-- > 0;) {
+      if (!lines_[j].parsed.labels.empty()) return std::string(lines_[j].parsed.labels.front().text);
+      if (j < i && lines_[j].IsInstruction()) break;
+    }
+    return "";
+  }
+
+  bool Is(std::size_t i, std::string_view mnemonic) const {
+    return i < lines_.size() && EqualsIgnoreCase(lines_[i].parsed.mnemonic, mnemonic);
+  }
+
+  std::string Operand(std::size_t i, std::size_t k) const {
+    const auto& operands = lines_[i].parsed.operands;
+    return k < operands.size() ? std::string(operands[k].text) : "";
+  }
+
+  static bool IsJump(std::string_view mnemonic) {
+    const std::string lower = ToLower(mnemonic);
+    return lower == "jmp" || std::find(kConditions.begin(), kConditions.end(), lower) != kConditions.end();
+  }
+
+  // Where the hunt resumes after a frame is dropped. A hunt is a read
+  // `hunt: rx r` with a test of r right below it that jumps back to it.
+  // Every other jump back to the read becomes a jump to the test instead,
+  // so that the byte in r (or, moved there first, the byte just read into
+  // another register) is tested again as the sync.
+  void ResumeHunts() {
+    for (std::size_t read = 0; read < lines_.size(); ++read) {
+      const std::string label = LabelOf(read);
+      if (!Is(read, "rx") || label.empty()) continue;
+      const std::string r = Operand(read, 0);
+      const std::size_t test = NextInstruction(read);
+      if (test >= lines_.size() || !IsJump(lines_[test].parsed.mnemonic) || Is(test, "jmp")) continue;
+      if (!EqualsIgnoreCase(Operand(test, 0), r) && !EqualsIgnoreCase(Operand(test, 1), r)) continue;
+      if (!EqualsIgnoreCase(Operand(test, 2), label)) continue;
+      std::vector<std::string> held;  // the registers bytes are read into
+      for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const std::string q = Operand(i, 0);
+        if (Is(i, "rx") && !EqualsIgnoreCase(q, r) &&
+            std::none_of(held.begin(), held.end(), [&q](const std::string& h) { return EqualsIgnoreCase(h, q); })) {
+          held.push_back(q);
+        }
+      }
+      std::string retest = LabelOf(test);
+      const bool labelled = !retest.empty() && LabelLine(retest) == test;
+      if (!labelled) retest = "retest_" + std::to_string(test + 1);
+      const std::string test_line = labelled ? std::string(lines_[test].Instruction())
+                                             : retest + ": " + std::string(lines_[test].Instruction());
+      for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (i == test || !lines_[i].IsInstruction() || !IsJump(lines_[i].parsed.mnemonic)) continue;
+        const std::size_t k = lines_[i].parsed.operands.size() - 1;
+        if (!EqualsIgnoreCase(Operand(i, k), label)) continue;
+        std::vector<std::string> operands = OperandTexts(lines_[i]);
+        operands[k] = retest;
+        const std::string jump = Spell(lines_[i].parsed.mnemonic, operands);
+        Add("resume the hunt at its test", {{i, jump}, {test, test_line}});
+        for (const std::string& q : held) {
+          const std::string what = "resume the hunt at its test with the byte in " + q;
+          const std::string move = "mov " + r + ", " + q;
+          if (Is(i, "jmp")) {
+            Add(what, {{i, move + "\n        " + jump}, {test, test_line}});
+          } else {
+            // A taken branch moves the byte on a path of its own at the end.
+            operands[k] = "resume_" + std::to_string(i + 1);
+            Add(what, {{i, Spell(lines_[i].parsed.mnemonic, operands)}, {test, test_line}},
+                "\n" + operands[k] + ": " + move + "\n        jmp " + retest);
+          }
+        }
+      }
+    }
+  }
+
+  // A counter reset on the wrong event: `mov x, n` of a register or cell
+  // that is counted elsewhere (add, sub, djn) moved to the start of the code
+  // under each other label.
+  void MoveResets() {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (!Is(i, "mov") || lines_[i].parsed.operands.size() != 2) continue;
+      const std::string x = Operand(i, 0);
+      std::int32_t value = 0;
+      const std::string n = Operand(i, 1);
+      if (ParseNumberLiteral(n, value) != NumberParse::Number && constants_.count(ToLower(n)) == 0) continue;
+      bool counted = false;
+      for (std::size_t j = 0; j < lines_.size(); ++j) {
+        counted = counted || ((Is(j, "add") || Is(j, "sub") || Is(j, "djn")) && EqualsIgnoreCase(Operand(j, 0), x));
+      }
+      if (!counted) continue;
+      const std::string reset(lines_[i].Instruction());
+      for (const std::string& label : labels_) {
+        const std::size_t at = LabelLine(label);
+        if (at >= lines_.size() || at == i) continue;
+        Add("reset `" + reset + "` moved to " + label,
+            {{i, ""}, {at, reset + "\n        " + std::string(lines_[at].Instruction())}});
+      }
+    }
+  }
+
+  // A timer started from the wrong byte: `tmr n` moved right after each
+  // other read of a byte (rx or hin).
+  void MoveTimers() {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (!Is(i, "tmr") || Operand(i, 0) == "0") continue;
+      const std::string start(lines_[i].Instruction());
+      for (std::size_t at = 0; at < lines_.size(); ++at) {
+        if (!(Is(at, "rx") || Is(at, "hin")) || NextInstruction(at) == i) continue;
+        Add("timer `" + start + "` started after `" + std::string(lines_[at].Instruction()) + "`",
+            {{i, ""}, {at, std::string(lines_[at].Instruction()) + "\n        " + start}});
       }
     }
   }
