@@ -227,8 +227,8 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 9: The test ended after the host received 20 of 40 expected bytes. Next expected: $50 ('P'). The "
      "card was waiting for a received byte at line 2."},
 
-    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 6573 ticks with 35 lines."},
-    {"3-04-ack-or-nak", "last-byte-in-c.lc1", "All 8 tests pass in 6559 ticks with 28 lines."},
+    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 6973 ticks with 35 lines."},
+    {"3-04-ack-or-nak", "last-byte-in-c.lc1", "All 8 tests pass in 6959 ticks with 28 lines."},
     {"3-04-ack-or-nak", "answer-in-one-place.lc1",
      "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 was due by tick 956, and nothing was "
      "transmitted in time."},
