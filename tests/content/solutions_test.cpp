@@ -230,11 +230,11 @@ constexpr SolutionCase kCases[] = {
     {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 6973 ticks with 35 lines."},
     {"3-04-ack-or-nak", "last-byte-in-c.lc1", "All 8 tests pass in 6959 ticks with 28 lines."},
     {"3-04-ack-or-nak", "answer-in-one-place.lc1",
-     "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 was due by tick 956, and nothing was "
-     "transmitted in time."},
+     "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 and two bytes of noise was due by tick "
+     "956, and nothing was transmitted in time."},
     {"3-04-ack-or-nak", "slow-playback.lc1",
-     "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 was due by tick 956, and nothing was "
-     "transmitted in time."},
+     "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 and two bytes of noise was due by tick "
+     "956, and nothing was transmitted in time."},
     {"3-04-ack-or-nak", "residue-too-slow.lc1",
      "Test 1 of 8: Tick 85: the reply to reading 1 went out late. It was due by tick 84."},
     {"3-04-ack-or-nak", "nak-at-the-first-check-byte.lc1",
