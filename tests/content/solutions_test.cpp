@@ -227,14 +227,14 @@ constexpr SolutionCase kCases[] = {
      "Test 2 of 9: The test ended after the host received 20 of 40 expected bytes. Next expected: $50 ('P'). The "
      "card was waiting for a received byte at line 2."},
 
-    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 6573 ticks with 35 lines."},
-    {"3-04-ack-or-nak", "last-byte-in-c.lc1", "All 8 tests pass in 6559 ticks with 28 lines."},
+    {"3-04-ack-or-nak", "nak-on-the-last-line.lc1", "All 8 tests pass in 6973 ticks with 35 lines."},
+    {"3-04-ack-or-nak", "last-byte-in-c.lc1", "All 8 tests pass in 6959 ticks with 28 lines."},
     {"3-04-ack-or-nak", "answer-in-one-place.lc1",
-     "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 was due by tick 956, and nothing was "
-     "transmitted in time."},
+     "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 and two bytes of noise was due by tick "
+     "956, and nothing was transmitted in time."},
     {"3-04-ack-or-nak", "slow-playback.lc1",
-     "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 was due by tick 956, and nothing was "
-     "transmitted in time."},
+     "Test 3 of 8: Tick 957: the reply to reading 4 close behind reading 3 and two bytes of noise was due by tick "
+     "956, and nothing was transmitted in time."},
     {"3-04-ack-or-nak", "residue-too-slow.lc1",
      "Test 1 of 8: Tick 85: the reply to reading 1 went out late. It was due by tick 84."},
     {"3-04-ack-or-nak", "nak-at-the-first-check-byte.lc1",
@@ -266,7 +266,7 @@ constexpr SolutionCase kCases[] = {
     {"3-04-ack-or-nak", "check-byte-taken-for-sync.lc1",
      "Test 2 of 8: Tick 202: transmitted $15 as byte 2, outside a frame; the specification calls for $06."},
 
-    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 7746 ticks with 35 lines."},
+    {"3-05-party-line", "address-apart.lc1", "All 9 tests pass in 8186 ticks with 35 lines."},
     {"3-05-party-line", "answers-everyone.lc1",
      "Test 3 of 9: Tick 286: transmitted $06, but the specification's transmission was already complete after 1 byte."},
     {"3-05-party-line", "no-zero-length.lc1",
@@ -292,7 +292,7 @@ constexpr SolutionCase kCases[] = {
      "Test 1 of 9: Tick 79: the reply to the frame for station 7 was due by tick 78, and nothing was transmitted in "
      "time."},
     {"3-05-party-line", "hunts-from-the-last-check-byte.lc1",
-     "Test 2 of 9: The test ended after 1 of 2 expected transmitted bytes. Next expected: $06 as byte 2, outside a "
+     "Test 2 of 9: The test ended after 2 of 3 expected transmitted bytes. Next expected: $06 as byte 3, outside a "
      "frame. The card was waiting for a received byte at line 2."},
     // Where the hunt resumes after a dropped frame: a length of $C1 with a
     // frame's rest behind it that reads as a sound frame for station 7, a
@@ -311,7 +311,7 @@ constexpr SolutionCase kCases[] = {
      "Test 4 of 9: Tick 1201: the reply to the frame for station 7 right behind its damaged copy ending in $C1 was "
      "due by tick 1200, and nothing was transmitted in time."},
     {"3-05-party-line", "other-check-byte-taken-for-sync.lc1",
-     "Test 2 of 9: The test ended after 1 of 2 expected transmitted bytes. Next expected: $06 as byte 2, outside a "
+     "Test 2 of 9: The test ended after 2 of 3 expected transmitted bytes. Next expected: $06 as byte 3, outside a "
      "frame. The card was waiting for a received byte at line 2."},
 
     {"3-06-crc-by-hand", "two-steps-a-turn.lc1",
