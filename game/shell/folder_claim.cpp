@@ -87,10 +87,11 @@ FolderClaim ClaimUserFolder(const std::filesystem::path& folder, std::chrono::mi
 ClaimCheck CheckFolderClaim(const std::filesystem::path& folder, FolderClaim& claim) {
   if (!claim.lock.held()) return ClaimCheck::Unguarded;
   const std::filesystem::path path = folder / kUserFolderLockName;
+  if (claim.lock.Names(path)) return ClaimCheck::Held;
   std::error_code ignored;
   // The folder's own lock was opened through any link at the folder's name.
   const std::filesystem::path real_folder = std::filesystem::canonical(folder, ignored);
-  if (claim.lock.Names(path) || (!real_folder.empty() && claim.lock.Names(real_folder))) return ClaimCheck::Held;
+  if (!real_folder.empty() && claim.lock.Names(real_folder)) return ClaimCheck::Held;
   // Gone or replaced: another copy may have found the folder unguarded.
   std::filesystem::create_directories(folder, ignored);
   vx::FileLock fresh = vx::FileLock::TryLock(path);

@@ -19,32 +19,30 @@ std::string NameOf(const std::string& path) { return std::filesystem::path(path)
 const char* OwnVersionWords(FileNotice changed) {
   switch (changed) {
     case FileNotice::SettingsChanged:
-      return "the game's settings are";
+      return "The game's settings are";
     case FileNotice::ProgressChanged:
-      return "the game's record is";
+      return "The game's record is";
     default:
-      return "the Bench's text is";
+      return "The Bench's text is";
   }
 }
 
-// The notice of a save that found another program's version of `path`.
+// The notice of a save that found another program's version of `path`. The
+// status line shows the whole sentences that fit: the first names both files.
 std::string ChangedFileNotice(FileNotice changed, const std::string& path, const tb::GuardedSave& save) {
   const std::string name = NameOf(path);
-  std::string text = name + " was changed by another program since the game read it: ";
-  if (save.other_kept_as.empty()) {
-    text += "it could not be kept aside (" + save.keep_error + "), so that version is kept as " + name + ".bak";
-  } else {
-    text += "that version is kept as " + NameOf(save.other_kept_as);
-  }
-  return text + ", and " + OwnVersionWords(changed) + " saved in " + name + ".";
+  std::string text = name + " was changed by another program: that version is kept as ";
+  text += save.other_kept_as.empty() ? name + ".bak (" + save.keep_error + ")" : NameOf(save.other_kept_as);
+  return text + ". " + OwnVersionWords(changed) + " saved in " + name + ".";
 }
 
-// The standing notice of a run whose folder another copy took; `kept` says
-// where its saves go.
+// The standing notice of a run whose folder another copy took; `kept` names
+// the copies its saves went to so far (none yet when empty).
 std::string LostFolderNotice(const std::string& kept) {
-  return std::string("Tavrin Vesk Demo is already running in another copy, which took the player's files after ") +
-         kUserFolderLockName + " was removed or replaced. This copy saves nothing more there; what it would save is kept " +
-         kept + ". Close this copy and go on in the other one.";
+  std::string text = "The game is already running in another copy, which owns the folder now: this copy saves files as \"" +
+                     std::string(kUnsavedSuffix) + "\" copies.";
+  if (!kept.empty()) text += " Kept so far: " + kept + ".";
+  return text + " Its lock file " + kUserFolderLockName + " was removed or replaced while this copy ran.";
 }
 
 }  // namespace
@@ -65,7 +63,7 @@ bool Shell::OwnsFolder() {
   }
   if (check != ClaimCheck::Lost) return true;
   folderLost_ = true;
-  const std::string text = LostFolderNotice("beside each file with \"" + std::string(kUnsavedSuffix) + "\" added");
+  const std::string text = LostFolderNotice(std::string());
   std::fprintf(stderr, "files: %s\n", text.c_str());
   ShowFileNotice(FileNotice::FolderLost, text);
   return false;
@@ -102,7 +100,7 @@ bool Shell::SaveUnsavedCopy(FileNotice about, std::string_view record, const std
     names += std::filesystem::path(copy).lexically_relative(userFolder_).string();
     ++index;
   }
-  ShowFileNotice(FileNotice::FolderLost, LostFolderNotice("as " + names));
+  ShowFileNotice(FileNotice::FolderLost, LostFolderNotice(names));
   return true;
 }
 
@@ -133,9 +131,9 @@ bool Shell::TakeChangedFirmware(std::string_view ticket_id, std::int32_t slot, s
   if (!KeepsFiles()) return false;
   const std::string path = tb::FirmwarePath(userFolder_, std::string(ticket_id), slot);
   if (path.empty() || !LoadFirmware(ticket_id, slot, text)) return false;
-  const std::string notice = NameOf(path) +
-                             " was changed by another program: the Bench shows that version now, and undo brings back "
-                             "the text it showed.";
+  const std::string notice =
+      NameOf(path) + " was changed by another program: the Bench shows that version now. Undo brings back the text "
+                     "it showed.";
   std::fprintf(stderr, "files: %s\n", notice.c_str());
   ShowFileNotice(FileNotice::FirmwareChanged, notice);
   return true;

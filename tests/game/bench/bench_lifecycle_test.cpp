@@ -263,8 +263,8 @@ TEST_F(BenchHost, AFirmwareFileChangedOutsideIsLoadedWhenThePlayerHasNotTyped) {
   ::testing::internal::CaptureStderr();
   Run(kFolderCheckSeconds + 0.1);
   const std::string notice =
-      "1-02-loopback.lc1 was changed by another program: the Bench shows that version now, and undo brings back the "
-      "text it showed.";
+      "1-02-loopback.lc1 was changed by another program: the Bench shows that version now. Undo brings back the text "
+      "it showed.";
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "files: " + notice + "\n");
   EXPECT_EQ(shell->toastText(), notice);
   EXPECT_EQ(Stage(bench).source(), kEcho);
@@ -299,8 +299,8 @@ TEST_F(BenchHost, AFirmwareFileChangedWhileThePlayerTypesIsKeptAsideAtTheAutosav
   ::testing::internal::CaptureStderr();
   Run(0.6);
   const std::string notice =
-      "1-02-loopback.lc1 was changed by another program since the game read it: that version is kept as "
-      "1-02-loopback.lc1.kept, and the Bench's text is saved in 1-02-loopback.lc1.";
+      "1-02-loopback.lc1 was changed by another program: that version is kept as 1-02-loopback.lc1.kept. The Bench's "
+      "text is saved in 1-02-loopback.lc1.";
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "files: " + notice + "\n");
   EXPECT_EQ(shell->toastText(), notice);
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.kept")), kEcho);

@@ -103,19 +103,21 @@ TEST_F(ShellGuard, ARunWhoseFolderASecondCopyTookKeepsItsSavesBesideTheFiles) {
   Solve("1-02-loopback");
   const std::string errors = ::testing::internal::GetCapturedStderr();
   const std::string lost =
-      "Tavrin Vesk Demo is already running in another copy, which took the player's files after running.lock was "
-      "removed or replaced. This copy saves nothing more there; what it would save is kept as ";
-  EXPECT_EQ(shell->toastText(), lost + "progress.json.unsaved. Close this copy and go on in the other one.");
+      "The game is already running in another copy, which owns the folder now: this copy saves files as \".unsaved\" "
+      "copies.";
+  const std::string how = " Its lock file running.lock was removed or replaced while this copy ran.";
+  EXPECT_EQ(shell->toastText(), lost + " Kept so far: progress.json.unsaved." + how);
   EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
-  EXPECT_NE(errors.find("files: " + lost.substr(0, 60)), std::string::npos) << errors;
+  EXPECT_NE(errors.find("files: " + lost + how + "\n"), std::string::npos) << errors;
   EXPECT_TRUE(shell->FolderLost());
 
   shell->SetFullscreen(false);
   ASSERT_TRUE(shell->SaveFirmware("1-02-loopback", 0, "rx a\ntx a\n"));
   shell->EndPlay();
   EXPECT_EQ(shell->toastText(), lost +
-                                    "firmware/1-02-loopback.lc1.unsaved, progress.json.unsaved and "
-                                    "settings.json.unsaved. Close this copy and go on in the other one.");
+                                    " Kept so far: firmware/1-02-loopback.lc1.unsaved, progress.json.unsaved and "
+                                    "settings.json.unsaved." +
+                                    how);
   EXPECT_EQ(ReadAll(folder / "progress.json"), second_record);
   EXPECT_EQ(ReadAll(folder / "settings.json"), second_settings);
   EXPECT_FALSE(fs::exists(folder / "firmware" / "1-02-loopback.lc1"));
@@ -139,10 +141,10 @@ struct RecordFile {
 
 const RecordFile kRecordFiles[] = {
     {"settings.json", [](Shell& shell) { shell.ChangeSettings([](Settings& s) { s.run_speed = 4; }); },
-     "{\"settings_version\": 3, \"music_volume\": 0.35}\n", "the game's settings are saved in settings.json."},
+     "{\"settings_version\": 3, \"music_volume\": 0.35}\n", "The game's settings are saved in settings.json."},
     {"progress.json", [](Shell& shell) { shell.ChangeProgress([](tb::Progress& p) { p.play_seconds += 60; }); },
      "{\"version\": 1, \"tickets\": {\"1-01-carrier-check\": {\"solved\": true}}}\n",
-     "the game's record is saved in progress.json."},
+     "The game's record is saved in progress.json."},
 };
 
 // A file another program wrote since the game read or wrote it (a sync tool,
@@ -160,9 +162,8 @@ TEST_F(ShellGuard, AnotherProgramsVersionIsKeptAsideBeforeTheSave) {
       WriteByRename(path, file.others);
       ::testing::internal::CaptureStderr();
       file.save(*shell);
-      const std::string notice = std::string(file.name) +
-                                 " was changed by another program since the game read it: that version is kept as " +
-                                 file.name + kept + ", and " + file.notice_tail;
+      const std::string notice = std::string(file.name) + " was changed by another program: that version is kept as " +
+                                 file.name + kept + ". " + file.notice_tail;
       EXPECT_EQ(::testing::internal::GetCapturedStderr(), "files: " + notice + "\n");
       EXPECT_EQ(shell->toastText(), notice);
       EXPECT_EQ(ReadAll(path.string() + kept), file.others);
