@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
+#include "card/content/content_files.h"
 #include "card/content/player_files.h"
 
 namespace tb {
@@ -19,23 +22,43 @@ FileVersion VersionAt(const std::string& path) {
   return version;
 }
 
-void PlayerFileVersions::NoteRead(const std::string& path) { known_[path] = Known{VersionAt(path), false}; }
+namespace {
 
-void PlayerFileVersions::NoteWritten(const std::string& path) { known_[path] = Known{VersionAt(path), true}; }
+// The hash of the text at `path`; 0 when it cannot be read.
+std::size_t HashOfText(const std::string& path) {
+  std::string text;
+  return ReadTextFile(path, text) ? std::hash<std::string>{}(text) : 0;
+}
 
-bool PlayerFileVersions::ChangedOutside(const std::string& path) const {
+}  // namespace
+
+void PlayerFileVersions::Note(const std::string& path, bool written) {
+  const FileVersion version = VersionAt(path);
+  known_[path] = Known{version, version.present ? HashOfText(path) : 0, written};
+}
+
+void PlayerFileVersions::NoteRead(const std::string& path) { Note(path, false); }
+
+void PlayerFileVersions::NoteWritten(const std::string& path) { Note(path, true); }
+
+bool PlayerFileVersions::ChangedOutside(const std::string& path) {
   const auto known = known_.find(path);
   if (known == known_.end()) return false;
   const FileVersion now = VersionAt(path);
-  return now.present && now != known->second.version;
+  if (!now.present || now == known->second.version) return false;
+  if (known->second.version.present && HashOfText(path) == known->second.bytes_hash) {
+    known->second.version = now;  // the same bytes under another identity
+    return false;
+  }
+  return true;
 }
 
 GuardedSave PlayerFileVersions::Save(const std::string& path, const std::string& text) {
   GuardedSave save;
+  const bool changed = ChangedOutside(path);
   const auto known = known_.find(path);
   const FileVersion now = VersionAt(path);
   const bool noted = known != known_.end();
-  const bool changed = noted && now.present && now != known->second.version;
   if (changed) {
     save.other_kept_as = KeepAside(path, kKeptSuffix, &save.keep_error);
   }
@@ -43,10 +66,10 @@ GuardedSave PlayerFileVersions::Save(const std::string& path, const std::string&
   const bool own = noted && !changed && now.present && known->second.written;
   save.written = WriteFileAtomically(path, text, &save.error, own ? BackupCopy::Leave : BackupCopy::Refresh);
   if (save.written) {
-    NoteWritten(path);
+    known_[path] = Known{VersionAt(path), std::hash<std::string>{}(text), true};
   } else if (!save.other_kept_as.empty()) {
     // The other version went aside: nothing of the game's stands there now.
-    known_[path] = Known{VersionAt(path), false};
+    known_[path] = Known{VersionAt(path), 0, false};
   }
   return save;
 }

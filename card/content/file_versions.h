@@ -4,6 +4,7 @@
 // ".bak" copy with one the run wrote itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -45,11 +46,13 @@ class PlayerFileVersions {
   // nothing stands there).
   void NoteRead(const std::string& path);
   // Whether a regular file stands at `path` that is not the version the game
-  // last read or wrote there; false for a path never noted.
-  bool ChangedOutside(const std::string& path) const;
+  // last read or wrote there; false for a path never noted. A file with the
+  // same bytes (a restore, a copy, a sync tool writing it again) is the same
+  // version, and its identity is noted in place of the old one.
+  bool ChangedOutside(const std::string& path);
   // Writes `text` to `path` (WriteFileAtomically). A regular file there that
-  // is not the version last read or written (another program's) is first
-  // kept aside as path + kKeptSuffix. The ".bak" copy is refreshed only
+  // is not the version last read or written (another program's, by the rule
+  // of ChangedOutside) is first kept aside as path + kKeptSuffix. The ".bak" copy is refreshed only
   // from a version this run did not write: a second save keeps the version
   // that stood before the run's first save of the file in the ".bak".
   GuardedSave Save(const std::string& path, const std::string& text);
@@ -61,8 +64,11 @@ class PlayerFileVersions {
  private:
   struct Known {
     FileVersion version;
-    bool written = false;  // the version is one this run wrote
+    std::size_t bytes_hash = 0;  // of the version's text
+    bool written = false;        // the version is one this run wrote
   };
+  // Notes what stands at `path` with the hash of its text.
+  void Note(const std::string& path, bool written);
   std::map<std::string, Known> known_;
 };
 

@@ -255,7 +255,7 @@ class Shell : public vx::ui::Element {
   bool SaveFirmware(std::string_view ticket_id, std::int32_t slot, const std::string& text);
   // Whether a firmware file the Bench loaded was changed by another program
   // since it was last read or written.
-  bool FirmwareChangedOutside(std::string_view ticket_id, std::int32_t slot) const;
+  bool FirmwareChangedOutside(std::string_view ticket_id, std::int32_t slot);
   // For a Bench whose player has not typed since: reads the other program's
   // version (tb::LoadFirmware) into `text`, takes it as the one the Bench
   // shows and says so in a standing notice. False when it cannot be read.

@@ -121,7 +121,7 @@ bool Shell::SavePlayerFile(FileNotice about, FileNotice changed, std::string_vie
   return true;
 }
 
-bool Shell::FirmwareChangedOutside(std::string_view ticket_id, std::int32_t slot) const {
+bool Shell::FirmwareChangedOutside(std::string_view ticket_id, std::int32_t slot) {
   if (!KeepsFiles() || folderLost_) return false;
   const std::string path = tb::FirmwarePath(userFolder_, std::string(ticket_id), slot);
   return !path.empty() && fileVersions_.ChangedOutside(path);

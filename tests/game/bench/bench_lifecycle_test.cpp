@@ -293,9 +293,10 @@ TEST_F(BenchHost, AFirmwareFileChangedWhileThePlayerTypesIsKeptAsideAtTheAutosav
   EXPECT_EQ(ReadFile(file), "rx a\ntx a\n");
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.bak")), "; before this run\n");
 
+  const std::string theirs = "; from my own editor\nrx a\ntx a\n";
   bench.SetEditorText("rx b\ntx b\n");
   Run(0.3);
-  WriteOutside(file, kEcho);
+  WriteOutside(file, theirs);
   ::testing::internal::CaptureStderr();
   Run(0.6);
   const std::string notice =
@@ -303,7 +304,7 @@ TEST_F(BenchHost, AFirmwareFileChangedWhileThePlayerTypesIsKeptAsideAtTheAutosav
       "text is saved in 1-02-loopback.lc1.";
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "files: " + notice + "\n");
   EXPECT_EQ(shell->toastText(), notice);
-  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.kept")), kEcho);
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.kept")), theirs);
   EXPECT_EQ(ReadFile(file), "rx b\ntx b\n");
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.bak")), "; before this run\n");
 }

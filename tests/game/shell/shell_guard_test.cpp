@@ -169,9 +169,12 @@ TEST_F(ShellGuard, AnotherProgramsVersionIsKeptAsideBeforeTheSave) {
       EXPECT_EQ(ReadAll(path.string() + kept), file.others);
       EXPECT_NE(ReadAll(path), file.others);
     }
-    // The game's own version is no other program's.
+    // The game's own version is no other program's, nor are its bytes
+    // brought back under another inode (a restore, a sync tool's copy).
     shell->ClearFileNotice(FileNotice::SettingsChanged);
     shell->ClearFileNotice(FileNotice::ProgressChanged);
+    file.save(*shell);
+    WriteByRename(path, ReadAll(path));
     file.save(*shell);
     EXPECT_FALSE(fs::exists(path.string() + ".kept.3"));
     EXPECT_EQ(shell->toastText(), "");
