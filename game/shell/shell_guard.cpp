@@ -39,8 +39,9 @@ std::string ChangedFileNotice(FileNotice changed, const std::string& path, const
 // The standing notice of a run whose folder another copy took; `kept` names
 // the copies its saves went to so far (none yet when empty).
 std::string LostFolderNotice(const std::string& kept) {
-  std::string text = "The game is already running in another copy, which owns the folder now: this copy saves files as \"" +
-                     std::string(kUnsavedSuffix) + "\" copies.";
+  std::string text =
+      "The game is already running in another copy, which owns the folder now: this copy saves files as \"" +
+      std::string(kUnsavedSuffix) + "\" copies.";
   if (!kept.empty()) text += " Kept so far: " + kept + ".";
   return text + " Its lock file " + kUserFolderLockName + " was removed or replaced while this copy ran.";
 }
