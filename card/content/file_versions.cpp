@@ -62,9 +62,11 @@ GuardedSave PlayerFileVersions::Save(const std::string& path, const std::string&
   if (changed) {
     save.other_kept_as = KeepAside(path, kKeptSuffix, &save.keep_error);
   }
-  // The version standing is the run's own: the ".bak" keeps the one before.
-  const bool own = noted && !changed && now.present && known->second.written;
-  save.written = WriteFileAtomically(path, text, &save.error, own ? BackupCopy::Leave : BackupCopy::Refresh);
+  // The file already holds exactly these bytes of the run's own (a close
+  // saves the same record twice): the ".bak" keeps the version before them.
+  const bool same_again = noted && !changed && now.present && known->second.written &&
+                          known->second.bytes_hash == std::hash<std::string>{}(text);
+  save.written = WriteFileAtomically(path, text, &save.error, same_again ? BackupCopy::Leave : BackupCopy::Refresh);
   if (save.written) {
     known_[path] = Known{VersionAt(path), std::hash<std::string>{}(text), true};
   } else if (!save.other_kept_as.empty()) {

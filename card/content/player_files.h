@@ -32,9 +32,9 @@ namespace tb {
 // stays, and the write fails. Another process writing the same target at the
 // same time never touches this write's temporary; the later rename wins.
 //
-// With BackupCopy::Leave the ".bak" stays as it is: for a target that holds
-// a version this run wrote itself, so that the ".bak" keeps the version that
-// stood before the run's first write.
+// With BackupCopy::Leave the ".bak" stays as it is: for a target that already
+// holds the very text this run wrote and writes again, so that the second
+// write does not push the version before it out of the ".bak".
 enum class BackupCopy : std::uint8_t { Refresh, Leave };
 bool WriteFileAtomically(const std::string& target, const std::string& text, std::string* error = nullptr,
                          BackupCopy backup = BackupCopy::Refresh);

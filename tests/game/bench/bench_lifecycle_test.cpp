@@ -291,7 +291,7 @@ TEST_F(BenchHost, AFirmwareFileChangedWhileThePlayerTypesIsKeptAsideAtTheAutosav
     Run(1.0);
   }
   EXPECT_EQ(ReadFile(file), "rx a\ntx a\n");
-  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.bak")), "; before this run\n");
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.bak")), "rx a\n");
 
   const std::string theirs = "; from my own editor\nrx a\ntx a\n";
   bench.SetEditorText("rx b\ntx b\n");
@@ -306,7 +306,7 @@ TEST_F(BenchHost, AFirmwareFileChangedWhileThePlayerTypesIsKeptAsideAtTheAutosav
   EXPECT_EQ(shell->toastText(), notice);
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.kept")), theirs);
   EXPECT_EQ(ReadFile(file), "rx b\ntx b\n");
-  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.bak")), "; before this run\n");
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.bak")), "rx a\n");
 }
 
 TEST_F(BenchHost, AnAutomationRunReadsAndWritesNothing) {

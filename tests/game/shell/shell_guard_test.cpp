@@ -137,14 +137,21 @@ struct RecordFile {
   std::function<void(Shell&)> save;
   const char* others;
   const char* notice_tail;
+  // A save of other bytes than `save` wrote, then one of those same bytes again.
+  std::function<void(Shell&)> save_other;
+  std::function<void(Shell&)> save_same_again;
 };
 
 const RecordFile kRecordFiles[] = {
     {"settings.json", [](Shell& shell) { shell.ChangeSettings([](Settings& s) { s.run_speed = 4; }); },
-     "{\"settings_version\": 3, \"music_volume\": 0.35}\n", "The game's settings are saved in settings.json."},
+     "{\"settings_version\": 3, \"music_volume\": 0.35}\n", "The game's settings are saved in settings.json.",
+     [](Shell& shell) { shell.ChangeSettings([](Settings& s) { s.run_speed = 5; }); },
+     [](Shell& shell) { shell.ChangeSettings([](Settings& s) { s.run_speed = 5; }); }},
     {"progress.json", [](Shell& shell) { shell.ChangeProgress([](tb::Progress& p) { p.play_seconds += 60; }); },
      "{\"version\": 1, \"tickets\": {\"1-01-carrier-check\": {\"solved\": true}}}\n",
-     "The game's record is saved in progress.json."},
+     "The game's record is saved in progress.json.",
+     [](Shell& shell) { shell.ChangeProgress([](tb::Progress& p) { p.play_seconds += 60; }); },
+     [](Shell& shell) { shell.Quit(); }},
 };
 
 // A file another program wrote since the game read or wrote it (a sync tool,
@@ -182,10 +189,10 @@ TEST_F(ShellGuard, AnotherProgramsVersionIsKeptAsideBeforeTheSave) {
   }
 }
 
-// The file that stood before the run stays the ".bak" copy however often the
-// run saves (a close writes "progress.json" twice), instead of giving way to
-// the run's own first save.
-TEST_F(ShellGuard, TheBackupKeepsTheVersionFromBeforeTheRunOverItsSaves) {
+// Each save of other bytes keeps the version it replaces as the ".bak"; a
+// save of the very bytes the game wrote last (a close writes "progress.json"
+// twice) leaves the ".bak" as it is instead of copying those bytes into it.
+TEST_F(ShellGuard, ASecondSaveOfTheSameBytesKeepsTheBackup) {
   for (const RecordFile& file : kRecordFiles) {
     SCOPED_TRACE(file.name);
     fs::remove_all(folder);
@@ -193,11 +200,17 @@ TEST_F(ShellGuard, TheBackupKeepsTheVersionFromBeforeTheRunOverItsSaves) {
     const fs::path path = folder / file.name;
     std::ofstream(path, std::ios::binary) << file.others;
     Start();
+    const std::string before = ReadAll(path);
     file.save(*shell);
-    file.save(*shell);
-    shell->Quit();
-    EXPECT_EQ(ReadAll(path.string() + ".bak"), file.others);
-    EXPECT_NE(ReadAll(path), file.others);
+    EXPECT_EQ(ReadAll(path.string() + ".bak"), before);
+    const std::string first = ReadAll(path);
+    file.save_other(*shell);
+    ASSERT_NE(ReadAll(path), first);
+    EXPECT_EQ(ReadAll(path.string() + ".bak"), first);
+    const std::string second = ReadAll(path);
+    file.save_same_again(*shell);
+    EXPECT_EQ(ReadAll(path), second);
+    EXPECT_EQ(ReadAll(path.string() + ".bak"), first);
     shell.reset();
   }
 }
