@@ -75,6 +75,14 @@ FileLock FileLock::TryLock(const std::filesystem::path& path) {
   return lock;
 }
 
+bool FileLock::Names(const std::filesystem::path& path) const {
+  if (fd_ < 0) return false;
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(fd_, &held) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 void FileLock::Take(int fd) {
   int result = 0;
   do {

@@ -43,6 +43,10 @@ class FileLock {
   // With Failed: the errno of the open or the flock that failed (EINVAL when
   // something other than a regular file stands at the path); else 0.
   int error() const { return error_; }
+  // Whether the entry at `path` (its last link not followed) is the file or
+  // folder this lock holds: false once it was removed, renamed away or
+  // replaced by another file, and always while no lock is held.
+  bool Names(const std::filesystem::path& path) const;
   // Gives the lock up (closing the file); the state becomes Failed with no
   // error.
   void Release();

@@ -36,7 +36,8 @@ bool Fail(std::string* error, const std::string& text) {
 
 void SetAtomicWriteHook(AtomicWriteHook hook) { g_hook = hook; }
 
-bool WriteFileAtomically(const std::string& target, const std::string& text, std::string* error) {
+bool WriteFileAtomically(const std::string& target, const std::string& text, std::string* error,
+                         BackupCopy backup) {
   const fs::path folder = fs::path(target).parent_path();
   if (!folder.empty()) {
     std::error_code ignored;
@@ -47,7 +48,9 @@ bool WriteFileAtomically(const std::string& target, const std::string& text, std
   const vx::FileResult result = vx::WriteFileAtomically(target, text,
                                                         {.temporary = temporary,
                                                          .backup = target + ".bak",
-                                                         .backup_rule = vx::BackupRule::IfPossible,
+                                                         .backup_rule = backup == BackupCopy::Refresh
+                                                                            ? vx::BackupRule::IfPossible
+                                                                            : vx::BackupRule::None,
                                                          .failed_temporary = vx::FailedTemporary::Keep,
                                                          .observer = &Reached});
   if (result.ok()) return true;
@@ -203,6 +206,27 @@ std::string MoveAside(const std::string& path, const std::string& first, std::st
 
 std::string KeepUnreadableAside(const std::string& path, std::string* error) {
   return MoveAside(path, path + std::string(kUnreadableSuffix), error);
+}
+
+std::string KeepAside(const std::string& path, std::string_view suffix, std::string* error) {
+  return MoveAside(path, path + std::string(suffix), error);
+}
+
+std::string WriteCopyAside(const std::string& path, std::string_view suffix, const std::string& text,
+                           std::string* error) {
+  const std::string temporary = vx::WriterTemporary(path + std::string(suffix)).string();
+  const vx::FileResult written = vx::WriteFileSynced(temporary, text);
+  if (!written.ok()) {
+    Fail(error, WriteFailureInWords(written, temporary));
+    return std::string();
+  }
+  const std::string kept = MoveAside(temporary, path + std::string(suffix), error);
+  if (kept.empty()) {
+    ::unlink(temporary.c_str());
+    return kept;
+  }
+  vx::SyncParentFolder(kept);
+  return kept;
 }
 
 namespace {

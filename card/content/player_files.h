@@ -31,7 +31,13 @@ namespace tb {
 // file is written or replaced: a folder, link, FIFO or device at either name
 // stays, and the write fails. Another process writing the same target at the
 // same time never touches this write's temporary; the later rename wins.
-bool WriteFileAtomically(const std::string& target, const std::string& text, std::string* error = nullptr);
+//
+// With BackupCopy::Leave the ".bak" stays as it is: for a target that already
+// holds the very text this run wrote and writes again, so that the second
+// write does not push the version before it out of the ".bak".
+enum class BackupCopy : std::uint8_t { Refresh, Leave };
+bool WriteFileAtomically(const std::string& target, const std::string& text, std::string* error = nullptr,
+                         BackupCopy backup = BackupCopy::Refresh);
 
 // Why a write of the file at `path` failed, in words a player can act on,
 // naming the file by its name alone: "no space left on the device", "the
@@ -90,6 +96,16 @@ inline constexpr int kMaxUnreadableCopies = 100;
 // ".unreadable.3" and so on. The new path; empty, with the reason in `error`
 // when it is not null, when it could not be moved.
 std::string KeepUnreadableAside(const std::string& path, std::string* error = nullptr);
+
+// The same with another suffix: path + suffix, path + suffix + ".2" and so on.
+std::string KeepAside(const std::string& path, std::string_view suffix, std::string* error = nullptr);
+
+// Writes `text` as a new file beside `path`: path + suffix, or the first of
+// path + suffix + ".2", ".3" ... that is free, never over an earlier copy
+// (written whole through this process's temporary, then renamed). The new
+// path; empty, with the reason in `error` when it is not null, on failure.
+std::string WriteCopyAside(const std::string& path, std::string_view suffix, const std::string& text,
+                           std::string* error = nullptr);
 
 // The name a writer's temporary that may hold the only copy of a save is
 // kept under: the target's name + ".recovered".

@@ -207,6 +207,10 @@ class Bench : public Screen {
   // keeps files and the file reads, else the starter firmware preceded
   // by the coaching lines. Assembles and drops any run.
   void LoadFirmwareSlot(std::uint32_t slot);
+  // While the player has not typed since the last save or load and nothing
+  // runs: when another program changed the slot's file, its version becomes
+  // the editor's text (Shell::TakeChangedFirmware) as one undoable edit.
+  void TakeChangedFirmware();
   // Notes the current slot as the ticket's in the progress; it reaches the
   // file with the next progress save.
   void KeepSlotInProgress();
@@ -493,6 +497,9 @@ class Bench : public Screen {
   std::int32_t lastCoachStep_ = 0;
   // When a failed firmware write is tried again (Bench clock).
   double saveRetryAt_ = 0;
+  // When the slot's file is next looked at for another program's change
+  // (Bench clock).
+  double outsideCheckAt_ = 0;
 };
 
 }  // namespace Vesk

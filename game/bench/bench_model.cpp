@@ -139,6 +139,10 @@ void Bench::Update(double seconds) {
     }
   }
   if (dirty_ && clock_ >= autosaveAt_ && clock_ >= saveRetryAt_) SaveIfChanged();
+  if (!dirty_ && !running_ && !verifying_ && clock_ >= outsideCheckAt_) {
+    outsideCheckAt_ = clock_ + kFolderCheckSeconds;
+    TakeChangedFirmware();
+  }
   if (running_ && session_ != nullptr) AdvanceRun(seconds);
   if (verifying_) AdvanceVerify(seconds);
 }
@@ -214,6 +218,17 @@ void Bench::LoadFirmwareSlot(std::uint32_t newSlot) {
   if (host.editor() != nullptr) host.editor()->SetText(vx::Utf8ToUtf16(text), vx::ui::TextNotify::kSilent);
   Assemble();
   StopRun();
+}
+
+void Bench::TakeChangedFirmware() {
+  Shell& host = *shell();
+  const auto slot = static_cast<std::int32_t>(slot_);
+  std::string text;
+  if (!host.FirmwareChangedOutside(ticketId_, slot) || !host.TakeChangedFirmware(ticketId_, slot, text)) return;
+  loadedText_ = text;
+  source_ = text;  // the editor's change below is then no edit of the player's
+  if (host.editor() != nullptr) host.editor()->ReplaceTextUndoable(vx::Utf8ToUtf16(text));
+  Assemble();
 }
 
 void Bench::SwitchFirmwareSlot(std::uint32_t newSlot) {

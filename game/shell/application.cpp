@@ -266,6 +266,7 @@ int RunApplication(int argc, const char* const* argv, const ProgramParts& parts)
                                        parts.shell);
   ApplyLaunchOptions(*shell, options);
   if (!folder_claim.notice.empty()) shell->ShowFileNotice(FileNotice::FolderLock, folder_claim.notice);
+  shell->GuardFolder(&folder_claim);
 
   window.SetContent(shell);
   window.SetFocusedElement(shell.get());

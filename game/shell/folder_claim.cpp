@@ -84,4 +84,39 @@ FolderClaim ClaimUserFolder(const std::filesystem::path& folder, std::chrono::mi
   return claim;
 }
 
+ClaimCheck CheckFolderClaim(const std::filesystem::path& folder, FolderClaim& claim) {
+  if (!claim.lock.held()) return ClaimCheck::Unguarded;
+  const std::filesystem::path path = folder / kUserFolderLockName;
+  if (claim.lock.Names(path)) return ClaimCheck::Held;
+  std::error_code ignored;
+  // The folder's own lock was opened through any link at the folder's name.
+  const std::filesystem::path real_folder = std::filesystem::canonical(folder, ignored);
+  if (!real_folder.empty() && claim.lock.Names(real_folder)) return ClaimCheck::Held;
+  // Gone or replaced: another copy may have found the folder unguarded.
+  std::filesystem::create_directories(folder, ignored);
+  vx::FileLock fresh = vx::FileLock::TryLock(path);
+  std::string notice;
+  if (fresh.state() == vx::LockState::Failed && IsOdd(OddEntry(path))) {
+    FolderClaim past = ClaimPastOddEntry(folder, path, std::chrono::milliseconds(0));
+    fresh = std::move(past.lock);
+    notice = std::move(past.notice);
+  }
+  switch (fresh.state()) {
+    case vx::LockState::Held:
+      claim.lock = std::move(fresh);
+      if (!notice.empty()) claim.notice = std::move(notice);
+      std::fprintf(stderr, "files: %s was removed or replaced while the game ran; the game locked it again\n",
+                   path.c_str());
+      return ClaimCheck::Retaken;
+    case vx::LockState::HeldElsewhere:
+      claim.lock.Release();
+      return ClaimCheck::Lost;
+    case vx::LockState::Failed:
+      break;
+  }
+  // No lock can be had now (a read-only folder, say): the old one is all the
+  // guard there is, and no other copy is known to hold the folder.
+  return ClaimCheck::Held;
+}
+
 }  // namespace Vesk

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -42,5 +43,23 @@ struct FolderClaim {
 // (tb::TidyWriterTemporaries); each one kept aside is told on standard
 // error.
 FolderClaim ClaimUserFolder(const std::filesystem::path& folder, std::chrono::milliseconds wait = kLockReleaseWait);
+
+// What a look at a running claim found.
+enum class ClaimCheck : std::uint8_t {
+  Held,       // the lock's name still names the file (or folder) this copy holds
+  Retaken,    // the lock file was removed or replaced: this copy locked the new one
+  Lost,       // ... and another copy holds the new one: the folder is that copy's now
+  Unguarded,  // this copy holds no lock (none could be had at start, or it was lost)
+};
+
+// Looks again at the claim of a running copy, before a save and now and then:
+// whether "running.lock" still names the file whose lock it holds (the same
+// device and inode), or the folder while the folder's own lock stands in. A
+// lock file that was removed or replaced (a cleaner, a sync or restore tool,
+// the folder removed and made again) is taken again at once, without
+// waiting: the file now at its name, or a new one, made as a claim makes it
+// (an odd entry kept aside). When another copy holds it now, the claim's lock
+// is given up and Lost answered; the folder must not be written again.
+ClaimCheck CheckFolderClaim(const std::filesystem::path& folder, FolderClaim& claim);
 
 }  // namespace Vesk

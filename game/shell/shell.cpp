@@ -185,6 +185,9 @@ void Shell::LoadPlayerFiles() {
   const tb::RecordLoad settings = LoadSettingsFiles(settings_, userFolder_);
   const tb::RecordLoad progress = tb::LoadRecordFile(
       UserFile("progress.json"), [this](const std::string& text) { return tb::ParseProgress(text, progress_); });
+  // What stands now is what the game read (a damaged file has gone aside).
+  fileVersions_.NoteRead(UserFile("settings.json"));
+  fileVersions_.NoteRead(UserFile("progress.json"));
   const std::string settings_notice = DamagedFileNotice(
       {"Settings", "settings", "settings.json", "the defaults are used."}, settings);
   if (!settings_notice.empty()) ShowFileNotice(FileNotice::SettingsUnreadable, settings_notice);
@@ -343,6 +346,8 @@ void Shell::Update(double seconds) {
   if (switch_pending_) CompleteSwitch();
 
   UpdateController(dt);
+
+  if (folderClaim_ != nullptr && !folderLost_ && clock_ >= folderCheckAt_) OwnsFolder();
 
   if (!SelfTestEnded()) selfTest_->Step(*this, dt);
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "card/content/campaign.h"
+#include "card/content/file_versions.h"
 #include "card/content/progress.h"
 #include "game/shell/coaching.h"
 #include "game/shell/gamepad.h"
@@ -43,6 +45,7 @@ namespace Vesk {
 class RendererImageSink;
 class Screen;
 class Soundtrack;
+struct FolderClaim;  // game/shell/folder_claim.h
 enum class InterfaceSound : std::uint8_t;  // game/shell/audio/soundtrack.h
 struct StatusChoice;
 struct StatusInfo;
@@ -108,7 +111,19 @@ enum class FileNotice : std::uint8_t {
   FirmwareUnreadable,  // a firmware file that could not be read was moved aside
   ContentFolder,       // the content folder was refused: the built-in content is played
   FolderLock,          // the lock file was no regular file: kept aside, or the folder's lock used instead
+  FolderLost,          // another copy took the folder: saves go to kept copies beside the files
+  SettingsChanged,     // another program's "settings.json" was kept aside at a save
+  ProgressChanged,     // another program's "progress.json" was kept aside at a save
+  FirmwareChanged,     // another program's firmware file was kept aside, or loaded into the Bench
 };
+
+// How often (seconds of the Shell's clock) an interactive run looks at its
+// folder's lock file between saves, and the Bench at its open firmware file.
+inline constexpr double kFolderCheckSeconds = 2.0;
+
+// The suffix of the copies a run that lost its folder to another copy keeps
+// its saves in ("progress.json.unsaved").
+inline constexpr std::string_view kUnsavedSuffix = ".unsaved";
 
 // The status line's marker while saving is off.
 inline constexpr std::string_view kSavingOffMarker = "Saving is off.";
@@ -238,6 +253,23 @@ class Shell : public vx::ui::Element {
   // notice and on standard error. True when the file was read or written.
   bool LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text);
   bool SaveFirmware(std::string_view ticket_id, std::int32_t slot, const std::string& text);
+  // Whether a firmware file the Bench loaded was changed by another program
+  // since it was last read or written.
+  bool FirmwareChangedOutside(std::string_view ticket_id, std::int32_t slot);
+  // For a Bench whose player has not typed since: reads the other program's
+  // version (tb::LoadFirmware) into `text`, takes it as the one the Bench
+  // shows and says so in a standing notice. False when it cannot be read.
+  bool TakeChangedFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text);
+  // The claim of an interactive run on its user folder (held by the caller
+  // for the whole run). Before each save and every kFolderCheckSeconds the
+  // Shell looks whether its lock file is still the one it holds and takes it
+  // again when it was removed or replaced (CheckFolderClaim); once another
+  // copy holds it, this run writes nothing more into the folder: each save
+  // goes to a copy beside its file (kUnsavedSuffix) that a standing notice
+  // names.
+  void GuardFolder(FolderClaim* claim);
+  // Whether another copy took the folder during this run.
+  bool FolderLost() const { return folderLost_; }
   // Records a passing verify of a ticket and saves the progress: the solve
   // with its figures at the current time (tb::Progress::RecordSolve), the
   // firmware slot it ran from, and the hint count raised to `hints`.
@@ -491,6 +523,17 @@ class Shell : public vx::ui::Element {
   void SaveFailed(FileNotice about, std::string_view record, std::string_view reason);
   // The path of a file of the user folder ("settings.json", "progress.json").
   std::string UserFile(std::string_view name) const;
+  // Looks at the folder's claim (GuardFolder); false once the folder is lost.
+  bool OwnsFolder();
+  // Writes one of the player's files: through the versions the run read and
+  // wrote (tb::PlayerFileVersions), with a standing notice (`changed`) when
+  // another program's version had to be kept aside; or, once the folder is
+  // lost, to its kept copy. A failure is told as SaveFailed tells it.
+  bool SavePlayerFile(FileNotice about, FileNotice changed, std::string_view record, const std::string& path,
+                      const std::string& text);
+  // Once the folder is lost: writes `text` to the kept copy of `path` and
+  // names every kept copy in the standing notice.
+  bool SaveUnsavedCopy(FileNotice about, std::string_view record, const std::string& path, const std::string& text);
 
   vx::ui::Window* window_;
   bool interactive_;
@@ -511,6 +554,12 @@ class Shell : public vx::ui::Element {
   std::vector<std::unique_ptr<Screen>> overlays_;
   bool switch_pending_ = false;
   bool savingOff_ = false;
+  FolderClaim* folderClaim_ = nullptr;
+  bool folderLost_ = false;
+  double folderCheckAt_ = 0;
+  tb::PlayerFileVersions fileVersions_;
+  // Once the folder is lost: each file's kept copy, by the file's path.
+  std::map<std::string, std::string> unsavedCopies_;
   struct StandingNotice {
     FileNotice about;
     std::string text;

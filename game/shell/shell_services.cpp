@@ -96,12 +96,8 @@ void Shell::SaveFailed(FileNotice about, std::string_view record, std::string_vi
 
 void Shell::WriteSettingsFile() {
   if (!KeepsFiles()) return;
-  std::string error;
-  if (!WriteSettings(settings_, UserFile("settings.json"), &error)) {
-    SaveFailed(FileNotice::Settings, "Settings", error);
-    return;
-  }
-  ClearFileNotice(FileNotice::Settings);
+  SavePlayerFile(FileNotice::Settings, FileNotice::SettingsChanged, "Settings", UserFile("settings.json"),
+                 SettingsFileText(settings_));
 }
 
 void Shell::ApplyLookChange() {
@@ -168,21 +164,18 @@ void Shell::ChangeProgress(const std::function<void(tb::Progress&)>& change, Per
 
 void Shell::SaveProgress() {
   if (!KeepsFiles()) return;
-  std::string error;
-  if (!tb::SaveProgress(UserFile("progress.json"), progress_, &error)) {
-    SaveFailed(FileNotice::Progress, "Progress", error);
-    return;
-  }
-  ClearFileNotice(FileNotice::Progress);
+  SavePlayerFile(FileNotice::Progress, FileNotice::ProgressChanged, "Progress", UserFile("progress.json"),
+                 tb::ProgressText(progress_));
 }
 
 bool Shell::LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::string& text) {
   if (!KeepsFiles()) return false;
   tb::UnreadableFirmware unreadable;
   const bool loaded = tb::LoadFirmware(userFolder_, std::string(ticket_id), slot, text, &unreadable);
+  const std::string path = tb::FirmwarePath(userFolder_, std::string(ticket_id), slot);
+  if (!path.empty()) fileVersions_.NoteRead(path);
   if (unreadable.why.empty()) return loaded;
-  const std::string name =
-      std::filesystem::path(tb::FirmwarePath(userFolder_, std::string(ticket_id), slot)).filename().string();
+  const std::string name = std::filesystem::path(path).filename().string();
   std::string notice = name + " " + unreadable.why;
   if (unreadable.kept_as.empty()) {
     notice += " and could not be kept aside: " + unreadable.error + ".";
@@ -197,13 +190,14 @@ bool Shell::LoadFirmware(std::string_view ticket_id, std::int32_t slot, std::str
 
 bool Shell::SaveFirmware(std::string_view ticket_id, std::int32_t slot, const std::string& text) {
   if (!KeepsFiles()) return false;
-  std::string error;
-  if (!tb::SaveFirmware(userFolder_, std::string(ticket_id), slot, text, &error)) {
+  const std::string path = tb::FirmwarePath(userFolder_, std::string(ticket_id), slot);
+  if (path.empty()) {
+    std::string error;
+    tb::SaveFirmware(userFolder_, std::string(ticket_id), slot, text, &error);  // fails, and says why
     SaveFailed(FileNotice::Firmware, "Firmware", error);
     return false;
   }
-  ClearFileNotice(FileNotice::Firmware);
-  return true;
+  return SavePlayerFile(FileNotice::Firmware, FileNotice::FirmwareChanged, "Firmware", path, text);
 }
 
 void Shell::RecordSolve(const SolveRecord& solve) {

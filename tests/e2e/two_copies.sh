@@ -14,7 +14,9 @@
 # another one gives the lock up (here a flock(1) that holds it for a second)
 # waits for it and owns the folder. A second copy whose window the player
 # closes (Enter) ends with exit code 4 while the first runs, and starts as
-# usual when the first has ended meanwhile.
+# usual when the first has ended meanwhile. A lock file removed or replaced
+# under a running copy is locked again, or, when a second copy took it first,
+# the first one keeps its saves beside the files and says so.
 # Usage: two_copies.sh GAME WORK
 source "$(dirname "$0")/common.sh"
 e2e_init "$1" "$2"
@@ -177,4 +179,73 @@ for kind in folder fifo link dangling; do
     e2e_fail "the file the lock file's link named was changed"
   fi
 done
+
+# The lock file removed or replaced under a running copy (a cleaner, a sync
+# tool's rename): the copy locks the new file within its look every 2 s, so
+# that a copy started after that is refused. A second copy that takes the new
+# file first owns the folder: the first one, let go on, saves nothing more
+# there but ".unsaved" copies beside the files, and says so. No record is
+# lost: the files and their ".bak" keep the closed ticket.
+seed='{"version": 1, "tickets": {"1-01-carrier-check": {"solved": true}}, "play_seconds": 600}'
+take_away_lock() {
+  case "$1" in
+    removed) rm -f -- "$folder/running.lock" ;;
+    replaced) : >"$folder/lock.new" && mv -- "$folder/lock.new" "$folder/running.lock" ;;
+  esac
+}
+fresh_folder() {
+  rm -rf -- "$data"
+  mkdir -p -- "$folder"
+  printf '%s\n' "$seed" >"$folder/progress.json"
+}
+check_records() {
+  local name="$1" file
+  for file in progress.json.bak "${@:2}"; do
+    if ! grep -q '"1-01-carrier-check"' "$folder/$file" 2>/dev/null; then e2e_fail "$name: $file lost the record"; fi
+  done
+}
+retaken="running.lock was removed or replaced while the game ran; the game locked it again"
+for how in removed replaced; do
+  fresh_folder
+  start_copy
+  first=$pid
+  first_err=$err
+  if ! wait_until 120 test -s "$folder/settings.json"; then e2e_fail "lock $how: the first copy wrote no settings.json"; fi
+  take_away_lock "$how"
+  if ! wait_until 30 grep -qF "$retaken" "$first_err"; then e2e_fail "lock $how: the first copy did not lock it again"; fi
+  start_copy
+  second=$pid
+  if ! wait_until 60 grep -qxF "$message" "$err"; then e2e_fail "lock $how: the second copy was not refused"; fi
+  stop_copy "$second"
+  e2e_expect_rc 4
+  err=$first_err
+  stop_copy "$first"
+  e2e_expect_rc 0
+  check_records "lock $how" progress.json
+done
+
+fresh_folder
+start_copy
+first=$pid
+first_err=$err
+if ! wait_until 120 test -s "$folder/settings.json"; then e2e_fail "lock taken: the first copy wrote no settings.json"; fi
+kill -STOP "$first"
+take_away_lock replaced
+start_copy
+second=$pid
+second_err=$err
+if ! wait_until 60 eval '! flock -n "$folder/running.lock" true'; then e2e_fail "lock taken: the second copy took no lock"; fi
+kill -CONT "$first"
+lost="files: The game is already running in another copy, which owns the folder now: this copy saves files as\
+ \".unsaved\" copies. Its lock file running.lock was removed or replaced while this copy ran."
+if ! wait_until 30 grep -qxF "$lost" "$first_err"; then
+  e2e_fail "lock taken: the first copy did not say that another copy owns the folder: $(head -c 2000 "$first_err")"
+fi
+err=$second_err
+stop_copy "$second"
+e2e_expect_rc 0
+err=$first_err
+stop_copy "$first"
+e2e_expect_rc 0
+check_records "lock taken" progress.json progress.json.unsaved
 e2e_finish

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "card/content/file_versions.h"
 #include "card/content/player_files.h"
 #include "tests/game/bench/bench_fixture.h"
 #include "tests/game/bench/bench_stage.h"
@@ -172,9 +173,10 @@ TEST_F(BenchHost, KeystrokesClickOnceAndSaveOnce) {
   Run(0.11);
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "rx");
   EXPECT_FALSE(Stage(bench).dirty());
+  const tb::FileVersion saved = tb::VersionAt(Firmware("1-02-loopback.lc1").string());
   Run(2.0);
-  // A second write would have kept the first file as a backup.
-  EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.lc1.bak")));
+  // No second write: the same file stands, untouched.
+  EXPECT_EQ(tb::VersionAt(Firmware("1-02-loopback.lc1").string()), saved);
   // An unchanged text is no edit: no click, nothing dirty.
   Stage(bench).OnEditorTextChanged("rx");
   EXPECT_FALSE(Stage(bench).dirty());
@@ -236,6 +238,75 @@ TEST_F(BenchHost, AFirmwareFileOverTheReadCapIsKeptAsideAndTheBackupLoaded) {
   }
   EXPECT_EQ(ReadFile(big), "rx b\ntx b\n");
   EXPECT_EQ(std::filesystem::file_size(Firmware("1-02-loopback.lc1.unreadable")), 20u << 20);
+}
+
+// Writes a firmware file as another program would: a new file renamed over
+// it.
+void WriteOutside(const std::filesystem::path& path, const std::string& text) {
+  const std::filesystem::path fresh = path.string() + ".editor-new";
+  std::ofstream(fresh, std::ios::binary) << text;
+  std::filesystem::rename(fresh, path);
+}
+
+// The player edits the open slot's file in another editor and has not typed
+// on the Bench since: within the Bench's look at the file its text becomes
+// the editor's, with a notice, and is not saved over; undo brings back the
+// text the Bench showed.
+TEST_F(BenchHost, AFirmwareFileChangedOutsideIsLoadedWhenThePlayerHasNotTyped) {
+  Start();
+  Bench& bench = Open(kLoopback);
+  bench.SetEditorText("rx a\n");
+  Run(1.0);
+  const std::filesystem::path file = Firmware("1-02-loopback.lc1");
+  ASSERT_EQ(ReadFile(file), "rx a\n");
+  WriteOutside(file, kEcho);
+  ::testing::internal::CaptureStderr();
+  Run(kFolderCheckSeconds + 0.1);
+  const std::string notice =
+      "1-02-loopback.lc1 was changed by another program: the Bench shows that version now. Undo brings back the text "
+      "it showed.";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "files: " + notice + "\n");
+  EXPECT_EQ(shell->toastText(), notice);
+  EXPECT_EQ(Stage(bench).source(), kEcho);
+  EXPECT_EQ(vx::Utf16ToUtf8(shell->editor()->text), kEcho);
+  EXPECT_FALSE(Stage(bench).dirty());
+  Run(2.0);
+  EXPECT_EQ(ReadFile(file), kEcho);
+  EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.lc1.kept")));
+  shell->editor()->Undo();
+  EXPECT_EQ(vx::Utf16ToUtf8(shell->editor()->text), "rx a\n");
+}
+
+// Saves of one run keep the version from before the run as the ".bak" copy.
+// A file changed while the player was typing: the autosave keeps the other
+// version aside and says so, then saves the Bench's text.
+TEST_F(BenchHost, AFirmwareFileChangedWhileThePlayerTypesIsKeptAsideAtTheAutosave) {
+  const std::filesystem::path file = Firmware("1-02-loopback.lc1");
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << "; before this run\n";
+  Start();
+  Bench& bench = Open(kLoopback);
+  for (const char* text : {"rx a\n", "rx a\ntx a\n"}) {
+    bench.SetEditorText(text);
+    Run(1.0);
+  }
+  EXPECT_EQ(ReadFile(file), "rx a\ntx a\n");
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.bak")), "rx a\n");
+
+  const std::string theirs = "; from my own editor\nrx a\ntx a\n";
+  bench.SetEditorText("rx b\ntx b\n");
+  Run(0.3);
+  WriteOutside(file, theirs);
+  ::testing::internal::CaptureStderr();
+  Run(0.6);
+  const std::string notice =
+      "1-02-loopback.lc1 was changed by another program: that version is kept as 1-02-loopback.lc1.kept. The Bench's "
+      "text is saved in 1-02-loopback.lc1.";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "files: " + notice + "\n");
+  EXPECT_EQ(shell->toastText(), notice);
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.kept")), theirs);
+  EXPECT_EQ(ReadFile(file), "rx b\ntx b\n");
+  EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1.bak")), "rx a\n");
 }
 
 TEST_F(BenchHost, AnAutomationRunReadsAndWritesNothing) {

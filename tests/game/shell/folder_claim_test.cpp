@@ -127,5 +127,77 @@ TEST_F(FolderClaimTest, TheOwnerTidiesTheTemporariesOfCrashedSaves) {
   EXPECT_FALSE(fs::exists(other / "firmware" / "t-1.lc1.0f3a09c2.tmp"));
 }
 
+// What can happen to the lock file under a running claim: a cleaner removes
+// it, a sync or restore tool replaces it by a rename, or the whole folder is
+// removed and made again (with an empty lock file in it, or as a folder in
+// its place).
+struct LockMishap {
+  const char* name;
+  std::function<void(const fs::path& folder)> happen;
+};
+
+const LockMishap kLockMishaps[] = {
+    {"removed", [](const fs::path& folder) { fs::remove(folder / kUserFolderLockName); }},
+    {"replaced",
+     [](const fs::path& folder) {
+       std::ofstream(folder / "lock.new");
+       fs::rename(folder / "lock.new", folder / kUserFolderLockName);
+     }},
+    {"folder restored",
+     [](const fs::path& folder) {
+       fs::remove_all(folder);
+       fs::create_directories(folder);
+       std::ofstream(folder / kUserFolderLockName);
+     }},
+    {"folder in its place",
+     [](const fs::path& folder) {
+       fs::remove(folder / kUserFolderLockName);
+       fs::create_directory(folder / kUserFolderLockName);
+     }},
+};
+
+// The running copy looks before the second one starts: it holds the new lock
+// file, and the second claim is refused.
+TEST_F(FolderClaimTest, ALockFileRemovedOrReplacedUnderARunningClaimIsTakenAgain) {
+  for (const LockMishap& mishap : kLockMishaps) {
+    SCOPED_TRACE(mishap.name);
+    const fs::path folder = root_ / mishap.name;
+    FolderClaim running = ClaimUserFolder(folder, kNoWait);
+    ASSERT_TRUE(running.lock.held());
+    EXPECT_EQ(CheckFolderClaim(folder, running), ClaimCheck::Held);
+
+    mishap.happen(folder);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(CheckFolderClaim(folder, running), ClaimCheck::Retaken);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("was removed or replaced while the game ran; the game "
+                                                            "locked it again"),
+              std::string::npos);
+    EXPECT_TRUE(running.lock.Names(folder / kUserFolderLockName));
+    EXPECT_EQ(CheckFolderClaim(folder, running), ClaimCheck::Held);
+    EXPECT_EQ(ClaimUserFolder(folder, kNoWait).lock.state(), vx::LockState::HeldElsewhere);
+  }
+}
+
+// The second copy comes first and takes the new lock file: the running claim
+// finds it held, gives its own up and reports the folder lost, for good.
+TEST_F(FolderClaimTest, ALockFileTakenByASecondCopyLosesTheFolderForTheRunningClaim) {
+  for (const LockMishap& mishap : kLockMishaps) {
+    SCOPED_TRACE(mishap.name);
+    const fs::path folder = root_ / mishap.name;
+    FolderClaim running = ClaimUserFolder(folder, kNoWait);
+    ASSERT_TRUE(running.lock.held());
+    mishap.happen(folder);
+    ::testing::internal::CaptureStderr();
+    FolderClaim second = ClaimUserFolder(folder, kNoWait);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(second.lock.held());
+
+    EXPECT_EQ(CheckFolderClaim(folder, running), ClaimCheck::Lost);
+    EXPECT_FALSE(running.lock.held());
+    second.lock.Release();
+    EXPECT_EQ(CheckFolderClaim(folder, running), ClaimCheck::Unguarded);
+  }
+}
+
 }  // namespace
 }  // namespace Vesk
