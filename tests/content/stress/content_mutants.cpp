@@ -50,6 +50,7 @@
 //            through; a stress deck it cannot load is left out)
 // Exit code 0; 1 with --check when a ticket fails it; 2 when the content or
 // a stress deck does not load.
+#include <array>
 #include <atomic>
 #include <cstdarg>
 #include <chrono>
@@ -72,6 +73,7 @@
 #include "card/tickets/mission.h"
 #include "card/tickets/test_data.h"
 #include "tests/content/stress/case_search.h"
+#include "tests/content/stress/equivalence.h"
 #include "tests/content/stress/mutants.h"
 #include "tests/content/stress/stress_deck.h"
 #include "tests/support/checkout.h"
@@ -79,6 +81,7 @@
 namespace {
 
 using tb::stress::DeckOutcome;
+using tb::stress::Proof;
 
 constexpr std::uint64_t kDefaultSeed = 1;
 constexpr std::size_t kDefaultCases = 2000;
@@ -315,9 +318,13 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
   std::map<std::string, std::string> equivalents = ReadEquivalents(options.checkout, ticket.id);
   std::set<std::string> seen;
   std::vector<std::string> failing_bases;
+  std::vector<std::string> base_texts;
+  std::vector<bool> base_stressed;
   for (const Base& base : bases) {
-    seen.insert(tb::stress::ProgramText(base.program));
+    base_texts.push_back(tb::stress::ProgramText(base.program));
+    seen.insert(base_texts.back());
     const DeckOutcome outcome = tb::stress::RunDeck(stress, base.program);
+    base_stressed.push_back(outcome.passed);
     if (!outcome.passed) failing_bases.push_back(base.name + ": " + outcome.verdict);
   }
 
@@ -331,17 +338,33 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
   std::set<std::string> matched;
   tb::stress::CaseJudge judge(stress);
   const bool hunts = tb::stress::CaseMaker(ticket, stress).Hunts();
+  std::array<std::size_t, tb::stress::kProofCount> proven{};
+  std::vector<std::string> contradicted;  // proven alike, yet a deck tells them apart: a wrong rule
   for (std::size_t b = 0; b < bases.size(); ++b) {
     for (tb::stress::Mutant& mutant : tb::stress::MakeMutants(bases[b].source)) {
       tb::Program program = tb::Assemble(mutant.source, ticket.machine);
-      if (!program.Ok() || !seen.insert(tb::stress::ProgramText(program)).second) continue;
+      if (!program.Ok()) continue;
+      const std::string text = tb::stress::ProgramText(program);
+      const bool same_code = text == base_texts[b];
+      if (!same_code && !seen.insert(text).second) continue;
       ++made;
-      const DeckOutcome shipping = tb::stress::RunDeck(ticket, program);
-      const DeckOutcome stressed = tb::stress::RunDeck(stress, program);
+      const Proof proof = same_code ? Proof::SameCode : tb::stress::ProveEquivalent(bases[b].program, program);
+      // The same code runs as its base does: no deck needs to run it.
+      const DeckOutcome shipping = same_code ? DeckOutcome{true, -1, ""} : tb::stress::RunDeck(ticket, program);
+      const DeckOutcome stressed =
+          same_code ? DeckOutcome{base_stressed[b], -1, ""} : tb::stress::RunDeck(stress, program);
       shipping_passes += shipping.passed ? 1 : 0;
       stress_passes += stressed.passed ? 1 : 0;
+      if (proof != Proof::None && (!shipping.passed || stressed.passed != base_stressed[b])) {
+        contradicted.push_back(bases[b].name + ", " + mutant.change + " (" + std::string(tb::stress::ProofName(proof)) +
+                               "): " + (shipping.passed ? stressed.verdict : shipping.verdict));
+      }
       if (!shipping.passed) continue;
       passing_both += stressed.passed ? 1 : 0;
+      if (proof != Proof::None) {
+        ++proven[static_cast<std::size_t>(proof)];
+        continue;
+      }
       const std::string key = bases[b].name + " | " + mutant.change;
       if (equivalents.count(key) > 0) {
         matched.insert(key);
@@ -371,13 +394,22 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
            "the stress deck %3zu",
            ticket.id.c_str(), stress.tests.size(), static_cast<unsigned long long>(stress_ticks), bases.size(), made,
            shipping_passes, stress_passes);
-  out.Line("  passing both decks %zu: %zu listed equivalent; %s (%.0f s)", passing_both, listed_equivalent,
+  std::string proofs;
+  std::size_t proven_all = 0;
+  for (int rule = 1; rule < tb::stress::kProofCount; ++rule) {
+    const std::size_t count = proven[static_cast<std::size_t>(rule)];
+    proven_all += count;
+    proofs += tb::Format("%s%s %zu", rule == 1 ? "" : ", ", std::string(tb::stress::ProofName(static_cast<Proof>(rule))).c_str(), count);
+  }
+  out.Line("  passing both decks %zu: proven equivalent %zu (%s); %zu listed equivalent; %s (%.0f s)", passing_both,
+           proven_all, proofs.c_str(), listed_equivalent,
            options.search ? tb::Format("searched with %zu cases (%zu legal): found a case for %zu, no case found for %zu",
                                        drawn, legal, found.size(), both.size())
                                 .c_str()
                           : "not searched",
            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
   for (const std::string& failing : failing_bases) out.Line("  fails the stress deck: %s", failing.c_str());
+  for (const std::string& line : contradicted) out.Line("  proven equivalent, yet a deck tells it apart: %s", line.c_str());
   PrintListed(out, "missed by the shipping deck", missed, bases, options.sources);
   PrintListed(out, "passes both decks, found a case", found, bases, options.sources);
   PrintListed(out, options.search ? "passes both decks, no case found" : "passes both decks", both, bases,
@@ -389,6 +421,7 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
   if (!failing_bases.empty()) why.push_back(std::to_string(failing_bases.size()) + " kept programs fail the stress deck");
   if (!missed.empty()) why.push_back(std::to_string(missed.size()) + " missed by the shipping deck");
   if (!found.empty()) why.push_back(std::to_string(found.size()) + " pass both decks with a case found");
+  if (!contradicted.empty()) why.push_back(std::to_string(contradicted.size()) + " proven equivalent yet told apart");
   result.fails_check = !why.empty();
   for (const std::string& part : why) result.why += (result.why.empty() ? "" : ", ") + part;
   result.text = out.Text();

@@ -1,0 +1,59 @@
+// Proofs that a mutant behaves as the program it came from on every input,
+// each a rule a reviewer can check against the card's instruction semantics:
+// every instruction takes one tick, only tx, hout, rx, hin, wait, tmr, the
+// clk and rxn registers and the jumps touch the world or the timing, and a
+// run is decided by what the card sends, delivers and when.
+//
+//   same code       the mutant assembles to the instructions of its base
+//                   (a label renamed to one at the same place, a comment);
+//   independent swap  two adjacent instructions swapped that are both plain
+//                   data instructions (mov, add, sub, and, or, xor, shl,
+//                   shr, crc, nop), neither writes a register or RAM cell the
+//                   other reads or writes, neither reads clk or rxn, and no
+//                   label names the second place: whichever runs first, the
+//                   two ticks leave the same state;
+//   unreachable change  walking both programs from the first instruction,
+//                   along every way the card can go (fall through, jump,
+//                   branch both ways, djn, call and its return, a read's
+//                   timeout, the wrap from the end), each pair of places
+//                   holds the same instruction: what differs never runs.
+//                   A branch to the very next place and an instruction that
+//                   leaves its register as it was count as a nop (one tick,
+//                   no effect);
+//   branch decided alike  the mutant differs in one conditional branch (its
+//                   condition or a number it compares), and for every value
+//                   its operands can hold there, by a value analysis of the
+//                   base (a byte read is 0..255, a host read 0..255 or $FFFF,
+//                   a branch narrows what it tested), the two branch alike;
+//   dead write      the mutant differs in one plain data instruction that
+//                   writes the same register as its base's, touches no RAM,
+//                   and that register is read nowhere before it is written
+//                   again on every way on (the value it leaves is never used).
+#pragma once
+
+#include <string_view>
+
+namespace tb {
+struct Program;
+}
+
+namespace tb::stress {
+
+enum class Proof {
+  None,
+  SameCode,
+  IndependentSwap,
+  UnreachableChange,
+  BranchDecidedAlike,
+  DeadWrite,
+};
+inline constexpr int kProofCount = 6;
+
+// The words a report uses for a rule ("independent swap").
+std::string_view ProofName(Proof proof);
+
+// The first rule, in the order above, that proves `mutant` behaves as
+// `base` on every input; None when none does. Both must assemble.
+Proof ProveEquivalent(const Program& base, const Program& mutant);
+
+}  // namespace tb::stress
