@@ -151,6 +151,15 @@ std::vector<std::size_t> Differences(const Program& base, const Program& mutant)
   return places;
 }
 
+// Whether two programs of the same length differ at one place only, `p`.
+bool OnePlace(const Program& base, const Program& mutant, std::size_t& p) {
+  if (base.instructions.size() != mutant.instructions.size()) return false;
+  const std::vector<std::size_t> places = Differences(base, mutant);
+  if (places.size() != 1) return false;
+  p = places[0];
+  return true;
+}
+
 bool SameInstruction(const Instruction& a, const Instruction& b) {
   if (a.opcode != b.opcode) return false;
   for (int k = 0; k < 3; ++k) {
@@ -500,10 +509,8 @@ std::vector<State> Analyse(const Flow& flow) {
 }
 
 bool BranchDecidedAlike(const Program& base, const Program& mutant) {
-  if (base.instructions.size() != mutant.instructions.size()) return false;
-  const std::vector<std::size_t> places = Differences(base, mutant);
-  if (places.size() != 1) return false;
-  const std::size_t p = places[0];
+  std::size_t p = 0;
+  if (!OnePlace(base, mutant, p)) return false;
   const Instruction& x = base.instructions[p];
   const Instruction& y = mutant.instructions[p];
   if (!IsBranch(x.opcode) || !IsBranch(y.opcode)) return false;
@@ -576,10 +583,8 @@ unsigned Kills(const Instruction& instruction) {
 }
 
 bool DeadWrite(const Program& base, const Program& mutant) {
-  if (base.instructions.size() != mutant.instructions.size()) return false;
-  const std::vector<std::size_t> places = Differences(base, mutant);
-  if (places.size() != 1) return false;
-  const std::size_t p = places[0];
+  std::size_t p = 0;
+  if (!OnePlace(base, mutant, p)) return false;
   const Instruction& x = base.instructions[p];
   const Instruction& y = mutant.instructions[p];
   const auto plain = [](const Instruction& instruction) {
