@@ -285,7 +285,8 @@ void Search(const Options& options, const tb::Mission& ticket, const tb::Mission
     }
     Listed& mutant = both[m];
     tb::MissionTest smallest =
-        tb::stress::ShrinkCase(judge, cases[m].first, bases[mutant.base].program, mutant.program, maker.Hunts());
+        tb::stress::ShrinkCase(judge, cases[m].first, bases[mutant.base].program, mutant.program, maker.Hunts(),
+                               maker.Sync());
     judge.Passes(mutant.program, &mutant.verdict);
     if (mutant.verdict.find("receive buffer was full") != std::string::npos) {
       mutant.verdict += " [the mutant falls behind the line: keep the case only if the text lets the line be this busy]";
@@ -337,7 +338,8 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
   std::vector<Listed> both;
   std::set<std::string> matched;
   tb::stress::CaseJudge judge(stress);
-  const bool hunts = tb::stress::CaseMaker(ticket, stress).Hunts();
+  const tb::stress::CaseMaker shape(ticket, stress);
+  const bool hunts = shape.Hunts();
   std::array<std::size_t, tb::stress::kProofCount> proven{};
   std::vector<std::string> contradicted;  // proven alike, yet a deck tells them apart: a wrong rule
   for (std::size_t b = 0; b < bases.size(); ++b) {
@@ -376,7 +378,7 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
         const tb::MissionTest& failing = stress.tests[static_cast<std::size_t>(stressed.failing_test)];
         listed.verdict = "stress " + stressed.verdict;
         listed.fold = FoldInto(ticket, failing.name, failing);
-        tb::MissionTest smallest = tb::stress::ShrinkCase(judge, failing, bases[b].program, listed.program, hunts);
+        tb::MissionTest smallest = tb::stress::ShrinkCase(judge, failing, bases[b].program, listed.program, hunts, shape.Sync());
         smallest.name = failing.name;
         listed.smallest = tb::stress::CaseJson(smallest).Dump(0);
       }
