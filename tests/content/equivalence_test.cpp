@@ -40,6 +40,10 @@ TEST(ContentEquivalence, EachRuleProvesWhatItSays) {
       {"rx a\n mov b, 1\n tmr 5\n tx b", "rx a\n tmr 5\n mov b, 1\n tx b", Proof::None},
       // A label on the second place: a jump there skips a different one.
       {"rx a\n mov b, 1\nin: mov c, 2\n tx c\n jmp in", "rx a\n mov c, 2\nin: mov b, 1\n tx c\n jmp in", Proof::None},
+      // A host byte a tick apart, unless the other instruction feeds it or is not plain.
+      {"top: rx a\n hout a\n add c, 1\n jmp top", "top: rx a\n add c, 1\n hout a\n jmp top", Proof::HostByteMoved},
+      {"top: rx a\n hout a\n add a, 1\n jmp top", "top: rx a\n add a, 1\n hout a\n jmp top", Proof::None},
+      {"top: rx a\n hout a\n tx c\n jmp top", "top: rx a\n tx c\n hout a\n jmp top", Proof::None},
       // Unreachable change: dead code behind a jump, a branch to the next place.
       {"top: rx a\n tx a\n jmp top\n add a, 1\n tx a", "top: rx a\n tx a\n jmp top\n add a, 2\n tx a",
        Proof::UnreachableChange},

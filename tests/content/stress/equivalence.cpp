@@ -215,6 +215,9 @@ Effects EffectsOf(const Instruction& instruction) {
       break;
     case kOpNop:
       break;
+    case kOpHout:
+      e.reads |= RegisterBit(operands[0], e.timed);
+      break;
     default:  // arithmetic: a RAM operand reads 0 and is not written
       e.reads |= RegisterBit(operands[0], e.timed) | RegisterBit(operands[1], e.timed);
       e.writes |= RegisterBit(operands[0], e.timed);
@@ -223,8 +226,12 @@ Effects EffectsOf(const Instruction& instruction) {
   return e;
 }
 
-bool Independent(const Instruction& x, const Instruction& y) {
-  if (!IsPlainData(x.opcode) || !IsPlainData(y.opcode)) return false;
+// `host`: one of the two may be a hout (it reads its operand and hands the
+// host a byte; nothing judges the tick a host byte comes at, only its value
+// and its order, and no byte goes out on the line between the two).
+bool Independent(const Instruction& x, const Instruction& y, bool host = false) {
+  const auto plain = [host](const Instruction& i) { return IsPlainData(i.opcode) || (host && i.opcode == kOpHout); };
+  if (!plain(x) || !plain(y) || (x.opcode == kOpHout && y.opcode == kOpHout)) return false;
   const Effects a = EffectsOf(x);
   const Effects b = EffectsOf(y);
   if (a.timed || b.timed) return false;
@@ -237,7 +244,7 @@ bool Independent(const Instruction& x, const Instruction& y) {
   return true;
 }
 
-bool IndependentSwap(const Program& base, const Program& mutant) {
+bool IndependentSwap(const Program& base, const Program& mutant, bool host) {
   if (base.instructions.size() != mutant.instructions.size()) return false;
   const std::vector<std::size_t> places = Differences(base, mutant);
   if (places.size() != 2 || places[1] != places[0] + 1) return false;
@@ -250,7 +257,8 @@ bool IndependentSwap(const Program& base, const Program& mutant) {
       if (label.index == static_cast<std::int32_t>(p + 1)) return false;
     }
   }
-  return Independent(x, y);
+  if (host && x.opcode != kOpHout && y.opcode != kOpHout) return false;
+  return Independent(x, y, host);
 }
 
 // ---- unreachable change ------------------------------------------------
@@ -620,6 +628,7 @@ std::string_view ProofName(Proof proof) {
     case Proof::UnreachableChange: return "unreachable change";
     case Proof::BranchDecidedAlike: return "branch decided alike";
     case Proof::DeadWrite: return "dead write";
+    case Proof::HostByteMoved: return "host byte a tick apart";
     case Proof::None: break;
   }
   return "none";
@@ -627,7 +636,8 @@ std::string_view ProofName(Proof proof) {
 
 Proof ProveEquivalent(const Program& base, const Program& mutant) {
   if (ProgramText(base) == ProgramText(mutant)) return Proof::SameCode;
-  if (IndependentSwap(base, mutant)) return Proof::IndependentSwap;
+  if (IndependentSwap(base, mutant, false)) return Proof::IndependentSwap;
+  if (IndependentSwap(base, mutant, true)) return Proof::HostByteMoved;
   if (UnreachableChange(base, mutant)) return Proof::UnreachableChange;
   if (BranchDecidedAlike(base, mutant)) return Proof::BranchDecidedAlike;
   if (DeadWrite(base, mutant)) return Proof::DeadWrite;

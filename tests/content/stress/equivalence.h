@@ -25,6 +25,11 @@
 //                   its operands can hold there, by a value analysis of the
 //                   base (a byte read is 0..255, a host read 0..255 or $FFFF,
 //                   a branch narrows what it tested), the two branch alike;
+//   host byte a tick apart  as an independent swap, but one of the two is
+//                   a hout that the other does not feed: the host gets the
+//                   same byte a tick sooner or later, in the same order
+//                   among everything the card sends (a run judges a host
+//                   byte by its value and its place, never by its tick);
 //   dead write      the mutant differs in one plain data instruction that
 //                   writes the same register as its base's, touches no RAM,
 //                   and that register is read nowhere before it is written
@@ -46,8 +51,9 @@ enum class Proof {
   UnreachableChange,
   BranchDecidedAlike,
   DeadWrite,
+  HostByteMoved,
 };
-inline constexpr int kProofCount = 6;
+inline constexpr int kProofCount = 7;
 
 // The words a report uses for a rule ("independent swap").
 std::string_view ProofName(Proof proof);
