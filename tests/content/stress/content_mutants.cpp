@@ -19,6 +19,12 @@
 //     as such a case holds only where the text lets the line be that busy);
 //     a mutant no case separates is listed as "no case found", for a person
 //     to judge whether it is equivalent.
+// Before that, each mutant is tried against the proofs of equivalence.h (the
+// same code, an independent swap, an unreachable change, a branch decided
+// alike, a dead write, a host byte a tick apart): a proven one is counted by
+// its rule and not searched (and if a deck still tells it from its base, the
+// rule is wrong and the check fails). Cases written by hand in
+// tests/content/stress/hand_cases/<ticket>.json are tried before the search.
 // A mutant judged equivalent is listed in tests/content/stress/equivalent/
 // <ticket>.txt, a line each: "base | change | reason" (the base and change as
 // this tool prints them; # starts a comment). It is neither searched nor
@@ -299,6 +305,50 @@ void Search(const Options& options, const tb::Mission& ticket, const tb::Mission
   both = std::move(untold);
 }
 
+// Cases written by hand, tests/content/stress/hand_cases/<ticket>.json (a
+// JSON array of tests in the ticket's form), loaded as the ticket loads its
+// tests and tried before the search: each mutant of `both` that one of them
+// tells from its base moves to `found` with that case.
+void TryHandCases(const std::string& path, const tb::Mission& ticket, tb::JsonValue document, const tb::Mission& stress,
+                  const std::vector<Base>& bases, std::vector<Listed>& both, std::vector<Listed>& found, Report& out) {
+  std::string text;
+  tb::JsonValue cases;
+  if (!std::filesystem::exists(path)) return;
+  if (!tb::ReadTextFile(path, text) || !tb::JsonValue::Parse(text, cases, nullptr)) {
+    out.Line("  cannot read the cases in %s", path.c_str());
+    return;
+  }
+  if (!cases.IsArray()) {
+    tb::JsonValue one = tb::JsonValue::MakeArray();
+    one.items.push_back(cases);
+    cases = one;
+  }
+  document.Set("tests", cases);
+  tb::Mission deck;
+  std::string error;
+  if (!tb::stress::LoadDeck(document, ticket, deck, error)) {
+    out.Line("  the cases in %s do not load: %s", path.c_str(), error.c_str());
+    return;
+  }
+  tb::stress::CaseJudge judge(stress);
+  for (const tb::MissionTest& test : deck.tests) {
+    if (!judge.Load(test)) out.Line("  the case \"%s\" is not legal: the reference fails it", test.name.c_str());
+  }
+  std::vector<Listed> untold;
+  for (Listed& mutant : both) {
+    bool told = false;
+    for (std::size_t i = 0; i < deck.tests.size() && !told; ++i) {
+      if (!judge.Separates(deck.tests[i], bases[mutant.base].program, mutant.program)) continue;
+      judge.Passes(mutant.program, &mutant.verdict);
+      mutant.fold = FoldInto(ticket, deck.tests[i].name, deck.tests[i]) + " (a case written by hand)";
+      mutant.smallest = tb::stress::CaseJson(deck.tests[i]).Dump(0);
+      told = true;
+    }
+    (told ? found : untold).push_back(std::move(mutant));
+  }
+  both = std::move(untold);
+}
+
 // Runs every mutant of the ticket's programs.
 TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, const tb::Mission& ticket) {
   TicketResult result;
@@ -386,6 +436,8 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
     }
   }
   std::vector<Listed> found;
+  TryHandCases(options.checkout + "/tests/content/stress/hand_cases/" + ticket.id + ".json", ticket, document, stress,
+               bases, both, found, out);
   std::size_t drawn = 0;
   std::size_t legal = 0;
   if (options.search) Search(options, ticket, stress, bases, both, found, drawn, legal);
