@@ -21,6 +21,17 @@ struct Row {
   Proof proof;
 };
 
+void ExpectProof(const Row& row, bool untimed) {
+  Machine card;  // every part fitted
+  card.crc = card.timer = card.clock = true;
+  SCOPED_TRACE(std::string(row.base) + "\n  vs\n" + row.mutant);
+  const Program base = Assemble(row.base, card);
+  const Program mutant = Assemble(row.mutant, card);
+  ASSERT_TRUE(base.Ok()) << base.diagnostics.front().text;
+  ASSERT_TRUE(mutant.Ok()) << mutant.diagnostics.front().text;
+  EXPECT_EQ(stress::ProofName(stress::ProveEquivalent(base, mutant, untimed)), stress::ProofName(row.proof));
+}
+
 TEST(ContentEquivalence, EachRuleProvesWhatItSays) {
   const std::vector<Row> rows = {
       // Same code: a label renamed, a comment, spelling.
@@ -78,16 +89,21 @@ TEST(ContentEquivalence, EachRuleProvesWhatItSays) {
       // A dropped instruction takes a tick less: never proven.
       {"top: rx a\n mov b, 1\n tx a\n jmp top", "top: rx a\n tx a\n jmp top", Proof::None},
   };
-  Machine card;  // every part fitted
-  card.crc = card.timer = card.clock = true;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.base) + "\n  vs\n" + row.mutant);
-    const Program base = Assemble(row.base, card);
-    const Program mutant = Assemble(row.mutant, card);
-    ASSERT_TRUE(base.Ok()) << base.diagnostics.front().text;
-    ASSERT_TRUE(mutant.Ok()) << mutant.diagnostics.front().text;
-    EXPECT_EQ(stress::ProofName(stress::ProveEquivalent(base, mutant)), stress::ProofName(row.proof));
-  }
+  for (const Row& row : rows) ExpectProof(row, false);
+}
+
+// On a ticket that judges no tick, a port instruction may swap with a plain
+// one that neither feeds it nor reads what it read; elsewhere it may not.
+TEST(ContentEquivalence, UntimedSwapOnlyWhereNoTickIsJudged) {
+  const std::vector<Row> untimed = {
+      {"top: hin a\n tx a\n add c, 1\n jmp top", "top: hin a\n add c, 1\n tx a\n jmp top", Proof::UntimedSwap},
+      {"top: mov b, 0\n hin a\n tx a\n jmp top", "top: hin a\n mov b, 0\n tx a\n jmp top", Proof::UntimedSwap},
+      {"top: hin a\n tx a\n add a, 1\n jmp top", "top: hin a\n add a, 1\n tx a\n jmp top", Proof::None},
+      {"top: mov a, 0\n hin a\n tx a\n jmp top", "top: hin a\n mov a, 0\n tx a\n jmp top", Proof::None},
+      {"top: hin a\n tx a\n hout c\n jmp top", "top: hin a\n hout c\n tx a\n jmp top", Proof::None},
+  };
+  for (const Row& row : untimed) ExpectProof(row, true);
+  for (const Row& row : untimed) ExpectProof({row.base, row.mutant, Proof::None}, false);
 }
 
 }  // namespace

@@ -390,6 +390,13 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
   tb::stress::CaseJudge judge(stress);
   const tb::stress::CaseMaker shape(ticket, stress);
   const bool hunts = shape.Hunts();
+  // Nothing in the ticket judges a tick: no line input, far end, timer or clock.
+  bool untimed = !ticket.machine.timer && !ticket.machine.clock;
+  for (const tb::Mission* deck : {&ticket, static_cast<const tb::Mission*>(&stress)}) {
+    for (const tb::MissionTest& test : deck->tests) {
+      untimed = untimed && test.rx.empty() && test.frames.empty() && test.replies.empty() && test.peer.IsNull();
+    }
+  }
   std::array<std::size_t, tb::stress::kProofCount> proven{};
   std::vector<std::string> contradicted;  // proven alike, yet a deck tells them apart: a wrong rule
   for (std::size_t b = 0; b < bases.size(); ++b) {
@@ -400,7 +407,8 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
       const bool same_code = text == base_texts[b];
       if (!same_code && !seen.insert(text).second) continue;
       ++made;
-      const Proof proof = same_code ? Proof::SameCode : tb::stress::ProveEquivalent(bases[b].program, program);
+      const Proof proof =
+          same_code ? Proof::SameCode : tb::stress::ProveEquivalent(bases[b].program, program, untimed);
       // The same code runs as its base does: no deck needs to run it.
       const DeckOutcome shipping = same_code ? DeckOutcome{true, -1, ""} : tb::stress::RunDeck(ticket, program);
       const DeckOutcome stressed =

@@ -216,7 +216,11 @@ Effects EffectsOf(const Instruction& instruction) {
     case kOpNop:
       break;
     case kOpHout:
+    case kOpTx:
       e.reads |= RegisterBit(operands[0], e.timed);
+      break;
+    case kOpHin:
+      e.writes |= RegisterBit(operands[0], e.timed);
       break;
     default:  // arithmetic: a RAM operand reads 0 and is not written
       e.reads |= RegisterBit(operands[0], e.timed) | RegisterBit(operands[1], e.timed);
@@ -229,9 +233,19 @@ Effects EffectsOf(const Instruction& instruction) {
 // `host`: one of the two may be a hout (it reads its operand and hands the
 // host a byte; nothing judges the tick a host byte comes at, only its value
 // and its order, and no byte goes out on the line between the two).
-bool Independent(const Instruction& x, const Instruction& y, bool host = false) {
-  const auto plain = [host](const Instruction& i) { return IsPlainData(i.opcode) || (host && i.opcode == kOpHout); };
-  if (!plain(x) || !plain(y) || (x.opcode == kOpHout && y.opcode == kOpHout)) return false;
+// `untimed`: one of the two may be any one of hout, tx and hin (on a ticket
+// where nothing judges a tick, the values read and sent keep their order).
+bool IsPort(std::uint8_t opcode) { return opcode == kOpHout || opcode == kOpTx || opcode == kOpHin; }
+
+bool Independent(const Instruction& x, const Instruction& y, bool host = false, bool untimed = false) {
+  const auto plain = [&](const Instruction& i) {
+    return IsPlainData(i.opcode) || (host && i.opcode == kOpHout) || (untimed && IsPort(i.opcode));
+  };
+  if (!plain(x) || !plain(y) || (IsPort(x.opcode) && IsPort(y.opcode))) return false;
+  // A host read without a timeout only waits: it writes its register.
+  for (const Instruction* i : {&x, &y}) {
+    if (i->opcode == kOpHin && Flow::HasTimeout(*i)) return false;
+  }
   const Effects a = EffectsOf(x);
   const Effects b = EffectsOf(y);
   if (a.timed || b.timed) return false;
@@ -244,7 +258,7 @@ bool Independent(const Instruction& x, const Instruction& y, bool host = false) 
   return true;
 }
 
-bool IndependentSwap(const Program& base, const Program& mutant, bool host) {
+bool IndependentSwap(const Program& base, const Program& mutant, bool host, bool untimed = false) {
   if (base.instructions.size() != mutant.instructions.size()) return false;
   const std::vector<std::size_t> places = Differences(base, mutant);
   if (places.size() != 2 || places[1] != places[0] + 1) return false;
@@ -258,7 +272,8 @@ bool IndependentSwap(const Program& base, const Program& mutant, bool host) {
     }
   }
   if (host && x.opcode != kOpHout && y.opcode != kOpHout) return false;
-  return Independent(x, y, host);
+  if (untimed && !IsPort(x.opcode) && !IsPort(y.opcode)) return false;
+  return Independent(x, y, host, untimed);
 }
 
 // ---- unreachable change ------------------------------------------------
@@ -629,15 +644,17 @@ std::string_view ProofName(Proof proof) {
     case Proof::BranchDecidedAlike: return "branch decided alike";
     case Proof::DeadWrite: return "dead write";
     case Proof::HostByteMoved: return "host byte a tick apart";
+    case Proof::UntimedSwap: return "untimed swap";
     case Proof::None: break;
   }
   return "none";
 }
 
-Proof ProveEquivalent(const Program& base, const Program& mutant) {
+Proof ProveEquivalent(const Program& base, const Program& mutant, bool untimed) {
   if (ProgramText(base) == ProgramText(mutant)) return Proof::SameCode;
   if (IndependentSwap(base, mutant, false)) return Proof::IndependentSwap;
   if (IndependentSwap(base, mutant, true)) return Proof::HostByteMoved;
+  if (untimed && IndependentSwap(base, mutant, false, true)) return Proof::UntimedSwap;
   if (UnreachableChange(base, mutant)) return Proof::UnreachableChange;
   if (BranchDecidedAlike(base, mutant)) return Proof::BranchDecidedAlike;
   if (DeadWrite(base, mutant)) return Proof::DeadWrite;

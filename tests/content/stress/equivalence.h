@@ -30,6 +30,13 @@
 //                   same byte a tick sooner or later, in the same order
 //                   among everything the card sends (a run judges a host
 //                   byte by its value and its place, never by its tick);
+//   untimed swap    on a ticket where nothing judges a tick (no line input,
+//                   far end, timer or clock: the card only reads the host,
+//                   whose reads wait and never time out, and sends), an
+//                   independent swap where one of the two is a tx, hout or
+//                   hin: every value is read and sent in the same order, at
+//                   most a tick apart (the tick limit of such a ticket is
+//                   far above its runs);
 //   dead write      the mutant differs in one plain data instruction that
 //                   writes the same register as its base's, touches no RAM,
 //                   and that register is read nowhere before it is written
@@ -52,14 +59,16 @@ enum class Proof {
   BranchDecidedAlike,
   DeadWrite,
   HostByteMoved,
+  UntimedSwap,
 };
-inline constexpr int kProofCount = 7;
+inline constexpr int kProofCount = 8;
 
 // The words a report uses for a rule ("independent swap").
 std::string_view ProofName(Proof proof);
 
 // The first rule, in the order above, that proves `mutant` behaves as
 // `base` on every input; None when none does. Both must assemble.
-Proof ProveEquivalent(const Program& base, const Program& mutant);
+// `untimed`: the ticket judges no tick (see UntimedTicket).
+Proof ProveEquivalent(const Program& base, const Program& mutant, bool untimed = false);
 
 }  // namespace tb::stress
