@@ -1,8 +1,9 @@
 // content_mutants: proves the decks of the tickets that have a stress deck.
 // From each ticket's reference and each kept program that passes its
 // shipping deck (tests/content/solutions/<ticket>/), it makes every mutant
-// (mutants.h), runs each on the shipping deck and on the stress deck, and
-// prints per ticket how many were made and how many pass each deck. Then the
+// (mutants.h), runs each on the shipping deck and, where that passes, on the
+// stress deck, and prints per ticket how many were made, how many pass the
+// shipping deck and how many both. Then the
 // mutants that need a look:
 //   "missed by the shipping deck": the stress deck catches the mistake and
 //     the shipping deck does not; a case is missing from the shipping deck
@@ -381,7 +382,6 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
 
   std::size_t made = 0;
   std::size_t shipping_passes = 0;
-  std::size_t stress_passes = 0;
   std::size_t listed_equivalent = 0;
   std::size_t passing_both = 0;
   std::vector<Listed> missed;
@@ -409,12 +409,13 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
       ++made;
       const Proof proof =
           same_code ? Proof::SameCode : tb::stress::ProveEquivalent(bases[b].program, program, untimed);
-      // The same code runs as its base does: no deck needs to run it.
+      // The same code runs as its base does: no deck needs to run it. The
+      // stress deck runs only where the shipping deck passes.
       const DeckOutcome shipping = same_code ? DeckOutcome{true, -1, ""} : tb::stress::RunDeck(ticket, program);
-      const DeckOutcome stressed =
-          same_code ? DeckOutcome{base_stressed[b], -1, ""} : tb::stress::RunDeck(stress, program);
+      const DeckOutcome stressed = same_code          ? DeckOutcome{base_stressed[b], -1, ""}
+                                   : shipping.passed ? tb::stress::RunDeck(stress, program)
+                                                     : DeckOutcome{};
       shipping_passes += shipping.passed ? 1 : 0;
-      stress_passes += stressed.passed ? 1 : 0;
       if (proof != Proof::None && (!shipping.passed || stressed.passed != base_stressed[b])) {
         contradicted.push_back(bases[b].name + ", " + mutant.change + " (" + std::string(tb::stress::ProofName(proof)) +
                                "): " + (shipping.passed ? stressed.verdict : shipping.verdict));
@@ -452,10 +453,9 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
 
   std::uint64_t stress_ticks = 0;
   for (const tb::ReferenceRun& run : stress.reference_runs) stress_ticks += run.ticks;
-  out.Line("%-20s stress deck %3zu tests %7llu ticks; programs %zu; mutants %4zu, passing the shipping deck %3zu, "
-           "the stress deck %3zu",
+  out.Line("%-20s stress deck %3zu tests %7llu ticks; programs %zu; mutants %4zu, passing the shipping deck %3zu",
            ticket.id.c_str(), stress.tests.size(), static_cast<unsigned long long>(stress_ticks), bases.size(), made,
-           shipping_passes, stress_passes);
+           shipping_passes);
   std::string proofs;
   std::size_t proven_all = 0;
   for (int rule = 1; rule < tb::stress::kProofCount; ++rule) {
