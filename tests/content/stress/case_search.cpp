@@ -347,7 +347,12 @@ void CaseMaker::EditTiming(MissionTest& test, std::uint64_t& state) const {
 // byte, and a sound frame right behind it, put into a line step.
 void CaseMaker::PutFrames(MissionTest& test, std::uint64_t& state) const {
   const FrameFormat& format = ticket_.frame;
-  const std::size_t size = Below(state, longest_frame_ + 1);
+  // Lengths at each limit as often as any other.
+  const auto draw_size = [&] {
+    const std::size_t limits[] = {0, 1, longest_frame_};
+    return Chance(state, 40) ? limits[Below(state, 3)] : Below(state, longest_frame_ + 1);
+  };
+  const std::size_t size = draw_size();
   Bytes payload;
   for (std::size_t i = 0; i < size; ++i) payload.push_back(DrawByte(Part::Rx, state));
   const std::uint8_t value = Chance(state, 60) ? format.sync.front() : DrawByte(Part::Rx, state);
@@ -373,8 +378,12 @@ void CaseMaker::PutFrames(MissionTest& test, std::uint64_t& state) const {
     std::size_t other = head + Below(state, frame.size() - head);
     if (other != at) frame[other] ^= kDamage;
   }
+  // Noise (never the sync) after the dropped frame, now and then.
+  if (Chance(state, 30)) {
+    for (std::size_t i = 0, n = 1 + Below(state, 3); i < n; ++i) frame.push_back(DrawByte(Part::Rx, state));
+  }
   Bytes next;
-  for (std::size_t i = 0, n = Below(state, longest_frame_ + 1); i < n; ++i) next.push_back(DrawByte(Part::Rx, state));
+  for (std::size_t i = 0, n = draw_size(); i < n; ++i) next.push_back(DrawByte(Part::Rx, state));
   const Bytes behind = EncodeFrame(format, next, 0);
   // The frame is a step of its own; the sound frame follows right behind it
   // where the shipping deck sends steps back to back, else as the next step.
@@ -388,7 +397,7 @@ void CaseMaker::PutFrames(MissionTest& test, std::uint64_t& state) const {
 }
 
 MissionTest ShrinkCase(CaseJudge& judge, MissionTest test, const Program& base, const Program& mutant,
-                       bool hunts, std::size_t trials) {
+                       bool hunts, std::uint8_t sync, std::size_t trials) {
   std::size_t used = 0;
   const auto keeps = [&](const MissionTest& fewer) {
     ++used;
@@ -412,6 +421,27 @@ MissionTest ShrinkCase(CaseJudge& judge, MissionTest test, const Program& base, 
         JsonValue& plan = *Plans(fewer)[p];
         plan.items.erase(plan.items.begin() + static_cast<std::ptrdiff_t>(i));
         if (keeps(fewer)) test = std::move(fewer), shorter = true;
+      }
+    }
+    // On a hunted line, the pieces of a step that start at a sync byte
+    // (a frame, with whatever noise follows it) and the noise before the
+    // first: each frame stays whole.
+    for (std::size_t i = 0; hunts && i < test.rx.size() && used < trials; ++i) {
+      std::vector<std::size_t> starts = {0};
+      const Bytes& bytes = test.rx[i].bytes;
+      for (std::size_t at = 1; at < bytes.size(); ++at) {
+        if (bytes[at] == sync) starts.push_back(at);
+      }
+      starts.push_back(bytes.size());
+      for (std::size_t k = starts.size() - 1; k-- > 0 && used < trials;) {
+        if (starts[k] == 0 && starts[k + 1] == bytes.size()) continue;  // the whole step: left out above
+        MissionTest fewer = test;
+        Bytes& cut = fewer.rx[i].bytes;
+        cut.erase(cut.begin() + static_cast<std::ptrdiff_t>(starts[k]), cut.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]));
+        if (keeps(fewer)) {
+          test = std::move(fewer), shorter = true;
+          break;  // the places moved: cut again on the next round
+        }
       }
     }
     // Bytes, in pieces halved down to one.

@@ -56,6 +56,7 @@ class CaseMaker {
 
   // A case, and the name of the deck test it grew from.
   bool Hunts() const { return hunts_; }
+  std::uint8_t Sync() const { return hunts_ ? ticket_.frame.sync.front() : 0; }
   MissionTest Draw(std::uint64_t& state, std::string& origin) const;
 
  private:
@@ -97,10 +98,12 @@ class CaseMaker {
 // replies and plan steps left out one by one, then the bytes of each cut
 // down in pieces, as long as the reference passes, the base passes and the
 // mutant fails. At most `trials` runs of the three.
-// On a line where the card hunts for frames (`hunts`), the bytes of a line
-// step are left whole: cutting a frame short is not damage a text allows.
+// On a line where the card hunts for frames (`hunts`, its sync byte `sync`),
+// a line step is cut only by whole pieces that start at a sync byte (a frame
+// and the noise behind it) or by the noise before its first frame: cutting a
+// frame short is not damage a text allows.
 MissionTest ShrinkCase(CaseJudge& judge, MissionTest test, const Program& base, const Program& mutant,
-                       bool hunts, std::size_t trials = 4000);
+                       bool hunts, std::uint8_t sync = 0, std::size_t trials = 4000);
 
 // A test written in the ticket's JSON form, its bytes as loaded (text where
 // every byte is printable, else hex): a case that can be put into a ticket

@@ -1,8 +1,9 @@
 // content_mutants: proves the decks of the tickets that have a stress deck.
 // From each ticket's reference and each kept program that passes its
 // shipping deck (tests/content/solutions/<ticket>/), it makes every mutant
-// (mutants.h), runs each on the shipping deck and on the stress deck, and
-// prints per ticket how many were made and how many pass each deck. Then the
+// (mutants.h), runs each on the shipping deck and, where that passes, on the
+// stress deck, and prints per ticket how many were made, how many pass the
+// shipping deck and how many both. Then the
 // mutants that need a look:
 //   "missed by the shipping deck": the stress deck catches the mistake and
 //     the shipping deck does not; a case is missing from the shipping deck
@@ -19,6 +20,12 @@
 //     as such a case holds only where the text lets the line be that busy);
 //     a mutant no case separates is listed as "no case found", for a person
 //     to judge whether it is equivalent.
+// Before that, each mutant is tried against the proofs of equivalence.h (the
+// same code, an independent swap, an unreachable change, a branch decided
+// alike, a dead write, a host byte a tick apart): a proven one is counted by
+// its rule and not searched (and if a deck still tells it from its base, the
+// rule is wrong and the check fails). Cases written by hand in
+// tests/content/stress/hand_cases/<ticket>.json are tried before the search.
 // A mutant judged equivalent is listed in tests/content/stress/equivalent/
 // <ticket>.txt, a line each: "base | change | reason" (the base and change as
 // this tool prints them; # starts a comment). It is neither searched nor
@@ -50,6 +57,7 @@
 //            through; a stress deck it cannot load is left out)
 // Exit code 0; 1 with --check when a ticket fails it; 2 when the content or
 // a stress deck does not load.
+#include <array>
 #include <atomic>
 #include <cstdarg>
 #include <chrono>
@@ -72,6 +80,7 @@
 #include "card/tickets/mission.h"
 #include "card/tickets/test_data.h"
 #include "tests/content/stress/case_search.h"
+#include "tests/content/stress/equivalence.h"
 #include "tests/content/stress/mutants.h"
 #include "tests/content/stress/stress_deck.h"
 #include "tests/support/checkout.h"
@@ -79,6 +88,7 @@
 namespace {
 
 using tb::stress::DeckOutcome;
+using tb::stress::Proof;
 
 constexpr std::uint64_t kDefaultSeed = 1;
 constexpr std::size_t kDefaultCases = 2000;
@@ -282,7 +292,8 @@ void Search(const Options& options, const tb::Mission& ticket, const tb::Mission
     }
     Listed& mutant = both[m];
     tb::MissionTest smallest =
-        tb::stress::ShrinkCase(judge, cases[m].first, bases[mutant.base].program, mutant.program, maker.Hunts());
+        tb::stress::ShrinkCase(judge, cases[m].first, bases[mutant.base].program, mutant.program, maker.Hunts(),
+                               maker.Sync());
     judge.Passes(mutant.program, &mutant.verdict);
     if (mutant.verdict.find("receive buffer was full") != std::string::npos) {
       mutant.verdict += " [the mutant falls behind the line: keep the case only if the text lets the line be this busy]";
@@ -291,6 +302,50 @@ void Search(const Options& options, const tb::Mission& ticket, const tb::Mission
     smallest.name = cases[m].second;
     mutant.smallest = tb::stress::CaseJson(smallest).Dump(0);
     found.push_back(std::move(mutant));
+  }
+  both = std::move(untold);
+}
+
+// Cases written by hand, tests/content/stress/hand_cases/<ticket>.json (a
+// JSON array of tests in the ticket's form), loaded as the ticket loads its
+// tests and tried before the search: each mutant of `both` that one of them
+// tells from its base moves to `found` with that case.
+void TryHandCases(const std::string& path, const tb::Mission& ticket, tb::JsonValue document, const tb::Mission& stress,
+                  const std::vector<Base>& bases, std::vector<Listed>& both, std::vector<Listed>& found, Report& out) {
+  std::string text;
+  tb::JsonValue cases;
+  if (!std::filesystem::exists(path)) return;
+  if (!tb::ReadTextFile(path, text) || !tb::JsonValue::Parse(text, cases, nullptr)) {
+    out.Line("  cannot read the cases in %s", path.c_str());
+    return;
+  }
+  if (!cases.IsArray()) {
+    tb::JsonValue one = tb::JsonValue::MakeArray();
+    one.items.push_back(cases);
+    cases = one;
+  }
+  document.Set("tests", cases);
+  tb::Mission deck;
+  std::string error;
+  if (!tb::stress::LoadDeck(document, ticket, deck, error)) {
+    out.Line("  the cases in %s do not load: %s", path.c_str(), error.c_str());
+    return;
+  }
+  tb::stress::CaseJudge judge(stress);
+  for (const tb::MissionTest& test : deck.tests) {
+    if (!judge.Load(test)) out.Line("  the case \"%s\" is not legal: the reference fails it", test.name.c_str());
+  }
+  std::vector<Listed> untold;
+  for (Listed& mutant : both) {
+    bool told = false;
+    for (std::size_t i = 0; i < deck.tests.size() && !told; ++i) {
+      if (!judge.Separates(deck.tests[i], bases[mutant.base].program, mutant.program)) continue;
+      judge.Passes(mutant.program, &mutant.verdict);
+      mutant.fold = FoldInto(ticket, deck.tests[i].name, deck.tests[i]) + " (a case written by hand)";
+      mutant.smallest = tb::stress::CaseJson(deck.tests[i]).Dump(0);
+      told = true;
+    }
+    (told ? found : untold).push_back(std::move(mutant));
   }
   both = std::move(untold);
 }
@@ -315,33 +370,62 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
   std::map<std::string, std::string> equivalents = ReadEquivalents(options.checkout, ticket.id);
   std::set<std::string> seen;
   std::vector<std::string> failing_bases;
+  std::vector<std::string> base_texts;
+  std::vector<bool> base_stressed;
   for (const Base& base : bases) {
-    seen.insert(tb::stress::ProgramText(base.program));
+    base_texts.push_back(tb::stress::ProgramText(base.program));
+    seen.insert(base_texts.back());
     const DeckOutcome outcome = tb::stress::RunDeck(stress, base.program);
+    base_stressed.push_back(outcome.passed);
     if (!outcome.passed) failing_bases.push_back(base.name + ": " + outcome.verdict);
   }
 
   std::size_t made = 0;
   std::size_t shipping_passes = 0;
-  std::size_t stress_passes = 0;
   std::size_t listed_equivalent = 0;
   std::size_t passing_both = 0;
   std::vector<Listed> missed;
   std::vector<Listed> both;
   std::set<std::string> matched;
   tb::stress::CaseJudge judge(stress);
-  const bool hunts = tb::stress::CaseMaker(ticket, stress).Hunts();
+  const tb::stress::CaseMaker shape(ticket, stress);
+  const bool hunts = shape.Hunts();
+  // Nothing in the ticket judges a tick: no line input, far end, timer or clock.
+  bool untimed = !ticket.machine.timer && !ticket.machine.clock;
+  for (const tb::Mission* deck : {&ticket, static_cast<const tb::Mission*>(&stress)}) {
+    for (const tb::MissionTest& test : deck->tests) {
+      untimed = untimed && test.rx.empty() && test.frames.empty() && test.replies.empty() && test.peer.IsNull();
+    }
+  }
+  std::array<std::size_t, tb::stress::kProofCount> proven{};
+  std::vector<std::string> contradicted;  // proven alike, yet a deck tells them apart: a wrong rule
   for (std::size_t b = 0; b < bases.size(); ++b) {
     for (tb::stress::Mutant& mutant : tb::stress::MakeMutants(bases[b].source)) {
       tb::Program program = tb::Assemble(mutant.source, ticket.machine);
-      if (!program.Ok() || !seen.insert(tb::stress::ProgramText(program)).second) continue;
+      if (!program.Ok()) continue;
+      const std::string text = tb::stress::ProgramText(program);
+      const bool same_code = text == base_texts[b];
+      if (!same_code && !seen.insert(text).second) continue;
       ++made;
-      const DeckOutcome shipping = tb::stress::RunDeck(ticket, program);
-      const DeckOutcome stressed = tb::stress::RunDeck(stress, program);
+      const Proof proof =
+          same_code ? Proof::SameCode : tb::stress::ProveEquivalent(bases[b].program, program, untimed);
+      // The same code runs as its base does: no deck needs to run it. The
+      // stress deck runs only where the shipping deck passes.
+      const DeckOutcome shipping = same_code ? DeckOutcome{true, -1, ""} : tb::stress::RunDeck(ticket, program);
+      const DeckOutcome stressed = same_code          ? DeckOutcome{base_stressed[b], -1, ""}
+                                   : shipping.passed ? tb::stress::RunDeck(stress, program)
+                                                     : DeckOutcome{};
       shipping_passes += shipping.passed ? 1 : 0;
-      stress_passes += stressed.passed ? 1 : 0;
+      if (proof != Proof::None && (!shipping.passed || stressed.passed != base_stressed[b])) {
+        contradicted.push_back(bases[b].name + ", " + mutant.change + " (" + std::string(tb::stress::ProofName(proof)) +
+                               "): " + (shipping.passed ? stressed.verdict : shipping.verdict));
+      }
       if (!shipping.passed) continue;
       passing_both += stressed.passed ? 1 : 0;
+      if (proof != Proof::None) {
+        ++proven[static_cast<std::size_t>(proof)];
+        continue;
+      }
       const std::string key = bases[b].name + " | " + mutant.change;
       if (equivalents.count(key) > 0) {
         matched.insert(key);
@@ -353,7 +437,7 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
         const tb::MissionTest& failing = stress.tests[static_cast<std::size_t>(stressed.failing_test)];
         listed.verdict = "stress " + stressed.verdict;
         listed.fold = FoldInto(ticket, failing.name, failing);
-        tb::MissionTest smallest = tb::stress::ShrinkCase(judge, failing, bases[b].program, listed.program, hunts);
+        tb::MissionTest smallest = tb::stress::ShrinkCase(judge, failing, bases[b].program, listed.program, hunts, shape.Sync());
         smallest.name = failing.name;
         listed.smallest = tb::stress::CaseJson(smallest).Dump(0);
       }
@@ -361,23 +445,33 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
     }
   }
   std::vector<Listed> found;
+  TryHandCases(options.checkout + "/tests/content/stress/hand_cases/" + ticket.id + ".json", ticket, document, stress,
+               bases, both, found, out);
   std::size_t drawn = 0;
   std::size_t legal = 0;
   if (options.search) Search(options, ticket, stress, bases, both, found, drawn, legal);
 
   std::uint64_t stress_ticks = 0;
   for (const tb::ReferenceRun& run : stress.reference_runs) stress_ticks += run.ticks;
-  out.Line("%-20s stress deck %3zu tests %7llu ticks; programs %zu; mutants %4zu, passing the shipping deck %3zu, "
-           "the stress deck %3zu",
+  out.Line("%-20s stress deck %3zu tests %7llu ticks; programs %zu; mutants %4zu, passing the shipping deck %3zu",
            ticket.id.c_str(), stress.tests.size(), static_cast<unsigned long long>(stress_ticks), bases.size(), made,
-           shipping_passes, stress_passes);
-  out.Line("  passing both decks %zu: %zu listed equivalent; %s (%.0f s)", passing_both, listed_equivalent,
+           shipping_passes);
+  std::string proofs;
+  std::size_t proven_all = 0;
+  for (int rule = 1; rule < tb::stress::kProofCount; ++rule) {
+    const std::size_t count = proven[static_cast<std::size_t>(rule)];
+    proven_all += count;
+    proofs += tb::Format("%s%s %zu", rule == 1 ? "" : ", ", std::string(tb::stress::ProofName(static_cast<Proof>(rule))).c_str(), count);
+  }
+  out.Line("  passing both decks %zu: proven equivalent %zu (%s); %zu listed equivalent; %s (%.0f s)", passing_both,
+           proven_all, proofs.c_str(), listed_equivalent,
            options.search ? tb::Format("searched with %zu cases (%zu legal): found a case for %zu, no case found for %zu",
                                        drawn, legal, found.size(), both.size())
                                 .c_str()
                           : "not searched",
            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
   for (const std::string& failing : failing_bases) out.Line("  fails the stress deck: %s", failing.c_str());
+  for (const std::string& line : contradicted) out.Line("  proven equivalent, yet a deck tells it apart: %s", line.c_str());
   PrintListed(out, "missed by the shipping deck", missed, bases, options.sources);
   PrintListed(out, "passes both decks, found a case", found, bases, options.sources);
   PrintListed(out, options.search ? "passes both decks, no case found" : "passes both decks", both, bases,
@@ -389,6 +483,7 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
   if (!failing_bases.empty()) why.push_back(std::to_string(failing_bases.size()) + " kept programs fail the stress deck");
   if (!missed.empty()) why.push_back(std::to_string(missed.size()) + " missed by the shipping deck");
   if (!found.empty()) why.push_back(std::to_string(found.size()) + " pass both decks with a case found");
+  if (!contradicted.empty()) why.push_back(std::to_string(contradicted.size()) + " proven equivalent yet told apart");
   result.fails_check = !why.empty();
   for (const std::string& part : why) result.why += (result.why.empty() ? "" : ", ") + part;
   result.text = out.Text();
