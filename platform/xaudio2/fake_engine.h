@@ -2,8 +2,9 @@
 // engine that plays nothing. It counts submissions, reads a submitted
 // buffer's samples when it consumes it (as a real voice plays from the
 // caller's memory, which must stay put until the buffer ends), consumes queued buffers only when the test says so (calling the
-// voice's OnBufferEnd on the test's thread), can be told to fail the engine,
-// either voice or a submission, or to hold the engine's creation up (as a
+// voice's OnBufferEnd on the test's thread) and only while the engine runs,
+// can be told to fail the engine, either voice, a submission or the engine's
+// start after a stop, or to hold the engine's creation up (as a
 // sound library whose start waits for a bus that does not answer), and logs
 // creations and releases in order.
 #pragma once
@@ -34,6 +35,7 @@ class FakeDevice {
     bool master = false;
     bool source = false;
     bool submit = false;
+    bool start = false;  // StartEngine fails
   };
   void SetFailures(const Failures& failures);
   // While held, an engine's creation waits (on the creating thread) until
@@ -42,7 +44,8 @@ class FakeDevice {
 
   // Ends up to `count` queued buffers, oldest first: their samples are
   // appended to the played samples and the voice's OnBufferEnd runs for
-  // each. Returns how many buffers were ended (0 without a live voice).
+  // each. Returns how many buffers were ended (0 without a live voice or
+  // while the engine is stopped).
   int Consume(int count);
 
   int Submissions() const;
@@ -50,6 +53,11 @@ class FakeDevice {
   int Refused() const;
   int Queued() const;
   bool SourceStarted() const;
+  // The engine runs from its creation until StopEngine, and again from a
+  // StartEngine that succeeds.
+  bool EngineRunning() const;
+  int EngineStops() const;
+  int EngineStarts() const;
   // The samples of every consumed buffer, in order.
   std::vector<std::int16_t> Played() const;
   // "engine", "master", "source", "source destroyed", "master destroyed",
@@ -78,6 +86,9 @@ class IXAudio2;
   int submissions_ = 0;
   int refused_ = 0;
   bool started_ = false;
+  bool engine_running_ = false;
+  int engine_stops_ = 0;
+  int engine_starts_ = 0;
   bool source_live_ = false;
   IXAudio2VoiceCallback* callback_ = nullptr;
   std::vector<Pending> queue_;

@@ -449,7 +449,10 @@ bool Soundtrack::StartMusicThread() {
   return true;
 }
 
-void Soundtrack::MusicThreadEntry(Player* player) { MusicThread(player); }
+void Soundtrack::MusicThreadEntry(Player* player) {
+  MusicThread(player);
+  player->threadEnded.store(true);
+}
 
 bool Soundtrack::StartBehindTheWindow(Player* player) {
   // On a helper at a lower priority (its instrument builders inherit it),
@@ -510,7 +513,7 @@ bool Soundtrack::PlayTrack(std::uint32_t seed) {
   // beside it would take them from it.
   if (out || offline || opening) return true;
   StartPlayer(seed);
-  out = AudioOut::Open(kMusicRate, 2, 256, &Soundtrack::RenderThunk, this);
+  out = AudioOut::Open(kMusicRate, 2, 256, &Soundtrack::RenderThunk, this, &Soundtrack::QuietThunk);
   if (!out) return false;
   AudioOut::SetPlaying(out, true);
   return true;
@@ -537,7 +540,8 @@ void Soundtrack::PlayTrackBehind(std::uint32_t seed) {
     // helper closes itself was never set playing, so the callback is never
     // called on it.
     std::thread([pending, this] {
-      AudioOut* opened = AudioOut::Open(kMusicRate, 2, 256, &Soundtrack::RenderThunk, this);
+      AudioOut* opened =
+          AudioOut::Open(kMusicRate, 2, 256, &Soundtrack::RenderThunk, this, &Soundtrack::QuietThunk);
       std::unique_lock lock(pending->mutex);
       if (pending->abandoned) {
         lock.unlock();
@@ -604,6 +608,7 @@ void Soundtrack::SetMix(bool effectsOn_, float effectsVolume_, bool musicOn_, fl
     std::lock_guard lock(player->mutex);
     player->wake.notify_all();
   }
+  AudioOut::Wake(out);
 }
 
 void Soundtrack::SetAudible(bool audible_) {
@@ -613,6 +618,7 @@ void Soundtrack::SetAudible(bool audible_) {
     std::lock_guard lock(player->mutex);
     player->wake.notify_all();
   }
+  AudioOut::Wake(out);
 }
 
 void Soundtrack::SetCue(std::uint8_t cue) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/shell/audio/audio_out.h"
 #include "game/shell/audio/soundtrack.h"
 
 namespace Vesk {
@@ -273,6 +274,7 @@ void Soundtrack::PlaySound(InterfaceSound sound, float gain, float pan) {
                   .code = static_cast<std::uint8_t>(sound),
                   .gain = gain,
                   .pan = pan});
+  AudioOut::Wake(out);
 }
 
 void Soundtrack::PlayLine(std::uint8_t value, std::uint8_t voice, std::uint8_t accent, float rate) {
@@ -283,6 +285,7 @@ void Soundtrack::PlayLine(std::uint8_t value, std::uint8_t voice, std::uint8_t a
                   .voice = voice,
                   .accent = accent,
                   .rate = rate});
+  AudioOut::Wake(out);
 }
 
 // ---- The mix ----
@@ -457,6 +460,45 @@ void Soundtrack::Render(float* output, std::int32_t frames, std::int32_t channel
     for (std::int32_t j = 0; j < channels; ++j) at[j] = std::clamp(j % 2 == 0 ? left : right, -0.95f, 0.95f);
   }
 }
+
+bool Soundtrack::Quiet() {
+  const bool heard = audible.load();
+  if (!heard && audibleGain == 0.0f) {
+    // Muted: drop what a running output would have played unheard.
+    eventRead.store(eventWrite.load(std::memory_order_acquire), std::memory_order_release);
+    for (SoundVoice& v : soundVoices) v.effect = -1;
+    for (LineVoice& v : lineVoices) v.active = false;
+    lineLeft = lineRight = 0;
+    effectsGain = effectsOn.load() ? effectsVolume.load() : 0.0f;
+    lineGain = lineOn.load() ? lineVolume.load() : 0.0f;
+    const float musicTarget = musicOn.load() ? musicVolume.load() : 0.0f;
+    if (player && (musicGain > 0 || musicTarget > 0)) {
+      player->readPos.store(player->writePos.load(std::memory_order_acquire), std::memory_order_release);
+    }
+    musicGain = musicTarget;
+    return true;
+  }
+  if (eventRead.load(std::memory_order_relaxed) != eventWrite.load(std::memory_order_acquire)) return false;
+  if (audibleGain != (heard ? 1.0f : 0.0f)) return false;
+  for (const SoundVoice& v : soundVoices)
+    if (v.effect >= 0) return false;
+  for (const LineVoice& v : lineVoices)
+    if (v.active) return false;
+  if (std::fabs(lineLeft) >= kSilentTail || std::fabs(lineRight) >= kSilentTail) return false;
+  if (effectsGain != (effectsOn.load() ? effectsVolume.load() : 0.0f)) return false;
+  if (lineGain != (lineOn.load() ? lineVolume.load() : 0.0f)) return false;
+  const float musicTarget = musicOn.load() ? musicVolume.load() : 0.0f;
+  if (musicGain != musicTarget) return false;
+  if (player && musicTarget > 0) {
+    // Music is taken: quiet only when none is left and none will come.
+    const bool more = player->threadStarted.load() && !player->threadEnded.load();
+    if (more || player->FramesAhead() > 0) return false;
+  }
+  lineLeft = lineRight = 0;  // the inaudible rest of the tail
+  return true;
+}
+
+bool Soundtrack::QuietThunk(void* user) { return static_cast<Soundtrack*>(user)->Quiet(); }
 
 void Soundtrack::RenderThunk(float* output, std::int32_t frames, std::int32_t channels, std::int32_t sampleRate,
                              void* user) {
