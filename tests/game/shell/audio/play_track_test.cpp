@@ -126,7 +126,13 @@ TEST_F(LiveFake, NothingAudibleSleepsTheOutputAndTheFirstSoundAfterItIsPlayedWho
   UseTracks(audio_test::FixtureTrack());
   soundtrack.SetMix(true, 0.7f, false, 0.4f, true, 0.45f);  // the music off
   ASSERT_TRUE(soundtrack.PlayTrack(1));
-  ASSERT_TRUE(WaitUntil([&] { return AudioOut::Asleep(soundtrack.out); }));
+  // Asleep for good: the first silence (before SetPlaying) may end when the
+  // levels start to ramp in.
+  ASSERT_TRUE(WaitUntil([&] {
+    const int submitted = device.Submissions();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return AudioOut::Asleep(soundtrack.out) && device.Submissions() == submitted;
+  }));
   EXPECT_FALSE(device.EngineRunning());
   const int stops = device.EngineStops();
   const std::size_t before = device.Played().size();
