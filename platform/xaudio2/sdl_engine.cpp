@@ -21,8 +21,10 @@ namespace xaudio2 {
 
 namespace {
 
-// Frames SDL asks for in one call of its thread.
-constexpr Uint16 kDeviceFrames = 256;
+// Frames SDL asks for in one call of its thread: four of the game's
+// 256-frame buffers, so that SDL's thread and the game's render thread each
+// wake once per 21 ms period rather than four times.
+constexpr Uint16 kDeviceFrames = 1024;
 
 class SdlEngine;
 

@@ -475,7 +475,7 @@ bool Soundtrack::StartBehindTheWindow(Player* player) {
 void Soundtrack::MusicThread(Player* player) {
   // Waits until the deadline or until stop is set; notifications for any
   // other reason go back to waiting for the same deadline.
-  auto wait = [player](std::chrono::milliseconds duration) {
+  auto wait = [player](std::chrono::microseconds duration) {
     std::unique_lock lock(player->mutex);
     const auto deadline = std::chrono::steady_clock::now() + duration;
     player->wake.wait_until(lock, deadline, [player] { return player->stop.load(); });
@@ -494,8 +494,12 @@ void Soundtrack::MusicThread(Player* player) {
       // (SetMix and SetAudible notify under the lock), or the player stops.
       std::unique_lock lock(player->mutex);
       player->wake.wait(lock, [player, &silent] { return player->stop.load() || !silent(); });
-    } else if (player->FramesAhead() >= static_cast<std::uint64_t>(kAheadTarget)) {
-      wait(std::chrono::milliseconds(4));
+    } else if (const std::uint64_t ahead = player->FramesAhead(); ahead >= static_cast<std::uint64_t>(kAheadTarget)) {
+      // Until the output has played about kRefillFrames below the target
+      // (85 ms), then a burst of chunks: a dozen wakes a second instead of
+      // one per 4 ms, with never less than a sixth of a second ready.
+      const std::uint64_t frames = ahead - static_cast<std::uint64_t>(kAheadTarget) + kRefillFrames;
+      wait(std::chrono::microseconds(frames * 1000000 / kMusicRate));
     } else if (!player->RenderAhead(kChunkFrames)) {
       wait(std::chrono::milliseconds(20));
     }

@@ -64,6 +64,9 @@ class Soundtrack {
   static constexpr std::int32_t kAheadFrames = 16384;  // the music ring, stereo frames
   static constexpr std::int32_t kChunkFrames = 512;    // music rendered per step
   static constexpr std::int32_t kAheadTarget = 12000;  // the music thread renders while fewer are ready
+  // Once the target is reached, the music thread sleeps until about this
+  // many frames below it would have played.
+  static constexpr std::uint64_t kRefillFrames = 4096;
   static constexpr std::int32_t kMusicRate = 48000;
 
   enum class EventKind : std::uint8_t { Sound = 0, Line = 1 };
