@@ -162,7 +162,9 @@ TEST_F(LiveFake, MutedTheOutputSleepsAndTheMusicComesBackWhenHeard) {
   EXPECT_FALSE(AudioOut::Asleep(soundtrack.out)) << "music plays";
   soundtrack.SetAudible(false);
   ASSERT_TRUE(WaitUntil([&] { return AudioOut::Asleep(soundtrack.out); }));
-  EXPECT_EQ(soundtrack.player->FramesAhead(), 0u) << "the music of the muted time is dropped";
+  // The music of the muted time is dropped; only the chunk the music thread
+  // was rendering as the mute came may follow it into the ring.
+  EXPECT_LE(soundtrack.player->FramesAhead(), static_cast<std::uint64_t>(Soundtrack::kChunkFrames));
   // Muted, a sound wakes nothing that is heard.
   soundtrack.PlaySound(InterfaceSound::Unused, 1.0f, 0.0f);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
