@@ -110,14 +110,16 @@ class SdlSourceVoice final : public IXAudio2SourceVoice {
     static_cast<SdlSourceVoice*>(user)->FillStream(stream, static_cast<std::size_t>(length));
   }
 
+  // Copies what the period needs, then reports the buffers it used up, all
+  // after the copy: the caller's render thread, woken by the first report,
+  // then finds every used buffer gone and refills them in one go.
   void FillStream(Uint8* stream, std::size_t length) {
+    void* ended[XAUDIO2_MAX_QUEUED_BUFFERS];
+    std::size_t ends = 0;
     std::size_t done = 0;
-    while (done < length) {
-      void* ended_context = nullptr;
-      bool ended = false;
-      {
-        std::lock_guard lock(mutex_);
-        if (!started_ || queue_.empty()) break;
+    {
+      std::lock_guard lock(mutex_);
+      while (done < length && started_ && !queue_.empty()) {
         const Queued& front = queue_.front();
         const std::size_t take = std::min<std::size_t>(length - done, front.bytes - offset_);
         std::memcpy(stream + done, front.data + offset_, take);
@@ -125,15 +127,14 @@ class SdlSourceVoice final : public IXAudio2SourceVoice {
         offset_ += static_cast<UINT32>(take);
         played_bytes_ += take;
         if (offset_ == front.bytes) {
-          ended_context = front.context;
-          ended = true;
+          ended[ends++] = front.context;
           queue_.pop_front();
           offset_ = 0;
         }
       }
-      if (ended) callback_->OnBufferEnd(ended_context);
     }
     if (done < length) std::memset(stream + done, 0, length - done);
+    for (std::size_t i = 0; i < ends; ++i) callback_->OnBufferEnd(ended[i]);
   }
 
   SdlEngine* engine_;
