@@ -367,6 +367,12 @@ void Soundtrack::Render(float* output, std::int32_t frames, std::int32_t channel
   }
   eventRead.store(r, std::memory_order_release);
 
+  // Voices only end within a buffer (the ring is drained before it): while
+  // none of a kind sounds, its loop is skipped for the rest of the buffer.
+  std::int32_t sounding = 0;
+  for (const SoundVoice& v : soundVoices) sounding += v.effect >= 0;
+  std::int32_t lining = 0;
+  for (const LineVoice& v : lineVoices) lining += v.active;
   const float step = 1.0f / (static_cast<float>(sampleRate) * 0.02f);
   const float muffleStep = 1.0f / (static_cast<float>(sampleRate) * 0.15f);
   const double dt = 1.0 / sampleRate;
@@ -379,10 +385,12 @@ void Soundtrack::Render(float* output, std::int32_t frames, std::int32_t channel
     // Interface sounds, at their own pitch at any output rate.
     float soundLeft = 0;
     float soundRight = 0;
-    for (SoundVoice& v : soundVoices) {
+    for (std::size_t k = 0; sounding > 0 && k < soundVoices.size(); ++k) {
+      SoundVoice& v = soundVoices[k];
       if (v.effect < 0) continue;
       if (v.effect >= kEffectCount || static_cast<std::size_t>(v.effect) >= effects.size()) {
         v.effect = -1;
+        --sounding;
         continue;
       }
       const std::vector<float>& buffer = effects[static_cast<std::size_t>(v.effect)];
@@ -390,6 +398,7 @@ void Soundtrack::Render(float* output, std::int32_t frames, std::int32_t channel
       const auto i = static_cast<std::size_t>(p);
       if (i + 1 >= buffer.size()) {
         v.effect = -1;
+        --sounding;
         continue;
       }
       const float frac = static_cast<float>(p - static_cast<double>(i));
@@ -400,10 +409,12 @@ void Soundtrack::Render(float* output, std::int32_t frames, std::int32_t channel
     // Line voices: two notes of half the length each.
     float lineSumLeft = 0;
     float lineSumRight = 0;
-    for (LineVoice& v : lineVoices) {
+    for (std::size_t k = 0; lining > 0 && k < lineVoices.size(); ++k) {
+      LineVoice& v = lineVoices[k];
       if (!v.active) continue;
       if (v.time >= v.length) {
         v.active = false;
+        --lining;
         continue;
       }
       const double half = v.length / 2.0;
