@@ -205,8 +205,12 @@ TEST_F(FakeOutput, AWakeWhileTheLastBuffersPlayRendersOnWithoutSleeping) {
   AudioOut::Wake(out.get());
   ASSERT_TRUE(WaitUntil([&] { return sound.done == 512; }));
   EXPECT_EQ(device.EngineStops(), 0);
-  device.Consume(8);
-  ASSERT_TRUE(WaitUntil([&] { return AudioOut::Asleep(out.get()); }));
+  // Played as the device would, until the output sleeps (its last buffer may
+  // be submitted just after the sound's last frame was rendered).
+  ASSERT_TRUE(WaitUntil([&] {
+    device.Consume(8);
+    return AudioOut::Asleep(out.get());
+  }));
   const std::vector<std::int16_t> played = device.Played();
   std::vector<std::int16_t> heard;
   for (std::size_t i = 0; i < played.size(); i += 2)
