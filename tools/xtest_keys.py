@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Presses keys on an X display through XTest, for the measuring tools.
 
-Usage: tools/xtest_keys.py [--pause SECONDS] KEY...
+Usage: tools/xtest_keys.py [--pause SECONDS] [--unfocus] KEY...
   Presses and releases each key (X key symbol names: b, Return, Down, ...)
-  on $DISPLAY, pausing between them (default 1 s).
+  on $DISPLAY, pausing between them (default 1 s). With --unfocus, the keys
+  go to the window under the pointer, and then the keyboard focus is taken
+  from every window (as when the player turns to another program), so the
+  game's window stays inactive.
 
 As a module: Display, which also reads pixels back (XGetImage). Needs
 libX11 and libXtst through ctypes; no Python packages.
@@ -47,6 +50,7 @@ class Display:
         self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
         self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
         self.dpy = self.x11.XOpenDisplay(name.encode())
         if not self.dpy:
             raise RuntimeError("cannot open display " + name)
@@ -65,6 +69,11 @@ class Display:
     def keycode(self, name):
         return self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(name.encode()))
 
+    def focus(self, window):
+        # Reverting to none (0), at the current time (0).
+        self.x11.XSetInputFocus(self.dpy, window, 0, 0)
+        self.x11.XFlush(self.dpy)
+
     def key(self, code, down):
         self.xtst.XTestFakeKeyEvent(self.dpy, code, 1 if down else 0, 0)
         self.x11.XFlush(self.dpy)
@@ -74,9 +83,12 @@ class Display:
 def main():
     parser = argparse.ArgumentParser(description="Presses keys on $DISPLAY through XTest.")
     parser.add_argument("--pause", type=float, default=1.0)
-    parser.add_argument("keys", nargs="+")
+    parser.add_argument("--unfocus", action="store_true")
+    parser.add_argument("keys", nargs="*")
     args = parser.parse_args()
     x = Display(os.environ.get("DISPLAY", ""))
+    if args.unfocus:
+        x.focus(1)  # PointerRoot: the keys go to the window under the pointer
     for name in args.keys:
         code = x.keycode(name)
         if code == 0:
@@ -85,6 +97,8 @@ def main():
         x.key(code, True)
         x.key(code, False)
         time.sleep(args.pause)
+    if args.unfocus:
+        x.focus(0)  # None: no window has the focus
     return 0
 
 

@@ -113,6 +113,18 @@ class FakeEngine final : public IXAudio2 {
     delete this;
     return 0;
   }
+  HRESULT StartEngine() override {
+    std::lock_guard lock(device_->mutex_);
+    if (device_->failures_.start) return XAUDIO2_E_DEVICE_INVALIDATED;
+    if (!device_->engine_running_) ++device_->engine_starts_;
+    device_->engine_running_ = true;
+    return S_OK;
+  }
+  void StopEngine() override {
+    std::lock_guard lock(device_->mutex_);
+    if (device_->engine_running_) ++device_->engine_stops_;
+    device_->engine_running_ = false;
+  }
   HRESULT CreateMasteringVoice(IXAudio2MasteringVoice** voice, UINT32, UINT32, UINT32, const wchar_t*,
                                const void* effect_chain, UINT32) override {
     if (!voice) return E_POINTER;
@@ -156,6 +168,7 @@ HRESULT CreateFakeEngine(FakeDevice* device, IXAudio2** engine) {
   device->hold_released_.wait(lock, [device] { return !device->hold_engine_; });
   if (device->failures_.engine) return XAUDIO2_E_DEVICE_INVALIDATED;
   device->log_.push_back("engine");
+  device->engine_running_ = true;
   *engine = new FakeEngine(device);
   return S_OK;
 }
@@ -182,7 +195,7 @@ int FakeDevice::Consume(int count) {
   // while it reports: DestroyVoice then cannot overtake a running report.
   std::lock_guard lock(mutex_);
   int ended = 0;
-  while (ended < count && source_live_ && !queue_.empty()) {
+  while (ended < count && source_live_ && engine_running_ && !queue_.empty()) {
     const Pending& buffer = queue_.front();
     played_.insert(played_.end(), buffer.samples, buffer.samples + buffer.count);
     queue_.erase(queue_.begin());
@@ -210,6 +223,21 @@ int FakeDevice::Queued() const {
 bool FakeDevice::SourceStarted() const {
   std::lock_guard lock(mutex_);
   return started_;
+}
+
+bool FakeDevice::EngineRunning() const {
+  std::lock_guard lock(mutex_);
+  return engine_running_;
+}
+
+int FakeDevice::EngineStops() const {
+  std::lock_guard lock(mutex_);
+  return engine_stops_;
+}
+
+int FakeDevice::EngineStarts() const {
+  std::lock_guard lock(mutex_);
+  return engine_starts_;
 }
 
 std::vector<std::int16_t> FakeDevice::Played() const {

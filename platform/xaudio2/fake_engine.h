@@ -2,8 +2,9 @@
 // engine that plays nothing. It counts submissions, reads a submitted
 // buffer's samples when it consumes it (as a real voice plays from the
 // caller's memory, which must stay put until the buffer ends), consumes queued buffers only when the test says so (calling the
-// voice's OnBufferEnd on the test's thread), can be told to fail the engine,
-// either voice or a submission, or to hold the engine's creation up (as a
+// voice's OnBufferEnd on the test's thread) and only while the engine runs,
+// can be told to fail the engine, either voice, a submission or the engine's
+// start after a stop, or to hold the engine's creation up (as a
 // sound library whose start waits for a bus that does not answer), and logs
 // creations and releases in order.
 #pragma once
@@ -37,6 +38,7 @@ class FakeDevice {
     // The source voice's creation throws std::bad_alloc, as an allocation
     // of a real engine does when the process has no memory left.
     bool source_out_of_memory = false;
+    bool start = false;  // StartEngine fails
   };
   void SetFailures(const Failures& failures);
   // While held, an engine's creation waits (on the creating thread) until
@@ -45,7 +47,8 @@ class FakeDevice {
 
   // Ends up to `count` queued buffers, oldest first: their samples are
   // appended to the played samples and the voice's OnBufferEnd runs for
-  // each. Returns how many buffers were ended (0 without a live voice).
+  // each. Returns how many buffers were ended (0 without a live voice or
+  // while the engine is stopped).
   int Consume(int count);
 
   int Submissions() const;
@@ -53,6 +56,11 @@ class FakeDevice {
   int Refused() const;
   int Queued() const;
   bool SourceStarted() const;
+  // The engine runs from its creation until StopEngine, and again from a
+  // StartEngine that succeeds.
+  bool EngineRunning() const;
+  int EngineStops() const;
+  int EngineStarts() const;
   // The samples of every consumed buffer, in order.
   std::vector<std::int16_t> Played() const;
   // "engine", "master", "source", "source destroyed", "master destroyed",
@@ -81,6 +89,9 @@ class IXAudio2;
   int submissions_ = 0;
   int refused_ = 0;
   bool started_ = false;
+  bool engine_running_ = false;
+  int engine_stops_ = 0;
+  int engine_starts_ = 0;
   bool source_live_ = false;
   IXAudio2VoiceCallback* callback_ = nullptr;
   std::vector<Pending> queue_;

@@ -2,13 +2,17 @@
 // mastering voice stands for the default output device, and the source voice
 // is one SDL audio device opened in the voice's own 16-bit format (SDL
 // converts to what the hardware wants). SDL's audio thread copies from the
-// voice's queue of submitted buffers and reports each buffer's end.
+// voice's queue of submitted buffers and reports each buffer's end. A
+// stopped engine closes its voices' devices, so that SDL's audio thread ends
+// (a paused SDL device still wakes for every period to play silence), and
+// its start opens them again.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/xaudio2/engine_select.h"
 #include "platform/xaudio2/fake_engine.h"
@@ -18,17 +22,25 @@ namespace xaudio2 {
 
 namespace {
 
+// Frames SDL asks for in one call of its thread: four of the game's
+// 256-frame buffers, so that SDL's thread and the game's render thread each
+// wake once per 21 ms period rather than four times.
+constexpr Uint16 kDeviceFrames = 1024;
+
+class SdlEngine;
+
 class SdlSourceVoice final : public IXAudio2SourceVoice {
  public:
-  SdlSourceVoice(IXAudio2VoiceCallback* callback, UINT32 block_align) : callback_(callback), block_(block_align) {}
+  SdlSourceVoice(SdlEngine* engine, IXAudio2VoiceCallback* callback, const WAVEFORMATEX& format)
+      : engine_(engine), callback_(callback), block_(format.nBlockAlign), format_(format) {}
 
   // Opens the device; false with SDL's error left set when it cannot.
-  bool Open(const WAVEFORMATEX& format) {
+  bool Open() {
     SDL_AudioSpec want{};
-    want.freq = static_cast<int>(format.nSamplesPerSec);
+    want.freq = static_cast<int>(format_.nSamplesPerSec);
     want.format = AUDIO_S16SYS;
-    want.channels = static_cast<Uint8>(format.nChannels);
-    want.samples = 256;
+    want.channels = static_cast<Uint8>(format_.nChannels);
+    want.samples = kDeviceFrames;
     want.callback = &SdlSourceVoice::Fill;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -37,6 +49,14 @@ class SdlSourceVoice final : public IXAudio2SourceVoice {
     SDL_PauseAudioDevice(device_, 0);
     return true;
   }
+  // The engine's stop: closes the device, which returns once SDL's thread
+  // has left Fill and ended; the queue stays as it is.
+  void Suspend() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+  // The engine's start: opens the device again where it is closed.
+  bool Resume() { return device_ != 0 || Open(); }
 
   HRESULT Start(UINT32, UINT32) override {
     std::lock_guard lock(mutex_);
@@ -75,11 +95,8 @@ class SdlSourceVoice final : public IXAudio2SourceVoice {
     state->BuffersQueued = static_cast<UINT32>(queue_.size());
     state->SamplesPlayed = (flags & XAUDIO2_VOICE_NOSAMPLESPLAYED) ? 0 : played_bytes_ / block_;
   }
-  void DestroyVoice() override {
-    // Returns once SDL's thread has left Fill: no buffer end follows.
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    delete this;
-  }
+  // Returns once SDL's thread has left Fill: no buffer end follows.
+  void DestroyVoice() override;
 
  private:
   struct Queued {
@@ -94,14 +111,16 @@ class SdlSourceVoice final : public IXAudio2SourceVoice {
     static_cast<SdlSourceVoice*>(user)->FillStream(stream, static_cast<std::size_t>(length));
   }
 
+  // Copies what the period needs, then reports the buffers it used up, all
+  // after the copy: the caller's render thread, woken by the first report,
+  // then finds every used buffer gone and refills them in one go.
   void FillStream(Uint8* stream, std::size_t length) {
+    void* ended[XAUDIO2_MAX_QUEUED_BUFFERS];
+    std::size_t ends = 0;
     std::size_t done = 0;
-    while (done < length) {
-      void* ended_context = nullptr;
-      bool ended = false;
-      {
-        std::lock_guard lock(mutex_);
-        if (!started_ || queue_.empty()) break;
+    {
+      std::lock_guard lock(mutex_);
+      while (done < length && started_ && !queue_.empty()) {
         const Queued& front = queue_.front();
         const std::size_t take = std::min<std::size_t>(length - done, front.bytes - offset_);
         std::memcpy(stream + done, front.data + offset_, take);
@@ -109,19 +128,20 @@ class SdlSourceVoice final : public IXAudio2SourceVoice {
         offset_ += static_cast<UINT32>(take);
         played_bytes_ += take;
         if (offset_ == front.bytes) {
-          ended_context = front.context;
-          ended = true;
+          ended[ends++] = front.context;
           queue_.pop_front();
           offset_ = 0;
         }
       }
-      if (ended) callback_->OnBufferEnd(ended_context);
     }
     if (done < length) std::memset(stream + done, 0, length - done);
+    for (std::size_t i = 0; i < ends; ++i) callback_->OnBufferEnd(ended[i]);
   }
 
+  SdlEngine* engine_;
   IXAudio2VoiceCallback* callback_;
   UINT32 block_;
+  WAVEFORMATEX format_;
   SDL_AudioDeviceID device_ = 0;
   std::mutex mutex_;
   bool started_ = false;
@@ -138,6 +158,8 @@ class SdlMasteringVoice final : public IXAudio2MasteringVoice {
   ~SdlMasteringVoice() override = default;
 };
 
+// The engine's calls and its voices' creation and destruction come from one
+// thread at a time (the game's output opens, runs and closes them in turn).
 class SdlEngine final : public IXAudio2 {
  public:
   ULONG Release() override {
@@ -145,6 +167,18 @@ class SdlEngine final : public IXAudio2 {
     delete this;
     return 0;
   }
+  HRESULT StartEngine() override {
+    if (running_) return S_OK;
+    for (SdlSourceVoice* voice : voices_)
+      if (!voice->Resume()) return XAUDIO2_E_DEVICE_INVALIDATED;
+    running_ = true;
+    return S_OK;
+  }
+  void StopEngine() override {
+    for (SdlSourceVoice* voice : voices_) voice->Suspend();
+    running_ = false;
+  }
+  void Forget(SdlSourceVoice* voice) { std::erase(voices_, voice); }
   HRESULT CreateMasteringVoice(IXAudio2MasteringVoice** voice, UINT32, UINT32, UINT32, const wchar_t* device_id,
                                const void* effect_chain, UINT32) override {
     if (!voice) return E_POINTER;
@@ -163,8 +197,10 @@ class SdlEngine final : public IXAudio2 {
         format->nChannels == 0 || format->nChannels > 8 || format->nSamplesPerSec == 0 ||
         format->nBlockAlign != format->nChannels * 2 || flags != 0 || send_list || effect_chain)
       return E_INVALIDARG;
-    auto* made = new SdlSourceVoice(callback, format->nBlockAlign);
-    if (!made->Open(*format)) {
+    auto* made = new SdlSourceVoice(this, callback, *format);
+    voices_.push_back(made);
+    // A voice made while the engine is stopped opens with its start.
+    if (running_ && !made->Open()) {
       NoteOpenFailure(SDL_GetError());
       made->DestroyVoice();
       return XAUDIO2_E_DEVICE_INVALIDATED;
@@ -175,7 +211,16 @@ class SdlEngine final : public IXAudio2 {
 
  private:
   ~SdlEngine() override = default;
+
+  bool running_ = true;
+  std::vector<SdlSourceVoice*> voices_;
 };
+
+void SdlSourceVoice::DestroyVoice() {
+  Suspend();
+  engine_->Forget(this);
+  delete this;
+}
 
 }  // namespace
 

@@ -109,6 +109,12 @@ class IXAudio2 {
  public:
   // Frees the engine; its voices must have been destroyed first.
   virtual ULONG Release() = 0;
+  // An engine runs from its creation. Stopped, it processes nothing: its
+  // voices keep their queued buffers, report no buffer end and cost no
+  // processor time until StartEngine, which fails when the device cannot be
+  // used again.
+  virtual HRESULT StartEngine() = 0;
+  virtual void StopEngine() = 0;
   // channels and rate 0 take the device's; device_id null is the default
   // output device; effect_chain must be null.
   virtual HRESULT CreateMasteringVoice(IXAudio2MasteringVoice** voice, UINT32 channels, UINT32 sample_rate,

@@ -53,8 +53,9 @@ void Release(AudioOut* out) {
     out->engine = nullptr;
   }
   if (out->stopEvent) win32::CloseHandle(out->stopEvent);
+  if (out->wakeEvent) win32::CloseHandle(out->wakeEvent);
   if (out->voiceCallback.bufferEnd) win32::CloseHandle(out->voiceCallback.bufferEnd);
-  out->stopEvent = out->voiceCallback.bufferEnd = nullptr;
+  out->stopEvent = out->wakeEvent = out->voiceCallback.bufferEnd = nullptr;
   for (std::int16_t*& buffer : out->buffers) {
     delete[] buffer;
     buffer = nullptr;
@@ -91,6 +92,42 @@ bool MakeVoices(AudioOut* out) {
   return true;
 }
 
+// True when the output may sleep: it has a quiet check, and it is not
+// playing or the check finds nothing more to hear.
+bool QuietNow(AudioOut* out) {
+  if (!out->quiet) return false;
+  return out->playing.load() == 0 || !out->callback || out->quiet(out->user);
+}
+
+void SayStopped(const char* why, xaudio2::HRESULT error) {
+  std::fprintf(stderr, "audio: the sound stopped: %s (error 0x%08X)\n", why, static_cast<unsigned>(error));
+}
+
+// The queue has played out and nothing is audible: stops the engine and
+// waits for a wake that brings something to hear (or for the stop), then
+// starts the engine again. False when the thread is to end: the stop event,
+// or an engine that does not start again (its error kept in `failure`).
+bool SleepThroughSilence(AudioOut* out) {
+  out->engine->StopEngine();
+  out->asleep.store(true);
+  const win32::HANDLE waits[2] = {out->stopEvent, out->wakeEvent};
+  for (;;) {
+    if (win32::WaitForMultipleObjects(2, waits, win32::FALSE, win32::INFINITE) != win32::WAIT_OBJECT_0 + 1) {
+      out->asleep.store(false);
+      return false;
+    }
+    if (!QuietNow(out)) break;
+  }
+  const xaudio2::HRESULT started = out->engine->StartEngine();
+  out->asleep.store(false);
+  if (xaudio2::FAILED(started)) {
+    out->failure.store(started);
+    SayStopped("the output did not start again", started);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::int16_t AudioOutSample(float x) {
@@ -101,11 +138,12 @@ std::int16_t AudioOutSample(float x) {
 void AudioOut::Callback::OnBufferEnd(void*) { win32::SetEvent(bufferEnd); }
 
 AudioOut* AudioOut::Open(std::int32_t sampleRate, std::int32_t channels, std::int32_t frames,
-                         RenderCallback callback, void* user) {
+                         RenderCallback callback, void* user, QuietCallback quiet) {
   auto* out = new (std::nothrow) AudioOut();
   if (!out) return nullptr;
   out->callback = callback;
   out->user = user;
+  out->quiet = quiet;
   out->sampleRate = OrDefault(sampleRate, kDefaultRate, kMaxRate);
   out->channels = OrDefault(channels, kDefaultChannels, kMaxChannels);
   out->frames = OrDefault(frames, kDefaultFrames, kMaxFrames);
@@ -134,6 +172,8 @@ AudioOut* AudioOut::Open(std::int32_t sampleRate, std::int32_t channels, std::in
   }
   out->stopEvent = win32::CreateEventW(nullptr, win32::TRUE, win32::FALSE, nullptr);
   if (!out->stopEvent) return fail();
+  out->wakeEvent = win32::CreateEventW(nullptr, win32::FALSE, win32::FALSE, nullptr);
+  if (!out->wakeEvent) return fail();
   if (xaudio2::FAILED(out->source->Start(0, xaudio2::XAUDIO2_COMMIT_NOW))) return fail();
   try {
     out->thread = std::thread(&AudioOut::RenderThread, out);
@@ -152,8 +192,16 @@ void AudioOut::Close(AudioOut* out) {
 }
 
 void AudioOut::SetPlaying(AudioOut* out, bool playing) {
-  if (out) out->playing.exchange(playing ? 1u : 0u);
+  if (!out) return;
+  out->playing.exchange(playing ? 1u : 0u);
+  Wake(out);
 }
+
+void AudioOut::Wake(AudioOut* out) {
+  if (out && out->wakeEvent) win32::SetEvent(out->wakeEvent);
+}
+
+bool AudioOut::Asleep(const AudioOut* out) { return out && out->asleep.load(); }
 
 std::uint32_t AudioOut::SampleRate(const AudioOut* out) { return out ? out->sampleRate : 0; }
 
@@ -164,12 +212,16 @@ xaudio2::HRESULT AudioOut::Failure(const AudioOut* out) { return out ? out->fail
 std::uint32_t AudioOut::RenderThread(AudioOut* out) {
   RaiseToTimeCritical();
   const std::size_t samples = std::size_t{out->frames} * out->channels;
-  const win32::HANDLE waits[2] = {out->stopEvent, out->voiceCallback.bufferEnd};
+  const win32::HANDLE waits[3] = {out->stopEvent, out->voiceCallback.bufferEnd, out->wakeEvent};
+  // Set once a rendered buffer ended in lasting silence: nothing more is
+  // rendered until a wake, and once the queue has played out the thread
+  // sleeps.
+  bool quiet = false;
   for (;;) {
     xaudio2::XAUDIO2_VOICE_STATE state{};
     out->source->GetState(&state, xaudio2::XAUDIO2_VOICE_NOSAMPLESPLAYED);
     std::uint32_t queued = state.BuffersQueued;
-    while (queued < kBufferCount) {
+    while (!quiet && queued < kBufferCount) {
       if (out->playing.load() != 0 && out->callback) {
         out->callback(out->mix, static_cast<std::int32_t>(out->frames), static_cast<std::int32_t>(out->channels),
                       static_cast<std::int32_t>(out->sampleRate), out->user);
@@ -187,14 +239,24 @@ std::uint32_t AudioOut::RenderThread(AudioOut* out) {
         // queued nothing ever would, so the thread ends and keeps the cause.
         if (queued > 0) break;
         out->failure.store(submitted);
-        std::fprintf(stderr, "audio: the sound stopped: the output refused a buffer (error 0x%08X)\n",
-                     static_cast<unsigned>(submitted));
+        SayStopped("the output refused a buffer", submitted);
         return static_cast<std::uint32_t>(submitted);
       }
       out->nextBuffer = (out->nextBuffer + 1) % kBufferCount;
       ++queued;
+      quiet = QuietNow(out);
     }
-    const win32::DWORD woke = win32::WaitForMultipleObjects(2, waits, win32::FALSE, win32::INFINITE);
-    if (woke != win32::WAIT_OBJECT_0 + 1) return 0;
+    if (quiet && queued == 0) {
+      // Every rendered buffer has played, the last ones to their end.
+      if (!SleepThroughSilence(out)) return static_cast<std::uint32_t>(out->failure.load());
+      quiet = false;
+      continue;
+    }
+    const win32::DWORD woke = win32::WaitForMultipleObjects(3, waits, win32::FALSE, win32::INFINITE);
+    if (woke == win32::WAIT_OBJECT_0 + 2) {
+      quiet = false;  // something to hear again: render before the queue runs out
+    } else if (woke != win32::WAIT_OBJECT_0 + 1) {
+      return 0;
+    }
   }
 }

@@ -451,7 +451,10 @@ bool Soundtrack::StartMusicThread() {
   return true;
 }
 
-void Soundtrack::MusicThreadEntry(Player* player) { MusicThread(player); }
+void Soundtrack::MusicThreadEntry(Player* player) {
+  MusicThread(player);
+  player->threadEnded.store(true);
+}
 
 bool Soundtrack::StartBehindTheWindow(Player* player) {
   // On a helper at a lower priority (its instrument builders inherit it),
@@ -474,7 +477,7 @@ bool Soundtrack::StartBehindTheWindow(Player* player) {
 void Soundtrack::MusicThread(Player* player) {
   // Waits until the deadline or until stop is set; notifications for any
   // other reason go back to waiting for the same deadline.
-  auto wait = [player](std::chrono::milliseconds duration) {
+  auto wait = [player](std::chrono::microseconds duration) {
     std::unique_lock lock(player->mutex);
     const auto deadline = std::chrono::steady_clock::now() + duration;
     player->wake.wait_until(lock, deadline, [player] { return player->stop.load(); });
@@ -493,8 +496,12 @@ void Soundtrack::MusicThread(Player* player) {
       // (SetMix and SetAudible notify under the lock), or the player stops.
       std::unique_lock lock(player->mutex);
       player->wake.wait(lock, [player, &silent] { return player->stop.load() || !silent(); });
-    } else if (player->FramesAhead() >= static_cast<std::uint64_t>(kAheadTarget)) {
-      wait(std::chrono::milliseconds(4));
+    } else if (const std::uint64_t ahead = player->FramesAhead(); ahead >= static_cast<std::uint64_t>(kAheadTarget)) {
+      // Until the output has played about kRefillFrames below the target
+      // (85 ms), then a burst of chunks: a dozen wakes a second instead of
+      // one per 4 ms, with never less than a sixth of a second ready.
+      const std::uint64_t frames = ahead - static_cast<std::uint64_t>(kAheadTarget) + kRefillFrames;
+      wait(std::chrono::microseconds(frames * 1000000 / kMusicRate));
     } else if (!player->RenderAhead(kChunkFrames)) {
       wait(std::chrono::milliseconds(20));
     }
@@ -512,7 +519,7 @@ bool Soundtrack::PlayTrack(std::uint32_t seed) {
   // beside it would take them from it.
   if (out || offline || opening) return true;
   StartPlayer(seed);
-  out = AudioOut::Open(kMusicRate, 2, 256, &Soundtrack::RenderThunk, this);
+  out = AudioOut::Open(kMusicRate, 2, 256, &Soundtrack::RenderThunk, this, &Soundtrack::QuietThunk);
   if (!out) return false;
   AudioOut::SetPlaying(out, true);
   return true;
@@ -539,7 +546,8 @@ void Soundtrack::PlayTrackBehind(std::uint32_t seed) {
     // helper closes itself was never set playing, so the callback is never
     // called on it.
     std::thread([pending, this] {
-      AudioOut* opened = AudioOut::Open(kMusicRate, 2, 256, &Soundtrack::RenderThunk, this);
+      AudioOut* opened =
+          AudioOut::Open(kMusicRate, 2, 256, &Soundtrack::RenderThunk, this, &Soundtrack::QuietThunk);
       std::unique_lock lock(pending->mutex);
       if (pending->abandoned) {
         lock.unlock();
@@ -610,6 +618,7 @@ void Soundtrack::SetMix(bool effectsOn_, float effectsVolume_, bool musicOn_, fl
     std::lock_guard lock(player->mutex);
     player->wake.notify_all();
   }
+  AudioOut::Wake(out);
 }
 
 void Soundtrack::SetAudible(bool audible_) {
@@ -619,6 +628,7 @@ void Soundtrack::SetAudible(bool audible_) {
     std::lock_guard lock(player->mutex);
     player->wake.notify_all();
   }
+  AudioOut::Wake(out);
 }
 
 void Soundtrack::SetCue(std::uint8_t cue) {

@@ -64,6 +64,9 @@ class Soundtrack {
   static constexpr std::int32_t kAheadFrames = 16384;  // the music ring, stereo frames
   static constexpr std::int32_t kChunkFrames = 512;    // music rendered per step
   static constexpr std::int32_t kAheadTarget = 12000;  // the music thread renders while fewer are ready
+  // Once the target is reached, the music thread sleeps until about this
+  // many frames below it would have played.
+  static constexpr std::uint64_t kRefillFrames = 4096;
   static constexpr std::int32_t kMusicRate = 48000;
 
   enum class EventKind : std::uint8_t { Sound = 0, Line = 1 };
@@ -175,6 +178,9 @@ class Soundtrack {
     std::atomic<std::uint64_t> writePos{0};
     std::atomic<bool> stop{false};
     std::atomic<bool> threadStarted{false};
+    // Set as the music thread ends (no playable track, or the stop): no
+    // music comes into the ring any more.
+    std::atomic<bool> threadEnded{false};
     std::atomic<bool> skipRequested{false};
     std::atomic<std::int32_t> cue{0};
     std::atomic<std::int32_t> playing{-1};
@@ -241,6 +247,18 @@ class Soundtrack {
   void Render(float* out, std::int32_t frames, std::int32_t channels, std::int32_t sampleRate);
   static void RenderThunk(float* out, std::int32_t frames, std::int32_t channels, std::int32_t sampleRate,
                           void* user);
+  // The output's quiet check (render thread, between Renders): true when
+  // Render would write silence from now on until a sound is queued or a
+  // setting changes, each of which wakes the output. Nothing queued or
+  // sounding, every ramp at its target, and no music to take (off, or no
+  // more to come). Muted (the mute ramp at 0), it is always quiet: what is
+  // queued, sounding or in the music ring is then dropped, as a running
+  // output would have played it unheard.
+  bool Quiet();
+  static bool QuietThunk(void* user);
+  // A line voice's smoothed tail below this contributes nothing to a
+  // 16-bit sample.
+  static constexpr float kSilentTail = 1e-6f;
 
   // Points `effects` at the seventeen interface sounds (synthesized by the
   // first call in the process).

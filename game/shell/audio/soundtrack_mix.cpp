@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/shell/audio/audio_out.h"
 #include "game/shell/audio/soundtrack.h"
 
 namespace Vesk {
@@ -273,6 +274,7 @@ void Soundtrack::PlaySound(InterfaceSound sound, float gain, float pan) {
                   .code = static_cast<std::uint8_t>(sound),
                   .gain = gain,
                   .pan = pan});
+  AudioOut::Wake(out);
 }
 
 void Soundtrack::PlayLine(std::uint8_t value, std::uint8_t voice, std::uint8_t accent, float rate) {
@@ -283,6 +285,7 @@ void Soundtrack::PlayLine(std::uint8_t value, std::uint8_t voice, std::uint8_t a
                   .voice = voice,
                   .accent = accent,
                   .rate = rate});
+  AudioOut::Wake(out);
 }
 
 // ---- The mix ----
@@ -364,6 +367,12 @@ void Soundtrack::Render(float* output, std::int32_t frames, std::int32_t channel
   }
   eventRead.store(r, std::memory_order_release);
 
+  // Voices only end within a buffer (the ring is drained before it): while
+  // none of a kind sounds, its loop is skipped for the rest of the buffer.
+  std::int32_t sounding = 0;
+  for (const SoundVoice& v : soundVoices) sounding += v.effect >= 0;
+  std::int32_t lining = 0;
+  for (const LineVoice& v : lineVoices) lining += v.active;
   const float step = 1.0f / (static_cast<float>(sampleRate) * 0.02f);
   const float muffleStep = 1.0f / (static_cast<float>(sampleRate) * 0.15f);
   const double dt = 1.0 / sampleRate;
@@ -376,10 +385,12 @@ void Soundtrack::Render(float* output, std::int32_t frames, std::int32_t channel
     // Interface sounds, at their own pitch at any output rate.
     float soundLeft = 0;
     float soundRight = 0;
-    for (SoundVoice& v : soundVoices) {
+    for (std::size_t k = 0; sounding > 0 && k < soundVoices.size(); ++k) {
+      SoundVoice& v = soundVoices[k];
       if (v.effect < 0) continue;
       if (v.effect >= kEffectCount || static_cast<std::size_t>(v.effect) >= effects.size()) {
         v.effect = -1;
+        --sounding;
         continue;
       }
       const std::vector<float>& buffer = effects[static_cast<std::size_t>(v.effect)];
@@ -387,6 +398,7 @@ void Soundtrack::Render(float* output, std::int32_t frames, std::int32_t channel
       const auto i = static_cast<std::size_t>(p);
       if (i + 1 >= buffer.size()) {
         v.effect = -1;
+        --sounding;
         continue;
       }
       const float frac = static_cast<float>(p - static_cast<double>(i));
@@ -397,10 +409,12 @@ void Soundtrack::Render(float* output, std::int32_t frames, std::int32_t channel
     // Line voices: two notes of half the length each.
     float lineSumLeft = 0;
     float lineSumRight = 0;
-    for (LineVoice& v : lineVoices) {
+    for (std::size_t k = 0; lining > 0 && k < lineVoices.size(); ++k) {
+      LineVoice& v = lineVoices[k];
       if (!v.active) continue;
       if (v.time >= v.length) {
         v.active = false;
+        --lining;
         continue;
       }
       const double half = v.length / 2.0;
@@ -457,6 +471,45 @@ void Soundtrack::Render(float* output, std::int32_t frames, std::int32_t channel
     for (std::int32_t j = 0; j < channels; ++j) at[j] = std::clamp(j % 2 == 0 ? left : right, -0.95f, 0.95f);
   }
 }
+
+bool Soundtrack::Quiet() {
+  const bool heard = audible.load();
+  if (!heard && audibleGain == 0.0f) {
+    // Muted: drop what a running output would have played unheard.
+    eventRead.store(eventWrite.load(std::memory_order_acquire), std::memory_order_release);
+    for (SoundVoice& v : soundVoices) v.effect = -1;
+    for (LineVoice& v : lineVoices) v.active = false;
+    lineLeft = lineRight = 0;
+    effectsGain = effectsOn.load() ? effectsVolume.load() : 0.0f;
+    lineGain = lineOn.load() ? lineVolume.load() : 0.0f;
+    const float musicTarget = musicOn.load() ? musicVolume.load() : 0.0f;
+    if (player && (musicGain > 0 || musicTarget > 0)) {
+      player->readPos.store(player->writePos.load(std::memory_order_acquire), std::memory_order_release);
+    }
+    musicGain = musicTarget;
+    return true;
+  }
+  if (eventRead.load(std::memory_order_relaxed) != eventWrite.load(std::memory_order_acquire)) return false;
+  if (audibleGain != (heard ? 1.0f : 0.0f)) return false;
+  for (const SoundVoice& v : soundVoices)
+    if (v.effect >= 0) return false;
+  for (const LineVoice& v : lineVoices)
+    if (v.active) return false;
+  if (std::fabs(lineLeft) >= kSilentTail || std::fabs(lineRight) >= kSilentTail) return false;
+  if (effectsGain != (effectsOn.load() ? effectsVolume.load() : 0.0f)) return false;
+  if (lineGain != (lineOn.load() ? lineVolume.load() : 0.0f)) return false;
+  const float musicTarget = musicOn.load() ? musicVolume.load() : 0.0f;
+  if (musicGain != musicTarget) return false;
+  if (player && musicTarget > 0) {
+    // Music is taken: quiet only when none is left and none will come.
+    const bool more = player->threadStarted.load() && !player->threadEnded.load();
+    if (more || player->FramesAhead() > 0) return false;
+  }
+  lineLeft = lineRight = 0;  // the inaudible rest of the tail
+  return true;
+}
+
+bool Soundtrack::QuietThunk(void* user) { return static_cast<Soundtrack*>(user)->Quiet(); }
 
 void Soundtrack::RenderThunk(float* output, std::int32_t frames, std::int32_t channels, std::int32_t sampleRate,
                              void* user) {

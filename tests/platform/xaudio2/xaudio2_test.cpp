@@ -1,7 +1,7 @@
 // The audio layer on SDL's dummy driver (no sound card): the engine, the
 // voices, the buffer queue with its buffer ends, stop and flush, argument
-// checks; the sound library kept off standard error when no device opens;
-// and the fake engine's own bookkeeping.
+// checks, the engine's stop and start; the sound library kept off standard
+// error when no device opens; and the fake engine's own bookkeeping.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -113,6 +115,59 @@ TEST_F(DummyDriver, BuffersEndInOrderWhileStarted) {
   engine->Release();
 }
 
+// SDL's audio threads of this process (SDL names them "SDLAudioP<n>").
+int SdlAudioThreads() {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    count += name.starts_with("SDLAudio");
+  }
+  return count;
+}
+
+TEST_F(DummyDriver, AStoppedEngineHasNoAudioThreadAndKeepsItsQueue) {
+  IXAudio2* engine = nullptr;
+  ASSERT_EQ(XAudio2Create(&engine, 0, XAUDIO2_DEFAULT_PROCESSOR), S_OK);
+  IXAudio2MasteringVoice* master = nullptr;
+  ASSERT_EQ(engine->CreateMasteringVoice(&master, 0, 0, 0, nullptr, nullptr, AudioCategory_GameEffects), S_OK);
+  Counter counter;
+  IXAudio2SourceVoice* source = nullptr;
+  const WAVEFORMATEX format = Pcm16(2, 48000);
+  ASSERT_EQ(engine->CreateSourceVoice(&source, &format, 0, 2.0f, &counter, nullptr, nullptr), S_OK);
+  ASSERT_EQ(source->Start(0, XAUDIO2_COMMIT_NOW), S_OK);
+  // The thread names itself once it runs.
+  EXPECT_TRUE(WaitUntil([] { return SdlAudioThreads() == 1; }));
+
+  engine->StopEngine();
+  EXPECT_EQ(SdlAudioThreads(), 0) << "a stopped engine wakes no thread";
+  std::vector<std::int16_t> samples(2 * 512, 100);
+  for (int i = 0; i < 2; ++i) {
+    XAUDIO2_BUFFER buffer{};
+    buffer.AudioBytes = 1024;
+    buffer.pAudioData = reinterpret_cast<const BYTE*>(samples.data() + i * 512);
+    ASSERT_EQ(source->SubmitSourceBuffer(&buffer), S_OK);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(counter.ends.load(), 0) << "nothing is played while stopped";
+
+  ASSERT_EQ(engine->StartEngine(), S_OK);
+  EXPECT_TRUE(WaitUntil([] { return SdlAudioThreads() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return counter.ends.load() == 2; }));
+  XAUDIO2_VOICE_STATE state{};
+  source->GetState(&state, 0);
+  EXPECT_EQ(state.SamplesPlayed, 512u);
+  EXPECT_EQ(engine->StartEngine(), S_OK) << "a running engine's start changes nothing";
+  EXPECT_EQ(SdlAudioThreads(), 1);
+
+  // A voice destroyed while its engine is stopped, and the engine after it.
+  engine->StopEngine();
+  source->DestroyVoice();
+  master->DestroyVoice();
+  engine->Release();
+  EXPECT_EQ(SdlAudioThreads(), 0);
+}
+
 TEST_F(DummyDriver, RefusesWhatItDoesNotOffer) {
   IXAudio2* engine = nullptr;
   EXPECT_EQ(XAudio2Create(&engine, 1, XAUDIO2_DEFAULT_PROCESSOR), E_INVALIDARG);
@@ -200,6 +255,16 @@ TEST(FakeEngine, CountsConsumesAndFails) {
   device.SetFailures({.submit = true});
   EXPECT_EQ(source->SubmitSourceBuffer(&buffer), E_FAIL);
   EXPECT_EQ(device.Submissions(), 2);
+  // A stopped engine plays nothing; a start it is told to refuse leaves it stopped.
+  engine->StopEngine();
+  EXPECT_EQ(device.Consume(5), 0);
+  device.SetFailures({.start = true});
+  EXPECT_EQ(engine->StartEngine(), XAUDIO2_E_DEVICE_INVALIDATED);
+  EXPECT_FALSE(device.EngineRunning());
+  device.SetFailures({});
+  ASSERT_EQ(engine->StartEngine(), S_OK);
+  EXPECT_EQ(device.EngineStops(), 1);
+  EXPECT_EQ(device.EngineStarts(), 1);
   EXPECT_EQ(device.Consume(5), 2);
   EXPECT_EQ(counter.ends.load(), 2);
   EXPECT_EQ(device.Played(), (std::vector<std::int16_t>{1, 2, 3, 4, 1, 2, 3, 4}));

@@ -1,6 +1,7 @@
 // The sound output on the fake engine: defaults, sample conversion, silence
-// until playing, release in reverse order on every creation failure, and no
-// render callback once Close has returned.
+// until playing, sleeping through silence and waking for the next sound,
+// release in reverse order on every creation failure, and no render callback
+// once Close has returned.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -119,6 +120,123 @@ TEST_F(FakeOutput, EachQueuedBufferKeepsItsSamplesUntilItIsPlayed) {
         << call;
   }
   AudioOut::Close(out.release());
+}
+
+// A sound of `frames` frames, sample k (both channels) at (k + 1) / 1000,
+// queued by the test; quiet once it has been rendered whole.
+struct Sound {
+  std::atomic<int> frames{0};
+  std::atomic<int> done{0};  // written by the render thread
+  std::atomic<int> quietChecks{0};
+};
+
+void RenderSound(float* out, std::int32_t frames, std::int32_t channels, std::int32_t, void* user) {
+  auto* sound = static_cast<Sound*>(user);
+  for (std::int32_t f = 0; f < frames; ++f) {
+    const int done = sound->done.load();
+    const bool on = done < sound->frames.load();
+    const float value = on ? 0.001f * static_cast<float>(done + 1) : 0.0f;
+    if (on) sound->done.store(done + 1);
+    for (std::int32_t c = 0; c < channels; ++c) out[f * channels + c] = value;
+  }
+}
+
+bool SoundQuiet(void* user) {
+  auto* sound = static_cast<Sound*>(user);
+  sound->quietChecks.fetch_add(1);
+  return sound->done >= sound->frames.load();
+}
+
+TEST_F(FakeOutput, SleepsThroughSilenceAndTheNextSoundIsWholeInTheNextBuffers) {
+  Sound sound;
+  Output out(AudioOut::Open(0, 0, 0, &RenderSound, &sound, &SoundQuiet));
+  ASSERT_NE(out.get(), nullptr);
+  // Not playing: one silent buffer, then nothing more is asked for.
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 1; }));
+  EXPECT_EQ(device.Consume(1), 1);
+  ASSERT_TRUE(WaitUntil([&] { return AudioOut::Asleep(out.get()); }));
+  EXPECT_FALSE(device.EngineRunning());
+  EXPECT_EQ(device.EngineStops(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(device.Submissions(), 1) << "asleep, the output renders nothing";
+
+  // A sound of 600 frames (three buffers) wakes it: the engine starts, and the
+  // sound begins with the first buffer after the wake and ends whole.
+  sound.frames.store(600);
+  AudioOut::SetPlaying(out.get(), true);
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 4; }));
+  EXPECT_TRUE(device.EngineRunning());
+  EXPECT_EQ(device.EngineStarts(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(device.Submissions(), 4) << "quiet after the sound's last buffer: no silence is rendered after it";
+  // The tail is played before the engine stops again.
+  EXPECT_EQ(device.Consume(3), 3);
+  ASSERT_TRUE(WaitUntil([&] { return AudioOut::Asleep(out.get()); }));
+  EXPECT_EQ(device.EngineStops(), 2);
+  const std::vector<std::int16_t> played = device.Played();
+  ASSERT_EQ(played.size(), 4u * 512u);
+  for (std::size_t i = 0; i < 512; ++i) ASSERT_EQ(played[i], 0) << i;
+  for (int k = 0; k < 768; ++k) {
+    const std::int16_t expected = k < 600 ? AudioOutSample(0.001f * static_cast<float>(k + 1)) : 0;
+    ASSERT_EQ(played[512 + 2 * k], expected) << "frame " << k;
+    ASSERT_EQ(played[512 + 2 * k + 1], expected) << "frame " << k;
+  }
+
+  // A wake with nothing to hear leaves it asleep.
+  const int checks = sound.quietChecks.load();
+  AudioOut::Wake(out.get());
+  ASSERT_TRUE(WaitUntil([&] { return sound.quietChecks.load() > checks; }));
+  EXPECT_TRUE(AudioOut::Asleep(out.get()));
+  EXPECT_EQ(device.EngineStarts(), 1);
+  AudioOut::Close(out.release());
+  EXPECT_EQ(device.LateCalls(), 0);
+}
+
+TEST_F(FakeOutput, AWakeWhileTheLastBuffersPlayRendersOnWithoutSleeping) {
+  Sound sound;
+  Output out(AudioOut::Open(0, 0, 0, &RenderSound, &sound, &SoundQuiet));
+  ASSERT_NE(out.get(), nullptr);
+  AudioOut::SetPlaying(out.get(), true);
+  sound.frames.store(256);
+  AudioOut::Wake(out.get());
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() >= 1 && sound.done == 256; }));
+  // The sound's buffer still queued, a second sound follows it at once.
+  sound.frames.store(512);
+  AudioOut::Wake(out.get());
+  ASSERT_TRUE(WaitUntil([&] { return sound.done == 512; }));
+  EXPECT_EQ(device.EngineStops(), 0);
+  // Played as the device would, until the output sleeps (its last buffer may
+  // be submitted just after the sound's last frame was rendered).
+  ASSERT_TRUE(WaitUntil([&] {
+    device.Consume(8);
+    return AudioOut::Asleep(out.get());
+  }));
+  const std::vector<std::int16_t> played = device.Played();
+  std::vector<std::int16_t> heard;
+  for (std::size_t i = 0; i < played.size(); i += 2)
+    if (played[i] != 0) heard.push_back(played[i]);
+  ASSERT_EQ(heard.size(), 512u) << "every frame of both sounds, nothing lost";
+  for (int k = 0; k < 512; ++k) EXPECT_EQ(heard[k], AudioOutSample(0.001f * static_cast<float>(k + 1))) << k;
+  AudioOut::Close(out.release());
+}
+
+TEST_F(FakeOutput, AnEngineThatDoesNotStartAgainEndsTheThreadWithItsError) {
+  Sound sound;
+  Output out(AudioOut::Open(0, 0, 0, &RenderSound, &sound, &SoundQuiet));
+  ASSERT_NE(out.get(), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() == 1; }));
+  device.Consume(1);
+  ASSERT_TRUE(WaitUntil([&] { return AudioOut::Asleep(out.get()); }));
+  device.SetFailures({.start = true});
+  ::testing::internal::CaptureStderr();
+  sound.frames.store(10);
+  AudioOut::SetPlaying(out.get(), true);
+  ASSERT_TRUE(WaitUntil([&] { return AudioOut::Failure(out.get()) != xaudio2::S_OK; }));
+  EXPECT_EQ(AudioOut::Failure(out.get()), xaudio2::XAUDIO2_E_DEVICE_INVALIDATED);
+  AudioOut::Close(out.release());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "audio: the sound stopped: the output did not start again (error 0x88960004)\n");
+  EXPECT_EQ(device.LateCalls(), 0);
 }
 
 TEST(AudioOutSample, Conversion) {

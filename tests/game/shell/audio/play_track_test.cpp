@@ -1,10 +1,12 @@
 // The soundtrack's live path on the fake engine: PlayTrack starts the music
 // thread (which compiles the first track) and opens the output, the render thread mixes the music, and Close
-// stops both; a failed output leaves the sounds off and the music thread
-// idling; without playable tracks the output still opens for the sounds;
-// an output that cannot open is said once on standard error.
+// stops both; with nothing audible the output sleeps, and the first sound
+// after it is played whole; a failed output leaves the sounds off and the
+// music thread idling; without playable tracks the output still opens for
+// the sounds; an output that cannot open is said once on standard error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -102,6 +104,82 @@ TEST_F(LiveFake, SoundsReachTheOutput) {
   soundtrack.PlaySound(InterfaceSound::Unused, 1.0f, 0.0f);  // peak 0.5
   ASSERT_TRUE(WaitUntil([&] { return Heard(5000); }));
   soundtrack.Close();
+}
+
+// The samples the mix gives for `sound` alone, from its start, once the
+// effects' level has ramped in, converted as the output converts them.
+std::vector<std::int16_t> SoundAlone(InterfaceSound sound, std::size_t samples) {
+  Soundtrack offline;
+  offline.sources.fill("not a program");  // no music
+  offline.OpenOffline();
+  offline.SetMix(true, 0.7f, false, 0.4f, true, 0.45f);
+  std::vector<float> mix(4800 * 2);
+  offline.RenderOffline(mix.data(), 4800);
+  offline.PlaySound(sound, 1.0f, 0.0f);
+  mix.assign(samples, 0.0f);
+  offline.RenderOffline(mix.data(), static_cast<std::int32_t>(samples / 2));
+  std::vector<std::int16_t> converted;
+  for (float x : mix) converted.push_back(AudioOutSample(x));
+  return converted;
+}
+
+TEST_F(LiveFake, NothingAudibleSleepsTheOutputAndTheFirstSoundAfterItIsPlayedWhole) {
+  UseTracks(audio_test::FixtureTrack());
+  soundtrack.SetMix(true, 0.7f, false, 0.4f, true, 0.45f);  // the music off
+  ASSERT_TRUE(soundtrack.PlayTrack(1));
+  // Asleep for good: the first silence (before SetPlaying) may end when the
+  // levels start to ramp in.
+  ASSERT_TRUE(WaitUntil([&] {
+    const int submitted = device.Submissions();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return AudioOut::Asleep(soundtrack.out) && device.Submissions() == submitted;
+  }));
+  EXPECT_FALSE(device.EngineRunning());
+  const int stops = device.EngineStops();
+  const std::size_t before = device.Played().size();
+
+  soundtrack.PlaySound(InterfaceSound::Accept, 1.0f, 0.0f);
+  ASSERT_TRUE(WaitUntil([&] { return device.EngineStops() > stops && AudioOut::Asleep(soundtrack.out); }));
+  EXPECT_EQ(device.EngineStarts(), stops);
+  const std::vector<std::int16_t> played = device.Played();
+  const std::vector<std::int16_t> after(played.begin() + static_cast<std::ptrdiff_t>(before), played.end());
+  // From the first sample of the first buffer after the wake to its end, and
+  // silence then: nothing lost at either edge.
+  ASSERT_GE(after.size(), 2u * 4320u) << "the sound is 0.09 s long";
+  EXPECT_EQ(after.size() % 512u, 0u);
+  EXPECT_NE(after[0] | after[1] | after[2] | after[3], 0) << "the sound starts at once";
+  const std::vector<std::int16_t> expected = SoundAlone(InterfaceSound::Accept, after.size() + 512);
+  const auto differ = std::mismatch(after.begin(), after.end(), expected.begin()).first;
+  EXPECT_EQ(differ, after.end()) << "differs from sample " << (differ - after.begin());
+  EXPECT_TRUE(std::all_of(expected.end() - 512, expected.end(), [](std::int16_t s) { return s == 0; }))
+      << "the output slept before the sound's end";
+  soundtrack.Close();
+}
+
+TEST_F(LiveFake, MutedTheOutputSleepsAndTheMusicComesBackWhenHeard) {
+  UseTracks(audio_test::FixtureTrack());
+  ASSERT_TRUE(soundtrack.PlayTrack(1));
+  ASSERT_TRUE(WaitUntil([&] { return Heard(4000); }));
+  EXPECT_FALSE(AudioOut::Asleep(soundtrack.out)) << "music plays";
+  soundtrack.SetAudible(false);
+  ASSERT_TRUE(WaitUntil([&] { return AudioOut::Asleep(soundtrack.out); }));
+  // The music of the muted time is dropped; only the chunk the music thread
+  // was rendering as the mute came may follow it into the ring.
+  EXPECT_LE(soundtrack.player->FramesAhead(), static_cast<std::uint64_t>(Soundtrack::kChunkFrames));
+  // Muted, a sound wakes nothing that is heard.
+  soundtrack.PlaySound(InterfaceSound::Unused, 1.0f, 0.0f);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(AudioOut::Asleep(soundtrack.out));
+  const std::size_t before = device.Played().size();
+  soundtrack.SetAudible(true);
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<std::int16_t> played = device.Played();
+    return std::any_of(played.begin() + static_cast<std::ptrdiff_t>(before), played.end(),
+                       [](std::int16_t s) { return std::abs(s) >= 4000; });
+  }));
+  EXPECT_FALSE(AudioOut::Asleep(soundtrack.out));
+  soundtrack.Close();
+  EXPECT_EQ(device.LateCalls(), 0);
 }
 
 TEST_F(LiveFake, FailedOutputKeepsThePlayerAndDropsSounds) {
