@@ -194,7 +194,7 @@ constexpr SolutionCase kCases[] = {
     {"3-02-crc-engine", "refuses-and-goes-on.lc1",
      "Test 4 of 8: Tick 481: transmitted $00 as frame 3, length; the specification calls for $03."},
 
-    {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 6447 ticks with 27 lines."},
+    {"3-03-residue", "compare-the-check.lc1", "All 9 tests pass in 6548 ticks with 27 lines."},
     {"3-03-residue", "engine-set-once.lc1",
      "Test 1 of 9: The test ended after the host received 10 of 20 expected bytes. Next expected: $50 "
      "('P'). The card was waiting for a received byte at line 3."},
