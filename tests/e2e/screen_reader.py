@@ -102,10 +102,18 @@ GALLERY = [
     (["Right"], ["Help menu", "About."]),
     (["Return"], ["Gallery dialog One window of each control the toolkit offers."]),
     (["Escape"], ["Gallery frame."]),
+    # The keyboard shortcuts: Down and Up read them row by row, the
+    # sections' titles and each key with what it does.
+    (["Tab"] * 4, ["Keyboard shortcuts push button."]),
+    (["Return"], ["Keyboard Shortcuts dialog."]),
+    (["Down"], ["File."]),
+    (["Down", "Down"], ["Ctrl+N: New.", "Ctrl+O: Open."]),
+    (["Up"], ["Ctrl+N: New."]),
+    (["Escape"], ["Keyboard shortcuts push button."]),
     # The shortcut dialog: its title, what to do and the current key, then
     # the key taken, said as the dialog closes (and shown when it opens
     # again).
-    (["Tab"] * 8, ["Set shortcut push button."]),
+    (["Tab"] * 4, ["Set shortcut push button."]),
     (["Return"], ["Shortcut for Play dialog Press the new key combination. Esc cancels. Current: Space"]),
     (["Control_L+k"], ["Shortcut for Play: Ctrl+K", "Set shortcut push button."]),
     (["Return"], ["Shortcut for Play dialog Press the new key combination. Esc cancels. Current: Ctrl+K"]),

@@ -26,6 +26,7 @@
 #include "toolkit/controls/grid_view.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/numeric_field.h"
+#include "toolkit/controls/shortcuts_dialog.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
@@ -105,6 +106,7 @@ std::int32_t FocusItemOf(Element* target) {
   else if (auto* tree = dynamic_cast<TreeView*>(target)) index = tree->SelectedRowIndex();
   else if (auto* tabs = dynamic_cast<TabBar*>(target)) index = tabs->selectedIndex;
   else if (auto* strip = dynamic_cast<DocumentStrip*>(target)) index = strip->ActiveDocumentIndex();
+  else if (auto* shortcuts = dynamic_cast<ShortcutsDialog*>(target)) index = shortcuts->CurrentRow();
   // Only items that exist are answered.
   if (index >= 0 && static_cast<std::size_t>(index) >= AutomationItemCount(target)) index = -1;
   return index;

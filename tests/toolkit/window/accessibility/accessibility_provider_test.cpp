@@ -30,6 +30,7 @@
 #include "toolkit/controls/grid_view.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/numeric_field.h"
+#include "toolkit/controls/shortcuts_dialog.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
@@ -674,6 +675,39 @@ TEST_F(ProviderTest, TheFocusQueryAnswersTheKeyboardItemOfACollection) {
     client.AutomationId(focused, &id);
     EXPECT_EQ(id, c.focused);
   }
+}
+
+// The shortcuts dialog's row cursor is the keyboard item: the focus query
+// answers it, named as shown, and it alone has the keyboard focus; before
+// the cursor moves, the dialog itself is the focus.
+TEST_F(ProviderTest, TheShortcutsDialogsRowCursorIsTheFocus) {
+  auto content = NamedPanel(L"content");
+  auto dialog = std::make_shared<ShortcutsDialog>();
+  dialog->SetSections({{L"File", {{L"Ctrl+N", L"New"}, {L"Ctrl+O", L"Open"}}}});
+  content->AddChild(dialog);
+  Open(content);
+  dialog->Open();
+  window->Relayout();
+  uia::Node root = Connect();
+  const auto focused_id = [&] {
+    uia::Node focused;
+    std::wstring id;
+    if (client.FocusedElement(root, &focused) == uia::S_OK && focused) client.AutomationId(focused, &id);
+    return id;
+  };
+  EXPECT_EQ(focused_id(), L"ShortcutsDialog");
+  KeyEvent down;
+  down.virtual_key = kKeyDown;
+  for (int presses = 0; presses < 2; ++presses) EXPECT_TRUE(dialog->OnKeyDown(down));
+  EXPECT_EQ(focused_id(), L"library-row-1");
+  uia::Node focused;
+  ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+  std::wstring name;
+  EXPECT_EQ(client.Name(focused, &name), uia::S_OK);
+  EXPECT_EQ(name, L"Ctrl+N: New");
+  bool has = false;
+  EXPECT_EQ(client.BoolProperty(focused, uia::UIA_HasKeyboardFocusPropertyId, &has), uia::S_OK);
+  EXPECT_TRUE(has);
 }
 
 // An element that reports a visible descendant as focused in its place.
