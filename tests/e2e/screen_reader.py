@@ -123,6 +123,12 @@ GALLERY = [
     (["Return"], ["Add a tag entry"]),
     # A tag added is said as it joins the chips.
     (["m", "i", "x", "Return"], ["mix added"]),
+    # Tab takes the keys to the chips, the arrows among them; Enter acts as
+    # a click and is said; Tab goes back to the field.
+    (["Tab"], ["Remove draft push button."]),
+    (["Right"], ["Remove mix push button."]),
+    (["Return"], ["mix removed"]),
+    (["Tab"], ["Add a tag entry"]),
     (["Escape"], ["Tags push button."]),
     # Tab goes round the window without the menu bar (Alt and F10 reach it).
     (["Tab"] * 5, ["Tint slider"]),

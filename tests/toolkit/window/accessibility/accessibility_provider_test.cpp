@@ -32,6 +32,7 @@
 #include "toolkit/controls/numeric_field.h"
 #include "toolkit/controls/shortcuts_dialog.h"
 #include "toolkit/controls/slider.h"
+#include "toolkit/controls/tag_dialog.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/timecode_field.h"
@@ -705,6 +706,34 @@ TEST_F(ProviderTest, TheShortcutsDialogsRowCursorIsTheFocus) {
   std::wstring name;
   EXPECT_EQ(client.Name(focused, &name), uia::S_OK);
   EXPECT_EQ(name, L"Ctrl+N: New");
+  bool has = false;
+  EXPECT_EQ(client.BoolProperty(focused, uia::UIA_HasKeyboardFocusPropertyId, &has), uia::S_OK);
+  EXPECT_TRUE(has);
+}
+
+// The tag dialog's chip that has the keys is the focus, a button named as
+// its action, and it alone has the keyboard focus.
+TEST_F(ProviderTest, TheTagDialogsKeyedChipIsTheFocus) {
+  auto content = NamedPanel(L"content");
+  auto dialog = std::make_shared<TagDialog>();
+  content->AddChild(dialog);
+  Open(content);
+  dialog->Open(L"Tags", {L"drums", L"bass"}, {}, {}, false);
+  window->Relayout();
+  uia::Node root = Connect();
+  KeyEvent key;
+  key.virtual_key = kKeyTab;
+  EXPECT_TRUE(dialog->OnKeyDown(key));
+  key.virtual_key = kKeyRight;
+  EXPECT_TRUE(dialog->OnKeyDown(key));
+  uia::Node focused;
+  ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+  std::wstring name;
+  EXPECT_EQ(client.Name(focused, &name), uia::S_OK);
+  EXPECT_EQ(name, L"Remove bass");
+  int type = 0;
+  EXPECT_EQ(client.ControlType(focused, &type), uia::S_OK);
+  EXPECT_EQ(type, uia::UIA_ButtonControlTypeId);
   bool has = false;
   EXPECT_EQ(client.BoolProperty(focused, uia::UIA_HasKeyboardFocusPropertyId, &has), uia::S_OK);
   EXPECT_TRUE(has);
