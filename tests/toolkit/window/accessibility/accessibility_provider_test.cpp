@@ -678,65 +678,58 @@ TEST_F(ProviderTest, TheFocusQueryAnswersTheKeyboardItemOfACollection) {
   }
 }
 
-// The shortcuts dialog's row cursor is the keyboard item: the focus query
-// answers it, named as shown, and it alone has the keyboard focus; before
-// the cursor moves, the dialog itself is the focus.
-TEST_F(ProviderTest, TheShortcutsDialogsRowCursorIsTheFocus) {
-  auto content = NamedPanel(L"content");
-  auto dialog = std::make_shared<ShortcutsDialog>();
-  dialog->SetSections({{L"File", {{L"Ctrl+N", L"New"}, {L"Ctrl+O", L"Open"}}}});
-  content->AddChild(dialog);
-  Open(content);
-  dialog->Open();
-  window->Relayout();
-  uia::Node root = Connect();
-  const auto focused_id = [&] {
-    uia::Node focused;
-    std::wstring id;
-    if (client.FocusedElement(root, &focused) == uia::S_OK && focused) client.AutomationId(focused, &id);
-    return id;
-  };
-  EXPECT_EQ(focused_id(), L"ShortcutsDialog");
-  KeyEvent down;
-  down.virtual_key = kKeyDown;
-  for (int presses = 0; presses < 2; ++presses) EXPECT_TRUE(dialog->OnKeyDown(down));
-  EXPECT_EQ(focused_id(), L"library-row-1");
-  uia::Node focused;
-  ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+// What the focus query answers: the focus's automation id, name, control
+// type and whether it says it has the keyboard focus.
+struct FocusAnswer {
+  std::wstring id;
   std::wstring name;
-  EXPECT_EQ(client.Name(focused, &name), uia::S_OK);
-  EXPECT_EQ(name, L"Ctrl+N: New");
+  int type = 0;
   bool has = false;
-  EXPECT_EQ(client.BoolProperty(focused, uia::UIA_HasKeyboardFocusPropertyId, &has), uia::S_OK);
-  EXPECT_TRUE(has);
+  bool operator==(const FocusAnswer&) const = default;
+};
+
+FocusAnswer AskFocus(uia::Client& client, const uia::Node& root) {
+  FocusAnswer answer;
+  uia::Node focused;
+  if (client.FocusedElement(root, &focused) != uia::S_OK || !focused) return answer;
+  client.AutomationId(focused, &answer.id);
+  client.Name(focused, &answer.name);
+  client.ControlType(focused, &answer.type);
+  client.BoolProperty(focused, uia::UIA_HasKeyboardFocusPropertyId, &answer.has);
+  return answer;
 }
 
-// The tag dialog's chip that has the keys is the focus, a button named as
-// its action, and it alone has the keyboard focus.
-TEST_F(ProviderTest, TheTagDialogsKeyedChipIsTheFocus) {
+void PressOn(Element& element, std::initializer_list<std::uint32_t> keys) {
+  for (std::uint32_t key : keys) {
+    KeyEvent event;
+    event.virtual_key = key;
+    EXPECT_TRUE(element.OnKeyDown(event));
+  }
+}
+
+// The keyboard item of a dialog is the focus, named as shown, and it alone
+// has the keyboard focus: the shortcuts dialog's row cursor (before it
+// moves, the dialog itself is the focus) and the tag dialog's keyed chip.
+TEST_F(ProviderTest, ADialogsKeyboardItemIsTheFocus) {
   auto content = NamedPanel(L"content");
-  auto dialog = std::make_shared<TagDialog>();
-  content->AddChild(dialog);
+  auto shortcuts = std::make_shared<ShortcutsDialog>();
+  shortcuts->SetSections({{L"File", {{L"Ctrl+N", L"New"}, {L"Ctrl+O", L"Open"}}}});
+  auto tags = std::make_shared<TagDialog>();
+  content->AddChild(shortcuts);
+  content->AddChild(tags);
   Open(content);
-  dialog->Open(L"Tags", {L"drums", L"bass"}, {}, {}, false);
+  shortcuts->Open();
   window->Relayout();
   uia::Node root = Connect();
-  KeyEvent key;
-  key.virtual_key = kKeyTab;
-  EXPECT_TRUE(dialog->OnKeyDown(key));
-  key.virtual_key = kKeyRight;
-  EXPECT_TRUE(dialog->OnKeyDown(key));
-  uia::Node focused;
-  ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
-  std::wstring name;
-  EXPECT_EQ(client.Name(focused, &name), uia::S_OK);
-  EXPECT_EQ(name, L"Remove bass");
-  int type = 0;
-  EXPECT_EQ(client.ControlType(focused, &type), uia::S_OK);
-  EXPECT_EQ(type, uia::UIA_ButtonControlTypeId);
-  bool has = false;
-  EXPECT_EQ(client.BoolProperty(focused, uia::UIA_HasKeyboardFocusPropertyId, &has), uia::S_OK);
-  EXPECT_TRUE(has);
+  EXPECT_EQ(AskFocus(client, root).id, L"ShortcutsDialog");
+  PressOn(*shortcuts, {kKeyDown, kKeyDown});
+  EXPECT_EQ(AskFocus(client, root),
+            (FocusAnswer{L"library-row-1", L"Ctrl+N: New", uia::UIA_ListItemControlTypeId, true}));
+  shortcuts->Close();
+  tags->Open(L"Tags", {L"drums", L"bass"}, {}, {}, false);
+  window->Relayout();
+  PressOn(*tags, {kKeyTab, kKeyRight});
+  EXPECT_EQ(AskFocus(client, root), (FocusAnswer{L"library-row-1", L"Remove bass", uia::UIA_ButtonControlTypeId, true}));
 }
 
 // An element that reports a visible descendant as focused in its place.
