@@ -136,7 +136,11 @@ GALLERY = [
     # said as they move (white: no saturation to take away).
     (["Control_L+Right"], ["Hue 2 degrees"]),
     (["Left"], ["Saturation 0 percent"]),
-    (["Tab"] * 3, ["Hex color entry", "Eyedropper push button.", "Name entry"]),
+    (["Tab"] * 2, ["Hex color entry", "Eyedropper push button."]),
+    # The colour tags are a Tab stop of their own: the arrows apply the next.
+    (["Tab"], ["Red."]),
+    (["Right"], ["Orange."]),
+    (["Tab"], ["Name entry"]),
 ]
 
 # The game as a player starts it: the Title, the Board ("b", Return past the

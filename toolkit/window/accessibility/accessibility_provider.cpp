@@ -22,6 +22,7 @@
 #include "toolkit/controls/canvas_view.h"
 #include "toolkit/controls/choice.h"
 #include "toolkit/controls/color_picker.h"
+#include "toolkit/controls/color_tag_row.h"
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/grid_view.h"
 #include "toolkit/controls/label.h"
@@ -109,6 +110,7 @@ std::int32_t FocusItemOf(Element* target) {
   else if (auto* strip = dynamic_cast<DocumentStrip*>(target)) index = strip->ActiveDocumentIndex();
   else if (auto* shortcuts = dynamic_cast<ShortcutsDialog*>(target)) index = shortcuts->CurrentRow();
   else if (auto* tags = dynamic_cast<TagDialog*>(target)) index = tags->CurrentChip();
+  else if (auto* row = dynamic_cast<ColorTagRow*>(target)) index = row->Current();
   // Only items that exist are answered.
   if (index >= 0 && static_cast<std::size_t>(index) >= AutomationItemCount(target)) index = -1;
   return index;
