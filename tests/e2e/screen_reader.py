@@ -80,6 +80,11 @@ GALLERY = [
     # F6 takes the keyboard into the dock's group, Ctrl+Tab to its next tab.
     (["F6"], ["Notes dock", "Editor notes"]),
     (["Control_L+Tab"], ["Console notes"]),
+    # From the panel's text field (Shift+F10 is the field's own menu),
+    # Ctrl+Shift+F10 opens the tab's menu; Escape gives the field back.
+    (["Control_L+Shift_L+F10"], ["re:^Menu menu"]),
+    (["Down"], ["Float Panel"]),
+    (["Escape"], ["Console notes"]),
     (["F10"], ["Menu bar menu bar."]),
     (["Down"], ["File menu", "New Ctrl+N."]),
     # The next menu of the bar is another menu: its name comes first.
