@@ -80,6 +80,11 @@ GALLERY = [
     # F6 takes the keyboard into the dock's group, Ctrl+Tab to its next tab.
     (["F6"], ["Notes dock", "Editor notes"]),
     (["Control_L+Tab"], ["Console notes"]),
+    # From the panel's text field (Shift+F10 is the field's own menu),
+    # Ctrl+Shift+F10 opens the tab's menu; Escape gives the field back.
+    (["Control_L+Shift_L+F10"], ["re:^Menu menu"]),
+    (["Down"], ["Float Panel"]),
+    (["Escape"], ["Console notes"]),
     (["F10"], ["Menu bar menu bar."]),
     (["Down"], ["File menu", "New Ctrl+N."]),
     # The next menu of the bar is another menu: its name comes first.
@@ -102,10 +107,18 @@ GALLERY = [
     (["Right"], ["Help menu", "About."]),
     (["Return"], ["Gallery dialog One window of each control the toolkit offers."]),
     (["Escape"], ["Gallery frame."]),
+    # The keyboard shortcuts: Down and Up read them row by row, the
+    # sections' titles and each key with what it does.
+    (["Tab"] * 4, ["Keyboard shortcuts push button."]),
+    (["Return"], ["Keyboard Shortcuts dialog."]),
+    (["Down"], ["File."]),
+    (["Down", "Down"], ["Ctrl+N: New.", "Ctrl+O: Open."]),
+    (["Up"], ["Ctrl+N: New."]),
+    (["Escape"], ["Keyboard shortcuts push button."]),
     # The shortcut dialog: its title, what to do and the current key, then
     # the key taken, said as the dialog closes (and shown when it opens
     # again).
-    (["Tab"] * 8, ["Set shortcut push button."]),
+    (["Tab"] * 4, ["Set shortcut push button."]),
     (["Return"], ["Shortcut for Play dialog Press the new key combination. Esc cancels. Current: Space"]),
     (["Control_L+k"], ["Shortcut for Play: Ctrl+K", "Set shortcut push button."]),
     (["Return"], ["Shortcut for Play dialog Press the new key combination. Esc cancels. Current: Ctrl+K"]),
@@ -115,6 +128,12 @@ GALLERY = [
     (["Return"], ["Add a tag entry"]),
     # A tag added is said as it joins the chips.
     (["m", "i", "x", "Return"], ["mix added"]),
+    # Tab takes the keys to the chips, the arrows among them; Enter acts as
+    # a click and is said; Tab goes back to the field.
+    (["Tab"], ["Remove draft push button."]),
+    (["Right"], ["Remove mix push button."]),
+    (["Return"], ["mix removed"]),
+    (["Tab"], ["Add a tag entry"]),
     (["Escape"], ["Tags push button."]),
     # Tab goes round the window without the menu bar (Alt and F10 reach it).
     (["Tab"] * 5, ["Tint slider"]),
@@ -122,7 +141,11 @@ GALLERY = [
     # said as they move (white: no saturation to take away).
     (["Control_L+Right"], ["Hue 2 degrees"]),
     (["Left"], ["Saturation 0 percent"]),
-    (["Tab"] * 3, ["Hex color entry", "Eyedropper push button.", "Name entry"]),
+    (["Tab"] * 2, ["Hex color entry", "Eyedropper push button."]),
+    # The colour tags are a Tab stop of their own: the arrows apply the next.
+    (["Tab"], ["Red."]),
+    (["Right"], ["Orange."]),
+    (["Tab"], ["Name entry"]),
 ]
 
 # The game as a player starts it: the Title, the Board ("b", Return past the

@@ -13,6 +13,7 @@
 #include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/chrome/chrome_style_fills.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/color_tag_row.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/theme_numbers.h"
@@ -281,6 +282,10 @@ ColorPicker::ColorPicker() {
   };
   AddChild(eyedropper_);
 
+  tag_row_ = std::make_shared<ColorTagRow>();
+  tag_row_->onSelectionChanged = [this](int index) { PickTag(index); };
+  AddChild(tag_row_);
+
   hue_pixels_.resize(kHueLength);
   for (int i = 0; i < kHueLength; ++i)
     hue_pixels_[i] = PackPixelBgra(HsvToRgb(std::fmod(i / 179.0f * 360.0f, 360.0f), 1, 1, 1));
@@ -473,14 +478,20 @@ void ColorPicker::UpdateFromPointer(ColorPickerPart part, Point point, bool fina
     case ColorPickerPart::TagRow: {
       const Rect c = ContentBounds();
       const int index = c.width > 0 ? std::clamp(static_cast<int>(std::floor((point.x - c.x) / (c.width / 9))), 0, 8) : 0;
-      StoreColour(WithAlpha(ColorTagColor(static_cast<ColorTag>(index + 1)), alpha_enabled_ ? colour_.a : 1.0f));
-      NotifyColorChanged(true);
+      // The keys start from the tag clicked.
+      tag_row_->SetSelection(index, false);
+      PickTag(index);
       return;
     }
     case ColorPickerPart::NoPart: return;
   }
   ApplyMirrors();
   NotifyColorChanged(final_change);
+}
+
+void ColorPicker::PickTag(int index) {
+  StoreColour(WithAlpha(ColorTagColor(static_cast<ColorTag>(index + 1)), alpha_enabled_ ? colour_.a : 1.0f));
+  NotifyColorChanged(true);
 }
 
 // ---- Geometry ----
@@ -543,6 +554,11 @@ void ColorPicker::OnArrange(const Rect& content) {
   const float width = std::max(b.width - h - 8 * s, 40.0f);
   if (hex_box_) hex_box_->Arrange({b.x, row_top, width, h});
   if (eyedropper_) eyedropper_->Arrange({width + b.x + 8 * s, row_top, h, h});
+  if (tag_row_) {
+    const Rect row = SwatchRowBounds();
+    tag_row_->Measure({row.width, row.width, row.height, row.height});
+    tag_row_->Arrange(row);
+  }
 }
 
 void ColorPicker::OnPaint(Renderer& renderer) {

@@ -21,6 +21,7 @@
 namespace vx::ui {
 
 class Button;
+class ColorTagRow;
 class TextBox;
 
 // The opaque-or-not colour of a hue in degrees (wrapped into 0..360),
@@ -159,6 +160,8 @@ class ColorPicker : public Element {
   std::uint64_t AlphaRevision() const { return alpha_revision_; }
   const std::shared_ptr<TextBox>& HexBox() const { return hex_box_; }
   const std::shared_ptr<Button>& Eyedropper() const { return eyedropper_; }
+  // The Tab stop that gives the keys to the tag row.
+  const std::shared_ptr<ColorTagRow>& TagRowKeys() const { return tag_row_; }
 
   Element* HitTest(Point point) override;
   Size OnMeasure(const SizeConstraints& constraints) override;
@@ -178,6 +181,9 @@ class ColorPicker : public Element {
 
  private:
   void AnnounceKeyedPart(const KeyEvent& event);
+  // Applies colour tag `index` + 1 (keeping the alpha when it is shown)
+  // as a final change.
+  void PickTag(int index);
   // Stores a colour from outside the mirrors and synchronises it.
   void StoreColour(const Color& colour);
   // The colour from the mirrors, the hex text and a repaint.
@@ -197,6 +203,7 @@ class ColorPicker : public Element {
   Color drag_start_colour_{0, 0, 0, 1};
   std::shared_ptr<TextBox> hex_box_;
   std::shared_ptr<Button> eyedropper_;
+  std::shared_ptr<ColorTagRow> tag_row_;
   std::vector<std::uint32_t> field_pixels_;
   std::uint64_t field_revision_ = 0;
   std::int32_t field_hue_key_ = -1;

@@ -74,6 +74,7 @@ bool ShortcutsDialog::CanScroll() const { return scroll_bar_->IsScrollable(); }
 
 void ShortcutsDialog::Open() {
   scroll_bar_->SetValue(0, ScrollNotify::kSilent);
+  current_row_ = -1;
   ShowDialog(*this, open);
   Focus();
 }
@@ -91,6 +92,7 @@ void ShortcutsDialog::SetIntroLines(std::vector<std::wstring> lines) {
 void ShortcutsDialog::SetSections(std::vector<Section> list) {
   sections = std::move(list);
   scroll_bar_->SetValue(0, ScrollNotify::kSilent);
+  current_row_ = -1;
   Invalidate(kDirtyMeasure | kDirtyArrange | kDirtyPaint);
 }
 
@@ -120,6 +122,10 @@ bool ShortcutsDialog::OnKeyDown(const KeyEvent& event) {
     Close();
     return true;
   }
+  if (event.virtual_key == kKeyUp || event.virtual_key == kKeyDown) {
+    MoveCurrentRow(event.virtual_key == kKeyUp ? -1 : 1);
+    return true;
+  }
   if (!CanScroll()) return true;
   ScrollBar& bar = *scroll_bar_;
   switch (event.virtual_key) {
@@ -130,6 +136,25 @@ bool ShortcutsDialog::OnKeyDown(const KeyEvent& event) {
     default: break;
   }
   return true;
+}
+
+void ShortcutsDialog::MoveCurrentRow(int step) {
+  const std::vector<ListRow> rows = ListRows();
+  if (rows.empty()) return;
+  const int last = static_cast<int>(rows.size()) - 1;
+  const int next = current_row_ < 0 ? 0 : std::clamp(current_row_ + step, 0, last);
+  if (next == current_row_) return;
+  current_row_ = next;
+  // Into view: the row's top at the list's top, or its bottom at the list's
+  // bottom, whichever is the smaller move.
+  const Rect& row = rows[static_cast<std::size_t>(next)].bounds;
+  ScrollBar& bar = *scroll_bar_;
+  if (row.y < listRect.y) {
+    bar.SetValue(bar.Value() - (listRect.y - row.y), ScrollNotify::kNotify);
+  } else if (row.y + row.height > listRect.y + listRect.height) {
+    bar.SetValue(bar.Value() + (row.y + row.height - listRect.y - listRect.height), ScrollNotify::kNotify);
+  }
+  Invalidate(kDirtyPaint);
 }
 
 Size ShortcutsDialog::OnMeasure(const SizeConstraints& constraints) { return StockDialogDesiredSize(constraints); }
@@ -221,6 +246,16 @@ void ShortcutsDialog::OnPaint(Renderer& renderer) {
     const float y0 = listRect.y - scroll_bar_->Value();
     PaintShortcutList(renderer, listRect.x, y0, 0, k, column_width, key_width);
     PaintShortcutList(renderer, listRect.x + column_width + 24 * s, y0, k, sections.size(), column_width, key_width);
+    // The row cursor, while the keyboard shows its cues.
+    if (const std::vector<ListRow> rows = ListRows();
+        current_row_ >= 0 && static_cast<std::size_t>(current_row_) < rows.size() && IsFocusVisible())
+      CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing,
+                                   {.Bounds = rows[static_cast<std::size_t>(current_row_)].bounds,
+                                    .State = kChromeFocused,
+                                    .Fill = kNoColour,
+                                    .Stroke = ThemeColorNumber(theme_number::kFocusBorder),
+                                    .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
+                                    .Radius = ThemeMetricNumber(theme_number::kRadiusSmall)});
     renderer.PopClip();
   }
   renderer.DrawText(CanScroll() ? L"Mouse wheel or PgUp/PgDn scrolls. Esc or click outside closes."
@@ -266,6 +301,10 @@ bool ShortcutsDialog::IsAccessibleItemNameLiteral(std::uint32_t) { return true; 
 Rect ShortcutsDialog::AccessibleItemBounds(std::uint32_t index) {
   const auto rows = ListRows();
   return index < rows.size() ? rows[index].bounds : Rect{};
+}
+
+bool ShortcutsDialog::IsAccessibleItemSelected(std::uint32_t index) {
+  return current_row_ >= 0 && index == static_cast<std::uint32_t>(current_row_) && index < ListRows().size();
 }
 
 // A row scrolled wholly or partly out of the list's area.

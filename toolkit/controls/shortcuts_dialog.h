@@ -1,7 +1,9 @@
 // The shortcuts dialog: lists the host's keyboard shortcuts under "Keyboard
 // Shortcuts" in sections laid out in two columns inside a centred card, with
-// a vertical scroll bar when they do not fit. Read-only: no filter, no
-// selection; Escape, F1, the close box or a click outside the card close it.
+// a vertical scroll bar when they do not fit. Read-only: no filter; Escape,
+// F1, the close box or a click outside the card close it. Up and Down move a
+// row cursor through the titles and entries in reading order (scrolling it
+// into view), so a screen reader reads them one by one.
 #pragma once
 
 #include <functional>
@@ -50,6 +52,8 @@ class ShortcutsDialog : public Element, public AccessibleDialog {
   bool IsAccessibleItemNameLiteral(std::uint32_t index) override;
   Rect AccessibleItemBounds(std::uint32_t index) override;
   bool IsAccessibleItemOffscreen(std::uint32_t index) override;
+  // The row cursor is the one selected item (the keyboard focus inside).
+  bool IsAccessibleItemSelected(std::uint32_t index) override;
 
   // Scrolls to the top silently, opens and focuses the dialog.
   void Open();
@@ -69,6 +73,9 @@ class ShortcutsDialog : public Element, public AccessibleDialog {
   static std::size_t ColumnSplit(const std::vector<Section>& list) { return ColumnSplitIndex(list); }
 
   const std::shared_ptr<ScrollBar>& VerticalBar() const { return scroll_bar_; }
+  // The row of the cursor (an index of the accessible items), -1 before Up
+  // or Down first moves it; opening and new sections take it away.
+  int CurrentRow() const { return current_row_; }
   // Whether the list is taller than its area by more than half a unit.
   bool CanScroll() const;
 
@@ -96,7 +103,12 @@ class ShortcutsDialog : public Element, public AccessibleDialog {
   // The titles and entries as laid out and scrolled now, in reading order.
   std::vector<ListRow> ListRows() const;
 
+  // Moves the row cursor one row up (-1) or down (1), stopping at the ends,
+  // and scrolls its row into view.
+  void MoveCurrentRow(int step);
+
   std::shared_ptr<ScrollBar> scroll_bar_;
+  int current_row_ = -1;
 };
 
 }  // namespace vx::ui

@@ -6,6 +6,8 @@
 #include <cwctype>
 #include <utility>
 
+#include "base/keys.h"
+#include "toolkit/chrome/chrome_painter.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/dialog_presentation.h"
 #include "toolkit/controls/text_boundaries.h"
@@ -333,7 +335,69 @@ bool TagDialog::OnPointerUp(const PointerEvent& event) {
 
 bool TagDialog::OnKeyDown(const KeyEvent& event) {
   if (!open) return false;
-  if (event.virtual_key == kKeyEscape) Close();
+  if (event.virtual_key == kKeyEscape) {
+    Close();
+    return true;
+  }
+  if (HasFocusFlag()) return OnChipKey(event);
+  // Tab from the field goes to the chips (Shift+Tab to the last of them).
+  if (event.virtual_key == kKeyTab && !(event.modifiers & kModCtrl)) {
+    const int count = static_cast<int>(LayoutItems().size());
+    if (count > 0) FocusChip((event.modifiers & kModShift) ? count - 1 : 0);
+  }
+  return true;
+}
+
+// The dialog holds the focus only while its chips have the keys.
+void TagDialog::OnLostFocus() { SetFocusable(false); }
+
+void TagDialog::FocusChip(int index) {
+  chip_cursor_ = index;
+  SetFocusable(true);
+  Focus();
+  Invalidate(kDirtyPaint);
+}
+
+int TagDialog::CurrentChip() {
+  if (!open || !HasFocusFlag()) return -1;
+  const int count = static_cast<int>(LayoutItems().size());
+  return count > 0 ? std::clamp(chip_cursor_, 0, count - 1) : -1;
+}
+
+bool TagDialog::OnChipKey(const KeyEvent& event) {
+  const std::vector<Item> items = LayoutItems();
+  const int count = static_cast<int>(items.size());
+  const int current = CurrentChip();
+  if (current < 0 || (event.virtual_key == kKeyTab && !(event.modifiers & kModCtrl))) {
+    input_->Focus();
+    return true;
+  }
+  switch (event.virtual_key) {
+    case kKeyLeft:
+    case kKeyUp: chip_cursor_ = std::max(current - 1, 0); break;
+    case kKeyRight:
+    case kKeyDown: chip_cursor_ = std::min(current + 1, count - 1); break;
+    case kKeyHome: chip_cursor_ = 0; break;
+    case kKeyEnd: chip_cursor_ = count - 1; break;
+    case kKeyEnter:
+    case kKeySpace: {
+      // As a click, and said: the keys stay on the chip now in its place,
+      // or go back to the field when none is left.
+      const Item& item = items[static_cast<std::size_t>(current)];
+      const std::vector<std::wstring> offered = MatchingTags();
+      const std::vector<std::wstring>& list = item.kind == ItemKind::TagChip       ? tagsOnAll
+                                              : item.kind == ItemKind::AvailableChip ? offered
+                                                                                     : tagsOnSome;
+      const std::wstring tag = item.index < list.size() ? list[item.index] : std::wstring();
+      const bool adds = item.kind == ItemKind::AddToAllChip || item.kind == ItemKind::AvailableChip;
+      ActOn(item.kind, item.index);
+      if (!tag.empty()) Announce(tag + L" " + Translate(adds ? L"added" : L"removed"));
+      if (LayoutItems().empty()) input_->Focus();
+      break;
+    }
+    default: return true;
+  }
+  Invalidate(kDirtyPaint);
   return true;
 }
 
@@ -398,6 +462,15 @@ void TagDialog::OnPaint(Renderer& renderer) {
                Renderer::Literal::Yes);
     hits->push_back({item.rect, item.index});
   }
+  // The chip that has the keys, while the keyboard shows its cues.
+  if (const int current = CurrentChip(); current >= 0 && IsFocusVisible())
+    CurrentChromePainter().Paint(renderer, ChromeElement::FocusRing,
+                                 {.Bounds = layout.items[static_cast<std::size_t>(current)].rect,
+                                  .State = kChromeFocused,
+                                  .Fill = kNoColour,
+                                  .Stroke = ThemeColorNumber(theme_number::kFocusBorder),
+                                  .StrokeWidth = ThemeMetricNumber(theme_number::kFocusRingWidth),
+                                  .Radius = ThemeMetricNumber(theme_number::kRadiusSmall)});
   DrawNote(renderer,
            showSomeSection ? L"+ applies to all. - removes from all. Enter adds. Esc closes."
                            : L"Enter adds a tag. Click a chip to remove it. Esc closes.",

@@ -2,7 +2,10 @@
 // host. It keeps three lists (the tags on every selected item, the tags on
 // only some, and every known tag), shows them as chips in flowing rows, and
 // tells the host of each change through callbacks. Tags are trimmed, never
-// empty, and compared without regard to case.
+// empty, and compared without regard to case. Tab from the field takes the
+// keys to the chips (the dialog holds the focus while they have it): the
+// arrows, Home and End move among them, Enter or Space acts as a click, Tab
+// goes back to the field.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,7 @@ class TagDialog : public Element, public AccessibleDialog {
   bool OnPointerDown(const PointerEvent& event) override;
   bool OnPointerUp(const PointerEvent& event) override;
   bool OnKeyDown(const KeyEvent& event) override;
+  void OnLostFocus() override;
   Size OnMeasure(const SizeConstraints& constraints) override;
   void OnArrange(const Rect& content) override;
   void OnPaint(Renderer& renderer) override;
@@ -79,6 +83,9 @@ class TagDialog : public Element, public AccessibleDialog {
   static void AppendUniqueTag(std::vector<std::wstring>& list, std::wstring tag);
 
   const std::shared_ptr<TextBox>& Input() const { return input_; }
+  // The chip that has the keys (an index of LayoutItems), -1 while the
+  // keys are elsewhere.
+  int CurrentChip();
 
   std::function<void(const std::vector<std::wstring>&)> onTagsChanged;
   std::function<void(const std::wstring&)> onTagAdded;
@@ -113,8 +120,13 @@ class TagDialog : public Element, public AccessibleDialog {
   Layout ComputeLayout() const;
   std::wstring ChipLabel(const Item& item, const std::vector<std::wstring>& offered) const;
   void ActOn(ItemKind kind, std::uint64_t index);
+  // The keys on the chips: gives them the focus at `index`, moves among
+  // them, acts on the current one.
+  void FocusChip(int index);
+  bool OnChipKey(const KeyEvent& event);
 
   std::shared_ptr<TextBox> input_;
+  int chip_cursor_ = 0;
 };
 
 }  // namespace vx::ui

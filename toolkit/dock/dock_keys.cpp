@@ -70,7 +70,8 @@ bool HandleDockKey(DockHost& host, const KeyEvent& event) {
   const std::uint32_t key = event.virtual_key;
   const std::uint32_t mods = event.modifiers;
   const std::wstring focused = host.FocusedPanelId();
-  if ((key == kKeyF10 && mods == kModShift) || (key == kKeyApplications && mods == 0)) {
+  if ((key == kKeyF10 && (mods == kModShift || mods == (kModCtrl | kModShift))) ||
+      (key == kKeyApplications && mods == 0)) {
     const Rect tab = focused.empty() ? Rect{} : host.VisibleTabRect(focused);
     if (tab.width <= 0 || tab.height <= 0) return false;
     return host.OnContextMenu({tab.x + tab.width / 2, tab.y + tab.height / 2});

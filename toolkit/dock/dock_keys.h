@@ -2,7 +2,9 @@
 // Ctrl+Tab and Ctrl+Page Down select the next tab of the group that holds
 // the focus, Ctrl+Shift+Tab and Ctrl+Page Up the previous one; F6 and
 // Shift+F6 move to the next or previous group; Shift+F10 and the
-// Applications key open the tab menu of the focused panel. A tab or group
+// Applications key open the tab menu of the focused panel, and so does
+// Ctrl+Shift+F10, which a control with a context menu of its own (a text
+// field) leaves to the dock. A tab or group
 // reached this way shows its panel and gives it the focus (a panel that
 // takes none gives it to its first control).
 //

@@ -3,6 +3,7 @@
 // tag row, sampling, and the swatch row's geometry, selection and input,
 // driven through the headless host.
 #include "toolkit/controls/color_picker.h"
+#include "toolkit/controls/color_tag_row.h"
 
 #include <gtest/gtest.h>
 
@@ -373,6 +374,35 @@ TEST_F(ColorPickerTest, HueBarDragRebuildsTheFieldAndTheTagRowCommitsAtOnce) {
   EXPECT_EQ(picker_->Colour().a, 1.0f);
   host_->PointerUp({120, 160}, 1, 0);
   EXPECT_EQ(picker_->Colour().a, 1.0f);
+}
+
+// The tag row is a Tab stop after the eyedropper: its keys apply the tags
+// at once (wrapping), each tag an item named by its colour, the one under
+// the keys selected; a click on the row moves the keys there.
+TEST_F(ColorPickerTest, TheTagRowIsReachedAndUsedByKeys) {
+  ColorTagRow& row = *picker_->TagRowKeys();
+  EXPECT_TRUE(row.IsTabStop());
+  EXPECT_EQ(Element::FindNextFocusable(picker_.get(), picker_->Eyedropper().get(), false), &row);
+  testing::ExpectRect(row.Bounds(), picker_->SwatchRowBounds());
+  EXPECT_EQ(row.HitTest({120, 220}), nullptr);  // the pointer stays the picker's
+  ASSERT_EQ(row.AccessibleItemCount(), 9u);
+  EXPECT_EQ(row.AccessibleItemName(0), L"Red");
+  picker_->SetColor({1, 1, 1, 0.5f}, false);
+  host_->Focus(&row);
+  const struct {
+    std::uint32_t key;
+    int tag;  // 1-based
+  } keys[] = {{kKeyRight, 2}, {kKeyDown, 3}, {kKeyLeft, 2}, {kKeyEnd, 9}, {kKeyRight, 1}, {kKeyUp, 9}, {kKeyHome, 1}};
+  for (const auto& k : keys) {
+    Take();
+    EXPECT_TRUE(host_->KeyDown(k.key, 0, HeadlessHost::KeyRepeat::No)) << k.key;
+    const Color tag = ColorTagColor(static_cast<ColorTag>(k.tag));
+    EXPECT_EQ(Hex(picker_->Colour()), Hex({tag.r, tag.g, tag.b, 0.5f})) << k.key;
+    EXPECT_EQ(Take(), (Log{"change " + Hex(picker_->Colour()), "commit " + Hex(picker_->Colour())}));
+    EXPECT_TRUE(row.IsAccessibleItemSelected(static_cast<std::uint32_t>(k.tag - 1)));
+  }
+  host_->PointerDown({240.0f * 4 / 9 + 1, 220}, 1, 0);  // the fifth tag
+  EXPECT_EQ(row.Current(), 4);
 }
 
 TEST_F(ColorPickerTest, SamplingTakesThePressAndAsksTheOwner) {

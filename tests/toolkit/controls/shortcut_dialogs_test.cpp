@@ -569,6 +569,53 @@ TEST_F(ShortcutsDialogTest, KeysAndWheelScrollOnlyWhenTheListOverflows) {
   EXPECT_EQ(Bar().Value(), 0);
 }
 
+// Up and Down move a row cursor through the titles and entries in reading
+// order, stopping at the ends and scrolling its row into view; it is the one
+// selected item, and opening again or new sections take it away.
+TEST_F(ShortcutsDialogTest, UpAndDownMoveARowCursorThatStaysInView) {
+  OpenWith({2});
+  EXPECT_EQ(list_->CurrentRow(), -1);
+  EXPECT_FALSE(list_->IsAccessibleItemSelected(0));
+  EXPECT_TRUE(Press(kKeyUp));  // the first row, from nowhere
+  EXPECT_EQ(list_->CurrentRow(), 0);
+  for (int presses = 0; presses < 4; ++presses) EXPECT_TRUE(Press(kKeyDown));
+  EXPECT_EQ(list_->CurrentRow(), 2);  // the title and two entries: no further
+  EXPECT_TRUE(list_->IsAccessibleItemSelected(2));
+  EXPECT_FALSE(list_->IsAccessibleItemSelected(0));
+  EXPECT_EQ(Bar().Value(), 0);
+  EXPECT_TRUE(list_->open);
+
+  // Weights 62 and 3: the long section alone on the left, scrolled as the
+  // cursor goes down past the list's bottom and back up past its top.
+  OpenWith({60, 1});
+  EXPECT_EQ(list_->CurrentRow(), -1);
+  const auto in_view = [&](int row) {
+    const Rect bounds = list_->AccessibleItemBounds(static_cast<std::uint32_t>(row));
+    return bounds.y >= list_->listRect.y - 0.5f &&
+           bounds.y + bounds.height <= list_->listRect.y + list_->listRect.height + 0.5f;
+  };
+  for (int presses = 0; presses < 60; ++presses) EXPECT_TRUE(Press(kKeyDown));
+  EXPECT_EQ(list_->CurrentRow(), 59);
+  EXPECT_TRUE(in_view(59));
+  EXPECT_FALSE(list_->IsAccessibleItemOffscreen(59));
+  const float scrolled = Bar().Value();
+  EXPECT_GT(scrolled, 0);
+  EXPECT_TRUE(Press(kKeyDown));
+  EXPECT_TRUE(in_view(60));
+  EXPECT_EQ(Bar().Value(), scrolled + 23);  // one row further
+  // Into the right column: its title is at the top.
+  EXPECT_TRUE(Press(kKeyDown));
+  EXPECT_EQ(list_->AccessibleItemName(61), L"Section");
+  EXPECT_TRUE(in_view(61));
+  EXPECT_EQ(Bar().Value(), 0);
+  // The page keys keep scrolling the list alone.
+  EXPECT_TRUE(Press(kKeyEnd));
+  EXPECT_GT(Bar().Value(), 0);
+  EXPECT_EQ(list_->CurrentRow(), 61);
+  list_->SetSections(ShortcutSections({60, 1}));
+  EXPECT_EQ(list_->CurrentRow(), -1);
+}
+
 TEST_F(ShortcutsDialogTest, ClosesOnEscapeTheCloseBoxAndOutsideTheCard) {
   OpenWith({3});
   EXPECT_TRUE(Press(27));

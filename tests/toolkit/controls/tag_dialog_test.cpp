@@ -533,6 +533,59 @@ TEST_F(TagDialogTest, EnterAddsTheTypedTag) {
   EXPECT_TRUE(tags_->Input()->CommittedText().empty());
 }
 
+// Tab from the field takes the keys to the chips and back; the arrows, Home
+// and End move among them; Enter and Space act as a click and say what was
+// done, the keys staying on the chip now in that place.
+TEST_F(TagDialogTest, TheChipsAreReachedAndUsedByKeys) {
+  // Without chips Tab stays in the field.
+  tags_->Open(L"Tags", {}, {}, {}, false);
+  host_->Layout();
+  Press(kKeyTab);
+  EXPECT_EQ(host_->FocusedElement(), tags_->Input().get());
+  EXPECT_EQ(tags_->CurrentChip(), -1);
+
+  // Remove drums, Add keys, Remove keys, Add bass.
+  tags_->Open(L"Tags", {L"drums"}, {L"drums", L"bass"}, {L"keys"}, true);
+  host_->Layout();
+  EXPECT_FALSE(tags_->IsFocusable());
+  Press(kKeyTab);
+  EXPECT_EQ(host_->FocusedElement(), tags_.get());
+  EXPECT_EQ(tags_->CurrentChip(), 0);
+  const struct {
+    std::uint32_t key;
+    int chip;
+  } moves[] = {{kKeyRight, 1}, {kKeyDown, 2}, {kKeyEnd, 3}, {kKeyRight, 3}, {kKeyLeft, 2},
+               {kKeyUp, 1},    {kKeyHome, 0}, {kKeyUp, 0}};
+  for (const auto& m : moves) {
+    Press(m.key);
+    EXPECT_EQ(tags_->CurrentChip(), m.chip) << m.key;
+  }
+  EXPECT_TRUE(tags_->open);
+  Press(kKeyTab);
+  EXPECT_EQ(host_->FocusedElement(), tags_->Input().get());
+  EXPECT_EQ(tags_->CurrentChip(), -1);
+  EXPECT_FALSE(tags_->IsFocusable());
+  Press(kKeyTab, kModShift);  // the last chip
+  EXPECT_EQ(tags_->CurrentChip(), 3);
+  Take();
+  Press(kKeyEnter);  // Add bass
+  EXPECT_EQ(tags_->tagsOnAll, (Tags{L"drums", L"bass"}));
+  EXPECT_EQ(Take(), (Tags{L"added bass", L"changed 2"}));
+  // Now Remove drums, Remove bass, Add keys, Remove keys: the fourth.
+  EXPECT_EQ(tags_->AccessibleItemName(static_cast<std::uint32_t>(tags_->CurrentChip())),
+            L"Remove keys from all selected items");
+  Press(kKeySpace);
+  EXPECT_EQ(tags_->tagsOnSome, Tags{});
+  EXPECT_EQ(host_->Announcements(), (std::vector<std::wstring>{L"bass added", L"keys removed"}));
+  // Remove drums, Remove bass, Add keys (offered again): the last.
+  EXPECT_EQ(tags_->CurrentChip(), 2);
+  EXPECT_EQ(tags_->AccessibleItemName(2), L"Add keys to all selected items");
+  EXPECT_EQ(host_->FocusedElement(), tags_.get());
+  Press(kKeyEscape);
+  EXPECT_FALSE(tags_->open);
+  EXPECT_FALSE(tags_->IsFocusable());
+}
+
 TEST_F(TagDialogTest, AccessibleItems) {
   EXPECT_EQ(tags_->AccessibleItemCount(), 0u);
   // drums is known too, ahead of bass, but only bass is offered.

@@ -78,7 +78,7 @@ TEST_F(DockKeysTest, TheTabMenuKeysOpenTheFocusedPanelsTabMenu) {
   ShowFixedTabs("[a* b]");
   EXPECT_FALSE(HandleDockKey(*main, Key(kKeyF10, kModShift)));  // no panel focused
   EXPECT_FALSE(headless.PopupMenu().Open);
-  for (const KeyEvent& key : {Key(kKeyF10, kModShift), Key(kKeyApplications)}) {
+  for (const KeyEvent& key : {Key(kKeyF10, kModShift), Key(kKeyApplications), Key(kKeyF10, kModCtrl | kModShift)}) {
     FocusOn(headless, L"b");
     ASSERT_TRUE(HandleDockKey(*main, key));
     ASSERT_TRUE(headless.PopupMenu().Open);

@@ -22,11 +22,14 @@
 #include "toolkit/controls/canvas_view.h"
 #include "toolkit/controls/choice.h"
 #include "toolkit/controls/color_picker.h"
+#include "toolkit/controls/color_tag_row.h"
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/grid_view.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/numeric_field.h"
+#include "toolkit/controls/shortcuts_dialog.h"
 #include "toolkit/controls/slider.h"
+#include "toolkit/controls/tag_dialog.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/timecode_field.h"
@@ -105,6 +108,9 @@ std::int32_t FocusItemOf(Element* target) {
   else if (auto* tree = dynamic_cast<TreeView*>(target)) index = tree->SelectedRowIndex();
   else if (auto* tabs = dynamic_cast<TabBar*>(target)) index = tabs->selectedIndex;
   else if (auto* strip = dynamic_cast<DocumentStrip*>(target)) index = strip->ActiveDocumentIndex();
+  else if (auto* shortcuts = dynamic_cast<ShortcutsDialog*>(target)) index = shortcuts->CurrentRow();
+  else if (auto* tags = dynamic_cast<TagDialog*>(target)) index = tags->CurrentChip();
+  else if (auto* row = dynamic_cast<ColorTagRow*>(target)) index = row->Current();
   // Only items that exist are answered.
   if (index >= 0 && static_cast<std::size_t>(index) >= AutomationItemCount(target)) index = -1;
   return index;
@@ -336,8 +342,12 @@ uia::HRESULT AccessibilityProvider::GetPropertyValue(uia::PROPERTYID property, u
         return uia::S_OK;
       case uia::UIA_HasKeyboardFocusPropertyId: {
         Element* focused = window_->FocusedElement();
+        // An item has it when selected, or when it is the keyboard item of
+        // an element whose items are not selected by moving (a dialog's
+        // chips).
         bool has = focused && AutomationFocusTarget(focused) == e &&
-                   (!IsItem() || AutomationIsItemSelected(e, static_cast<std::size_t>(item_)));
+                   (!IsItem() || AutomationIsItemSelected(e, static_cast<std::size_t>(item_)) ||
+                    (dynamic_cast<TagDialog*>(e) && FocusItemOf(e) == item_));
         SetBool(out, has);
         return uia::S_OK;
       }

@@ -30,7 +30,9 @@
 #include "toolkit/controls/grid_view.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/numeric_field.h"
+#include "toolkit/controls/shortcuts_dialog.h"
 #include "toolkit/controls/slider.h"
+#include "toolkit/controls/tag_dialog.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/timecode_field.h"
@@ -674,6 +676,60 @@ TEST_F(ProviderTest, TheFocusQueryAnswersTheKeyboardItemOfACollection) {
     client.AutomationId(focused, &id);
     EXPECT_EQ(id, c.focused);
   }
+}
+
+// What the focus query answers: the focus's automation id, name, control
+// type and whether it says it has the keyboard focus.
+struct FocusAnswer {
+  std::wstring id;
+  std::wstring name;
+  int type = 0;
+  bool has = false;
+  bool operator==(const FocusAnswer&) const = default;
+};
+
+FocusAnswer AskFocus(uia::Client& client, const uia::Node& root) {
+  FocusAnswer answer;
+  uia::Node focused;
+  if (client.FocusedElement(root, &focused) != uia::S_OK || !focused) return answer;
+  client.AutomationId(focused, &answer.id);
+  client.Name(focused, &answer.name);
+  client.ControlType(focused, &answer.type);
+  client.BoolProperty(focused, uia::UIA_HasKeyboardFocusPropertyId, &answer.has);
+  return answer;
+}
+
+void PressOn(Element& element, std::initializer_list<std::uint32_t> keys) {
+  for (std::uint32_t key : keys) {
+    KeyEvent event;
+    event.virtual_key = key;
+    EXPECT_TRUE(element.OnKeyDown(event));
+  }
+}
+
+// The keyboard item of a dialog is the focus, named as shown, and it alone
+// has the keyboard focus: the shortcuts dialog's row cursor (before it
+// moves, the dialog itself is the focus) and the tag dialog's keyed chip.
+TEST_F(ProviderTest, ADialogsKeyboardItemIsTheFocus) {
+  auto content = NamedPanel(L"content");
+  auto shortcuts = std::make_shared<ShortcutsDialog>();
+  shortcuts->SetSections({{L"File", {{L"Ctrl+N", L"New"}, {L"Ctrl+O", L"Open"}}}});
+  auto tags = std::make_shared<TagDialog>();
+  content->AddChild(shortcuts);
+  content->AddChild(tags);
+  Open(content);
+  shortcuts->Open();
+  window->Relayout();
+  uia::Node root = Connect();
+  EXPECT_EQ(AskFocus(client, root).id, L"ShortcutsDialog");
+  PressOn(*shortcuts, {kKeyDown, kKeyDown});
+  EXPECT_EQ(AskFocus(client, root),
+            (FocusAnswer{L"library-row-1", L"Ctrl+N: New", uia::UIA_ListItemControlTypeId, true}));
+  shortcuts->Close();
+  tags->Open(L"Tags", {L"drums", L"bass"}, {}, {}, false);
+  window->Relayout();
+  PressOn(*tags, {kKeyTab, kKeyRight});
+  EXPECT_EQ(AskFocus(client, root), (FocusAnswer{L"library-row-1", L"Remove bass", uia::UIA_ButtonControlTypeId, true}));
 }
 
 // An element that reports a visible descendant as focused in its place.
