@@ -838,7 +838,7 @@ constexpr SolutionCase kCases[] = {
      "complete after 41 bytes."},
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
-    {"7-02-nmea-check", "marks-in-line.lc1", "All 7 tests pass in 35958 ticks with 36 lines."},
+    {"7-02-nmea-check", "marks-in-line.lc1", "All 7 tests pass in 37866 ticks with 36 lines."},
     // Reads both digits in one loop, but a byte from : to @ passes for a
     // digit from 3 to 9.
     {"7-02-nmea-check", "two-pass-digits.lc1",
@@ -847,24 +847,24 @@ constexpr SolutionCase kCases[] = {
     // Sound one sentence at a time, but a storing loop that tests each mark on
     // its own, or a hand-over of five ticks a byte, falls behind a burst.
     {"7-02-nmea-check", "compare-low-digit.lc1",
-     "Test 7 of 7: Tick 2560: byte $2C arrived while the receive buffer was full (16 bytes). The card has "
+     "Test 6 of 7: Tick 4210: byte $2C arrived while the receive buffer was full (16 bytes). The card has "
      "to read bytes about as fast as they arrive."},
     {"7-02-nmea-check", "inline-digits.lc1",
-     "Test 7 of 7: Tick 2940: byte $4E arrived while the receive buffer was full (16 bytes). The card has "
+     "Test 6 of 7: Tick 4670: byte $2C arrived while the receive buffer was full (16 bytes). The card has "
      "to read bytes about as fast as they arrive."},
     {"7-02-nmea-check", "return-first.lc1",
-     "Test 7 of 7: Tick 2940: byte $4E arrived while the receive buffer was full (16 bytes). The card has "
+     "Test 6 of 7: Tick 4670: byte $2C arrived while the receive buffer was full (16 bytes). The card has "
      "to read bytes about as fast as they arrive."},
     {"7-02-nmea-check", "tests-each-mark.lc1",
-     "Test 7 of 7: Tick 2940: byte $4E arrived while the receive buffer was full (16 bytes). The card has "
+     "Test 6 of 7: Tick 4670: byte $2C arrived while the receive buffer was full (16 bytes). The card has "
      "to read bytes about as fast as they arrive."},
     {"7-02-nmea-check", "slow-hand-over.lc1",
-     "Test 7 of 7: Tick 2560: byte $2C arrived while the receive buffer was full (16 bytes). The card has "
+     "Test 6 of 7: Tick 4210: byte $2C arrived while the receive buffer was full (16 bytes). The card has "
      "to read bytes about as fast as they arrive."},
     // One test sorts out the marks, but the bound costs the storing loop a
     // line of its own: a tick a character too many for a long burst.
     {"7-02-nmea-check", "bound-apart.lc1",
-     "Test 7 of 7: Tick 4140: byte $33 arrived while the receive buffer was full (16 bytes). The card has "
+     "Test 6 of 7: Tick 4670: byte $2C arrived while the receive buffer was full (16 bytes). The card has "
      "to read bytes about as fast as they arrive."},
     // Drops a sentence at any byte below the comma, a space included.
     {"7-02-nmea-check", "low-bytes-drop.lc1",
