@@ -21,6 +21,16 @@ namespace {
 
 // "garble_number", alone or followed by ':' and the bits to flip.
 constexpr std::string_view kGarbleNumber = "garble_number";
+// "garble_down:" followed by how much the middle byte loses.
+constexpr std::string_view kGarbleDown = "garble_down:";
+// "garble_pair_down:" followed by how much the number loses and the middle byte gains.
+constexpr std::string_view kGarblePairDown = "garble_pair_down:";
+
+// The amount a step that starts with `prefix` names, or -1 for any other step.
+std::int64_t StepAmount(std::string_view step, std::string_view prefix) {
+  if (step.substr(0, prefix.size()) != prefix) return -1;
+  return StepNumber(step.substr(prefix.size()));
+}
 
 class XmodemTxPeer final : public Peer {
  public:
@@ -93,9 +103,23 @@ class XmodemTxPeer final : public Peer {
 
     Bytes packet = BuildXmodemPacket(static_cast<std::uint8_t>(current_ + 1), blocks_[current_]);
     const int n = static_cast<int>(std::min<std::size_t>(current_ + 1, std::numeric_limits<int>::max()));
+    std::uint8_t& middle = packet[packet.size() / 2];
     if (step == "garble") {
-      packet[packet.size() / 2] ^= 0x10;
+      middle ^= 0x10;
       link.Narrate(start_tick, FormatNote("Block %d, damaged in transit", n), 1);
+    } else if (const std::int64_t down = StepAmount(step, kGarbleDown); down >= 0) {
+      // The middle byte comes in lower by the amount: a data sum that only
+      // checks some of its bits can miss it.
+      middle = static_cast<std::uint8_t>(middle - (down & 0xFF));
+      link.Narrate(start_tick, FormatNote("Block %d, damaged in transit", n), 1);
+    } else if (const std::int64_t pair_down = StepAmount(step, kGarblePairDown); pair_down >= 0) {
+      // The number lower and the middle byte higher by the same amount: the
+      // number's complement no longer matches, but a check that only catches
+      // a number and complement adding up to more than 255 lets it through,
+      // and the data's sum started from the two is still right.
+      packet[1] = static_cast<std::uint8_t>(packet[1] - (pair_down & 0xFF));
+      middle = static_cast<std::uint8_t>(middle + (pair_down & 0xFF));
+      link.Narrate(start_tick, FormatNote("Block %d, its number and a data byte damaged in transit", n), 1);
     } else if (const std::string_view rest = step.substr(std::min(step.size(), kGarbleNumber.size()));
                step.substr(0, kGarbleNumber.size()) == kGarbleNumber && (rest.empty() || rest[0] == ':')) {
       // The block number, its complement left as it was: bit 4 flipped, or
@@ -109,7 +133,7 @@ class XmodemTxPeer final : public Peer {
       // number gains 16 and the middle byte loses 16, so one sum taken over
       // number, complement, data and checksum together still comes out right.
       packet[1] = static_cast<std::uint8_t>(packet[1] + 0x10);
-      packet[packet.size() / 2] = static_cast<std::uint8_t>(packet[packet.size() / 2] - 0x10);
+      middle = static_cast<std::uint8_t>(middle - 0x10);
       link.Narrate(start_tick, FormatNote("Block %d, its number and a data byte damaged in transit", n), 1);
     } else if (step == "drop") {
       link.Narrate(start_tick, FormatNote("Block %d was lost on the line", n), 1);
@@ -155,7 +179,7 @@ constexpr const char* kXmodemTxOptions[] = {
 };
 // The plan steps the kind acts on.
 constexpr const char* kXmodemTxSteps[] = {
-    "ok", "lose_reply", "garble", "garble_number", "garble_number:#", "garble_pair", "drop",
+    "ok", "lose_reply", "garble", "garble_number", "garble_number:#", "garble_pair", "garble_down:#", "garble_pair_down:#", "drop",
 };
 
 }  // namespace

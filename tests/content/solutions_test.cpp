@@ -1014,19 +1014,19 @@ constexpr SolutionCase kCases[] = {
     // Clears the old NAKs only before block 1: the late empty log's EOT meets them.
     {"7-04-xmodem-send", "empty-log-unready.lc1",
      "Test 5 of 6: Tick 34: transmitted $04, but the specification's transmission was already complete after 2 bytes."},
-    {"7-05-xmodem-receive", "complement-in-loop.lc1", "All 7 tests pass in 3836 ticks with 46 lines."},
+    {"7-05-xmodem-receive", "complement-in-loop.lc1", "All 7 tests pass in 3999 ticks with 46 lines."},
     // Hands eight bytes over without a loop and folds the number check into
     // the sum, with a second check of the number alone: far fewer ticks.
-    {"7-05-xmodem-receive", "unrolled-hand-over.lc1", "All 7 tests pass in 3674 ticks with 46 lines."},
+    {"7-05-xmodem-receive", "unrolled-hand-over.lc1", "All 7 tests pass in 3826 ticks with 46 lines."},
     // Keeps the number and the number plus its complement in the two cells
     // the data leaves free, and reads a byte a turn.
-    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 3854 ticks with 47 lines."},
+    {"7-05-xmodem-receive", "header-in-ram.lc1", "All 7 tests pass in 4014 ticks with 47 lines."},
     // Starts the sum from the number and complement checked on arrival, and
     // marks a copy or a damaged number in the high bits: one loop for all.
-    {"7-05-xmodem-receive", "marked-sum.lc1", "All 7 tests pass in 3837 ticks with 32 lines."},
+    {"7-05-xmodem-receive", "marked-sum.lc1", "All 7 tests pass in 3996 ticks with 32 lines."},
     // Checks a copy in a loop of its own without keeping it, so only the sum
     // is left after the loop: the quickest answers.
-    {"7-05-xmodem-receive", "copy-unkept.lc1", "All 7 tests pass in 3572 ticks with 47 lines."},
+    {"7-05-xmodem-receive", "copy-unkept.lc1", "All 7 tests pass in 3685 ticks with 47 lines."},
     // Counts both loops, four ticks a byte in and three out: a few ticks late.
     {"7-05-xmodem-receive", "top-down.lc1",
      "Test 1 of 7: Tick 127: the answer to block 1 was due by tick 126, and nothing was transmitted in time."},
@@ -1037,11 +1037,11 @@ constexpr SolutionCase kCases[] = {
     // Fast enough, but one sum over the whole block takes a block whose
     // number and a data byte were damaged the opposite way for sound.
     {"7-05-xmodem-receive", "one-sum.lc1",
-     "Test 4 of 7: Tick 730: delivered $3B (';') to the host as byte 56; the specification calls for $4B ('K')."},
+     "Test 4 of 7: Tick 804: delivered $3B (';') to the host as byte 56; the specification calls for $4B ('K')."},
     // Answers a damaged number before the block is out, and reads the rest
     // of the block as the next one.
     {"7-05-xmodem-receive", "nak-at-once.lc1",
-     "Test 4 of 7: Tick 232: transmitted $15 as byte 6; the specification calls for $06."},
+     "Test 4 of 7: Tick 241: transmitted $15 as byte 7; the specification calls for $06."},
     // The mistakes below are built like header-in-ram.lc1, eight bytes handed
     // over by fixed cells, so they answer in time and fail on their own fault.
     {"7-05-xmodem-receive", "no-opening-nak.lc1",
@@ -1064,7 +1064,7 @@ constexpr SolutionCase kCases[] = {
     {"7-05-xmodem-receive", "copy-once.lc1",
      "Test 5 of 7: Tick 334: delivered $53 ('S') to the host as byte 17; the specification calls for $20 (' ')."},
     {"7-05-xmodem-receive", "copy-first.lc1",
-     "Test 4 of 7: Tick 578: transmitted $06 as byte 7; the specification calls for $15."},
+     "Test 4 of 7: Tick 658: transmitted $06 as byte 8; the specification calls for $15."},
     // Halts after its first EOT: the EOT sent again after a lost ACK is never
     // answered.
     {"7-05-xmodem-receive", "halts-after-eot.lc1",
@@ -1078,7 +1078,7 @@ constexpr SolutionCase kCases[] = {
     // Lets a block with a damaged number go by a byte short: its sum is read
     // as the first byte of the next packet.
     {"7-05-xmodem-receive", "sum-taken-for-start.lc1",
-     "Test 4 of 7: Tick 334: transmitted $15 as byte 6; the specification calls for $06."},
+     "Test 4 of 7: Tick 377: transmitted $15 as byte 7; the specification calls for $06."},
     {"7-06-last-call", "inline-readers.lc1", "All 8 tests pass in 5530 ticks with 48 lines."},
     {"7-06-last-call", "crc-past-sync.lc1", "All 8 tests pass in 5787 ticks with 47 lines."},
     {"7-06-last-call", "bit-never-reset.lc1",

@@ -347,7 +347,7 @@ void XmodemSendDeck(StressDeck& deck) {
 // refused with NAK, a copy of the last block acknowledged alone, and every
 // EOT acknowledged, each answer within 104 ticks of the packet's last byte.
 void XmodemReceiveDeck(StressDeck& deck) {
-  deck.SetMaxTicks(12000);
+  deck.SetMaxTicks(9000);
   const auto file = [&deck](const std::string& name, const Bytes& bytes) -> Test& {
     return deck.Add(name).Sends(Hex(bytes));
   };
@@ -360,9 +360,18 @@ void XmodemReceiveDeck(StressDeck& deck) {
   file("Blocks that add up to 0, $FF and past a byte", BlocksWithEdgeSums());
   // Every answer the logger can meet, at every try and each before another:
   // on block 1, then on the last of three blocks, then on the EOT.
-  const std::vector<std::string> steps = {"ok",         "lose_reply",      "garble",          "garble_number",
-                                          "garble_pair", "garble_number:1", "garble_number:3", "garble_number:128",
-                                          "garble_number:255", "drop"};
+  const std::vector<std::string> steps = {"ok",
+                                          "lose_reply",
+                                          "garble",
+                                          "garble_number",
+                                          "garble_pair",
+                                          "garble_number:1",
+                                          "garble_number:3",
+                                          "garble_number:128",
+                                          "garble_number:255",
+                                          "garble_down:1",
+                                          "garble_pair_down:1",
+                                          "drop"};
   const Bytes three = Counting(40, 0x01);
   for (const std::string& first : steps) {
     for (const std::string& second : steps) {
@@ -378,7 +387,8 @@ void XmodemReceiveDeck(StressDeck& deck) {
   for (const std::uint8_t start : {0x04, 0x01}) {
     Bytes block = Repeat(0, 16);
     block[15] = start;
-    for (const char* step : {"garble", "garble_number", "garble_number:5", "garble_number:255", "garble_pair"}) {
+    for (const char* step : {"garble", "garble_number", "garble_number:5", "garble_number:255", "garble_pair",
+                             "garble_down:1", "garble_pair_down:1"}) {
       file("A block whose sum is " + ByteText(start) + ", " + step, Join({block, Repeat(start, 16), {start}}))
           .Plan({step, "ok", step, "ok", "ok", "ok"});
     }
