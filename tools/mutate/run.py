@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Mutation runner: breaks one behaviour at a time and tells whether a test sees it.
 
-    tools/mutate/run.py [options] LIST [LIST ...]
+    tools/mutate/run.py [options] [LIST ...]
 
 Each LIST file holds mutations (the format is in tools/mutate/README.md): a
 file of the project, an exact text in it, its replacement, and the tests that
-cover it. The runner copies the checkout as it stands (tracked files and new
+cover it. Without a LIST it takes every list in tests/mutations/, where the
+lists live beside the tests they judge. The runner copies the checkout as it stands (tracked files and new
 files git does not ignore, uncommitted changes included) into a scratch tree
 under build/mutate, builds there only what the named tests need, checks that
 those tests pass unmutated, then for each mutation: writes the change, builds,
@@ -32,6 +33,8 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 CHECKOUT = Path(__file__).resolve().parents[2]
+# The mutation lists, one per area of the code, beside the tests they judge.
+LISTS = CHECKOUT / "tests" / "mutations"
 
 # The scratch tree's build: optimised a little (tests run many times), no
 # debug information, assertions compiled in (as in the sanitizer trees that
@@ -326,7 +329,8 @@ class Scratch:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("lists", nargs="+", type=Path, help="mutation list files")
+    parser.add_argument("lists", nargs="*", type=Path,
+                        help="mutation list files (default: every list in tests/mutations/)")
     parser.add_argument("--jobs", type=int, default=int(os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "2")),
                         help="compile jobs and parallel tests (default: CMAKE_BUILD_PARALLEL_LEVEL or 2)")
     parser.add_argument("--only", action="append", default=[],
@@ -341,8 +345,9 @@ def main():
     parser.add_argument("--verbose", action="store_true", help="print the tests' output")
     args = parser.parse_args()
 
+    lists = args.lists or sorted(LISTS.glob("*.mut"))
     try:
-        mutations = [m for path in args.lists for m in parse_list(path)]
+        mutations = [m for path in lists for m in parse_list(path)]
     except (OSError, ListError, ValueError) as error:
         print(f"mutate: {error}", file=sys.stderr)
         return 2

@@ -197,6 +197,19 @@ TEST_F(EditorUndo, TheFirstEditAfterUndoTakesANewSnapshot) {
   EXPECT_EQ(editor->text, L"ad");
 }
 
+// A clock read a few milliseconds after its epoch (an injected one, or a fresh
+// monotonic clock) must not make the edit after Undo join the step before it.
+TEST_F(EditorUndo, AClockNearItsEpochStillStartsANewStepAfterUndo) {
+  now = 0;
+  Type(L"a", 0);
+  now += 10;
+  editor->InsertText(L"b", UndoCoalesce::kNewStep);
+  editor->Undo();
+  Type(L"c", 10);
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"a");
+}
+
 TEST_F(EditorUndo, UndoNotifiesAndLimitsTheRestoredCursor) {
   Type(L"abc", 0);
   std::wstring told = L"not told";

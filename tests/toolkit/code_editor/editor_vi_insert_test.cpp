@@ -64,6 +64,17 @@ TEST(ViInsertTest, Keys) {
   }
 }
 
+// A quote names no pair: Backspace after one takes that unit alone, whatever
+// follows it, a NUL unit included.
+TEST(ViInsertTest, BackspaceAfterAQuoteTakesOneUnitBeforeANul) {
+  auto editor = MakeViEditor(std::wstring(L"'\0", 2), 1);
+  editor->SetAutoClosePairs(true);
+  editor->HandleViInput(L'i');
+  TypeVi(*editor, L"\b");
+  EXPECT_EQ(editor->text, std::wstring(1, L'\0'));
+  EXPECT_EQ(editor->cursor, 0u);
+}
+
 TEST(ViInsertTest, SelectionIsReplaced) {
   auto editor = MakeViEditor(L"abcd", 1);
   editor->HandleViInput(L'i');

@@ -89,6 +89,16 @@ TEST_F(TreeInputTest, KeyTable) {
   EXPECT_FALSE(empty->OnKeyDown(testing::Key(kKeyDown)));
 }
 
+// Automation reports a row selected as the painting highlights it: every row
+// carrying the selected id, not only the first.
+TEST_F(TreeInputTest, AutomationReportsEveryRowOfTheSelectedIdSelected) {
+  auto view = MakeTree({TreeNodeOf(L"a"), TreeNodeOf(L"b"), TreeNodeOf(L"a")});
+  view->SetSelectedId(L"a", false);
+  EXPECT_TRUE(view->AutomationIsItemSelected(0));
+  EXPECT_FALSE(view->AutomationIsItemSelected(1));
+  EXPECT_TRUE(view->AutomationIsItemSelected(2));
+}
+
 TEST_F(TreeInputTest, ArrowKeysRevealTheRowTheyReach) {
   auto view = MakeTree(FlatRoots(30));
   view->SetSelectedId(L"n9", false);

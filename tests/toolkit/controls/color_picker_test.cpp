@@ -243,6 +243,14 @@ TEST_F(ColorPickerTest, FieldImageFollowsTheHueInQuarterDegrees) {
   EXPECT_EQ(HsvToRgb(360, 1, 1, 1).b, 0.0f);
 }
 
+// A hue outside one turn names the same colour as its place on the circle.
+TEST(HsvToRgbTest, AHueOutsideOneTurnWrapsOntoTheCircle) {
+  const std::pair<float, float> cases[] = {{480, 120}, {720, 0}, {-240, 120}, {-30, 330}, {-400, 320}};
+  for (const auto& [given, onCircle] : cases) {
+    EXPECT_EQ(PackPixelBgra(HsvToRgb(given, 1, 1, 1)), PackPixelBgra(HsvToRgb(onCircle, 1, 1, 1))) << given;
+  }
+}
+
 TEST_F(ColorPickerTest, PartsAndTheirGaps) {
   // Content 240 x 232: the field 216 x 148, the hue bar from 224, the alpha
   // bar at 156..170, the hex row, the tag row at 214..232.

@@ -98,6 +98,28 @@ TEST(GraphicsDeviceLock, TimeoutZeroOnlyTriesAndAFailedWaitMarksPending) {
   EXPECT_FALSE(LockAfterPendingWaits(*device));
 }
 
+// A thread that does not hold the lock cannot release it. Builds with
+// assertions stop at that misuse; the others must leave the lock with its owner.
+TEST(GraphicsDeviceLock, AnUnlockByAnotherThreadLeavesTheLockHeld) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "the misuse stops at its assertion in this build";
+#endif
+  std::shared_ptr<GraphicsDevice> device = MakeDevice();
+  ASSERT_TRUE(device->Lock(0));
+  bool taken = true;
+  OnOtherThread([&] {
+    device->Unlock();
+    taken = device->TryLock();
+  });
+  EXPECT_FALSE(taken);
+  device->Unlock();
+  OnOtherThread([&] {
+    taken = device->TryLock();
+    if (taken) device->Unlock();
+  });
+  EXPECT_TRUE(taken);
+}
+
 TEST(GraphicsDeviceLock, AGraceThatRanOutClearsPending) {
   std::shared_ptr<GraphicsDevice> device = MakeDevice();
   ASSERT_TRUE(device->Lock(0));
