@@ -131,6 +131,9 @@ start_copy
 first=$pid
 first_err=$err
 if ! wait_until 120 test -s "$folder/settings.json"; then e2e_fail "closed by Enter: the first copy wrote no settings.json"; fi
+# The first copy's window is up before the second's, so that the second's,
+# shown last, has the keyboard when Enter is pressed.
+if ! wait_until 120 window_shown "Tavrin Vesk Demo"; then e2e_fail "closed by Enter: the first copy showed no window"; fi
 start_second "closed while the first runs"
 python3 "$keys" Return
 if ! wait_until 30 eval "! kill -0 $second 2>/dev/null"; then e2e_fail "closed while the first runs: the second copy went on"; fi
