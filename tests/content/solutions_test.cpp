@@ -126,7 +126,7 @@ constexpr SolutionCase kCases[] = {
      "Test 5 of 8: Tick 193: transmitted $03 as frame 2, length; the specification calls for $00."},
     {"2-04-checksum", "no-limit.lc1", "Test 4 of 8: Line 6: RAM address 16 is outside this card's RAM (0 to 15)."},
 
-    {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 4487 ticks with 23 lines."},
+    {"2-05-checksum-gate", "check-then-give.lc1", "All 8 tests pass in 4647 ticks with 23 lines."},
     {"2-05-checksum-gate", "passes-everything.lc1",
      "Test 2 of 8: Tick 157: delivered $42 ('B') to the host as byte 1 for frame 4; the specification calls "
      "for $44 ('D')."},

@@ -139,9 +139,11 @@ void ChecksumGateDeck(StressDeck& deck) {
   for (const Bytes& payload : {Bytes{}, Bytes{'D'}, TextBytes("BOX 21"), Counting(16, 'a')}) {
     const int size = static_cast<int>(payload.size()) + 3;
     for (int position = 0; position < size; ++position) {
+      // The depository's pause grows by 8 ticks a message byte.
+      const std::int32_t pause = 8 * static_cast<std::int32_t>(payload.size());
       damage.Rx(at, Frame(Hex(payload), {position}), 3);
-      damage.Rx(at + 3 * size + 60, Frame(Hex(payload)), 3);
-      at += 6 * size + 200;
+      damage.Rx(at + 3 * size + pause + 60, Frame(Hex(payload)), 3);
+      at += 6 * size + 2 * pause + 200;
     }
   }
   Test& lengths = deck.Add("Lengths over 16 with a frame inside");
@@ -159,7 +161,7 @@ void ChecksumGateDeck(StressDeck& deck) {
                             Counting(16, 0xC0), Counting(16, 0xD0), Counting(16, 0xE0), Counting(16, 0xF0),
                             Bytes{0xC1}, Bytes{0x40, 0x81}, Bytes{0x80, 0x7F}, Bytes{0x0D}, Bytes{0xFF}}) {
     bytes.Rx(at, Frame(Hex(part)), 3);
-    at += 200;
+    at += 220;
   }
   Test& empty = deck.Add("An empty frame after each sum");
   at = 4;
@@ -174,8 +176,11 @@ void ChecksumGateDeck(StressDeck& deck) {
   at = 4;
   const auto dropped = [&resume, &at](const Bytes& frame) {
     const std::int32_t end = at + 3 * static_cast<std::int32_t>(frame.size());
-    resume.Rx(at, Hex(frame), 3).Rx(end + 60, Frame(Text("NEXT")), 3);
-    at = end + 200;
+    // The depository's pause: 24 ticks and 8 a message byte, which 8 ticks
+    // a byte of the whole frame covers; NEXT's own pause is 56 ticks.
+    const std::int32_t pause = 8 * static_cast<std::int32_t>(frame.size());
+    resume.Rx(at, Hex(frame), 3).Rx(end + pause, Frame(Text("NEXT")), 3);
+    at = end + pause + 80;
   };
   for (std::size_t size : {2, 3, 16}) {
     for (std::size_t damaged : DamageToTry(deck, size)) {
