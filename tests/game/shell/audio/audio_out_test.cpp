@@ -203,7 +203,13 @@ TEST_F(FakeOutput, AWakeWhileTheLastBuffersPlayRendersOnWithoutSleeping) {
   // The sound's buffer still queued, a second sound follows it at once.
   sound.frames.store(512);
   AudioOut::Wake(out.get());
-  ASSERT_TRUE(WaitUntil([&] { return sound.done == 512; }));
+  // The queue may already be full (the first sound's buffer and silent ones
+  // rendered around the wakes): the device plays one when it is, as a running
+  // device would, so that the second sound has room.
+  ASSERT_TRUE(WaitUntil([&] {
+    if (device.Queued() == 4) device.Consume(1);
+    return sound.done == 512;
+  }));
   EXPECT_EQ(device.EngineStops(), 0);
   // Played as the device would, until the output sleeps (its last buffer may
   // be submitted just after the sound's last frame was rendered).
