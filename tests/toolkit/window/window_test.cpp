@@ -1016,7 +1016,9 @@ TEST_F(WindowFixture, AMainWindowStartsInTheAppearanceFixedBeforeItWasMade) {
       ASSERT_TRUE(window.CreateWithDefaults(L"Start", 300, 200));
       EXPECT_EQ(IsHighContrast(), c.high_contrast);
       EXPECT_EQ(ClientAreaAnimationsEnabled(), c.animations);
-      if (c.background) EXPECT_EQ(hex(CurrentTheme().WindowBackground), c.background);
+      if (c.background) {
+        EXPECT_EQ(hex(CurrentTheme().WindowBackground), c.background);
+      }
     }
     for (const auto& [name, value] : c.environment) unsetenv(name);
     win32::ClearDesktopPreferencesForTesting();
