@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/content/stress/stress_deck.h"
+#include "card/inspection/stress_deck.h"
 #include "tests/support/checkout.h"
 
 #include <algorithm>

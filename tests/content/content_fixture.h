@@ -80,7 +80,7 @@ std::string FirstLine(std::string_view text);
 std::string FirstNonBlankLine(std::string_view text);
 std::string AsciiLower(std::string text);
 
-// The stress deck of a ticket that has one (tests/content/stress/), built
+// The stress deck of a ticket that has one (card/inspection/), built
 // once per process; a test failure and an empty deck when it does not build.
 const Mission& LoadedStressDeck(std::string_view id);
 

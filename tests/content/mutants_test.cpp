@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "card/assembler/assembler.h"
+#include "card/inspection/deck_run.h"
 #include "card/run/verifier.h"
 #include "tests/content/content_fixture.h"
 #include "tests/content/stress/mutants.h"

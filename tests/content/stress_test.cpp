@@ -1,4 +1,4 @@
-// The stress decks (tests/content/stress/): each ticket that has one loads
+// The stress decks (card/inspection/): each ticket that has one loads
 // it with the ticket's card, peer and frame, and its reference passes every
 // case, which proves that the text's rules can be kept on all of them; every
 // kept program that closes the ticket passes it too; and every random test of
@@ -10,11 +10,12 @@
 #include <string>
 
 #include "card/assembler/assembler.h"
+#include "card/inspection/deck_run.h"
+#include "card/inspection/stress_deck.h"
 #include "card/json/json.h"
 #include "card/run/verifier.h"
 #include "tests/content/content_fixture.h"
 #include "tests/content/stress/mutants.h"
-#include "tests/content/stress/stress_deck.h"
 
 namespace tb::content_check {
 namespace {

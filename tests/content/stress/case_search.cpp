@@ -4,9 +4,9 @@
 #include <set>
 #include <utility>
 
+#include "card/inspection/stress_deck.h"
 #include "card/run/session.h"
 #include "card/tickets/test_data.h"
-#include "tests/content/stress/stress_deck.h"
 
 namespace tb::stress {
 namespace {

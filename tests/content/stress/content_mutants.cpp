@@ -74,6 +74,8 @@
 #include "card/assembler/assembler.h"
 #include "card/content/campaign.h"
 #include "card/content/content_files.h"
+#include "card/inspection/deck_run.h"
+#include "card/inspection/stress_deck.h"
 #include "card/json/json.h"
 #include "card/run/verdicts.h"
 #include "card/run/verifier.h"
@@ -82,7 +84,6 @@
 #include "tests/content/stress/case_search.h"
 #include "tests/content/stress/equivalence.h"
 #include "tests/content/stress/mutants.h"
-#include "tests/content/stress/stress_deck.h"
 #include "tests/support/checkout.h"
 
 namespace {
@@ -411,8 +412,8 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
           same_code ? Proof::SameCode : tb::stress::ProveEquivalent(bases[b].program, program, untimed);
       // The same code runs as its base does: no deck needs to run it. The
       // stress deck runs only where the shipping deck passes.
-      const DeckOutcome shipping = same_code ? DeckOutcome{true, -1, ""} : tb::stress::RunDeck(ticket, program);
-      const DeckOutcome stressed = same_code          ? DeckOutcome{base_stressed[b], -1, ""}
+      const DeckOutcome shipping = same_code ? DeckOutcome{.passed = true} : tb::stress::RunDeck(ticket, program);
+      const DeckOutcome stressed = same_code          ? DeckOutcome{.passed = base_stressed[b]}
                                    : shipping.passed ? tb::stress::RunDeck(stress, program)
                                                      : DeckOutcome{};
       shipping_passes += shipping.passed ? 1 : 0;

@@ -6,8 +6,6 @@
 
 #include "card/assembler/source_lines.h"
 #include "card/isa/isa.h"
-#include "card/run/session.h"
-#include "card/run/verifier.h"
 #include "card/run/verdicts.h"
 #include "card/tickets/mission.h"
 
@@ -338,28 +336,6 @@ class Maker {
 }  // namespace
 
 std::vector<Mutant> MakeMutants(std::string_view source) { return Maker(source).Make(); }
-
-DeckOutcome RunDeck(const Mission& deck, const Program& program) {
-  DeckOutcome outcome;
-  // A program the card cannot hold (too long, an unknown register) fails
-  // every deck with the assembler's verdict, as the Bench's verify says.
-  if (!program.Ok()) {
-    outcome.verdict = VerifyDeck(deck, program).summary;
-    return outcome;
-  }
-  const std::size_t count = deck.tests.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Session session(deck, static_cast<std::int32_t>(i), &program, &deck.reference_runs[i]);
-    session.RunToEnd();
-    if (session.Outcome() != RunOutcome::Passed) {
-      outcome.failing_test = static_cast<std::int32_t>(i);
-      outcome.verdict = Format("Test %zu of %zu: %s", i + 1, count, session.Failure().message.c_str());
-      return outcome;
-    }
-  }
-  outcome.passed = true;
-  return outcome;
-}
 
 std::string ProgramText(const Program& program) {
   std::string text;

@@ -8,13 +8,11 @@
 // program it came from, unless the two behave alike, misses no such mistake.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tb {
-struct Mission;
 struct Program;
 }  // namespace tb
 
@@ -28,17 +26,6 @@ struct Mutant {
 // Every single-change mutant of `source`, in line order. Some may not
 // assemble or may equal the program itself; the caller assembles them.
 std::vector<Mutant> MakeMutants(std::string_view source);
-
-// How a program fares on a deck.
-struct DeckOutcome {
-  bool passed = false;
-  std::int32_t failing_test = -1;  // from 0
-  std::string verdict;             // "Test 3 of 9: ..." as the Bench words it
-};
-
-// Runs `program` on the tests of `deck` in order and stops at the first that
-// fails. The deck must carry its reference runs.
-DeckOutcome RunDeck(const Mission& deck, const Program& program);
 
 // The instructions of a program as the card runs them (opcodes, operand
 // kinds and values, jump targets as positions), one line each: two programs

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/content/stress/stress_deck.h"
-#include "tests/content/stress/stress_decks.h"
+#include "card/inspection/stress_deck.h"
+#include "card/inspection/stress_decks.h"
 
 namespace tb::stress {
 namespace {

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "card/inspection/stress_deck.h"
+#include "card/inspection/stress_decks.h"
 #include "card/run/frame_codec.h"
-#include "tests/content/stress/stress_deck.h"
-#include "tests/content/stress/stress_decks.h"
 
 namespace tb::stress {
 namespace {

@@ -5,8 +5,11 @@
 // test). A stress deck is written in the ticket's own test form, so a case it
 // finds can be copied into the ticket as it stands; it is loaded with the
 // ticket's card, peer and frame, and the reference check runs it, which is
-// the proof that the text's rules can be kept on every case. It is not
-// shipped, and it may run longer than the shipping deck's tick limit.
+// the proof that the text's rules can be kept on every case. It may run
+// longer than the shipping deck's tick limit. Verify runs it as the final
+// inspection of a program that passes the shipping deck, so that no program
+// it catches closes the ticket; its random data is drawn from seeds fixed by
+// the ticket, so every run meets the same cases.
 //
 // A ticket's deck is made by a maker function (see stress_decks.h) that adds
 // tests to a StressDeck with the helpers below.

@@ -1,8 +1,8 @@
 // Stress decks of shift 1: bytes in and out.
 #include <string>
 
-#include "tests/content/stress/stress_deck.h"
-#include "tests/content/stress/stress_decks.h"
+#include "card/inspection/stress_deck.h"
+#include "card/inspection/stress_decks.h"
 
 namespace tb::stress {
 namespace {

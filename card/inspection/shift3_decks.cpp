@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "card/inspection/stress_deck.h"
+#include "card/inspection/stress_decks.h"
 #include "card/tickets/mission.h"
-#include "tests/content/stress/stress_deck.h"
-#include "tests/content/stress/stress_decks.h"
 
 namespace tb::stress {
 namespace {

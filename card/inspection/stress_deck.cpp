@@ -1,12 +1,12 @@
-#include "tests/content/stress/stress_deck.h"
+#include "card/inspection/stress_deck.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "card/inspection/stress_decks.h"
 #include "card/tickets/mission.h"
 #include "card/tickets/mission_reader.h"
 #include "card/tickets/reference_check.h"
-#include "tests/content/stress/stress_decks.h"
 
 namespace tb::stress {
 namespace {
