@@ -51,6 +51,10 @@ bool FinalInspection::Ready() const {
   return result_.valid() && result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
+void FinalInspection::Wait() const {
+  if (result_.valid()) result_.wait();
+}
+
 InspectionResult FinalInspection::Take() { return result_.get(); }
 
 void FinalInspection::Cancel() {

@@ -56,6 +56,8 @@ class FinalInspection {
   bool Pending() const { return result_.valid(); }
   // Pending, and its result is there to take.
   bool Ready() const;
+  // Waits until the result is there (nothing when not Pending).
+  void Wait() const;
   // The result; waits for it when not Ready. Only while Pending.
   InspectionResult Take();
   // Stops the inspection between two cases and forgets it; its thread ends

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "card/inspection/final_inspection.h"
 #include "card/isa/isa.h"
 #include "card/run/verifier.h"
 #include "game/bench/card_inspector.h"
@@ -264,6 +265,27 @@ class Bench : public Screen {
   void StepTick();
   // Acts on an event of the run panel and ticket pane's form.
   void ApplyFormEvent(const FormEvent& event);
+  // ---- The final inspection (bench_inspection.cpp) ----
+  // After every test of the deck passed, Verify runs the ticket's stress
+  // deck on the program (on a worker thread, while the verdicts are
+  // revealed); a failed case keeps the ticket open and shows as one more
+  // row of the test list, after the numbered tests, which runs that case.
+  // Whether the selected row is the inspection's (one past the last test).
+  bool InspectionSelected() const;
+  // What a session of the selected row runs: the failing case of the
+  // inspection deck on the inspection's row, else the ticket's test.
+  const tb::Mission& RunTicket() const;
+  std::int32_t RunTest() const;
+  // The rows of the test list: the tests, and the inspection's row once an
+  // inspection has failed on this Bench.
+  std::int32_t TestRows() const;
+  // Starts the inspection of the program when the verdict passes every test.
+  void StartInspection();
+  // At the end of a reveal that passed every test: false while the
+  // inspection still runs; then true when it passed (the caller ships),
+  // else false after selecting the failing case, replaying it and
+  // reporting it.
+  bool InspectionPasses();
   // Closes the ticket after a fully passing verify: records the solve and
   // the best scores, keeps the firmware, grants achievements and pushes the
   // Results overlay.
@@ -495,6 +517,14 @@ class Bench : public Screen {
   bool analysedPasses_ = false;
   bool focusShown_ = false;
   std::int32_t lastCoachStep_ = 0;
+  // The final inspection: the running one, the ticket's stress deck once
+  // made, whether its row is in the test list, that row's status and the
+  // case it runs (the one that failed).
+  tb::FinalInspection inspection_;
+  std::shared_ptr<const tb::Mission> inspectionDeck_;
+  bool inspectionShown_ = false;
+  TestStatus inspectionStatus_ = TestStatus::NotRun;
+  std::int32_t inspectionCase_ = -1;
   // When a failed firmware write is tried again (Bench clock).
   double saveRetryAt_ = 0;
   // When the slot's file is next looked at for another program's change

@@ -227,10 +227,9 @@ bool Bench::AutomateAction(std::string_view command) {
 
 void Bench::RunToHalf() {
   if (!PrepareSession()) return;
-  const std::uint32_t referenceTicks =
-      static_cast<std::size_t>(selectedTest_) < mission_->reference_runs.size()
-          ? mission_->reference_runs[static_cast<std::size_t>(selectedTest_)].ticks
-          : 0;
+  const tb::Mission& ticket = RunTicket();
+  const auto test = static_cast<std::size_t>(RunTest());
+  const std::uint32_t referenceTicks = test < ticket.reference_runs.size() ? ticket.reference_runs[test].ticks : 0;
   const std::uint64_t stop = referenceTicks / 2 + 1;
   while (!session_->Ended() && session_->Tick() < stop) StepTick();
   trace_.Follow(session_->Tick());
@@ -365,7 +364,7 @@ bool Bench::CheckTraceInput() {
   const bool cursorSet = trace_.focus >= 0;
   trace_.OnPointerUp();
   ApplyFormEvent(form_.OnPointerUp(centre, PointerButton::Primary));
-  trace_.SetTest(*mission_, selectedTest_);
+  trace_.SetTest(RunTicket(), RunTest());
   ShowTraceCursorLine();
   return cursorSet;
 }

@@ -27,6 +27,8 @@ enum CoachPrompt : std::int32_t {
 };
 
 constexpr std::int32_t kWideColumns = 100;
+// The test list's tab of the final inspection, after the numbered tests.
+constexpr std::string_view kInspectionTab = " Final ";
 constexpr std::uint32_t kSpecPane = 0;
 constexpr std::uint32_t kCardPane = 1;
 // How far the modern mark's fill lies from the base colour toward the accent.
@@ -106,7 +108,7 @@ void Bench::Paint(Painter& painter) {
   trace_.hostInputMark = (coachStep_ == kGhost && mark == "host-in") || coachStep_ == kLimit;
   trace_.haltMark = coachStep_ == kHalt;
   trace_.blinkOn = painter.CaretVisible();
-  DrawTraceView(trace_, painter, traceRect_, palette, *mission_, selectedTest_, session_.get(), history_);
+  DrawTraceView(trace_, painter, traceRect_, palette, RunTicket(), RunTest(), session_.get(), history_);
 
   if (!trace_.explanation.empty()) statusHint_ = trace_.explanation;
   if (!statusHint_.empty()) painter.SetStatusHint(statusHint_);
@@ -194,7 +196,10 @@ void Bench::PaintTimeline(Painter& painter, const BoxStyle& palette) {
   };
 
   if (stage >= 1 && !mission_->tests.empty()) {
-    const std::int32_t limit = (r.width - 6) / 2 + r.x - 1;
+    // The final inspection's tab keeps its room after the test tabs.
+    const bool inspection = TestRows() > static_cast<std::int32_t>(mission_->tests.size());
+    const std::int32_t inspectionWidth = inspection ? static_cast<std::int32_t>(kInspectionTab.size()) + 1 : 0;
+    const std::int32_t limit = (r.width - 6) / 2 + r.x - 1 - inspectionWidth;
     std::int32_t start = r.x + 2;
     for (std::size_t i = 0; i < mission_->tests.size(); ++i) {
       const std::string number = std::to_string(i + 1);
@@ -211,6 +216,22 @@ void Bench::PaintTimeline(Painter& painter, const BoxStyle& palette) {
       testTabRects_.push_back(tab);
       if (pointerOn(tab)) statusHint_ = "Test " + number + ": " + mission_->tests[i].name + ".";
       start += digits + 3;
+    }
+    if (inspection) {
+      const auto index = static_cast<std::int32_t>(mission_->tests.size());
+      const CellRect tab{start, r.y, static_cast<std::int32_t>(kInspectionTab.size()), 1};
+      // Tabs cut at the limit leave the inspection's after the last shown.
+      testTabRects_.resize(mission_->tests.size(), CellRect{});
+      const CellStyle& style = index == selectedTest_                        ? palette.selection
+                               : inspectionStatus_ == TestStatus::Failed ? theme.alert
+                                                                           : palette.frameInactive;
+      painter.PutText(tab.x, r.y, std::string(kInspectionTab), style);
+      if (inspectionStatus_ == TestStatus::Passed)
+        painter.PutCell(tab.x + tab.width - 1, r.y, U'\u221A', CellStyle{theme.good, style.background});
+      testTabRects_.push_back(tab);
+      if (pointerOn(tab) && inspectionDeck_ != nullptr && inspectionCase_ >= 0) {
+        statusHint_ = "Final inspection: " + inspectionDeck_->tests[static_cast<std::size_t>(inspectionCase_)].name + ".";
+      }
     }
   }
 

@@ -291,6 +291,7 @@ void Bench::OnEditorTextChanged(std::string_view text) {
   Assemble();
   StopRun();
   verifying_ = false;
+  inspection_.Cancel();
   if (host.editor() != nullptr) host.editor()->SetDiagnostics({});
 }
 

@@ -28,6 +28,8 @@ namespace {
 
 // A frame never simulates more ticks than this; the rest stays owed.
 constexpr double kMaxTicksPerFrame = 50000.0;
+// How the test list and the messages name the final inspection's row.
+constexpr const char* kInspectionLabel = "Final inspection";
 // Seconds between two revealed verdicts with motion on.
 constexpr double kVerifyPace = 0.12;
 // Above this run rate the line voice speaks at most once per kVoiceGap.
@@ -78,17 +80,18 @@ bool Bench::PrepareSession() {
     SetMessage("No instructions to run.", MessageKind::Failure);
     return false;
   }
-  const tb::ReferenceRun* reference =
-      selectedTest_ >= 0 && static_cast<std::size_t>(selectedTest_) < mission_->reference_runs.size()
-          ? &mission_->reference_runs[static_cast<std::size_t>(selectedTest_)]
-          : nullptr;
-  auto fresh = std::make_unique<tb::Session>(*mission_, selectedTest_, &program_, reference);
+  const tb::Mission& ticket = RunTicket();
+  const std::int32_t test = RunTest();
+  const tb::ReferenceRun* reference = test >= 0 && static_cast<std::size_t>(test) < ticket.reference_runs.size()
+                                          ? &ticket.reference_runs[static_cast<std::size_t>(test)]
+                                          : nullptr;
+  auto fresh = std::make_unique<tb::Session>(ticket, test, &program_, reference);
   session_ = std::move(fresh);
   history_.Clear();
   failureExplanation_.clear();
   voicedEvents_ = 0;
   inspector_.Reset();
-  trace_.Restart(*mission_, selectedTest_);
+  trace_.Restart(ticket, test);
   return true;
 }
 
@@ -99,7 +102,7 @@ void Bench::StartRun() {
   running_ = true;
   runCarry_ = 1.0;
   shell()->PlaySound(InterfaceSound::Start);
-  SetMessage("Running " + TestLabel() + ": " + mission_->tests[static_cast<std::size_t>(selectedTest_)].name + ".",
+  SetMessage("Running " + TestLabel() + ": " + RunTicket().tests[static_cast<std::size_t>(RunTest())].name + ".",
              MessageKind::Plain);
 }
 
@@ -156,17 +159,17 @@ void Bench::StopRun() {
     shell()->editor()->SetCurrentLine(0);
     shell()->editor()->SetMarkedLines({});
   }
-  if (mission_ != nullptr) trace_.Restart(*mission_, selectedTest_);
+  if (mission_ != nullptr) trace_.Restart(RunTicket(), RunTest());
 }
 
 void Bench::SelectTest(std::int32_t index) {
   if (mission_ == nullptr || mission_->tests.empty()) return;
-  index = std::clamp(index, 0, static_cast<std::int32_t>(mission_->tests.size()) - 1);
+  index = std::clamp(index, 0, TestRows() - 1);
   if (index == selectedTest_) return;
   selectedTest_ = index;
   StopRun();
   shell()->PlaySound(InterfaceSound::Move);
-  SetMessage(TestLabel() + ": " + mission_->tests[static_cast<std::size_t>(index)].name + ".", MessageKind::Plain);
+  SetMessage(TestLabel() + ": " + RunTicket().tests[static_cast<std::size_t>(RunTest())].name + ".", MessageKind::Plain);
 }
 
 void Bench::StartVerify() {
@@ -179,6 +182,7 @@ void Bench::StartVerify() {
   running_ = false;
   StopRun();
   verdict_ = tb::VerifyDeck(*mission_, program_);
+  StartInspection();
   verifying_ = true;
   verifyClock_ = 0.0;
   verifyShown_ = 0;
@@ -236,6 +240,8 @@ void Bench::AdvanceVerify(double seconds) {
     if (!passed) break;
   }
   if (verifyShown_ < outcomes.size() && (verifyShown_ == 0 || outcomes[verifyShown_ - 1].passed)) return;
+  // Every test passed: the final inspection decides, once it has run.
+  if (verdict_.all_pass && inspection_.Pending() && !inspection_.Ready()) return;
   verifying_ = false;
   if (!verdict_.all_pass && (outcomes.empty() || verdict_.first_failing < 0)) {
     // A ticket without prepared reference runs gives no verdicts to reveal
@@ -260,6 +266,7 @@ void Bench::AdvanceVerify(double seconds) {
                   " passed. ");
     return;
   }
+  if (!InspectionPasses()) return;
   Ship();
 }
 
@@ -267,11 +274,13 @@ void Bench::ReportRunEnd() {
   if (session_ == nullptr) return;
   if (session_->Outcome() == tb::RunOutcome::Passed) {
     if (static_cast<std::size_t>(selectedTest_) < testStatus_.size()) testStatus_[selectedTest_] = TestStatus::Passed;
+    if (InspectionSelected()) inspectionStatus_ = TestStatus::Passed;
     shell()->PlaySound(InterfaceSound::Pass);
     SetMessage(TestLabel() + ": PASS. Last output at tick " + std::to_string(session_->LastOutput()) + ".",
                MessageKind::Plain);
   } else {
     if (static_cast<std::size_t>(selectedTest_) < testStatus_.size()) testStatus_[selectedTest_] = TestStatus::Failed;
+    if (InspectionSelected()) inspectionStatus_ = TestStatus::Failed;
     ReportFailure("");
   }
 }
@@ -281,16 +290,20 @@ void Bench::ReportFailure(const std::string& prefix) {
   shell()->PlaySound(InterfaceSound::Fail);
   failureExplanation_.clear();
   if (session_->Reference() != nullptr) {
-    failureExplanation_ = DescribeFailure(*mission_, *session_->Reference(), *session_, program_, history_);
+    failureExplanation_ = DescribeFailure(RunTicket(), *session_->Reference(), *session_, program_, history_);
   }
   const std::string& text = failureExplanation_.empty() ? session_->Failure().message : failureExplanation_;
-  SetMessage(prefix + TestLabel() + ": FAIL. " + text, MessageKind::Failure);
+  // The inspection's row names the case it runs.
+  const std::string which =
+      InspectionSelected() ? "Case \"" + RunTicket().tests[static_cast<std::size_t>(RunTest())].name + "\": " : "";
+  SetMessage(prefix + TestLabel() + ": FAIL. " + which + text, MessageKind::Failure);
   trace_.ShowTick(session_->Failure().tick);
   nextLine_ = std::max(session_->Failure().line, 0);
   ShowLine(nextLine_);
 }
 
 std::string Bench::TestLabel() const {
+  if (InspectionSelected()) return kInspectionLabel;
   const std::size_t count = mission_ != nullptr ? mission_->tests.size() : 0;
   return "Test " + std::to_string(selectedTest_ + 1) + " of " + std::to_string(count);
 }

@@ -403,6 +403,9 @@ class Shell : public vx::ui::Element {
   const tb::Progress& progress() const { return progress_; }
   const tb::Campaign& campaign() const { return campaign_; }
   const CoachMap& coaching() const { return coaching_; }
+  // The content files the campaign was loaded from (null before the content
+  // is loaded); shared, so that work on another thread may keep them.
+  const std::shared_ptr<const tb::ContentFiles>& contentFiles() const { return contentFiles_; }
   // UTF-8 path; where the files live.
   const std::string& userFolder() const { return userFolder_; }
   const Theme& theme() const { return theme_; }
@@ -575,6 +578,7 @@ class Shell : public vx::ui::Element {
   tb::Progress progress_;
   tb::Campaign campaign_;
   CoachMap coaching_;
+  std::shared_ptr<const tb::ContentFiles> contentFiles_;
   std::string userFolder_;
   Theme theme_;
   CellFonts fonts_;

@@ -130,7 +130,7 @@ void Shell::LoadContent() {
   // depends on the files alone, so the process keeps the last load with its
   // files and a Shell made again over the same files copies it.
   struct Loaded {
-    tb::ContentFiles files;
+    std::shared_ptr<const tb::ContentFiles> files;
     tb::Campaign campaign;
     CoachMap coaching;
   };
@@ -144,15 +144,16 @@ void Shell::LoadContent() {
   }
   {
     std::lock_guard lock(mutex);
-    if (!last || last->files != files) {
+    if (!last || *last->files != files) {
       auto loaded = std::make_unique<Loaded>();
       tb::LoadCampaign(files, loaded->campaign);
       loaded->coaching = ReadCoaching(files);
-      loaded->files = std::move(files);
+      loaded->files = std::make_shared<const tb::ContentFiles>(std::move(files));
       last = std::move(loaded);
     }
     campaign_ = last->campaign;
     coaching_ = last->coaching;
+    contentFiles_ = last->files;
   }
   for (const std::string& problem : campaign_.problems) std::fprintf(stderr, "content: %s\n", problem.c_str());
 }

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "card/inspection/stress_deck.h"
+#include "card/inspection/final_inspection.h"
 #include "tests/support/checkout.h"
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace tb::content_check {
 
@@ -274,13 +275,15 @@ const Mission& LoadedTicket(std::string_view id) {
 }
 
 const Mission& LoadedStressDeck(std::string_view id) {
-  static std::map<std::string, Mission, std::less<>> decks;
+  static std::map<std::string, std::shared_ptr<const Mission>, std::less<>> decks;
   const auto built = decks.find(id);
-  if (built != decks.end()) return built->second;
-  Mission& deck = decks[std::string(id)];
+  if (built != decks.end()) return *built->second;
+  // Made as Verify makes the deck of its final inspection.
   std::string error;
-  EXPECT_TRUE(stress::BuildStressDeck(Files(), LoadedTicket(id), deck, error)) << error;
-  return deck;
+  std::shared_ptr<const Mission> deck = MakeInspectionDeck(Files(), LoadedTicket(id), error);
+  EXPECT_NE(deck, nullptr) << id << ": " << error;
+  if (deck == nullptr) deck = std::make_shared<const Mission>();
+  return *decks.emplace(std::string(id), std::move(deck)).first->second;
 }
 
 std::vector<std::uint8_t> LoggedBytes(const std::vector<LineByte>& log) {

@@ -31,6 +31,8 @@ TEST(ContentStress, EveryStressDeckLoadsAndTheReferencePassesIt) {
   }
 }
 
+// Verify closes a ticket only when its final inspection passes too: every
+// kept program that passes the shipping deck must close it.
 TEST(ContentStress, KeptProgramsThatCloseATicketPassItsStressDeck) {
   for (const std::string& id : stress::TicketsWithStressDecks()) {
     const Mission& ticket = LoadedTicket(id);

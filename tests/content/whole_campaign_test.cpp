@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "card/content/content_files.h"
+#include "card/inspection/final_inspection.h"
 #include "card/run/verifier.h"
 #include "tests/content/content_fixture.h"
 
@@ -31,7 +33,9 @@ TEST(ContentWholeCampaign, EveryShiftIsComplete) {
 
 // The self-test's content conditions: no problem, every ticket present and
 // passing with its reference, the binder complete enough and every page a
-// ticket names in it.
+// ticket names in it. Every ticket also has the final inspection that Verify
+// runs before it closes a ticket, and the reference passes it: the
+// reference closes every ticket.
 TEST(ContentWholeCampaign, MeetsTheSelfTestConditions) {
   const Campaign& campaign = LoadedCampaign();
   for (const std::string& problem : campaign.problems) ADD_FAILURE() << problem;
@@ -39,6 +43,11 @@ TEST(ContentWholeCampaign, MeetsTheSelfTestConditions) {
   for (const Mission& ticket : campaign.tickets) {
     const DeckResult result = VerifyDeck(ticket, ticket.reference_program);
     EXPECT_TRUE(result.all_pass) << ticket.id << " reference: " << result.summary;
+    std::string problem;
+    std::shared_ptr<const Mission> deck = MakeInspectionDeck(Files(), ticket, problem);
+    ASSERT_NE(deck, nullptr) << ticket.id << " has no final inspection " << problem;
+    const InspectionResult inspected = Inspect(deck, ticket.reference_program);
+    EXPECT_TRUE(inspected.outcome.passed) << ticket.id << " reference, final inspection: " << inspected.outcome.verdict;
   }
   EXPECT_GE(campaign.pages.size(), kMinBinderPages) << "the binder is incomplete";
   for (const Mission& ticket : campaign.tickets) {

@@ -74,6 +74,7 @@ TEST_F(BenchInHost, TypingAndVerifyingInTheHostClosesTheTicket) {
   EXPECT_EQ(Stage(bench).message(), "Assembled: 0 errors, 2 lines.");
 
   bench.StartVerify();
+  Stage(bench).inspection().Wait();
   for (int frame = 0; frame < 5 && Stage(bench).verifying(); ++frame) shell->Update(0.02);
   Results* results = dynamic_cast<Results*>(shell->TopScreen());
   ASSERT_NE(results, nullptr);
@@ -267,6 +268,7 @@ TEST_F(BenchInHost, TheCoachedFirstTicketIsWrittenRunAndVerifiedWithKeys) {
 
   host.KeyDown(f8, 0, vx::ui::HeadlessHost::KeyRepeat::No);
   EXPECT_TRUE(Stage(bench).verifying());
+  Stage(bench).inspection().Wait();
   for (int frame = 0; frame < 5 && Stage(bench).verifying(); ++frame) shell->Update(0.02);
   ASSERT_NE(dynamic_cast<Results*>(shell->TopScreen()), nullptr);
   EXPECT_EQ(ReadFile(Firmware("1-02-loopback.lc1")), "; Read a byte, send it back.\nrx a\ntx a");

@@ -35,6 +35,13 @@ struct BenchTestAccess {
   auto& verifyShown() { return bench.verifyShown_; }
   auto& verdict() { return bench.verdict_; }
   auto& testStatus() { return bench.testStatus_; }
+  auto& inspection() { return bench.inspection_; }
+  auto& inspectionDeck() { return bench.inspectionDeck_; }
+  auto& inspectionShown() { return bench.inspectionShown_; }
+  auto& inspectionStatus() { return bench.inspectionStatus_; }
+  auto& inspectionCase() { return bench.inspectionCase_; }
+  bool InspectionSelected() const { return bench.InspectionSelected(); }
+  std::int32_t TestRows() const { return bench.TestRows(); }
   auto& message() { return bench.message_; }
   auto& messageIsFailure() { return bench.messageIsFailure_; }
   auto& hintsShown() { return bench.hintsShown_; }

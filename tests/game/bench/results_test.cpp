@@ -29,6 +29,7 @@ class Closing : public BenchHost {
     bench.SetEditorText(text);
     bench.StartVerify();
     Heard();
+    Stage(bench).inspection().Wait();  // the final inspection runs on its own thread
     shell->Update(0.01);
     return bench;
   }
@@ -129,6 +130,7 @@ TEST_F(Closing, ASolveKeepsTheSlotAndTheLargerHintCountAndIsSaved) {
     Stage(bench).hintsShown() = hintsShown;
     Stage(bench).dirty() = false;  // no firmware to write, which would note the slot again
     bench.StartVerify();
+    Stage(bench).inspection().Wait();
     shell->Update(0.01);
     return shell->progress().tickets.at(kLoopback);
   };
