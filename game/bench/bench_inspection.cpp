@@ -27,11 +27,11 @@ std::int32_t Bench::TestRows() const {
 }
 
 void Bench::StartInspection() {
+  inspectionStatus_ = TestStatus::NotRun;
   if (!verdict_.all_pass) {
     inspection_.Cancel();
     return;
   }
-  if (inspectionShown_) inspectionStatus_ = TestStatus::NotRun;
   inspection_.Start(*mission_, shell()->contentFiles(), inspectionDeck_, program_);
 }
 

@@ -100,7 +100,10 @@ TEST_F(FinalInspection, ItsRowRunsTheCaseAndAMendedProgramClosesTheTicket) {
   EXPECT_EQ(Stage(bench).message().rfind("Final inspection: PASS. ", 0), 0u) << Stage(bench).message();
   EXPECT_EQ(Stage(bench).inspectionStatus(), TestStatus::Passed);
   EXPECT_FALSE(Closed());
-  Verify(bench);
+  bench.StartVerify();
+  EXPECT_EQ(Stage(bench).inspectionStatus(), TestStatus::NotRun);  // judged afresh
+  Stage(bench).inspection().Wait();
+  shell->Update(0.01);
   EXPECT_TRUE(Closed());
   EXPECT_NE(dynamic_cast<Results*>(shell->TopScreen()), nullptr);
 }
