@@ -3,6 +3,7 @@
 // keeps the ticket open, and the case shows as one more row of the test list
 // that runs it like any test; a program that passes it closes the ticket.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "card/assembler/assembler.h"
@@ -74,14 +75,19 @@ TEST_F(FinalInspection, AFailedCaseKeepsTheTicketOpenAndIsReportedAsATest) {
   sounds.insert(sounds.end(), {{InterfaceSound::Fail, 1.0f}, {InterfaceSound::Fail, 1.0f}});
   EXPECT_EQ(Heard(), sounds);
 
-  // The row is a tab after the numbered ones.
-  Canvas canvas(160, 50);
-  Painter painter = canvas.MakePainter();
-  bench.Paint(painter);
-  ASSERT_EQ(Stage(bench).testTabRects().size(), 7u);
-  const CellRect& tab = Stage(bench).testTabRects().back();
-  EXPECT_GT(tab.x, Stage(bench).testTabRects()[5].x);
-  EXPECT_EQ(canvas.Row(tab.y).substr(static_cast<std::size_t>(tab.x), static_cast<std::size_t>(tab.width)), " Final ");
+  // The row is a tab after the numbered ones, kept where they are cut.
+  for (const auto& [width, numbered] : {std::pair{160, 6}, std::pair{40, 1}}) {
+    Canvas canvas(width, 50);
+    Painter painter = canvas.MakePainter();
+    bench.Paint(painter);
+    ASSERT_EQ(Stage(bench).testTabRects().size(), 7u) << width;
+    const CellRect& tab = Stage(bench).testTabRects().back();
+    const CellRect& last = Stage(bench).testTabRects()[static_cast<std::size_t>(numbered - 1)];
+    EXPECT_EQ(tab.x, last.x + last.width + 1) << width;
+    const std::string row = canvas.Row(tab.y);
+    EXPECT_EQ(row.substr(static_cast<std::size_t>(tab.x), static_cast<std::size_t>(tab.width)), " Final ") << row;
+    EXPECT_LT(tab.x + tab.width, static_cast<std::int32_t>(row.find(" LINE "))) << row;
+  }
 }
 
 TEST_F(FinalInspection, ItsRowRunsTheCaseAndAMendedProgramClosesTheTicket) {
