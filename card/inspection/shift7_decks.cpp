@@ -245,7 +245,7 @@ void NmeaCheckDeck(StressDeck& deck) {
            kSounderGap);
   const Bytes high = BodyWithSum(0xD5);
   found.Rx(400, Hex(Join({{'$'}, high, TextBytes("\r5\r\n"), sound})), kSounderGap);
-  deck.Reseed("A night at anchor, sentences back to back, then noise in the digits", 6);
+  deck.Reseed("A night at anchor: sentences back to back, noise in the digits, and damaged ones in a busy burst", 6);
 }
 
 // A message of two bytes or more goes out whole with its CRC, low byte

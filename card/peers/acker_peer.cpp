@@ -78,6 +78,8 @@ class AckerPeer final : public Peer {
   }
 
   void OnByte(std::uint32_t tick, std::uint8_t byte, PeerLink& link) override {
+    // Whatever the card sends next is the resend or repeat it owed.
+    owed_ = false;
     if (receiver_.state == FrameReceiver::kHunt && receiver_.matched == 0) {
       const auto answer = answer_map_.find(byte);
       if (answer != answer_map_.end()) {
@@ -180,7 +182,11 @@ class AckerPeer final : public Peer {
     // Any other step leaves the frame unanswered, without a note or a window.
   }
 
-  bool IsDone() const override { return frames_acknowledged_ >= frames_ && (!has_final_ || final_seen_); }
+  // Not while the card owes a resend or a repeat: the run goes on until it
+  // has gone out, or its deadline has passed.
+  bool IsDone() const override {
+    return frames_acknowledged_ >= frames_ && (!has_final_ || final_seen_) && !owed_;
+  }
 
  private:
   // "answers": one hexadecimal byte -> the bytes to answer it with. Keys that
@@ -216,6 +222,7 @@ class AckerPeer final : public Peer {
       const char* fate = step == "lost" ? " was lost" : " is held up";
       link.Narrate(at, "The answer to " + ByteText(byte) + fate + " on the line", 1);
       retry_after_.Arm(link, tick, label);
+      owed_ = retry_after_.Latest() > 0;
       if (step == "held") {
         held_ = bytes;
         held_byte_ = byte;
@@ -274,8 +281,9 @@ class AckerPeer final : public Peer {
     }
   }
 
-  void ExpectRetransmission(std::uint32_t tick, const std::string& label, PeerLink& link) const {
+  void ExpectRetransmission(std::uint32_t tick, const std::string& label, PeerLink& link) {
     retry_after_.Arm(link, tick, "the retransmission after " + label);
+    owed_ = retry_after_.Latest() > 0;
   }
 
   FrameReceiver receiver_;
@@ -305,6 +313,7 @@ class AckerPeer final : public Peer {
   std::int32_t byte_within_ = 0;  // 0: frames need not keep pace
   std::int32_t frames_seen_ = 0;
   std::int32_t frames_acknowledged_ = 0;
+  bool owed_ = false;  // a resend or repeat with a deadline is still to come
 };
 
 }  // namespace

@@ -838,7 +838,7 @@ constexpr SolutionCase kCases[] = {
      "complete after 41 bytes."},
     {"7-01-nmea", "sum-carried-over.lc1",
      "Test 2 of 7: Tick 175: transmitted $32 ('2') as byte 44; the specification calls for $46 ('F')."},
-    {"7-02-nmea-check", "marks-in-line.lc1", "All 7 tests pass in 37866 ticks with 36 lines."},
+    {"7-02-nmea-check", "marks-in-line.lc1", "All 7 tests pass in 49512 ticks with 36 lines."},
     // Reads both digits in one loop, but a byte from : to @ passes for a
     // digit from 3 to 9.
     {"7-02-nmea-check", "two-pass-digits.lc1",
