@@ -348,6 +348,13 @@ bool Fresh(AtkObject* object) {
   const std::uint64_t stamp = entry->tree->Stamp();
   Snapshot snap;
   if (!Answered(object, ReadSnapshot(entry->node, &snap))) return entry->snap_known && !entry->defunct;
+  // The interfaces of an object are those of its type. One whose element
+  // answers others now would offer a reader calls it then refuses: it
+  // leaves the tree, and its parent lists a new object in its place.
+  if (InterfacesOf(snap) != entry->interfaces) {
+    Retire(object);
+    return false;
+  }
   entry->snap = std::move(snap);
   entry->snap_stamp = stamp;
   entry->snap_known = true;
