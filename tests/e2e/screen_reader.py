@@ -1,7 +1,7 @@
 """Drives a program with XTest keys while Orca listens, and checks what Orca
 would say: the SPEECH OUTPUT lines of its debug file.
 
-Usage: screen_reader.py DEBUG_FILE gallery|game|dock
+Usage: screen_reader.py DEBUG_FILE gallery|game|dock|dock_closing
   Waits for each step's utterances (in order, each a piece of one utterance
   after the step's key, or with "re:" a pattern found in one) and prints one
   "FAIL:" line per step that did not come; exits 1 after any. Prints every
@@ -262,6 +262,20 @@ DOCK = [
 ]
 
 
+# The dock demo under a window manager: a panel floated into a window of its
+# own, then that window closed with Alt+F4 (the window manager's close). The
+# panel closes with it (its instance kept for opening again); that is said,
+# and the keyboard lands in the main window, on the active panel of its
+# first group (the floated panel had the main window's focus).
+DOCK_CLOSING = [
+    ([], ["Dock demo frame."]),
+    (["F6"], ["Editor"]),
+    (["Control_L+Tab"], ["Registers"]),
+    (["Shift_L+F10", "Down", "Return"], ["Registers frame.", "Registers panel."]),
+    (["Alt_L+F4"], ["Registers closed", "Dock demo frame.", "Editor panel."]),
+]
+
+
 def matches(piece, utterance):
     if piece.startswith("re:"):
         return re.search(piece[3:], utterance) is not None
@@ -318,7 +332,7 @@ class Speech:
 
 def main():
     path, mode = sys.argv[1], sys.argv[2]
-    steps = {"gallery": GALLERY, "game": GAME, "dock": DOCK}[mode]
+    steps = {"gallery": GALLERY, "game": GAME, "dock": DOCK, "dock_closing": DOCK_CLOSING}[mode]
     speech = Speech(path)
     display = xtest_keys.Display(os.environ.get("DISPLAY", ""))
     failures = check_reader()

@@ -9,6 +9,9 @@
 #          the gallery: controls, list, tree, the File menu, the confirmation
 #        screen_reader.sh DOCK_DEMO WORK dock
 #          the dock demo from the keyboard: groups, tabs and a tab's menu
+#        screen_reader.sh DOCK_DEMO WORK dock_closing
+#          the dock demo under a window manager (openbox, on an X server of
+#          the script's own): a floated panel's window closed with Alt+F4
 #        screen_reader.sh GAME WORK game
 #          the game as a player runs it (a data folder in WORK, music and
 #          sounds off), walked to the first ticket's Bench: the editor spoken
@@ -18,6 +21,8 @@ if [[ -z "${VESK_E2E_SESSION:-}" ]]; then
 fi
 source "$(dirname "$0")/common.sh"
 e2e_init "$1" "$2"
+# A window manager takes the display it runs on: such a case has its own.
+if [[ "$3" == dock_closing ]]; then e2e_private_xvfb; fi
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "skipped: no DISPLAY"
   exit 77
@@ -45,6 +50,7 @@ stop_all() {
     sleep 0.1
   done
   for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  if declare -F stop_xvfb >/dev/null; then stop_xvfb; fi
 }
 trap stop_all EXIT
 # Orca refuses to start while another Orca of the same user runs (another
@@ -88,6 +94,17 @@ case "$3" in
     runner=$!
     ;;
   dock)
+    timeout -k 10 170 "$1" >"$work/stdout" 2>"$work/stderr" &
+    runner=$!
+    ;;
+  dock_closing)
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    # Openbox is ready once it names its check window on the root.
+    if ! wait_until 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
+      e2e_fail "openbox did not start (tools/setup.sh installs it): $(tail -3 "$work/openbox.log")"
+      e2e_finish
+    fi
     timeout -k 10 170 "$1" >"$work/stdout" 2>"$work/stderr" &
     runner=$!
     ;;

@@ -200,7 +200,10 @@ class DockManager {
   // one of them may not close: then false and nothing changes.
   bool CloseWindowPanels(DockWindowHost& window);
   // The close handler installed on every window the manager makes: false for
-  // no window, else CloseWindowPanels of it.
+  // no window, else CloseWindowPanels of it. A window closed while it had
+  // the keyboard hands it to the main window (its focus as it was, else the
+  // active panel of its first group), which says what closed ("Registers
+  // closed"): the user hears where the keys went and what left the screen.
   std::function<bool()> WindowCloseHandler(DockWindowHost* window);
 
   // Workspaces: the main window first, then the open floating windows.
@@ -224,6 +227,9 @@ class DockManager {
   bool DockPanelAcrossHosts(DockHost& source, DockHost& target, std::wstring_view id, DockNode* targetNode,
                             DockZone zone, std::int32_t index);
   void ForgetPlacement(const std::wstring& id);
+  // The keyboard back in the main window after a floating window with it
+  // closed, with the titles of the panels that closed said there.
+  void ReturnKeyboardToMain(const std::vector<std::wstring>& closed_titles);
 };
 
 }  // namespace vx::ui::dock

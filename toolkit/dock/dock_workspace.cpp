@@ -1,13 +1,16 @@
 // The dock manager's floating windows and workspaces: floating a panel into
 // a window of its own, docking it back, closing a window's panels, and
 // capturing and applying the whole arrangement of windows.
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "toolkit/dock/dock_host.h"
 #include "toolkit/dock/dock_manager.h"
 #include "toolkit/dock/dock_window_host.h"
 #include "toolkit/dock/dockable_panel.h"
 #include "toolkit/element/element.h"
+#include "toolkit/foundation/translation/translation.h"
 #include "toolkit/window/window.h"
 
 namespace vx::ui::dock {
@@ -26,7 +29,36 @@ Element* FocusInside(const std::shared_ptr<DockablePanel>& panel) {
 }  // namespace
 
 std::function<bool()> DockManager::WindowCloseHandler(DockWindowHost* window) {
-  return [this, window] { return window != nullptr && CloseWindowPanels(*window); };
+  return [this, window] {
+    if (window == nullptr) return false;
+    const bool keyboard_there = window->IsForeground();
+    std::vector<std::wstring> titles;
+    if (DockHost* host = window->Host()) {
+      std::vector<std::wstring> ids;
+      CollectPanelIds(host->Root(), ids);
+      for (const std::wstring& id : ids) titles.push_back(host->PanelTitle(id));
+    }
+    if (!CloseWindowPanels(*window)) return false;
+    if (keyboard_there) ReturnKeyboardToMain(titles);
+    return true;
+  };
+}
+
+void DockManager::ReturnKeyboardToMain(const std::vector<std::wstring>& closed_titles) {
+  auto* window = mainHost != nullptr ? dynamic_cast<Window*>(mainHost->WindowOf()) : nullptr;
+  if (window == nullptr) return;
+  // The main window's own focus, when it still shows it, is where the keys
+  // land; a focus that left with a floated panel is gone.
+  Element* kept = window->FocusedElement() != nullptr ? window->FocusedElement() : window->RememberedFocus();
+  if (kept == nullptr || !window->ContainsElement(kept)) {
+    const std::wstring id = FirstActivePanelId(mainHost->Root());
+    if (!id.empty()) mainHost->FocusPanel(id);
+  }
+  mainHost->ActivateWindow();
+  if (closed_titles.empty()) return;
+  std::wstring said;
+  for (const std::wstring& title : closed_titles) said += (said.empty() ? L"" : L", ") + title;
+  mainHost->Announce(said + L" " + Translate(L"closed"));
 }
 
 bool DockManager::DropPanelAsFloat(DockHost& host, std::wstring_view id, PanelWindowPlacement placement) {

@@ -41,6 +41,8 @@ Bridge::State* g_running = nullptr;
 // How long the adaptor is given after it starts before the bridge tells the
 // bus of changes.
 constexpr guint kFirstTellingDelayMs = 300;
+// How often the objects that left the tree are let go when no change came.
+constexpr guint kSweepPeriodMs = 1000;
 
 // How long stopping waits for the bridge's thread before it is left behind,
 // so that the program's close does not wait for the bus: while the bus
@@ -232,6 +234,12 @@ struct Bridge::State final : internal::EventSink {
     return G_SOURCE_REMOVE;
   }
 
+  static gboolean SweepTree(gpointer data) {
+    auto* state = static_cast<State*>(data);
+    if (state->tree) state->tree->Sweep();
+    return G_SOURCE_CONTINUE;
+  }
+
   static gboolean Drain(gpointer data) {
     auto* state = static_cast<State*>(data);
     std::vector<Pending> events;
@@ -247,14 +255,9 @@ struct Bridge::State final : internal::EventSink {
         tree.Announce(event.text);
         continue;
       }
-      const FrameWatch::Changes& changes = event.changes;
-      if (changes.windows) tree.WindowsChanged();
-      for (const std::vector<int>& parent : changes.parents) tree.ChildrenChanged(parent);
-      if (changes.active_changed) tree.SetActiveWindow(changes.active);
-      for (const std::vector<int>& dialog : changes.dialogs_closed) tree.DialogClosed(dialog);
-      for (const WindowRoot& dialog : changes.dialogs_opened) tree.DialogOpened(dialog.node, dialog.runtime_id);
-      if (changes.focus_changed || changes.above_changed) tree.Focus(changes.focus, changes.above);
+      Tell(tree, event.changes);
     }
+    tree.Sweep();
     return G_SOURCE_REMOVE;
   }
 
@@ -323,6 +326,8 @@ struct Bridge::State final : internal::EventSink {
       connected = true;
       tree->SetAdaptorStarted();
       g_timeout_add(kFirstTellingDelayMs, &State::StartTelling, this);
+      // Objects that left the tree are let go also while nothing changes.
+      g_timeout_add(kSweepPeriodMs, &State::SweepTree, this);
       g_main_loop_run(loop);
       keys.End();
       if (bus) dbus_connection_remove_filter(bus, &RefuseUnknownTextUnits, nullptr);

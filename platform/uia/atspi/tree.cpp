@@ -128,8 +128,11 @@ struct Entry {
   std::uint64_t children_stamp = 0;
   bool children_followed = false;  // read with the element at every frame (while followed)
   std::vector<AtkObject*> children;  // the tree owns them
+  // Held: an object the bus still holds (a reader's lease) answers its
+  // parent however long it lives after the tree let it go.
   AtkObject* parent = nullptr;
   gint index = -1;  // among the parent's children
+  std::uint64_t detached_at = 0;  // the frame it was detached in
 };
 
 struct VxAccessible {
@@ -140,6 +143,13 @@ struct VxAccessible {
 gpointer g_base_parent_class = nullptr;
 
 Entry* EntryOf(gpointer object) { return reinterpret_cast<VxAccessible*>(object)->entry; }
+
+void SetParent(AtkObject* object, AtkObject* parent) {
+  Entry* entry = EntryOf(object);
+  if (entry->parent == parent) return;
+  if (parent) g_object_ref(parent);
+  if (AtkObject* old = std::exchange(entry->parent, parent)) g_object_unref(old);
+}
 
 // ---- Provider reads ----
 
@@ -338,6 +348,13 @@ bool Fresh(AtkObject* object) {
   const std::uint64_t stamp = entry->tree->Stamp();
   Snapshot snap;
   if (!Answered(object, ReadSnapshot(entry->node, &snap))) return entry->snap_known && !entry->defunct;
+  // The interfaces of an object are those of its type. One whose element
+  // answers others now would offer a reader calls it then refuses: it
+  // leaves the tree, and its parent lists a new object in its place.
+  if (InterfacesOf(snap) != entry->interfaces) {
+    Retire(object);
+    return false;
+  }
   entry->snap = std::move(snap);
   entry->snap_stamp = stamp;
   entry->snap_known = true;
@@ -639,7 +656,9 @@ AtkAttributeSet* GetAttributes(AtkObject* object) {
 }
 
 void Finalize(GObject* object) {
-  delete EntryOf(object);
+  Entry* entry = EntryOf(object);
+  if (entry->parent) g_object_unref(entry->parent);
+  delete entry;
   G_OBJECT_CLASS(g_base_parent_class)->finalize(object);
 }
 
@@ -1543,6 +1562,15 @@ void EnsureChildren(AtkObject* object) {
 
 void Changed(AtkObject* object) { EntryOf(object)->tree->ActionDone(); }
 
+bool ListsChild(AtkObject* parent, AtkObject* child) {
+  const std::vector<AtkObject*>& children = EntryOf(parent)->children;
+  return std::find(children.begin(), children.end(), child) != children.end();
+}
+
+// Frames an object left behind serves a reader's look back when no focus
+// report retires it first (about a second at 60 frames a second).
+constexpr std::uint64_t kLookBackFrames = 60;
+
 // The name of the menu holding an object; empty when its parent is no menu.
 std::string MenuNameAbove(AtkObject* object) {
   AtkObject* parent = EntryOf(object)->parent;
@@ -1564,7 +1592,7 @@ Tree::Tree(std::string application_name, std::function<std::vector<WindowRoot>()
   application_ = MakeObject(this, Kind::Application, 0);
   EntryOf(application_)->fixed_name = std::move(application_name);
   announcer_ = MakeObject(this, Kind::Announcer, kInterfaceComponent);
-  EntryOf(announcer_)->parent = application_;
+  SetParent(announcer_, application_);
 }
 
 Tree::~Tree() {
@@ -1591,7 +1619,7 @@ AtkObject* Tree::ObjectFor(const Node& node, const std::vector<int>& runtime_id,
     Entry* entry = EntryOf(known);
     // The newest provider of the element answers from now on.
     entry->node = node;
-    if (parent) entry->parent = parent;
+    if (parent) SetParent(known, parent);
     return known;
   }
   const std::uint64_t stamp = Stamp();
@@ -1604,7 +1632,7 @@ AtkObject* Tree::ObjectFor(const Node& node, const std::vector<int>& runtime_id,
   entry->snap = std::move(snap);
   entry->snap_stamp = stamp;
   entry->snap_known = true;
-  entry->parent = parent;
+  SetParent(object, parent);
   objects_[runtime_id] = object;
   return object;
 }
@@ -1726,7 +1754,7 @@ void Tree::SetChildren(AtkObject* object, std::vector<AtkObject*> now) {
   const std::vector<AtkObject*>& after = entry->children;
   for (std::size_t i = 0; i < after.size(); ++i) {
     EntryOf(after[i])->index = static_cast<gint>(i);
-    EntryOf(after[i])->parent = object;
+    SetParent(after[i], object);
   }
   if (!known || before == after) return;
   // What the bus was told before is diffed by object: removals from the
@@ -1829,6 +1857,7 @@ void Tree::Detach(AtkObject* object) {
         !EntryOf(child)->detached)
       Detach(child);
   entry->detached = true;
+  entry->detached_at = Stamp();
   auto it = objects_.find(entry->runtime_id);
   if (it != objects_.end() && it->second == object) {
     objects_.erase(it);
@@ -1843,20 +1872,64 @@ void Tree::Detach(AtkObject* object) {
 
 void Tree::RetireDetached() {
   // Those detached since the last report stay for this one.
-  for (AtkObject* object : std::exchange(detached_earlier_, std::exchange(detached_, {}))) {
-    Entry* entry = EntryOf(object);
-    if (!entry->defunct) {
-      entry->defunct = true;
-      entry->children.clear();
-      if (focused_ == object) focused_ = nullptr;
-      if (active_ == object) active_ = nullptr;
-      std::erase(open_dialogs_, object);
-      std::erase(followed_, object);
-      entry->followed = false;
-      NotifyState(object, ATK_STATE_DEFUNCT, true);
-    }
-    retired_.push_back(object);
+  for (AtkObject* object : std::exchange(detached_earlier_, std::exchange(detached_, {}))) EndDetached(object);
+}
+
+void Tree::EndDetached(AtkObject* object) {
+  Entry* entry = EntryOf(object);
+  if (!entry->defunct) {
+    entry->defunct = true;
+    entry->children.clear();
+    if (focused_ == object) focused_ = nullptr;
+    if (active_ == object) active_ = nullptr;
+    std::erase(open_dialogs_, object);
+    std::erase(followed_, object);
+    entry->followed = false;
+    NotifyState(object, ATK_STATE_DEFUNCT, true);
   }
+  retired_.push_back(object);
+}
+
+void Tree::Sweep() {
+  // Objects left behind that no focus report retired (the focus stayed
+  // where it went) serve a look back for a while, then end.
+  if (counter_) {
+    for (std::vector<AtkObject*>* list : {&detached_earlier_, &detached_}) {
+      std::vector<AtkObject*> keep;
+      for (AtkObject* object : std::exchange(*list, {})) {
+        if (Stamp() - EntryOf(object)->detached_at >= kLookBackFrames)
+          EndDetached(object);
+        else
+          keep.push_back(object);
+      }
+      *list = std::move(keep);
+    }
+  }
+  // A retired object that its parent still lists is taken out of the list
+  // first, which tells the bus of its removal.
+  std::vector<AtkObject*> parents;
+  for (AtkObject* object : retired_) {
+    AtkObject* parent = EntryOf(object)->parent;
+    if (parent && !EntryOf(parent)->defunct && !EntryOf(parent)->detached &&
+        std::find(parents.begin(), parents.end(), parent) == parents.end() && ListsChild(parent, object))
+      parents.push_back(parent);
+  }
+  for (AtkObject* parent : parents) {
+    g_object_ref(parent);
+    if (!EntryOf(parent)->defunct) ReadChildrenOf(parent);
+    g_object_unref(parent);
+  }
+  // The rest are let go: the bus forgets each one as soon as no reader's
+  // request holds it, and its path answers as unknown.
+  std::vector<AtkObject*> keep;
+  for (AtkObject* object : std::exchange(retired_, {})) {
+    AtkObject* parent = EntryOf(object)->parent;
+    if (parent && ListsChild(parent, object))
+      keep.push_back(object);
+    else
+      g_object_unref(object);
+  }
+  retired_.insert(retired_.begin(), keep.begin(), keep.end());
 }
 
 void Tree::Focus(const Reading& reading, const std::vector<Reading>& above) {

@@ -137,6 +137,14 @@ class Tree {
   // Whether the object answers as defunct.
   static bool IsDefunct(AtkObject* object);
 
+  // Lets go of the objects that left the tree: each parent that still lists
+  // one reads its children again (telling the bus of the removal), and the
+  // bus forgets them once no request of a reader holds them. Objects left
+  // behind (see Detach) end after a focus report or about a second of
+  // frames. Never from inside an object's answer: the bridge calls it after
+  // each batch of changes.
+  void Sweep();
+
   // Runs after every action, value or focus change asked through the bus,
   // so that the caller can look for the changes it made.
   void SetChangeHandler(std::function<void()> handler) { on_change_ = std::move(handler); }
@@ -170,6 +178,7 @@ class Tree {
   // detached before a focus report turn defunct at the report after it.
   void Detach(AtkObject* object);
   void RetireDetached();
+  void EndDetached(AtkObject* object);
   // The objects followed with the focus (see the definition), the change of
   // them, and what differs from what their readers may keep.
   void Follow(AtkObject* focus, const std::vector<Reading>& above);
@@ -195,8 +204,7 @@ class Tree {
   bool adaptor_started_ = false;
   std::map<std::vector<int>, AtkObject*> objects_;
   std::map<HWND, AtkObject*> windows_;
-  // Objects that became defunct: kept until the tree ends, since the bus may
-  // still hold them.
+  // Objects that became defunct, until the next Sweep lets them go.
   std::vector<AtkObject*> retired_;
   std::vector<AtkObject*> detached_;          // since the last focus report
   std::vector<AtkObject*> detached_earlier_;  // before it

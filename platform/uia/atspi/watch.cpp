@@ -217,4 +217,13 @@ FrameWatch::Changes FrameWatch::Step() {
   return changes;
 }
 
+void Tell(Tree& tree, const FrameWatch::Changes& changes) {
+  if (changes.windows) tree.WindowsChanged();
+  for (const std::vector<int>& parent : changes.parents) tree.ChildrenChanged(parent);
+  if (changes.active_changed) tree.SetActiveWindow(changes.active);
+  for (const std::vector<int>& dialog : changes.dialogs_closed) tree.DialogClosed(dialog);
+  for (const WindowRoot& dialog : changes.dialogs_opened) tree.DialogOpened(dialog.node, dialog.runtime_id);
+  if (changes.focus_changed || changes.above_changed) tree.Focus(changes.focus, changes.above);
+}
+
 }  // namespace uia::atspi

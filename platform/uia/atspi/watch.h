@@ -70,4 +70,8 @@ class FrameWatch {
   std::vector<Dialog> dialogs_;
 };
 
+// Tells the tree what a step of the watch found, in the order readers need
+// it: windows, children, the active window, dialogs, then the focus.
+void Tell(Tree& tree, const FrameWatch::Changes& changes);
+
 }  // namespace uia::atspi

@@ -626,24 +626,40 @@ class ChangingField final : public vx::ui::Element, public vx::ui::AccessibleCon
   std::optional<std::wstring> value = L"first";
 };
 
-TEST_F(AtspiTreeTest, AFocusWhoseElementAnswersOtherInterfacesNowIsANewObject) {
-  auto field = std::make_shared<ChangingField>();
-  field->SetAccessibleName(L"Field", /*literal=*/true);
-  panel->AddChild(field);
-  FrameWatch watch;
-  window->ShowAndActivate();
-  window->SetFocusedElement(field.get());
-  tree->Focus(watch.Step().focus);
-  AtkObject* before = tree->Focused();
-  ASSERT_TRUE(before && ATK_IS_TEXT(before));
-  field->value.reset();
-  tree->Focus(watch.Step().focus);
-  AtkObject* after = tree->Focused();
-  ASSERT_NE(after, nullptr);
-  EXPECT_NE(after, before);
-  EXPECT_FALSE(ATK_IS_TEXT(after));
-  EXPECT_STREQ(atk_object_get_name(after), "Field");
-  EXPECT_EQ(atk_object_get_parent(after), atk_object_get_parent(before));
+// Whether it has the keyboard or not: the object with the focus is replaced
+// at the next focus report, any other when it is next read.
+TEST_F(AtspiTreeTest, AnElementThatAnswersOtherInterfacesNowIsANewObject) {
+  std::vector<std::shared_ptr<ChangingField>> fields;  // each a field of its own
+  for (const bool focused : {true, false}) {
+    SCOPED_TRACE(focused ? "focused" : "not focused");
+    auto field = fields.emplace_back(std::make_shared<ChangingField>());
+    field->SetAccessibleName(L"Field", /*literal=*/true);
+    panel->AddChild(field);
+    FrameWatch watch;
+    window->ShowAndActivate();
+    window->SetFocusedElement(focused ? static_cast<vx::ui::Element*>(field.get()) : button.get());
+    tree->Focus(watch.Step().focus);
+    auto field_object = [&]() -> AtkObject* {
+      if (focused) return tree->Focused();
+      AtkObject* parent = atk_object_get_parent(FindRole(tree->Application(), ATK_ROLE_PUSH_BUTTON));
+      AtkObject* last = atk_object_ref_accessible_child(parent, atk_object_get_n_accessible_children(parent) - 1);
+      if (last) g_object_unref(last);  // the tree keeps it
+      return last;
+    };
+    AtkObject* before = field_object();
+    ASSERT_TRUE(before && ATK_IS_TEXT(before));
+    AtkObject* parent = atk_object_get_parent(before);
+    field->value.reset();
+    tree->Focus(watch.Step().focus);
+    if (!focused) EXPECT_STREQ(atk_object_get_name(before), "");  // read: it offers text no more
+    AtkObject* after = field_object();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_FALSE(ATK_IS_TEXT(after));
+    EXPECT_STREQ(atk_object_get_name(after), "Field");
+    EXPECT_EQ(atk_object_get_parent(after), parent);
+    panel->RemoveChild(field.get());
+  }
 }
 
 // Readers keep the answers of the focus and of the elements above it (the

@@ -19,8 +19,10 @@
 #include "toolkit/dock/dock_host.h"
 #include "toolkit/dock/dock_manager.h"
 #include "toolkit/dock/dock_window.h"
+#include "toolkit/dock/dockable_panel.h"
 #include "toolkit/foundation/files/application_options.h"
 #include "toolkit/painter/graphics_device_provider.h"
+#include "toolkit/window/accessibility_hooks.h"
 
 namespace vx::ui::dock {
 namespace {
@@ -213,6 +215,74 @@ TEST_F(DockWindowTest, UserCloseAsksTheHandlerAndProgramCloseNever) {
   Pump();
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(win32::IsWindow(other->NativeWindow().NativeHandle()));
+}
+
+// A panel that takes the keyboard.
+class KeyPanel final : public DockablePanel {
+ public:
+  explicit KeyPanel(const wchar_t* id) : DockablePanel(id, id) { SetFocusable(true); }
+};
+
+// A floating window the user closes while it has the keyboard hands it to
+// the main window: to the focus the main window kept, else to the active
+// panel of its first group; the main window says which panels closed. Closed
+// while another window has the keyboard, it moves nothing and says nothing.
+TEST_F(DockWindowTest, AUserCloseHandsTheKeyboardToTheMainWindowAndSaysWhatClosed) {
+  static std::vector<std::wstring> announced;
+  AccessibilityHooks hooks;
+  hooks.notification = [](Window&, const std::wstring& text) { announced.push_back(text); };
+  InstallAccessibilityHooks(hooks);
+  struct Case {
+    const char* name;
+    const wchar_t* focused_before;  // in the main window, before the float; null: none
+    bool keyboard_in_float;         // the floating window has the keyboard when closed
+    const wchar_t* focused_after;
+    std::vector<std::wstring> said;
+  };
+  const Case cases[] = {
+      {"the floated panel had the keys", L"Registers", true, L"Editor", {L"Registers closed"}},
+      {"the main window kept its focus", L"Console", true, L"Console", {L"Registers closed"}},
+      {"closed from the main window", L"Console", false, L"Console", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    announced.clear();
+    Window main;
+    ASSERT_TRUE(main.CreateWithDefaults(L"Main", 600, 400));
+    auto host = std::make_shared<DockHost>();
+    DockManager& docks = host->Manager();
+    PanelRegistry registry;
+    for (const wchar_t* id : {L"Editor", L"Registers", L"Console"}) {
+      registry.panels.push_back({.id = id, .title = id, .factory = {}});
+      docks.panels[id] = std::make_shared<KeyPanel>(id);
+    }
+    docks.registry = &registry;
+    main.SetContent(host);
+    host->SetRoot(MakeSplitNode(Orientation::Horizontal, 0.5f, MakeTabsNode({L"Editor", L"Registers"}, 0),
+                                MakeTabsNode({L"Console"}, 0)));
+    main.ShowAndActivate();
+    main.Relayout();
+    host->ActivatePanel(c.focused_before, DockHost::TakeFocus::Yes);
+    Pump();
+    ASSERT_TRUE(host->FloatPanel(L"Registers"));
+    Pump();
+    ASSERT_EQ(docks.floatingWindows.size(), 1u);
+    DockWindowHost& floating = *docks.floatingWindows.front();
+    ASSERT_TRUE(floating.IsForeground());
+    if (!c.keyboard_in_float) {
+      main.ShowAndActivate();
+      Pump();
+    }
+    win32::input::CloseRequest(static_cast<DockWindow&>(floating).NativeWindow().NativeHandle());
+    Pump();
+    EXPECT_FALSE(floating.IsOpen());
+    EXPECT_EQ(win32::GetForegroundWindow(), main.NativeHandle());
+    ASSERT_NE(main.FocusedElement(), nullptr);
+    EXPECT_EQ(main.FocusedElement(), docks.FindPanel(c.focused_after).get());
+    EXPECT_EQ(announced, c.said);
+    docks.floatingWindows.clear();
+  }
+  InstallAccessibilityHooks({});
 }
 
 TEST_F(DockWindowTest, ClosedWindowIgnoresEveryOperation) {
