@@ -9,6 +9,10 @@
 // Under "ack_seq", "ack_previous" answers a sound frame with an ACK that
 // carries the other number: it answers an earlier copy, so the frame is still
 // owed, and the card sends it again as after a NAK.
+// "nak_held" refuses a frame with a NAK that is held up on the line: the card
+// hears nothing and sends the frame again after the silence, and the NAK
+// then arrives just ahead of the answer to that copy, which must be sent
+// again at once as after any NAK.
 // "busy_noise" is a BUSY with a stray byte halfway through its wait, which
 // leaves the wait as it was; "busy_ready" is a BUSY whose wait the far end
 // cuts short halfway with its "ready" byte: the retry is then due from that
@@ -98,6 +102,11 @@ class AckerPeer final : public Peer {
 
     CountUp(frames_seen_);
     const std::string label = FormatNote("frame %d", frames_seen_);
+    if (!held_nak_label_.empty()) {
+      Refuse(tick, {.bytes = WithFlags(nak_), .name = "NAK", .after = ", held up on the line until after the resend"},
+             held_nak_label_, link);
+      held_nak_label_.clear();
+    }
     std::string_view step = plan_.Next(result == 1 ? "ack" : "nak");
     // A damaged frame is never acknowledged, whatever the plan says.
     if (result == 2 && (step == "ack" || step == "ack_late" || step == "ack_previous")) step = "nak";
@@ -117,6 +126,10 @@ class AckerPeer final : public Peer {
       link.Narrate(when, "ACK " + label + ", held up on the line until after the resend", 1);
       ExpectRetransmission(tick, label, link);
       CountUp(frames_acknowledged_);
+    } else if (step == "nak_held") {
+      link.Narrate(at, "The NAK for " + label + " is held up on the line", 1);
+      ExpectRetransmission(tick, label, link);
+      held_nak_label_ = label;
     } else if (step == "ack_previous") {
       Bytes answer = WithFlags(ack_);
       if (ack_seq_) answer.back() ^= 1;
@@ -301,6 +314,7 @@ class AckerPeer final : public Peer {
   bool await_answers_ = false;
   PeerPlan answer_plan_;
   Bytes held_;  // a held-up answer, still on its way
+  std::string held_nak_label_;  // the frame whose NAK is held up, if any
   std::uint8_t held_byte_ = 0;
   std::int32_t byte_within_ = 0;  // 0: frames need not keep pace
   std::int32_t frames_seen_ = 0;
@@ -335,8 +349,9 @@ constexpr const char* kAckerOptions[] = {
 };
 // The plan steps the kind acts on.
 constexpr const char* kAckerSteps[] = {"ack",        "ack_late",   "ack_stale",  "ack_previous",     "nak",
-                                      "garble",     "busy",       "busy_noise", "busy_ready",       "noise_busy",
-                                      "busy_noise_ready", "drop", "lost_ack",   "noise",            "ignore"};
+                                      "nak_held",   "garble",     "busy",       "busy_noise",       "busy_ready",
+                                      "noise_busy", "busy_noise_ready", "drop", "lost_ack",         "noise",
+                                      "ignore"};
 
 }  // namespace
 
