@@ -102,6 +102,7 @@ class AckerPeer final : public Peer {
 
     CountUp(frames_seen_);
     const std::string label = FormatNote("frame %d", frames_seen_);
+    resend_owed_ = false;  // this frame is the resend, or a new one
     if (!held_nak_label_.empty()) {
       Refuse(tick, {.bytes = WithFlags(nak_), .name = "NAK", .after = ", held up on the line until after the resend"},
              held_nak_label_, link);
@@ -169,6 +170,7 @@ class AckerPeer final : public Peer {
           link.Expect(WindowKind::NotBefore, TickPlus(end, wait), text, 0);
           link.Expect(WindowKind::Deadline, TickPlus(TickPlus(end, wait), slack), text, 0);
         }
+        resend_owed_ = true;
       } else {
         ExpectRetransmission(end, label, link);
       }
@@ -193,7 +195,11 @@ class AckerPeer final : public Peer {
     // Any other step leaves the frame unanswered, without a note or a window.
   }
 
-  bool IsDone() const override { return frames_acknowledged_ >= frames_ && (!has_final_ || final_seen_); }
+  // Not while a resend that has a deadline is still to come, whatever
+  // "frames" says: a test cannot end before that deadline is judged.
+  bool IsDone() const override {
+    return frames_acknowledged_ >= frames_ && !resend_owed_ && (!has_final_ || final_seen_);
+  }
 
  private:
   // "answers": one hexadecimal byte -> the bytes to answer it with. Keys that
@@ -284,11 +290,13 @@ class AckerPeer final : public Peer {
     if (nak_retry_within_ > 0) {
       link.Expect(WindowKind::Deadline, TickPlus(end, nak_retry_within_),
                   "the retransmission after the " + (refusal.name + (" of " + label)) + refusal.after, 0);
+      resend_owed_ = true;
     }
   }
 
-  void ExpectRetransmission(std::uint32_t tick, const std::string& label, PeerLink& link) const {
+  void ExpectRetransmission(std::uint32_t tick, const std::string& label, PeerLink& link) {
     retry_after_.Arm(link, tick, "the retransmission after " + label);
+    if (retry_after_.Latest() > 0) resend_owed_ = true;
   }
 
   FrameReceiver receiver_;
@@ -319,6 +327,7 @@ class AckerPeer final : public Peer {
   std::int32_t byte_within_ = 0;  // 0: frames need not keep pace
   std::int32_t frames_seen_ = 0;
   std::int32_t frames_acknowledged_ = 0;
+  bool resend_owed_ = false;  // a resend with a deadline is still to come
 };
 
 }  // namespace
