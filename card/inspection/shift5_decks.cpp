@@ -105,7 +105,7 @@ const std::vector<std::string> kBackoffAnswers = {"nak",        "busy",  "busy_r
 // noise that is no answer: the same frame 30 to 40 ticks after it; whatever
 // waits in the buffer before a frame answers an earlier send.
 void TimeoutDeck(StressDeck& deck) {
-  deck.SetMaxTicks(8000);
+  deck.SetMaxTicks(7800);
   deck.KeepAll();
   Messages messages;
   for (const std::string& first : kTimeoutAnswers) {
@@ -124,6 +124,12 @@ void TimeoutDeck(StressDeck& deck) {
     Answered(deck, "Noise behind every ACK: " + answer + ", then a stale ACK", {answer, "ack_stale", "ack", answer},
              messages)
         .Peer("ack", Text("06 C1"));
+  }
+  // A NAK held up until the answer to the copy sent after the silence, with
+  // each answer the copy can get right behind it: that answer is waiting when
+  // the next copy starts, and the NAK's 8 ticks leave room to read it away.
+  for (const std::string& copy : {"ack", "nak", "garble"}) {
+    Answered(deck, "Held NAK, then " + copy, {"nak_held", copy}, messages);
   }
   // Every noise byte: each value that is neither ACK nor NAK, three to a
   // frame, one right after another while the deadline runs: as long a

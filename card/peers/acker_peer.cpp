@@ -9,6 +9,10 @@
 // Under "ack_seq", "ack_previous" answers a sound frame with an ACK that
 // carries the other number: it answers an earlier copy, so the frame is still
 // owed, and the card sends it again as after a NAK.
+// "nak_held" refuses a frame with a NAK that is held up on the line: the card
+// hears nothing and sends the frame again after the silence, and the NAK
+// then arrives just ahead of the answer to that copy, which must be sent
+// again at once as after any NAK.
 // "busy_noise" is a BUSY with a stray byte halfway through its wait, which
 // leaves the wait as it was; "busy_ready" is a BUSY whose wait the far end
 // cuts short halfway with its "ready" byte: the retry is then due from that
@@ -100,6 +104,12 @@ class AckerPeer final : public Peer {
 
     CountUp(frames_seen_);
     const std::string label = FormatNote("frame %d", frames_seen_);
+    resend_owed_ = false;  // this frame is the resend, or a new one
+    if (!held_nak_label_.empty()) {
+      Refuse(tick, {.bytes = WithFlags(nak_), .name = "NAK", .after = ", held up on the line until after the resend"},
+             held_nak_label_, link);
+      held_nak_label_.clear();
+    }
     std::string_view step = plan_.Next(result == 1 ? "ack" : "nak");
     // A damaged frame is never acknowledged, whatever the plan says.
     if (result == 2 && (step == "ack" || step == "ack_late" || step == "ack_previous")) step = "nak";
@@ -119,6 +129,10 @@ class AckerPeer final : public Peer {
       link.Narrate(when, "ACK " + label + ", held up on the line until after the resend", 1);
       ExpectRetransmission(tick, label, link);
       CountUp(frames_acknowledged_);
+    } else if (step == "nak_held") {
+      link.Narrate(at, "The NAK for " + label + " is held up on the line", 1);
+      ExpectRetransmission(tick, label, link);
+      held_nak_label_ = label;
     } else if (step == "ack_previous") {
       Bytes answer = WithFlags(ack_);
       if (ack_seq_) answer.back() ^= 1;
@@ -158,6 +172,7 @@ class AckerPeer final : public Peer {
           link.Expect(WindowKind::NotBefore, TickPlus(end, wait), text, 0);
           link.Expect(WindowKind::Deadline, TickPlus(TickPlus(end, wait), slack), text, 0);
         }
+        resend_owed_ = true;
       } else {
         ExpectRetransmission(end, label, link);
       }
@@ -182,10 +197,11 @@ class AckerPeer final : public Peer {
     // Any other step leaves the frame unanswered, without a note or a window.
   }
 
-  // Not while the card owes a resend or a repeat: the run goes on until it
-  // has gone out, or its deadline has passed.
+  // Not while the card owes a resend or a repeat with a deadline, whatever
+  // "frames" says: the run goes on until it has gone out whole, or its
+  // deadline has passed.
   bool IsDone() const override {
-    return frames_acknowledged_ >= frames_ && (!has_final_ || final_seen_) && !owed_;
+    return frames_acknowledged_ >= frames_ && !owed_ && !resend_owed_ && (!has_final_ || final_seen_);
   }
 
  private:
@@ -278,12 +294,14 @@ class AckerPeer final : public Peer {
     if (nak_retry_within_ > 0) {
       link.Expect(WindowKind::Deadline, TickPlus(end, nak_retry_within_),
                   "the retransmission after the " + (refusal.name + (" of " + label)) + refusal.after, 0);
+      resend_owed_ = true;
     }
   }
 
   void ExpectRetransmission(std::uint32_t tick, const std::string& label, PeerLink& link) {
     retry_after_.Arm(link, tick, "the retransmission after " + label);
     owed_ = retry_after_.Latest() > 0;
+    if (owed_) resend_owed_ = true;
   }
 
   FrameReceiver receiver_;
@@ -309,11 +327,13 @@ class AckerPeer final : public Peer {
   bool await_answers_ = false;
   PeerPlan answer_plan_;
   Bytes held_;  // a held-up answer, still on its way
+  std::string held_nak_label_;  // the frame whose NAK is held up, if any
   std::uint8_t held_byte_ = 0;
   std::int32_t byte_within_ = 0;  // 0: frames need not keep pace
   std::int32_t frames_seen_ = 0;
   std::int32_t frames_acknowledged_ = 0;
-  bool owed_ = false;  // a resend or repeat with a deadline is still to come
+  bool owed_ = false;          // a resend or repeat with a deadline: until the card sends again
+  bool resend_owed_ = false;  // a resend with a deadline: until a whole frame comes in
 };
 
 }  // namespace
@@ -344,8 +364,9 @@ constexpr const char* kAckerOptions[] = {
 };
 // The plan steps the kind acts on.
 constexpr const char* kAckerSteps[] = {"ack",        "ack_late",   "ack_stale",  "ack_previous",     "nak",
-                                      "garble",     "busy",       "busy_noise", "busy_ready",       "noise_busy",
-                                      "busy_noise_ready", "drop", "lost_ack",   "noise",            "ignore"};
+                                      "nak_held",   "garble",     "busy",       "busy_noise",       "busy_ready",
+                                      "noise_busy", "busy_noise_ready", "drop", "lost_ack",         "noise",
+                                      "ignore"};
 
 }  // namespace
 

@@ -504,8 +504,8 @@ constexpr SolutionCase kCases[] = {
      "Test 6 of 7: Tick 113: the retransmission after the ACK of frame 2 with the previous number was due by tick "
      "112, and nothing was transmitted in time."},
     // Shifts 5 and 6.
-    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 5636 ticks with 33 lines."},
-    {"5-01-timeout", "sync-preloaded.lc1", "All 9 tests pass in 4626 ticks with 30 lines."},
+    {"5-01-timeout", "count-down.lc1", "All 9 tests pass in 6064 ticks with 33 lines."},
+    {"5-01-timeout", "sync-preloaded.lc1", "All 9 tests pass in 4971 ticks with 30 lines."},
     // Restarts the timer for a frame's first send only: a second loss in a row
     // finds no deadline running.
     {"5-01-timeout", "resend-untimed.lc1",
