@@ -6,7 +6,6 @@
 // record does exactly what its instructions do, in the same order.
 #include "audio_engine/runtime/tv_decode.h"
 
-#include <cassert>
 #include <cstdlib>
 
 #include "audio_engine/runtime/tv_bytecode.h"
@@ -198,10 +197,11 @@ bool JoinFloat(const tv_instruction* code, std::uint32_t index, std::uint32_t co
                            static_cast<std::uint32_t>(code[store_at].imm) <= last;
         if (feeds > 0 || store) {
           const std::uint16_t kind = FormKind(operation, source[0], source[1], store);
-          if (kind != TV_D_BAIL) {
+          const std::uint32_t covered = feeds + 1 + (store ? 1 : 0);
+          // The decoded loop advances by its form's length, never by the record's.
+          if (kind != TV_D_BAIL && covered == FormLength(kind)) {
             tv_decoded_op op = Op(kind, ins);
-            op.n = static_cast<std::uint8_t>(feeds + 1 + (store ? 1 : 0));
-            assert(op.n == FormLength(kind) && "a joined record covers what its form says");
+            op.n = static_cast<std::uint8_t>(covered);
             // The fed operands' words in order, then the store's address.
             std::uint32_t* slot = &op.x;
             for (int k = 0; k < 2; ++k) {
