@@ -1,10 +1,12 @@
 // The bytecode interpreter: one dispatch loop over 16-byte records. The loop is
-// built twice: a lean form for normal rendering and a watched form that also
-// updates probes and stops after one instruction when single-stepping, so the
-// common path carries neither check; the lean form also jumps from the end of
-// each instruction straight to the next one's code (labels as values, a GCC
-// extension). Registers live in the context; the program counter, stack and
-// frame pointers live in locals while running.
+// built twice: a lean form and a watched form that also updates probes and
+// stops after one instruction when single-stepping, so the lean path carries
+// neither check; the lean form also jumps from the end of each instruction
+// straight to the next one's code (labels as values, a GCC extension).
+// Registers live in the context; the program counter, stack and frame
+// pointers live in locals while running. An instance with a decoded program
+// (tv_decode.h) renders on the decoded loop, which hands the rest of a run to
+// the lean form wherever it stops short.
 #include <cassert>
 #include <cmath>
 #include <cstring>
