@@ -4,7 +4,9 @@
 # private Xvfb, walked with XTest keys (tools/xtest_keys.py) from the Title to
 # the first ticket's Bench (Return on Continue), left alone on each screen
 # (a first start has the binder locked: the Title offers only Continue,
-# Options and Exit, and the Bench's F1 opens it from the first shift on).
+# Options and Exit, and the Bench's F1 opens it from the first shift on);
+# then, in a run whose saved progress has the first ticket closed (which
+# unlocks the binder), from the Title to the spec binder (its S key).
 # Each sound setting runs twice: with a sound output open (SDL's dummy
 # driver, which plays into nothing at the pace of a sound card) and without
 # one (no driver that opens):
@@ -87,10 +89,11 @@ share() {
   }'
 }
 
-# start ROW OUTPUT: starts a player's run with the row's settings, past the
-# splash onto the Title.
+# start ROW OUTPUT [unlocked]: starts a player's run with the row's settings,
+# past the splash onto the Title; "unlocked" saves a progress file with the
+# first ticket closed, as after a first solve.
 start() {
-  local row="$1" output="$2" data run settings driver=dummy
+  local row="$1" output="$2" unlocked="${3:-}" data run settings driver=dummy
   data="$(mktemp -d "$work/data.XXXX")"
   mkdir -p "$data/TavrinVesk Demo"
   case "$row" in
@@ -100,6 +103,11 @@ start() {
     *) echo "idle_sound_cpu: no row $row" >&2; return 2 ;;
   esac
   printf '{"settings_version": 3, "look": "classic"%s}\n' "$settings" >"$data/TavrinVesk Demo/settings.json"
+  if [[ -n "$unlocked" ]]; then
+    printf '%s\n' '{"version": 1, "tickets": {"1-01-carrier-check": {"solved": true, "ticks": 120, "lines": 8,' \
+      '"hints": 0, "slot": 0, "solved_at": 1700000000}}, "current": "1-02-loopback"}' \
+      >"$data/TavrinVesk Demo/progress.json"
+  fi
   [[ "$output" == none ]] && driver=none
   run="$(mktemp -d "$work/run.XXXX")"
   mkdir -p "$run/tmp"
@@ -125,6 +133,13 @@ run() {
   "$here/xtest_keys.py" --pause 2 Return "${unfocus[@]}"
   sleep "$settle"
   share "bench, $row, output $output"
+  stop
+  start "$row" "$output" unlocked
+  "$here/xtest_keys.py" "${unfocus[@]}"
+  sleep "$settle"
+  "$here/xtest_keys.py" s "${unfocus[@]}"
+  sleep "$settle"
+  share "binder, $row, output $output"
   stop
 }
 

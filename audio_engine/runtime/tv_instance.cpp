@@ -11,6 +11,7 @@
 
 #include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_bytecode.h"
+#include "audio_engine/runtime/tv_decode.h"
 #include "audio_engine/runtime/tv_program.h"
 #include "audio_engine/runtime/tv_time.h"
 
@@ -109,6 +110,8 @@ int tv_build_contexts(tv_instance* instance) {
     c.stack_size = m.stack_size;
     c.frame_size = m.frame_size;
   }
+  std::free(instance->decoded);
+  instance->decoded = tv_decode_program(instance);
   tv_context& master = instance->master;
   std::memset(&master, 0, sizeof master);
   master.pc = prog->master_entry;
@@ -221,6 +224,7 @@ void tv_instance_free(tv_instance* instance) {
   tv_drum_detach(&instance->drums);
   tv_piano_detach(&instance->piano);
   std::free(instance->modules);
+  std::free(instance->decoded);
   std::free(instance->memory);
   std::free(instance);
 }

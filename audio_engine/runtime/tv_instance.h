@@ -11,6 +11,7 @@
 
 struct tv_program;
 struct tv_param_info;
+struct tv_decoded_op;
 
 // One execution context (a module instance or the master block).
 struct tv_context {
@@ -136,6 +137,9 @@ struct tv_instance {
   // Filters' last gains: a gain depends only on the cutoff and the rate, so
   // a slot serves whenever both match, whichever filter filled it.
   tv_cutoff_gain cutoff_gains[TV_CUTOFF_GAINS];
+  // The program decoded for this instance's memory (tv_decode.h), made with
+  // the contexts; null runs every context on the bytecode records.
+  tv_decoded_op* decoded;
 };
 
 // Host block: the first 1412 bytes of instance memory.

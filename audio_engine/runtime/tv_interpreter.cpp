@@ -1,10 +1,12 @@
 // The bytecode interpreter: one dispatch loop over 16-byte records. The loop is
-// built twice: a lean form for normal rendering and a watched form that also
-// updates probes and stops after one instruction when single-stepping, so the
-// common path carries neither check; the lean form also jumps from the end of
-// each instruction straight to the next one's code (labels as values, a GCC
-// extension). Registers live in the context; the program counter, stack and
-// frame pointers live in locals while running.
+// built twice: a lean form and a watched form that also updates probes and
+// stops after one instruction when single-stepping, so the lean path carries
+// neither check; the lean form also jumps from the end of each instruction
+// straight to the next one's code (labels as values, a GCC extension).
+// Registers live in the context; the program counter, stack and frame
+// pointers live in locals while running. An instance with a decoded program
+// (tv_decode.h) renders on the decoded loop, which hands the rest of a run to
+// the lean form wherever it stops short.
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -12,7 +14,9 @@
 #include "audio_engine/instruments/tv_math.h"
 #include "audio_engine/runtime/tv_builtins.h"
 #include "audio_engine/runtime/tv_bytecode.h"
+#include "audio_engine/runtime/tv_decode.h"
 #include "audio_engine/runtime/tv_instance.h"
+#include "audio_engine/runtime/tv_interpreter_ops.h"
 #include "audio_engine/runtime/tv_program.h"
 
 namespace {
@@ -25,31 +29,6 @@ namespace {
                                             std::uint32_t address) {
   inst->current_pc = pc;
   tv_instance_range_error(inst, what, address);
-}
-
-// Address of an array element; false when the base is null or a checked index
-// is outside the array (count 0 means an unbounded array).
-inline bool ArrayAddress(std::int32_t base, std::int32_t index, std::uint32_t descriptor, bool wrapped,
-                         std::uint32_t* out) {
-  const std::uint32_t v = static_cast<std::uint32_t>(base);
-  if (v == TV_NULL_ADDRESS) return false;
-  const std::uint32_t count = descriptor & 0xFFFFu;
-  const std::uint32_t stride = descriptor >> 16;
-  if (count == 0) {
-    const std::int64_t address = static_cast<std::int64_t>(stride) * index + static_cast<std::int64_t>(v);
-    if (address < 0) return false;
-    *out = static_cast<std::uint32_t>(address);
-    return true;
-  }
-  std::int64_t n = index;
-  if (wrapped) {
-    n %= static_cast<std::int64_t>(count);
-    if (n < 0) n += count;
-  } else if (n < 0 || n >= static_cast<std::int64_t>(count)) {
-    return false;
-  }
-  *out = stride * static_cast<std::uint32_t>(n) + v;
-  return true;
 }
 
 void UpdateProbe(tv_instance* inst, const tv_context* ctx, std::uint32_t index) {
@@ -92,23 +71,6 @@ inline std::uint32_t EffectiveAddress(const tv_instruction& ins, std::int32_t ba
   return base == TV_NULL_ADDRESS ? TV_NULL_ADDRESS : base + static_cast<std::uint32_t>(ins.imm);
 }
 
-inline std::int32_t Div(std::int32_t a, std::int32_t b) {
-  if (b == 0) return 0;
-  if (a == INT32_MIN && b == -1) return INT32_MIN;
-  return a / b;
-}
-
-inline std::int32_t Mod(std::int32_t a, std::int32_t b) {
-  if (b == 0 || (a == INT32_MIN && b == -1)) return 0;
-  return a % b;
-}
-
-inline float FloatBits(std::int32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
 // Every opcode in number order: the lean loop's jump table is built from this
 // list, so its order is checked against the opcode numbers below.
 #define TV_OPCODES(X) X(NOP) X(HALT) X(LI) X(LF) X(MOV) X(FMOV) X(LOAD) X(STORE) X(LOADF) X(STOREF) X(LEA) X(ADD) \
@@ -131,8 +93,12 @@ constexpr bool OpcodesInNumberOrder() {
 }
 static_assert(OpcodesInNumberOrder(), "the opcode list must name every opcode in number order");
 
+// The record loop, from the context's state at instruction `pc` with
+// `budget` instructions left of this run; tv_run has checked the program
+// counter and the error flag.
 template <bool kWatch>
-void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step) {
+void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step, std::uint32_t pc,
+         std::uint32_t budget) {
   const tv_program* prog = inst->program;
   const tv_instruction* const code = prog->code;
   const std::uint32_t count = code ? prog->instruction_count : 0;
@@ -144,11 +110,9 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
   const bool probes = kWatch && inst->probes && prog->debug;
   std::int32_t* const I = ctx->i;
   float* const F = ctx->f;
-  std::uint32_t pc = ctx->pc;
   std::uint32_t sp = ctx->sp;
   std::uint32_t fp = ctx->fp;
   std::uint32_t current = inst->current_pc;
-  std::uint32_t budget = TV_RUN_BUDGET;
   const tv_instruction* ins = nullptr;
   std::uint32_t rd = 0;
   std::uint32_t ra = 0;
@@ -164,11 +128,6 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
   static const void* const kLabels[TV_OPCODE_COUNT] = {TV_OPCODES(TV_OPCODE_LABEL)};
 #undef TV_OPCODE_LABEL
 
-  if (pc >= count) {
-    Fail(inst, "invalid program counter");
-    return;
-  }
-  if (inst->failed) goto stop;
 
 // Ends the run after this instruction (its probe still updates when watched).
 // (Used directly inside the switch: `break` leaves the switch.)
@@ -240,7 +199,7 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
         I[rd] = ins->imm;
         TV_NEXT();
       TV_CASE(LF)
-        F[rd] = FloatBits(ins->imm);
+        F[rd] = tv_float_bits(ins->imm);
         TV_NEXT();
       TV_CASE(MOV)
         I[rd] = I[ra];
@@ -298,10 +257,10 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
         I[rd] = static_cast<std::int32_t>(static_cast<std::uint32_t>(I[ra]) * static_cast<std::uint32_t>(I[rb]));
         TV_NEXT();
       TV_CASE(DIV)
-        I[rd] = Div(I[ra], I[rb]);
+        I[rd] = tv_div(I[ra], I[rb]);
         TV_NEXT();
       TV_CASE(MOD)
-        I[rd] = Mod(I[ra], I[rb]);
+        I[rd] = tv_mod(I[ra], I[rb]);
         TV_NEXT();
       TV_CASE(AND)
         I[rd] = I[ra] & I[rb];
@@ -491,7 +450,7 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
         const bool wrapped = ins->op == TV_OP_ALOADW || ins->op == TV_OP_ALOADWF;
         const bool is_float = ins->op == TV_OP_ALOADF || ins->op == TV_OP_ALOADWF;
         std::uint32_t address = 0;
-        if (!ArrayAddress(I[ra], I[rb], static_cast<std::uint32_t>(ins->imm), wrapped, &address)) {
+        if (!tv_array_address(I[ra], I[rb], static_cast<std::uint32_t>(ins->imm), wrapped, &address)) {
           if (is_float) {
             F[rd] = 0.0f;
           } else {
@@ -515,7 +474,7 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
       TV_CASE(ASTOREWF) {
         const bool wrapped = ins->op == TV_OP_ASTOREW || ins->op == TV_OP_ASTOREWF;
         std::uint32_t address = 0;
-        if (!ArrayAddress(I[ra], I[rb], static_cast<std::uint32_t>(ins->imm), wrapped, &address)) {
+        if (!tv_array_address(I[ra], I[rb], static_cast<std::uint32_t>(ins->imm), wrapped, &address)) {
           skip_probe = true;
           TV_NEXT();
         }
@@ -533,7 +492,7 @@ void Run(tv_instance* inst, tv_context* ctx, bool master_mode, bool single_step)
       TV_CASE(AROWA)
       TV_CASE(AROWW) {
         std::uint32_t address = TV_NULL_ADDRESS;
-        if (!ArrayAddress(I[ra], I[rb], static_cast<std::uint32_t>(ins->imm), ins->op == TV_OP_AROWW, &address)) {
+        if (!tv_array_address(I[ra], I[rb], static_cast<std::uint32_t>(ins->imm), ins->op == TV_OP_AROWW, &address)) {
           address = TV_NULL_ADDRESS;
         }
         I[rd] = static_cast<std::int32_t>(address);
@@ -574,13 +533,26 @@ fail:
 
 void tv_run(tv_instance* instance, tv_context* context, std::uint32_t mode) {
   if (!instance || !context || !instance->program || !instance->memory) return;
+  const tv_program* prog = instance->program;
+  if (!prog->code || context->pc >= prog->instruction_count) {
+    Fail(instance, "invalid program counter");
+    return;
+  }
+  if (instance->failed) return;
   const bool single_step = instance->single_step != 0 || mode == TV_RUN_SINGLE_STEP;
   const bool master_mode = mode != TV_RUN_RESUMABLE;
-  if (single_step || (instance->probes && instance->program->debug)) {
-    Run<true>(instance, context, master_mode, single_step);
+  if (single_step || (instance->probes && prog->debug)) {
+    Run<true>(instance, context, master_mode, single_step, context->pc, TV_RUN_BUDGET);
+  } else if (instance->decoded) {
+    tv_run_decoded(instance, context, master_mode);
   } else {
-    Run<false>(instance, context, master_mode, false);
+    Run<false>(instance, context, master_mode, false, context->pc, TV_RUN_BUDGET);
   }
+}
+
+void tv_run_records(tv_instance* instance, tv_context* context, bool master_mode, std::uint32_t pc,
+                    std::uint32_t budget) {
+  Run<false>(instance, context, master_mode, false, pc, budget);
 }
 
 void tv_run_master(tv_instance* instance) {

@@ -13,8 +13,6 @@
 namespace tvtest {
 namespace {
 
-constexpr std::uint8_t kAbs = TV_NO_BASE;
-
 std::int32_t HostInt(const tv_instance* inst, std::uint32_t address) { return tv_instance_peek_int(inst, address); }
 
 TEST(Instance, ConfigurationDefaultsAndClamps) {

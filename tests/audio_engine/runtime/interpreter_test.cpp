@@ -17,8 +17,6 @@
 namespace tvtest {
 namespace {
 
-constexpr std::uint8_t kAbs = TV_NO_BASE;
-
 struct Machine {
   ProgramPtr program;
   InstancePtr instance;

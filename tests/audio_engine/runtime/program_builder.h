@@ -27,6 +27,8 @@ using InstancePtr = std::unique_ptr<tv_instance, InstanceDeleter>;
 inline constexpr std::uint32_t kGlobals = 1412;
 inline constexpr std::uint32_t kMasterStack = 8192;
 inline constexpr std::uint32_t kStackSize = 8192;
+// The base register of an absolute scalar memory access.
+inline constexpr std::uint8_t kAbs = TV_NO_BASE;
 
 class ProgramBuilder {
  public:
