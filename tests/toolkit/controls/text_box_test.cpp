@@ -299,6 +299,32 @@ TEST_F(TextBoxTest, TheUndoStackKeepsTheLast200Steps) {
   EXPECT_EQ(box_->CommittedText(), std::wstring(50, L'a'));
 }
 
+// A reset coalescing clock means no burst, whatever the clock reads: with a
+// clock that started moments ago, typing after select all or undo is still a
+// step of its own.
+TEST_F(TextBoxTest, AResetBurstHoldsOnAYoungClock) {
+  now_ = 0;
+  Start(L"", 0, 0);
+  Type(L"ab");
+  box_->SelectAll();
+  Type(L"c");
+  std::vector<std::wstring> trail;
+  while (box_->Undo()) trail.push_back(box_->CommittedText());
+  EXPECT_EQ(trail, (std::vector<std::wstring>{L"ab", L""}));
+  Type(L"d");
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"") << "the first push of a history is a step";
+  // The time since the last push is an unsigned difference: a clock that
+  // went back counts as a long pause.
+  now_ = 5000;
+  Start(L"", 0, 0);
+  Type(L"a");
+  now_ = 4000;
+  Type(L"b");
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"a");
+}
+
 // Each edit that is not typing starts its own undo step, even within 700 ms
 // of typing; Backspace, Delete and committed input-method text join a burst
 // as typed characters do.
