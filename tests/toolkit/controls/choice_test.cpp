@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -219,6 +220,49 @@ TEST_F(ChoiceTest, AMidToneFillThatNeitherTextColourReadsOnGetsABlackMark) {
   box->OnPaint(renderer_);
   ASSERT_GE(painter.calls.size(), 2u);
   EXPECT_EQ(Packed(painter.calls[1].args.Stroke), Packed(Color{0, 0, 0, 1}));
+}
+
+// The mark's two edges: on a tie the dark text wins, and a ratio of exactly
+// 4.5 is enough.
+TEST_F(ChoiceTest, TheMarkTakesTheDarkTextOnATieAndAcceptsARatioOfExactly4Point5) {
+  auto mark = [&](const Color& dark, const Color& light, const Color& fill) {
+    Theme theme = BaseTheme();
+    theme.*ThemeColorField(288 / 16) = dark;
+    theme.*ThemeColorField(272 / 16) = light;
+    theme.*ThemeColorField(208 / 16) = fill;
+    SetTheme(theme);
+    testing::RecordingChromePainter painter;
+    CheckBox box(L"A");
+    box.Arrange({0, 0, 100, 24});
+    box.Checked = true;
+    box.OnPaint(renderer_);
+    return painter.calls.at(1).args.Stroke;
+  };
+  // Two blacks of equal luminance that differ in alpha tie on white.
+  EXPECT_FLOAT_EQ(mark({0, 0, 0, 1}, {0, 0, 0, 0.5f}, {1, 1, 1, 1}).a, 1);
+  // A dark fill that neither mid grey reads on gets a white mark.
+  const Color mid = ColorFromRgb(0x606060);
+  EXPECT_EQ(Packed(mark(mid, mid, ColorFromRgb(0x202020))), Packed(Color{1, 1, 1, 1}));
+  // A grey that black reaches exactly 4.5 against.
+  const Color black{0, 0, 0, 1};
+  // The darkest colour whose ratio reaches 4.5: a grey just below it, its
+  // blue raised step by step (blue weighs least in the luminance).
+  auto lowest = [&](auto colour_of) {
+    float low = 0;
+    float high = 1;
+    while (std::nextafter(low, high) < high) {  // the ratio rises with the channel
+      const float mid = low + (high - low) / 2;
+      (ContrastRatio(black, colour_of(mid)) < 4.5f ? low : high) = mid;
+    }
+    return low;
+  };
+  const float v = lowest([](float c) { return Color{c, c, c, 1}; });
+  const float b = lowest([v](float c) { return Color{v, v, std::max(v, c), 1}; });
+  Color grey{v, v, b, 1};
+  while (ContrastRatio(black, grey) < 4.5f) grey.b = std::nextafter(grey.b, 2.0f);
+  ASSERT_EQ(ContrastRatio(black, grey), 4.5f);
+  ASSERT_LE(RelativeLuminance(grey), 0.18f) << "the fallback would be white";
+  EXPECT_EQ(Packed(mark(black, black, grey)), Packed(black));
 }
 
 TEST_F(ChoiceTest, RadioButtonIsACircleWithADotAndChecksOnlyOnce) {

@@ -402,6 +402,16 @@ TEST_F(SliderTest, TheWheelStepsByWholeNotchesWithTheModifiers) {
       {"outside drops it", [&] { wheel(60, 0); return !wheel(60, 0, {100, 10}); }, 0, 0.5f},
       {"disabled drops it", [&] { wheel(60, 0); s->SetEnabled(false); const bool r = !wheel(60, 0); s->SetEnabled(true); return r; }, 0, 0.5f},
       {"an empty precise event drops it", [&] { wheel(60, 0); return !wheel(0, 0); }, 0, 0.5f},
+      {"a coarse event the slider cannot step keeps it", [&] {
+         wheel(60, 0);
+         s->Maximum = 0;
+         PointerEvent e = At(50, 10, 0);
+         e.wheel_notches = 1;
+         e.modifiers = kModCtrl;
+         const bool refused = !s->OnPointerWheel(e);
+         s->Maximum = 1;
+         return refused;
+       }, kModCtrl, 0.505f},
   };
   for (const Case& c : cases) {
     s->SetValue(0.5f, false);
