@@ -442,6 +442,10 @@ TEST_F(SliderTest, TheWheelStepsByWholeNotchesWithTheModifiers) {
   EXPECT_FLOAT_EQ(s->Value, 0.7f) << "Shift makes a notch ten steps";
   coarse.position = {0, 0};
   EXPECT_TRUE(s->OnPointerWheel(coarse)) << "the top left corner is inside";
+  s->SetPadding({20, 5, 20, 5});
+  s->Arrange({0, 0, 100, 20});
+  coarse.position = {5, 2};
+  EXPECT_TRUE(s->OnPointerWheel(coarse)) << "the padding is inside";
 }
 
 // Shift and Ctrl scale the key step too; the cursor is the hand while

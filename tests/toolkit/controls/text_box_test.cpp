@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -434,6 +435,46 @@ TEST_F(TextBoxTest, SetTextWithTheSameTextForgetsHistoryWithoutNotifying) {
   box_->SetText(L"abc");
   EXPECT_EQ(changes_, std::vector<std::wstring>{L"abc"});
   EXPECT_EQ(box_->Caret(), 3u);
+}
+
+// Setting the text (the same text too), a placeholder, read-only in either
+// direction, undo and redo each repaint; turning read-only on lets go of a
+// held clear button.
+TEST_F(TextBoxTest, SettersRepaintAndReadOnlyLetsGoOfTheClearButton) {
+  Start(L"abc", 3, 3);
+  struct Setter {
+    const char* name;
+    std::function<void()> run;
+  };
+  Type(L"d");
+  const Setter setters[] = {
+      {"undo", [&] { ASSERT_TRUE(box_->Undo()); }},
+      {"redo", [&] { ASSERT_TRUE(box_->Redo()); }},
+      {"the same text", [&] { box_->SetText(L"abcd"); }},
+      {"a placeholder", [&] { box_->SetPlaceholder(L"Name"); }},
+      {"read-only on", [&] { box_->SetReadOnly(true); }},
+      {"read-only off", [&] { box_->SetReadOnly(false); }},
+  };
+  for (const Setter& setter : setters) {
+    box_->ClearDirtyFlags(kDirtyAll);
+    setter.run();
+    EXPECT_EQ(box_->DirtyFlags() & kDirtyPaint, kDirtyPaint) << setter.name;
+  }
+  // A clipboard of nothing but line breaks still pastes: the selection goes
+  // and the paste is an undo step.
+  ASSERT_TRUE(platform::SetClipboardText(L"\r\n"));
+  box_->SelectAll();
+  EXPECT_TRUE(box_->Paste());
+  EXPECT_EQ(box_->CommittedText(), L"");
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"abcd");
+  const Rect clear = box_->ClearButtonRect();
+  ASSERT_GT(clear.width, 0);
+  ASSERT_TRUE(box_->OnPointerDown(testing::At(clear.x + 2, clear.y + 2)));
+  ASSERT_TRUE(box_->IsClearButtonHeld());
+  box_->SetReadOnly(true);
+  EXPECT_FALSE(box_->IsClearButtonHeld());
+  EXPECT_FALSE(box_->IsClearButtonHovered());
 }
 
 TEST_F(TextBoxTest, UndoHandsOverToTheOwnerWhenItsOwnStackIsEmpty) {
