@@ -438,8 +438,8 @@ TEST_F(TextBoxTest, SetTextWithTheSameTextForgetsHistoryWithoutNotifying) {
 }
 
 // Setting the text (the same text too), a placeholder, read-only in either
-// direction, undo and redo each repaint; turning read-only on lets go of a
-// held clear button.
+// direction, undo, redo and select all each repaint; turning read-only on
+// lets go of a held clear button.
 TEST_F(TextBoxTest, SettersRepaintAndReadOnlyLetsGoOfTheClearButton) {
   Start(L"abc", 3, 3);
   struct Setter {
@@ -454,6 +454,7 @@ TEST_F(TextBoxTest, SettersRepaintAndReadOnlyLetsGoOfTheClearButton) {
       {"a placeholder", [&] { box_->SetPlaceholder(L"Name"); }},
       {"read-only on", [&] { box_->SetReadOnly(true); }},
       {"read-only off", [&] { box_->SetReadOnly(false); }},
+      {"select all", [&] { box_->SelectAll(); }},
   };
   for (const Setter& setter : setters) {
     box_->ClearDirtyFlags(kDirtyAll);
