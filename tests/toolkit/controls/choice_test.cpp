@@ -726,6 +726,7 @@ TEST_F(ChoiceTest, ASegmentPainterIsHandedEachLabel) {
     std::uint32_t colour;
     float size;
   };
+  SetTheme(testing::DistinctColourTheme(CurrentTheme()));
   std::vector<Seen> seen;
   SegmentedControl seg({L"a", L"b"});
   seg.Arrange({0, 10, 100, 30});
