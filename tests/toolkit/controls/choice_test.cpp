@@ -408,8 +408,8 @@ TEST_F(ChoiceTest, SegmentKeysStepWrapAndJump) {
     int selects;
   };
   const Case cases[] = {
-      {1, 37, 0}, {1, 38, 0}, {0, 38, 3}, {1, 39, 2}, {1, 40, 2}, {3, 40, 0}, {2, 36, 0},
-      {1, 35, 3}, {-1, 32, 0}, {-1, 13, 0}, {2, 32, 2},
+      {1, 37, 0}, {2, 38, 1}, {0, 38, 3}, {1, 39, 2}, {1, 40, 2}, {3, 40, 0}, {2, 36, 0},
+      {1, 35, 3}, {-1, 32, 0}, {-1, 13, 0}, {2, 32, 2}, {1, 39, 2}, {2, 40, 3},
   };
   for (const Case& c : cases) {
     SegmentedControl seg({L"a", L"b", L"c", L"d"});
@@ -749,6 +749,28 @@ TEST_F(ChoiceTest, ASegmentPainterIsHandedEachLabel) {
   EXPECT_EQ(seen[1].text, L"b");
   EXPECT_EQ(seen[0].colour, Packed(272));
   EXPECT_EQ(seen[1].colour, Packed(304));
+}
+
+// The segmented control asks for its explicit width and height when set
+// (else the natural width and the control height), within the limits; its
+// minimum size is the stored one with the width raised to the natural width.
+TEST_F(ChoiceTest, SegmentedMeasuresItsExplicitOrNaturalSizeWithinTheLimits) {
+  SegmentedControl seg({L"ab", L"abcd"});
+  const float natural = seg.NaturalWidth(seg.Segments);
+  const float inf = std::numeric_limits<float>::infinity();
+  ASSERT_NE(ThemeMetricNumber(1844), ThemeMetricNumber(1664));
+  EXPECT_FLOAT_EQ(seg.OnMeasure({0, inf, 0, inf}).width, natural);
+  EXPECT_FLOAT_EQ(seg.OnMeasure({0, inf, 0, inf}).height, ThemeMetricNumber(1844));
+  EXPECT_FLOAT_EQ(seg.OnMeasure({0, natural - 10, 50, inf}).width, natural - 10);
+  EXPECT_FLOAT_EQ(seg.OnMeasure({0, natural - 10, 50, inf}).height, 50);
+  seg.SetExplicitSize(300, 44);
+  EXPECT_FLOAT_EQ(seg.OnMeasure({0, inf, 0, inf}).width, 300);
+  EXPECT_FLOAT_EQ(seg.OnMeasure({0, inf, 0, inf}).height, 44);
+  seg.SetMinimumSize(natural + 40, 12);
+  EXPECT_FLOAT_EQ(seg.MinimumSize().width, natural + 40);
+  EXPECT_FLOAT_EQ(seg.MinimumSize().height, 12);
+  seg.SetMinimumSize(5, 12);
+  EXPECT_FLOAT_EQ(seg.MinimumSize().width, natural);
 }
 
 TEST_F(ChoiceTest, NaturalWidthIsTheWidestBoldLabelPaddedTimesTheCount) {

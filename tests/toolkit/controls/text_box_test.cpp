@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -869,6 +870,20 @@ TEST_F(TextBoxMenuTest, EntriesFollowTheStateAndRunTheirCommands) {
   box_->SetReadOnly(false);
   ASSERT_TRUE(host_.ContextMenuAt({15, 16}));
   EXPECT_TRUE(Enabled()[0]);  // the owner can undo
+}
+
+// Copy puts the selection on the clipboard; a dismissed menu (id 0) or an
+// unknown id changes nothing.
+TEST_F(TextBoxMenuTest, CopyCopiesAndOtherIdsDoNothing) {
+  Start(L"hello", 1, 3);
+  testing::EmptyTestClipboard();
+  box_->RunMenuCommand(kTextMenuCopy);
+  EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"el"));
+  for (std::int32_t id : {0, 8, -1}) {
+    box_->RunMenuCommand(id);
+    EXPECT_EQ(box_->CommittedText(), L"hello") << id;
+    EXPECT_EQ(box_->OrderedSelection(), (std::pair<std::size_t, std::size_t>{1, 3})) << id;
+  }
 }
 
 TEST_F(TextBoxMenuTest, AnEnabledBoxTakesFocusAndTheCaretGoesToAClickOutsideTheSelection) {
