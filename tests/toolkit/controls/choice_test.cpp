@@ -476,6 +476,11 @@ TEST_F(ChoiceTest, SegmentPointerStateFollowsThePress) {
   EXPECT_FALSE(seg.IsPressed());
   EXPECT_EQ(seg.Selected, 0);
 
+  EXPECT_TRUE(seg.OnPointerDown(At(40, 5)));
+  EXPECT_TRUE(seg.OnPointerUp(At(40, 5)));
+  EXPECT_EQ((std::vector<int>{seg.Pressed, seg.PressedHover, seg.Hovered}), (std::vector<int>{-1, -1, 1}));
+  EXPECT_EQ(seg.Selected, 1);
+
   EXPECT_TRUE(seg.OnPointerDown(At(10, 5)));
   EXPECT_TRUE(seg.OnPointerCancel(At(10, 5)));
   EXPECT_EQ((std::vector<int>{seg.Pressed, seg.PressedHover}), (std::vector<int>{-1, -1}));

@@ -954,6 +954,34 @@ TEST_F(TextAreaTest, DragAutoScrollMovesOnlyNearAnEdge) {
 
 // Unwrapped, a drag past the right edge scrolls sideways step by step; a
 // field lower than a line scrolls against its one-line band.
+// Read-only in either direction repaints, and only turning it on drops a
+// pending composition; a new font family and a new text lay the text out
+// again (measure, arrange and paint), the same family does nothing; the
+// selected text runs from the selection's start to its end.
+TEST_F(TextAreaTest, SettersInvalidateWhatTheyChange) {
+  Start(L"hello world", 7, 2);
+  EXPECT_EQ(area_->SelectedText(), L"llo w");
+  area_->SetComposition(L"x", 0, 0);
+  area_->ClearDirtyFlags(kDirtyAll);
+  area_->SetReadOnly(true);
+  EXPECT_EQ(area_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_FALSE(area_->HasComposition());
+  area_->SetComposition(L"y", 0, 0);
+  area_->ClearDirtyFlags(kDirtyAll);
+  area_->SetReadOnly(false);
+  EXPECT_EQ(area_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_TRUE(area_->HasComposition()) << "turning read-only off keeps it";
+  area_->ClearComposition();
+  area_->ClearDirtyFlags(kDirtyAll);
+  area_->SetFontFamily(L"JetBrains Mono");
+  EXPECT_EQ(area_->DirtyFlags(), kDirtyAll);
+  area_->ClearDirtyFlags(kDirtyAll);
+  area_->SetFontFamily(L"JetBrains Mono");
+  EXPECT_EQ(area_->DirtyFlags(), 0u);
+  area_->SetText(L"other", false);
+  EXPECT_EQ(area_->DirtyFlags(), kDirtyAll);
+}
+
 TEST_F(TextAreaTest, DragAutoScrollMovesSidewaysAndInALowField) {
   Start(std::wstring(200, L'x'), 0, 0);
   const Rect t = area_->TextViewportRect();

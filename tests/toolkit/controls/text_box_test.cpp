@@ -873,7 +873,7 @@ TEST_F(TextBoxMenuTest, EntriesFollowTheStateAndRunTheirCommands) {
 }
 
 // Copy puts the selection on the clipboard; a dismissed menu (id 0) or an
-// unknown id changes nothing.
+// unknown id changes nothing; Undo is the box's own while it has one.
 TEST_F(TextBoxMenuTest, CopyCopiesAndOtherIdsDoNothing) {
   Start(L"hello", 1, 3);
   testing::EmptyTestClipboard();
@@ -884,6 +884,16 @@ TEST_F(TextBoxMenuTest, CopyCopiesAndOtherIdsDoNothing) {
     EXPECT_EQ(box_->CommittedText(), L"hello") << id;
     EXPECT_EQ(box_->OrderedSelection(), (std::pair<std::size_t, std::size_t>{1, 3})) << id;
   }
+  // Undo takes the box's own step before the owner's.
+  int outer = 0;
+  box_->undoExternally = [&] {
+    ++outer;
+    return true;
+  };
+  Type(L"x");
+  box_->RunMenuCommand(kTextMenuUndo);
+  EXPECT_EQ(box_->CommittedText(), L"hello");
+  EXPECT_EQ(outer, 0);
 }
 
 TEST_F(TextBoxMenuTest, AnEnabledBoxTakesFocusAndTheCaretGoesToAClickOutsideTheSelection) {
