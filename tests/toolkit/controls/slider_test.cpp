@@ -355,8 +355,10 @@ TEST_F(SliderTest, PressesReleasesAndCancelsFollowTheirButtons) {
     PointerEvent fine = At(50, 10, 0);
     fine.precise = true;
     fine.precise_delta = 60;
+    s->WheelRemainder = 0;
     s->SetValue(0.5f, false);
     s->OnPointerWheel(fine);
+    ASSERT_EQ(s->WheelRemainder, 60) << r.name;
     r.between();
     s->SetValue(0.5f, false);
     s->OnPointerWheel(fine);
