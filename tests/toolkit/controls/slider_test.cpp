@@ -545,6 +545,7 @@ TEST_F(SliderTest, MeasuresTheStatedSizeWithinTheLimits) {
       {"slider, under the maxima", false, 0, {0, 90, 0, 25}, {90, 25}},
       {"slider, over the minima", false, 0, {130, none, 40, none}, {130, 40}},
       {"bar, unbounded", true, 0, {0, none, 0, none}, {100, 6}},
+      {"bar, a bound of 1e8 or more counts as none", true, 0, {0, 5e8f, 0, none}, {100, 6}},
       {"bar, bounded", true, 0, {0, 240, 0, none}, {240, 6}},
       {"bar, over the minimum height", true, 0, {0, 240, 10, none}, {240, 10}},
       {"bar, under the maximum height", true, 0, {0, 240, 0, 5}, {240, 5}},
