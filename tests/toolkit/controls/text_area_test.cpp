@@ -957,10 +957,14 @@ TEST_F(TextAreaTest, DragAutoScrollMovesOnlyNearAnEdge) {
 // Read-only in either direction repaints, and only turning it on drops a
 // pending composition; a new font family and a new text lay the text out
 // again (measure, arrange and paint), the same family does nothing; the
-// selected text runs from the selection's start to its end.
+// selected text runs from the selection's start to its end, both ends
+// clamped to the text.
 TEST_F(TextAreaTest, SettersInvalidateWhatTheyChange) {
   Start(L"hello world", 7, 2);
   EXPECT_EQ(area_->SelectedText(), L"llo w");
+  area_->Select(99, 1);
+  EXPECT_EQ(area_->OrderedSelection(), (std::pair<std::size_t, std::size_t>{1, 11})) << "clamped to the text";
+  area_->Select(7, 2);
   area_->SetComposition(L"x", 0, 0);
   area_->ClearDirtyFlags(kDirtyAll);
   area_->SetReadOnly(true);
