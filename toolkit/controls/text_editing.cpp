@@ -13,7 +13,10 @@ namespace vx::ui {
 
 void TextUndoHistory::Push(const std::wstring& text, std::size_t caret, std::size_t anchor,
                            UndoCoalesce coalesce, std::uint64_t now) {
-  if (coalesce == UndoCoalesce::kJoinTyping && !undo_.empty() && now - last_push_ < kCoalesceMilliseconds) {
+  // A last push of 0 is none (reset by a caret move, select all or a
+  // restore), so a clock that reads below 700 cannot fold into it.
+  if (coalesce == UndoCoalesce::kJoinTyping && !undo_.empty() && last_push_ != 0 &&
+      now - last_push_ < kCoalesceMilliseconds) {
     last_push_ = now;
     return;
   }

@@ -32,7 +32,7 @@ class TextUndoHistory {
   static constexpr std::size_t kMaxSteps = 200;
 
   // Records the state before an edit at time `now` (ms). A coalescing push
-  // within 700 ms of the last push only refreshes that time; any other push
+  // within 700 ms of the last push (0: none) only refreshes that time; any other push
   // appends the state (dropping the oldest beyond 200) and empties the redo
   // stack.
   void Push(const std::wstring& text, std::size_t caret, std::size_t anchor, UndoCoalesce coalesce,

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -77,6 +79,136 @@ TEST_F(ChoiceTest, CheckBoxFramesMarksAndLabelsByState) {
   }
 }
 
+// Every request and the label of a check box and a radio button in each
+// state, with every theme colour distinct; the accent is light and its
+// pressed shade dark, so the check mark takes the dark text on one and the
+// light text on the other.
+TEST_F(ChoiceTest, ChecksPaintFrameMarkLabelRingAndDisabledEffectByState) {
+  Theme theme = testing::DistinctColourTheme(CurrentTheme());
+  theme.*ThemeColorField(288 / 16) = Color{0, 0, 0, 1};
+  theme.*ThemeColorField(272 / 16) = Color{1, 1, 1, 1};
+  theme.*ThemeColorField(208 / 16) = Color{1, 1, 0.6f, 1};
+  theme.*ThemeColorField(240 / 16) = Color{0, 0, 0.4f, 1};
+  SetTheme(theme);
+  struct Case {
+    const char* name;
+    bool radio, checked, pressed_inside, hovered, enabled, focused;
+    float width;
+  };
+  const Case cases[] = {
+      {"box at rest", false, false, false, false, true, false, 200},
+      {"box hovered", false, false, false, true, true, false, 200},
+      {"box pressed while hovered", false, false, true, true, true, true, 200},
+      {"box checked and hovered", false, true, false, true, true, false, 200},
+      {"box checked and pressed", false, true, true, false, true, false, 200},
+      {"box disabled", false, false, false, true, false, true, 200},
+      {"box disabled and checked", false, true, true, false, false, false, 200},
+      {"box disabled with no room for the label", false, false, false, false, false, false, 24},
+      {"radio at rest, checked", true, true, false, false, true, true, 200},
+      {"radio hovered", true, false, false, true, true, false, 200},
+      {"radio pressed while hovered", true, true, true, true, true, false, 200},
+      {"radio disabled and checked", true, true, false, true, false, false, 200},
+      {"radio narrower than its box and gap", true, false, false, false, false, false, 20},
+  };
+  for (const Case& c : cases) {
+    testing::RecordingChromePainter painter;
+    std::shared_ptr<CheckableControl> control;
+    if (c.radio)
+      control = std::make_shared<RadioButton>(L"Wrap long lines");
+    else
+      control = std::make_shared<CheckBox>(L"Wrap long lines");
+    const Rect b{10, 20, c.width, 30};
+    control->Arrange(b);
+    control->Checked = c.checked;
+    control->PressedInside = c.pressed_inside;
+    control->SetHovered(c.hovered);
+    control->SetEnabled(c.enabled);
+    control->SetFocused(c.focused);
+    recorder_.ClearForReuse();
+    control->OnPaint(renderer_);
+    const auto drawn = TextRuns();
+
+    const float side = ThemeMetricNumber(1624);
+    const Rect box{b.x, b.y + (b.height - side) / 2, side, side};
+    int fill = 0;
+    int stroke = 0;
+    if (!c.enabled) {
+      fill = c.checked && !c.radio ? 400 : 112;
+      stroke = 176;
+    } else if (c.checked && !c.radio) {
+      fill = c.pressed_inside ? 240 : 208;
+      stroke = 208;
+    } else {
+      fill = c.pressed_inside ? 80 : c.hovered ? 64 : 96;
+      stroke = c.pressed_inside ? 160 : c.hovered ? 352 : 144;
+    }
+    const std::uint16_t bits = static_cast<std::uint16_t>((c.enabled ? 0 : 8) | (c.checked ? 16 : 0) |
+                                                          (c.hovered ? 1 : 0) | (c.pressed_inside ? 2 : 0));
+    const float width = ThemeMetricNumber(1572);
+    std::vector<testing::ChromeRequest> want = {{ChromeElement::Field, box, bits, ThemeColorNumber(fill),
+                                                 ThemeColorNumber(stroke), width,
+                                                 c.radio ? side / 2 : ThemeMetricNumber(1648)}};
+    if (c.checked && c.radio) {
+      const Color dot = ThemeColorNumber(c.enabled ? 208 : 400);
+      want.push_back({ChromeElement::RadioDot, box, bits, dot, dot, width, 0});
+    } else if (c.checked) {
+      const int mark = !c.enabled ? 112 : c.pressed_inside ? 272 : 288;
+      want.push_back({ChromeElement::CheckMark, box, bits, {}, ThemeColorNumber(mark), width, 0});
+    }
+    const float start = side + ThemeMetricNumber(1588);
+    const Rect label{b.x + start, b.y, std::max(b.width - start, 0.0f), b.height};
+    if (c.enabled && c.focused)
+      want.push_back({ChromeElement::FocusRing, {b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1}, 4, {},
+                      ThemeColorNumber(160), ThemeMetricNumber(1576), ThemeMetricNumber(1648)});
+    if (!c.enabled && label.width > 0 && label.height > 0)
+      want.push_back({ChromeElement::DisabledOverlay, label, 8, ThemeColorNumber(0), {}, 0, 0});
+    ASSERT_EQ(painter.calls.size(), want.size()) << c.name;
+    for (std::size_t i = 0; i < want.size(); ++i)
+      EXPECT_TRUE(testing::IsRequest(painter.calls[i], want[i])) << c.name << " #" << i;
+    EXPECT_EQ(drawn, StatedText(L"Wrap long lines", label, ThemeColorNumber(c.enabled ? 272 : 368),
+                                {.size = ThemeMetricNumber(1552),
+                                 .halign = kTextAlignStart,
+                                 .valign = kTextAlignCentre,
+                                 .ellipsis = true}))
+        << c.name;
+  }
+}
+
+// The label is measured at the theme's text size whatever the control's
+// own, regular, unwrapped and translated: the box's side plus its width by
+// the box's side, within the limits.
+TEST_F(ChoiceTest, ChecksMeasureTheBoxAndTheTranslatedLabel) {
+  Theme theme = BaseTheme();
+  theme.FontSize = 15;
+  SetTheme(theme);
+  const std::wstring label = L"Show the whole of a rather long label on one line";
+  auto text_width = [&](TextTranslation translation) {
+    return MeasureText(label, 15, FontBold::No, 1000000, 0, translation, FontItalic::No).width;
+  };
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L" (translated)"; });
+  const float side = ThemeMetricNumber(1612);
+  ASSERT_NE(side, ThemeMetricNumber(1624));
+  for (bool radio : {false, true}) {
+    std::shared_ptr<CheckableControl> control;
+    if (radio)
+      control = std::make_shared<RadioButton>(label);
+    else
+      control = std::make_shared<CheckBox>(label);
+    control->SetTextSize(22);
+    const float inf = std::numeric_limits<float>::infinity();
+    const Size free = control->OnMeasure({0, inf, 0, inf});
+    EXPECT_FLOAT_EQ(free.width, side + text_width(TextTranslation::Translate)) << radio;
+    EXPECT_GT(free.width, side + text_width(TextTranslation::Literal)) << radio;
+    EXPECT_FLOAT_EQ(free.height, side) << radio;
+    const Size limited = control->OnMeasure({0, 50, 40, inf});
+    EXPECT_FLOAT_EQ(limited.width, 50) << radio;
+    EXPECT_FLOAT_EQ(limited.height, 40) << radio;
+  }
+  SetTranslateHook(nullptr);
+  SetLanguage(L"en");
+}
+
 TEST_F(ChoiceTest, AMidToneFillThatNeitherTextColourReadsOnGetsABlackMark) {
   Theme theme = BaseTheme();
   theme.Accent = ColorFromRgb(0x777777);  // luminance 0.18: 4.25 against the dark text, 3.8 against the light
@@ -88,6 +220,49 @@ TEST_F(ChoiceTest, AMidToneFillThatNeitherTextColourReadsOnGetsABlackMark) {
   box->OnPaint(renderer_);
   ASSERT_GE(painter.calls.size(), 2u);
   EXPECT_EQ(Packed(painter.calls[1].args.Stroke), Packed(Color{0, 0, 0, 1}));
+}
+
+// The mark's two edges: on a tie the dark text wins, and a ratio of exactly
+// 4.5 is enough.
+TEST_F(ChoiceTest, TheMarkTakesTheDarkTextOnATieAndAcceptsARatioOfExactly4Point5) {
+  auto mark = [&](const Color& dark, const Color& light, const Color& fill) {
+    Theme theme = BaseTheme();
+    theme.*ThemeColorField(288 / 16) = dark;
+    theme.*ThemeColorField(272 / 16) = light;
+    theme.*ThemeColorField(208 / 16) = fill;
+    SetTheme(theme);
+    testing::RecordingChromePainter painter;
+    CheckBox box(L"A");
+    box.Arrange({0, 0, 100, 24});
+    box.Checked = true;
+    box.OnPaint(renderer_);
+    return painter.calls.at(1).args.Stroke;
+  };
+  // Two blacks of equal luminance that differ in alpha tie on white.
+  EXPECT_FLOAT_EQ(mark({0, 0, 0, 1}, {0, 0, 0, 0.5f}, {1, 1, 1, 1}).a, 1);
+  // A dark fill that neither mid grey reads on gets a white mark.
+  const Color mid = ColorFromRgb(0x606060);
+  EXPECT_EQ(Packed(mark(mid, mid, ColorFromRgb(0x202020))), Packed(Color{1, 1, 1, 1}));
+  // A grey that black reaches exactly 4.5 against.
+  const Color black{0, 0, 0, 1};
+  // The darkest colour whose ratio reaches 4.5: a grey just below it, its
+  // blue raised step by step (blue weighs least in the luminance).
+  auto lowest = [&](auto colour_of) {
+    float low = 0;
+    float high = 1;
+    while (std::nextafter(low, high) < high) {  // the ratio rises with the channel
+      const float mid = low + (high - low) / 2;
+      (ContrastRatio(black, colour_of(mid)) < 4.5f ? low : high) = mid;
+    }
+    return low;
+  };
+  const float v = lowest([](float c) { return Color{c, c, c, 1}; });
+  const float b = lowest([v](float c) { return Color{v, v, std::max(v, c), 1}; });
+  Color grey{v, v, b, 1};
+  while (ContrastRatio(black, grey) < 4.5f) grey.b = std::nextafter(grey.b, 2.0f);
+  ASSERT_EQ(ContrastRatio(black, grey), 4.5f);
+  ASSERT_LE(RelativeLuminance(grey), 0.18f) << "the fallback would be white";
+  EXPECT_EQ(Packed(mark(black, black, grey)), Packed(black));
 }
 
 TEST_F(ChoiceTest, RadioButtonIsACircleWithADotAndChecksOnlyOnce) {
@@ -137,6 +312,182 @@ TEST_F(ChoiceTest, ChecksToggleByKeyAndByACompletedClick) {
   box->Toggle();  // as automation's toggle would
   EXPECT_FALSE(box->Checked);
   EXPECT_EQ(seen.size(), 2u);
+}
+
+// The press of a check box or radio button: only the primary button of an
+// enabled control takes it; the pointer's place inside is tracked while
+// held, leaving clears it, and the release activates only inside, still
+// enabled, after a press that stayed inside; a cancel clears every flag.
+TEST_F(ChoiceTest, ChecksFollowThePressToItsRelease) {
+  for (bool radio : {false, true}) {
+    std::shared_ptr<CheckableControl> control;
+    if (radio)
+      control = std::make_shared<RadioButton>(L"A");
+    else
+      control = std::make_shared<CheckBox>(L"A");
+    control->Arrange({0, 0, 100, 24});
+    int activations = 0;
+    control->ChangeCallback = [&](bool) { ++activations; };
+    auto reset = [&] {
+      control->Checked = false;
+      activations = 0;
+    };
+    auto flags = [&] {
+      return std::vector<bool>{control->PointerPressed, control->PressedInside, control->IsPressed()};
+    };
+    const std::vector<bool> none{false, false, false};
+    const std::vector<bool> all{true, true, true};
+    SCOPED_TRACE(radio ? "radio" : "check box");
+
+    EXPECT_FALSE(control->OnPointerDown(At(5, 5, 2)));
+    EXPECT_EQ(flags(), none);
+    EXPECT_FALSE(control->OnPointerMove(At(5, 5))) << "not pressed";
+    EXPECT_FALSE(control->OnPointerUp(At(5, 5))) << "not pressed";
+    EXPECT_FALSE(control->OnPointerCancel(At(5, 5))) << "nothing to cancel";
+
+    control->ClearDirtyFlags(kDirtyAll);
+    EXPECT_TRUE(control->OnPointerDown(At(5, 5)));
+    EXPECT_EQ(flags(), all);
+    EXPECT_EQ(control->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+    control->ClearDirtyFlags(kDirtyAll);
+    EXPECT_TRUE(control->OnPointerMove(At(150, 5)));
+    EXPECT_FALSE(control->PressedInside);
+    EXPECT_EQ(control->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+    EXPECT_TRUE(control->OnPointerMove(At(50, 5)));
+    EXPECT_TRUE(control->PressedInside);
+    EXPECT_FALSE(control->OnPointerUp(At(50, 5, 3))) << "another button's release";
+    EXPECT_EQ(flags(), all);
+    EXPECT_TRUE(control->OnPointerUp(At(50, 5)));
+    EXPECT_EQ(flags(), none);
+    EXPECT_EQ(activations, 1);
+
+    reset();
+    control->OnPointerDown(At(5, 5));
+    EXPECT_FALSE(control->OnPointerLeave(At(150, 5)));
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(control->OnPointerUp(At(5, 5)));
+    EXPECT_EQ(activations, 0) << "the press left the control and came back with no move";
+
+    reset();
+    control->OnPointerDown(At(5, 5));
+    control->SetEnabled(false);
+    EXPECT_TRUE(control->OnPointerUp(At(5, 5)));
+    EXPECT_EQ(activations, 0) << "disabled meanwhile";
+    control->SetEnabled(true);
+
+    struct Held {
+      const char* name;
+      bool pointer_pressed, pressed_inside, element_pressed;
+    };
+    for (const Held& h : {Held{"button held", true, false, false}, Held{"pointer inside", false, true, false},
+                          Held{"element pressed", false, false, true}}) {
+      control->PointerPressed = h.pointer_pressed;
+      control->PressedInside = h.pressed_inside;
+      control->SetPressed(h.element_pressed);
+      EXPECT_TRUE(control->OnPointerCancel(At(5, 5))) << h.name;
+      EXPECT_EQ(flags(), none) << h.name;
+    }
+    EXPECT_FALSE(control->OnPointerDown(At(5, 5, 2)));
+    control->SetEnabled(false);
+    EXPECT_FALSE(control->OnPointerDown(At(5, 5)));
+    EXPECT_EQ(flags(), none);
+    control->SetEnabled(true);
+    reset();
+    EXPECT_TRUE(control->OnKeyDown(Key(13))) << "Enter activates";
+    EXPECT_EQ(activations, 1);
+    EXPECT_FALSE(control->OnKeyDown(Key(9)));
+  }
+}
+
+// The segment keys, from the first, a middle and the last segment and with
+// no selection; a disabled or empty control takes none.
+TEST_F(ChoiceTest, SegmentKeysStepWrapAndJump) {
+  struct Case {
+    int from;
+    std::uint32_t key;
+    int selects;
+  };
+  const Case cases[] = {
+      {1, 37, 0}, {2, 38, 1}, {0, 38, 3}, {1, 39, 2}, {1, 40, 2}, {3, 40, 0}, {2, 36, 0},
+      {1, 35, 3}, {-1, 32, 0}, {-1, 13, 0}, {2, 32, 2}, {1, 39, 2}, {2, 40, 3},
+  };
+  for (const Case& c : cases) {
+    SegmentedControl seg({L"a", L"b", L"c", L"d"});
+    seg.SetSelectedIndex(c.from);
+    std::vector<int> called;
+    seg.SelectionCallback = [&](int i) { called.push_back(i); };
+    EXPECT_TRUE(seg.OnKeyDown(Key(c.key))) << c.from << " " << c.key;
+    EXPECT_EQ(seg.Selected, c.selects) << c.from << " " << c.key;
+  }
+  SegmentedControl seg({L"a", L"b"});
+  EXPECT_FALSE(seg.OnKeyDown(Key(65)));
+  seg.SetEnabled(false);
+  EXPECT_FALSE(seg.OnKeyDown(Key(39)));
+  EXPECT_EQ(seg.Selected, 0);
+  SegmentedControl empty({});
+  for (std::uint32_t key : {37u, 39u, 36u, 35u, 32u}) EXPECT_FALSE(empty.OnKeyDown(Key(key))) << key;
+}
+
+// The segmented control's pointer: the press marks the segment pressed,
+// pressed-hovered and hovered; moves track the hover and the pressed look
+// and answer whether a press is on; the release ends the press; leaving and
+// a cancel clear what they name.
+TEST_F(ChoiceTest, SegmentPointerStateFollowsThePress) {
+  SegmentedControl seg({L"a", L"b", L"c"});
+  seg.Arrange({0, 0, 90, 30});
+  EXPECT_FALSE(seg.OnPointerDown(At(40, 5, 2)));
+  EXPECT_EQ(seg.Pressed, -1);
+  seg.ClearDirtyFlags(kDirtyAll);
+  EXPECT_FALSE(seg.OnPointerMove(At(70, 5))) << "no press";
+  EXPECT_EQ(seg.Hovered, 2);
+  EXPECT_EQ(seg.DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_FALSE(seg.OnPointerLeave(At(95, 5))) << "a hover cleared without a press";
+  EXPECT_EQ(seg.Hovered, -1);
+  EXPECT_FALSE(seg.OnPointerLeave(At(95, 5))) << "nothing to clear";
+  EXPECT_TRUE(seg.OnPointerUp(At(40, 5))) << "a primary release without a press";
+  EXPECT_FALSE(seg.OnPointerUp(At(40, 5, 3)));
+  EXPECT_FALSE(seg.OnPointerCancel(At(40, 5)));
+
+  EXPECT_TRUE(seg.OnPointerDown(At(40, 5)));
+  EXPECT_EQ((std::vector<int>{seg.Pressed, seg.PressedHover, seg.Hovered}), (std::vector<int>{1, 1, 1}));
+  EXPECT_TRUE(seg.IsPressed());
+  EXPECT_TRUE(seg.OnPointerMove(At(70, 5)));
+  EXPECT_EQ((std::vector<int>{seg.Pressed, seg.PressedHover, seg.Hovered}), (std::vector<int>{1, -1, 2}));
+  EXPECT_TRUE(seg.OnPointerLeave(At(95, 5))) << "leaving during a press";
+  EXPECT_EQ((std::vector<int>{seg.Pressed, seg.PressedHover, seg.Hovered}), (std::vector<int>{1, -1, -1}));
+  seg.ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(seg.OnPointerMove(At(95, 5))) << "outside, nothing changes";
+  EXPECT_EQ(seg.DirtyFlags(), 0u);
+  seg.OnPointerMove(At(40, 5));
+  EXPECT_EQ(seg.PressedHover, 1);
+  seg.PressedHover = -1;
+  seg.ClearDirtyFlags(kDirtyAll);
+  seg.OnPointerMove(At(41, 5));
+  EXPECT_EQ(seg.PressedHover, 1) << "the pressed look alone changed";
+  EXPECT_EQ(seg.DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_TRUE(seg.OnPointerLeave(At(95, 5)));
+  EXPECT_EQ(seg.PressedHover, -1);
+  seg.Hovered = -1;
+  seg.PressedHover = 1;
+  EXPECT_TRUE(seg.OnPointerLeave(At(95, 5))) << "only the pressed look was set";
+  EXPECT_EQ(seg.PressedHover, -1);
+  EXPECT_TRUE(seg.OnPointerUp(At(70, 5)));
+  EXPECT_EQ((std::vector<int>{seg.Pressed, seg.PressedHover, seg.Hovered}), (std::vector<int>{-1, -1, 2}));
+  EXPECT_FALSE(seg.IsPressed());
+  EXPECT_EQ(seg.Selected, 0);
+
+  EXPECT_TRUE(seg.OnPointerDown(At(40, 5)));
+  EXPECT_TRUE(seg.OnPointerUp(At(40, 5)));
+  EXPECT_EQ((std::vector<int>{seg.Pressed, seg.PressedHover, seg.Hovered}), (std::vector<int>{-1, -1, 1}));
+  EXPECT_EQ(seg.Selected, 1);
+
+  EXPECT_TRUE(seg.OnPointerDown(At(10, 5)));
+  EXPECT_TRUE(seg.OnPointerCancel(At(10, 5)));
+  EXPECT_EQ((std::vector<int>{seg.Pressed, seg.PressedHover}), (std::vector<int>{-1, -1}));
+  EXPECT_FALSE(seg.IsPressed());
+  seg.SetEnabled(false);
+  EXPECT_FALSE(seg.OnPointerDown(At(10, 5)));
+  EXPECT_EQ(seg.CursorAt({10, 5}, 0), 1u) << "disabled: the arrow";
 }
 
 TEST_F(ChoiceTest, SegmentsTileTheBoundsAndHitTestWithTheRightEdgeOutside) {
@@ -279,6 +630,152 @@ TEST_F(ChoiceTest, SegmentedPaintInTheDefaultAndARetroLook) {
     EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{Packed(272), Packed(304), Packed(272)}));
     recorder_.ClearForReuse();
   }
+}
+
+// Every request and label of a segmented control, with every theme colour
+// distinct: the frame, the dividers, the hover (not on the selected or the
+// pressed segment), the selection, the press, the labels in the element's
+// text size and the focus ring; a disabled control shows only its selection
+// in the disabled look.
+TEST_F(ChoiceTest, SegmentedPaintsEachPartAsTheLookTableGivesIt) {
+  SetTheme(testing::DistinctColourTheme(CurrentTheme()));
+  struct Case {
+    const char* name;
+    int selected, hovered, pressed;  // pressed: both the pressed and the pressed-hover segment
+    bool enabled, focused;
+    float text_size;
+  };
+  const Case cases[] = {
+      {"hover beside the selection", 1, 2, -1, true, true, 0},
+      {"hover on the selection", 1, 1, -1, true, false, 0},
+      {"pressed under the pointer", 1, 0, 0, true, false, 18},
+      {"nothing selected", -1, 0, -1, true, false, 0},
+      {"disabled", 2, 0, 1, false, true, 0},
+  };
+  const Rect b{10, 20, 150, 30};
+  const std::vector<std::wstring> labels = {L"Day", L"Week", L"Month"};
+  for (const Case& c : cases) {
+    testing::RecordingChromePainter painter;
+    SegmentedControl seg(labels);
+    seg.Arrange(b);
+    seg.SetSelectedIndex(c.selected);
+    seg.Hovered = c.hovered;
+    seg.Pressed = seg.PressedHover = c.pressed;
+    seg.SetEnabled(c.enabled);
+    seg.SetFocused(c.focused);
+    if (c.text_size > 0) seg.SetTextSize(c.text_size);
+    recorder_.ClearForReuse();
+    seg.OnPaintBackground(renderer_);
+    seg.OnPaint(renderer_);
+    const auto drawn = TextRuns();
+
+    const float t = ThemeMetricNumber(1572);
+    const float m = ThemeMetricNumber(1580);
+    const float w = b.width / 3;
+    auto segment = [&](int i) { return Rect{b.x + i * w + t, b.y + t, w - 2 * t, b.height - 2 * t}; };
+    const float radius = ThemeMetricNumber(1648);
+    std::vector<testing::ChromeRequest> want = {
+        {ChromeElement::Card, b, std::uint16_t(c.enabled ? 0 : 8), ThemeColorNumber(c.enabled ? 16 : 112),
+         ThemeColorNumber(c.enabled ? 144 : 176), t, ThemeMetricNumber(1652), 1}};
+    for (int i = 1; i < 3; ++i)
+      want.push_back({ChromeElement::Separator, {b.x + i * w, b.y + m, 0, b.height - 2 * m}, 0, {},
+                      ThemeColorNumber(976), t, 0, 0, 2});
+    if (c.enabled && c.hovered >= 0 && c.hovered != c.selected && c.hovered != c.pressed)
+      want.push_back({ChromeElement::Card, segment(c.hovered), 1, ThemeColorNumber(64), {}, 0, radius});
+    if (c.selected >= 0) {
+      if (c.enabled)
+        want.push_back({ChromeElement::Button, segment(c.selected), 16, ThemeColorNumber(80), {}, 0, radius});
+      else
+        want.push_back({ChromeElement::Card, segment(c.selected), 8, ThemeColorNumber(112), {}, 0, radius});
+    }
+    if (c.enabled && c.pressed >= 0)
+      want.push_back({ChromeElement::Button, segment(c.pressed), 2, ThemeColorNumber(80), {}, 0, radius});
+    if (c.enabled && c.focused)
+      want.push_back({ChromeElement::FocusRing, {b.x + t, b.y + t, b.width - 2 * t, b.height - 2 * t}, 4, {},
+                      ThemeColorNumber(160), ThemeMetricNumber(1576), ThemeMetricNumber(1652)});
+    ASSERT_EQ(painter.calls.size(), want.size()) << c.name;
+    for (std::size_t i = 0; i < want.size(); ++i)
+      EXPECT_TRUE(testing::IsRequest(painter.calls[i], want[i])) << c.name << " #" << i;
+
+    std::vector<TextRun> stated;
+    const float side = ThemeMetricNumber(1584);
+    for (int i = 0; i < 3; ++i) {
+      const int colour = !c.enabled ? 368 : i == c.selected ? 304 : 272;
+      const Rect label{b.x + i * w + side, b.y + t, w - 2 * side, b.height - 2 * t};
+      const auto run = StatedText(labels[static_cast<std::size_t>(i)], label, ThemeColorNumber(colour),
+                                  {.size = c.text_size > 0 ? c.text_size : ThemeMetricNumber(1552),
+                                   .bold = FontBold::Yes,
+                                   .halign = kTextAlignCentre,
+                                   .valign = kTextAlignCentre,
+                                   .ellipsis = true});
+      stated.insert(stated.end(), run.begin(), run.end());
+    }
+    EXPECT_EQ(drawn, stated) << c.name;
+  }
+  // Without segments nothing is drawn, not even the focus ring.
+  testing::RecordingChromePainter painter;
+  SegmentedControl empty({});
+  empty.Arrange(b);
+  empty.SetFocused(true);
+  empty.OnPaint(renderer_);
+  EXPECT_TRUE(painter.calls.empty());
+}
+
+// A segment painter draws each label in place of the text: it is handed the
+// index, the label's box, the text, the colour and the size.
+TEST_F(ChoiceTest, ASegmentPainterIsHandedEachLabel) {
+  struct Seen {
+    int index;
+    Rect rect;
+    std::wstring text;
+    std::uint32_t colour;
+    float size;
+  };
+  SetTheme(testing::DistinctColourTheme(CurrentTheme()));
+  std::vector<Seen> seen;
+  SegmentedControl seg({L"a", L"b"});
+  seg.Arrange({0, 10, 100, 30});
+  seg.SetSelectedIndex(1);
+  seg.SetTextSize(17);
+  seg.SegmentContent = [&](Renderer&, int index, const Rect& rect, std::wstring_view text, const Color& colour,
+                           float size) { seen.push_back({index, rect, std::wstring(text), Packed(colour), size}); };
+  recorder_.ClearForReuse();
+  seg.OnPaint(renderer_);
+  EXPECT_TRUE(TextRuns().empty());
+  ASSERT_EQ(seen.size(), 2u);
+  const float t = ThemeMetricNumber(1572);
+  const float side = ThemeMetricNumber(1584);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(seen[i].index, i);
+    EXPECT_TRUE(testing::RectNear(seen[i].rect, {i * 50 + side, 10 + t, 50 - 2 * side, 30 - 2 * t})) << i;
+    EXPECT_FLOAT_EQ(seen[i].size, 17);
+  }
+  EXPECT_EQ(seen[0].text, L"a");
+  EXPECT_EQ(seen[1].text, L"b");
+  EXPECT_EQ(seen[0].colour, Packed(272));
+  EXPECT_EQ(seen[1].colour, Packed(304));
+}
+
+// The segmented control asks for its explicit width and height when set
+// (else the natural width and the control height), within the limits; its
+// minimum size is the stored one with the width raised to the natural width.
+TEST_F(ChoiceTest, SegmentedMeasuresItsExplicitOrNaturalSizeWithinTheLimits) {
+  SegmentedControl seg({L"ab", L"abcd"});
+  const float natural = seg.NaturalWidth(seg.Segments);
+  const float inf = std::numeric_limits<float>::infinity();
+  ASSERT_NE(ThemeMetricNumber(1844), ThemeMetricNumber(1664));
+  EXPECT_FLOAT_EQ(seg.OnMeasure({0, inf, 0, inf}).width, natural);
+  EXPECT_FLOAT_EQ(seg.OnMeasure({0, inf, 0, inf}).height, ThemeMetricNumber(1844));
+  EXPECT_FLOAT_EQ(seg.OnMeasure({0, natural - 10, 50, inf}).width, natural - 10);
+  EXPECT_FLOAT_EQ(seg.OnMeasure({0, natural - 10, 50, inf}).height, 50);
+  seg.SetExplicitSize(300, 44);
+  EXPECT_FLOAT_EQ(seg.OnMeasure({0, inf, 0, inf}).width, 300);
+  EXPECT_FLOAT_EQ(seg.OnMeasure({0, inf, 0, inf}).height, 44);
+  seg.SetMinimumSize(natural + 40, 12);
+  EXPECT_FLOAT_EQ(seg.MinimumSize().width, natural + 40);
+  EXPECT_FLOAT_EQ(seg.MinimumSize().height, 12);
+  seg.SetMinimumSize(5, 12);
+  EXPECT_FLOAT_EQ(seg.MinimumSize().width, natural);
 }
 
 TEST_F(ChoiceTest, NaturalWidthIsTheWidestBoldLabelPaddedTimesTheCount) {

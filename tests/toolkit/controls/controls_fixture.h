@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <string>
@@ -72,6 +73,38 @@ class ControlsTest : public MonoThemeTest {
     }
     return texts;
   }
+  // A text run as drawn: its box, colour, text, size, face and flags.
+  struct TextRun {
+    std::array<float, 4> geometry;
+    std::uint32_t color;
+    std::wstring text;
+    float size;
+    FontId font;
+    TextRunFlags flags;
+    bool operator==(const TextRun&) const = default;
+  };
+  // The text runs drawn since the last ClearForReuse, in order.
+  std::vector<TextRun> TextRuns() const {
+    std::vector<TextRun> out;
+    for (const auto& r : recorder_.Records()) {
+      if (r.kind != render::PrimitiveKind::Text) continue;
+      const render::TextRunRecord& run = recorder_.TextRuns()[r.aux];
+      out.push_back({r.geometry, r.color, recorder_.TextBuffer().substr(run.first, run.count), run.size, run.font,
+                     run.flags});
+    }
+    return out;
+  }
+  // The text runs of one DrawText call with the stated box and style, for
+  // comparing with what a control drew; the recorder is cleared before and
+  // after.
+  std::vector<TextRun> StatedText(std::wstring_view text, const Rect& rect, const Color& colour,
+                                  const Renderer::TextStyle& style) {
+    recorder_.ClearForReuse();
+    renderer_.DrawText(text, rect, colour, style);
+    std::vector<TextRun> out = TextRuns();
+    recorder_.ClearForReuse();
+    return out;
+  }
   static std::uint32_t Packed(int colour_number) { return render::PackColor(ThemeColorNumber(colour_number)); }
   static std::uint32_t Packed(const Color& c) { return render::PackColor(c); }
 
@@ -91,6 +124,54 @@ inline ::testing::AssertionResult RectNear(const Rect& actual, const Rect& expec
       return ::testing::AssertionFailure() << "{" << actual.x << ", " << actual.y << ", " << actual.width << ", "
                                            << actual.height << "}";
   return ::testing::AssertionSuccess();
+}
+
+// A theme whose every colour differs from every other, so that a control
+// painting one theme colour in place of another is told apart.
+inline Theme DistinctColourTheme(const Theme& base) {
+  Theme theme = base;
+  for (int i = 0; i < kThemeColorCount; ++i)
+    theme.*ThemeColorField(i) = Color{static_cast<float>(i + 1) / 128.0f, 0.25f, 0.5f, 1};
+  return theme;
+}
+
+// A chrome request as the look tables state it: kind, rectangle, state
+// bits, fill, stroke, stroke width, radius, elevation and orientation.
+struct ChromeRequest {
+  ChromeElement kind;
+  Rect bounds;
+  std::uint16_t state = 0;
+  Color fill{};
+  Color stroke{};
+  float stroke_width = 0;
+  float radius = 0;
+  std::uint8_t elevation = 0;
+  std::uint8_t direction = 0;
+};
+
+// Whether a recorded request carries every field of the stated one
+// (lengths to a thousandth of a DIP).
+inline ::testing::AssertionResult IsRequest(const RecordingChromePainter::Call& call, const ChromeRequest& want) {
+  auto near = [](float a, float b) { return a - b < 0.001f && b - a < 0.001f; };
+  auto same = [&](const Color& a, const Color& b) {
+    return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b) && near(a.a, b.a);
+  };
+  const ChromeElementArgs& a = call.args;
+  std::string wrong;
+  if (call.kind != want.kind) wrong += " kind " + std::to_string(static_cast<int>(call.kind));
+  if (!near(a.Bounds.x, want.bounds.x) || !near(a.Bounds.y, want.bounds.y) ||
+      !near(a.Bounds.width, want.bounds.width) || !near(a.Bounds.height, want.bounds.height))
+    wrong += " bounds {" + std::to_string(a.Bounds.x) + ", " + std::to_string(a.Bounds.y) + ", " +
+             std::to_string(a.Bounds.width) + ", " + std::to_string(a.Bounds.height) + "}";
+  if (a.State != want.state) wrong += " state " + std::to_string(a.State);
+  if (!same(a.Fill, want.fill)) wrong += " fill";
+  if (!same(a.Stroke, want.stroke)) wrong += " stroke";
+  if (!near(a.StrokeWidth, want.stroke_width)) wrong += " stroke width " + std::to_string(a.StrokeWidth);
+  if (!near(a.Radius, want.radius)) wrong += " radius " + std::to_string(a.Radius);
+  if (a.Elevation != want.elevation) wrong += " elevation " + std::to_string(a.Elevation);
+  if (a.Direction != want.direction) wrong += " orientation " + std::to_string(a.Direction);
+  if (wrong.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "differs in" << wrong;
 }
 
 // A pointer event at a window point.

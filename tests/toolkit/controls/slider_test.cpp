@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -282,6 +284,288 @@ TEST_F(SliderTest, PaintsTrackFillAndThumbAtTheFraction) {
   }
 }
 
+// The buttons: the middle one resets (focusing the slider) only with a
+// default, other buttons are passed on; the left one drags with the pressed
+// flag set, and only its release ends the drag. Every press, and leaving,
+// drops a gathered wheel remainder.
+TEST_F(SliderTest, PressesReleasesAndCancelsFollowTheirButtons) {
+  HeadlessHost host;
+  ASSERT_TRUE(host.Initialize(200, 24, 96, nullptr));
+  auto s = std::make_shared<Slider>();
+  s->Maximum = 10;
+  host.SetRoot(s);
+  host.Layout();
+  Calls calls;
+  calls.Attach(*s);
+  EXPECT_FALSE(host.PointerDown({50, 12}, 3, 0)) << "no default: the middle button is passed on";
+  EXPECT_NE(host.FocusedElement(), s.get());
+  s->SetDefaultValue(4);
+  EXPECT_TRUE(host.PointerDown({50, 12}, 3, 0));
+  host.PointerUp({50, 12}, 3, 0);
+  EXPECT_FLOAT_EQ(s->Value, 4);
+  EXPECT_EQ(host.FocusedElement(), s.get()) << "a middle-button reset focuses the slider";
+  EXPECT_FALSE(s->Dragging);
+  host.SetRoot(nullptr);
+
+  s->Arrange({0, 0, 100, 20});
+  s->SetValue(0, false);
+  EXPECT_FALSE(s->OnPointerDown(At(50, 5, 2)));
+  EXPECT_FALSE(s->Dragging);
+  EXPECT_FLOAT_EQ(s->Value, 0);
+  EXPECT_FALSE(s->OnPointerMove(At(30, 5))) << "a move without a drag is passed on";
+  EXPECT_FALSE(s->OnPointerUp(At(30, 5))) << "a release without a drag is passed on";
+  EXPECT_FALSE(s->OnPointerCancel(At(30, 5)));
+  EXPECT_TRUE(s->OnPointerDown(At(50, 5)));
+  EXPECT_TRUE(s->IsPressed());
+  EXPECT_FALSE(s->OnPointerUp(At(70, 5, 3))) << "another button's release leaves the drag on";
+  EXPECT_TRUE(s->Dragging);
+  EXPECT_TRUE(s->OnPointerMove(At(70, 5)));
+  EXPECT_FLOAT_EQ(s->Value, 7);
+  EXPECT_TRUE(s->OnPointerUp(At(60, 5)));
+  EXPECT_FALSE(s->Dragging);
+  EXPECT_FALSE(s->IsPressed());
+  EXPECT_FALSE(s->OnPointerMove(At(90, 5)));
+  EXPECT_FLOAT_EQ(s->Value, 6);
+  // A cancelled drag ends it and puts back the value at the press, clamped
+  // to a range that shrank meanwhile.
+  EXPECT_TRUE(s->OnPointerDown(At(20, 5)));
+  s->Maximum = 5;
+  const std::size_t committed = calls.committed.size();
+  EXPECT_TRUE(s->OnPointerCancel(At(20, 5)));
+  EXPECT_FALSE(s->Dragging);
+  EXPECT_FALSE(s->IsPressed());
+  EXPECT_FLOAT_EQ(s->Value, 5);
+  EXPECT_EQ(calls.committed.size(), committed);
+  EXPECT_FALSE(s->OnKeyDown(Key(27))) << "Escape without a drag is passed on";
+
+  // A gathered half notch is dropped by a press of any button (also on a
+  // disabled slider) and by leaving.
+  s->Maximum = 1;
+  struct Reset {
+    const char* name;
+    std::function<void()> between;
+  };
+  const Reset resets[] = {
+      {"a left press", [&] { s->OnPointerDown(At(50, 5)); s->OnPointerUp(At(50, 5)); }},
+      {"a press of another button", [&] { s->OnPointerDown(At(50, 5, 2)); }},
+      {"a press while disabled", [&] { s->SetEnabled(false); s->OnPointerDown(At(50, 5)); s->SetEnabled(true); }},
+      {"leaving", [&] { EXPECT_FALSE(s->OnPointerLeave(At(150, 5))); }},
+  };
+  for (const Reset& r : resets) {
+    PointerEvent fine = At(50, 10, 0);
+    fine.precise = true;
+    fine.precise_delta = 60;
+    s->WheelRemainder = 0;
+    s->SetValue(0.5f, false);
+    s->OnPointerWheel(fine);
+    ASSERT_EQ(s->WheelRemainder, 60) << r.name;
+    r.between();
+    s->SetValue(0.5f, false);
+    s->OnPointerWheel(fine);
+    EXPECT_FLOAT_EQ(s->Value, 0.5f) << r.name;
+  }
+}
+
+// The wheel: refused when disabled or outside (dropping the remainder),
+// and for an event that scrolls nothing; a precise event whose Shift or
+// Ctrl differs from the last one starts afresh; each whole notch is a
+// step scaled by the modifiers, and only whole notches commit.
+TEST_F(SliderTest, TheWheelStepsByWholeNotchesWithTheModifiers) {
+  auto s = std::make_shared<Slider>();
+  s->Arrange({0, 0, 100, 20});
+  auto wheel = [&](double delta, std::uint32_t modifiers, Point at = {50, 10}) {
+    PointerEvent e = At(at.x, at.y, 0);
+    e.precise = true;
+    e.precise_delta = delta;
+    e.modifiers = modifiers;
+    return s->OnPointerWheel(e);
+  };
+  Calls calls;
+  calls.Attach(*s);
+  struct Case {
+    const char* name;
+    std::function<bool()> first;
+    std::uint32_t modifiers;  // of the second half notch
+    float value;              // after it, from 0.5
+  };
+  const Case cases[] = {
+      {"same modifiers join", [&] { return wheel(60, 0); }, 0, 0.55f},
+      {"Ctrl starts afresh", [&] { return wheel(60, 0); }, kModCtrl, 0.5f},
+      {"Shift starts afresh", [&] { return wheel(60, kModCtrl); }, kModCtrl | kModShift, 0.5f},
+      {"a kept Shift joins", [&] { return wheel(60, kModShift); }, kModShift, 1},
+      {"a coarse event keeps the set for the next", [&] {
+         PointerEvent e = At(50, 10, 0);
+         e.wheel_notches = 1;
+         e.modifiers = kModCtrl;
+         s->OnPointerWheel(e);
+         s->SetValue(0.5f, false);
+         return wheel(60, kModCtrl);
+       }, kModCtrl, 0.505f},
+      {"outside drops it", [&] { wheel(60, 0); return !wheel(60, 0, {100, 10}); }, 0, 0.5f},
+      {"disabled drops it", [&] { wheel(60, 0); s->SetEnabled(false); const bool r = !wheel(60, 0); s->SetEnabled(true); return r; }, 0, 0.5f},
+      {"an empty precise event drops it", [&] { wheel(60, 0); return !wheel(0, 0); }, 0, 0.5f},
+      {"a coarse event the slider cannot step keeps it", [&] {
+         wheel(60, 0);
+         s->Maximum = 0;
+         PointerEvent e = At(50, 10, 0);
+         e.wheel_notches = 1;
+         e.modifiers = kModCtrl;
+         const bool refused = !s->OnPointerWheel(e);
+         s->Maximum = 1;
+         return refused;
+       }, kModCtrl, 0.505f},
+  };
+  for (const Case& c : cases) {
+    s->SetValue(0.5f, false);
+    s->WheelRemainder = 0;
+    s->WheelModifiers = 0;
+    EXPECT_TRUE(c.first()) << c.name;
+    s->SetValue(0.5f, false);
+    EXPECT_TRUE(wheel(60, c.modifiers)) << c.name;
+    EXPECT_FLOAT_EQ(s->Value, c.value) << c.name;
+  }
+  PointerEvent coarse = At(50, 10, 0);
+  EXPECT_FALSE(s->OnPointerWheel(coarse)) << "no notches";
+  s->SetValue(0.2f, false);
+  calls = {};
+  calls.Attach(*s);
+  s->WheelRemainder = 0;
+  EXPECT_TRUE(wheel(60, 0));
+  EXPECT_TRUE(calls.committed.empty()) << "half a notch moves and commits nothing";
+  EXPECT_TRUE(wheel(300, 0));
+  EXPECT_FLOAT_EQ(s->Value, 0.35f) << "three whole notches";
+  ASSERT_EQ(calls.changed.size(), 1u);
+  EXPECT_FLOAT_EQ(calls.changed[0], 0.35f);
+  ASSERT_EQ(calls.committed.size(), 1u);
+  coarse.wheel_notches = 1;
+  coarse.modifiers = kModShift;
+  s->SetValue(0.2f, false);
+  EXPECT_TRUE(s->OnPointerWheel(coarse));
+  EXPECT_FLOAT_EQ(s->Value, 0.7f) << "Shift makes a notch ten steps";
+  coarse.position = {0, 0};
+  EXPECT_TRUE(s->OnPointerWheel(coarse)) << "the top left corner is inside";
+  s->SetPadding({20, 5, 20, 5});
+  s->Arrange({0, 0, 100, 20});
+  coarse.position = {5, 2};
+  EXPECT_TRUE(s->OnPointerWheel(coarse)) << "the padding is inside";
+}
+
+// Shift and Ctrl scale the key step too; the cursor is the hand while
+// enabled.
+TEST_F(SliderTest, KeyStepsScaleWithTheModifiersAndTheCursorIsAHand) {
+  Slider s;
+  s.Arrange({0, 0, 100, 20});
+  s.SetValue(0.5f, false);
+  EXPECT_TRUE(s.OnKeyDown(Key(39, kModShift)));
+  EXPECT_FLOAT_EQ(s.Value, 1);
+  EXPECT_TRUE(s.OnKeyDown(Key(37, kModCtrl)));
+  EXPECT_FLOAT_EQ(s.Value, 0.995f);
+  EXPECT_EQ(s.CursorAt({10, 10}, 0), 2u);
+}
+
+// Every request of the slider's painting, in each state: the track, the
+// filled part and the thumb over the content box (padding moves it), the
+// thumb 2 x scale larger while hovered or dragged, and the focus ring over
+// the arranged bounds only while enabled.
+TEST_F(SliderTest, PaintsEachPartAsTheLookTableGivesIt) {
+  SetTheme(testing::DistinctColourTheme(CurrentTheme()));
+  const float saved_scale = UiScale();
+  struct Case {
+    const char* name;
+    float scale;
+    float minimum, maximum, value;
+    bool enabled, hovered, dragging, focused;
+  };
+  const Case cases[] = {
+      {"resting", 1, 0, 1, 0.25f, true, false, false, false},
+      {"hovered and focused", 1, 2, 6, 5, true, true, false, true},
+      {"dragged at scale 2", 2, 0, 10, 10, true, false, true, false},
+      {"hovered while dragged", 1, 0, 10, 4, true, true, true, false},
+      {"disabled", 1, 0, 1, 0.5f, false, true, true, true},
+      {"an empty range paints no fill", 1, 3, 3, 3, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SetUiScale(c.scale);
+    testing::RecordingChromePainter painter;
+    Slider s;
+    s.SetPadding({6, 3, 4, 5});
+    s.Arrange({10, 20, 110, 30});
+    s.Minimum = c.minimum;
+    s.Maximum = c.maximum;
+    s.Value = c.value;
+    s.SetEnabled(c.enabled);
+    s.SetHovered(c.hovered);
+    s.Dragging = c.dragging;
+    s.SetFocused(c.focused);
+    s.OnPaint(renderer_);
+
+    const Rect content = s.ContentBounds();  // the padding, scaled
+    ASSERT_GT(content.x, 10) << c.name;
+    ASSERT_GT(content.y, 20) << c.name;
+    const float h = ThemeMetricNumber(1628);
+    const float cy = content.y + content.height / 2;
+    const float f = c.minimum < c.maximum ? (c.value - c.minimum) / (c.maximum - c.minimum) : 0;
+    const float d = ThemeMetricNumber(1632) + (c.hovered || c.dragging ? 2 * c.scale : 0);
+    const std::uint16_t thumb_state = !c.enabled ? 8 : c.dragging ? 2 : c.hovered ? 1 : 0;
+    std::vector<testing::ChromeRequest> want = {
+        {ChromeElement::SliderTrack, {content.x, cy - h / 2, content.width, h}, std::uint16_t(c.enabled ? 0 : 8),
+         ThemeColorNumber(c.enabled ? 416 : 432), {}, 0, h / 2},
+        {ChromeElement::SliderTrack, {content.x, cy - h / 2, f * content.width, h}, std::uint16_t(c.enabled ? 16 : 8),
+         ThemeColorNumber(c.enabled ? 208 : 400), {}, 0, h / 2},
+        {ChromeElement::SliderThumb, {content.x + f * content.width - d / 2, cy - d / 2, d, d}, thumb_state,
+         ThemeColorNumber(c.enabled ? 272 : 368), {}, 0, d / 2},
+    };
+    if (c.enabled && c.focused)
+      want.push_back({ChromeElement::FocusRing,
+                      {10 + c.scale / 2, 20 + c.scale / 2, 110 - c.scale, 30 - c.scale},
+                      4, {}, ThemeColorNumber(160), ThemeMetricNumber(1576), ThemeMetricNumber(1648)});
+    ASSERT_EQ(painter.calls.size(), want.size()) << c.name;
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(testing::IsRequest(painter.calls[i], want[i])) << c.name << " #" << i;
+  }
+  SetUiScale(saved_scale);
+}
+
+// The slider asks for 120 DIPs (an explicit width instead) by 20 x scale; the
+// bar for the offered width (100 when unbounded) by 4 x scale; both within
+// the limits.
+TEST_F(SliderTest, MeasuresTheStatedSizeWithinTheLimits) {
+  const float saved_scale = UiScale();
+  SetUiScale(1.5f);
+  struct Case {
+    const char* name;
+    bool bar;
+    float explicit_width;
+    SizeConstraints limits;
+    Size want;
+  };
+  const float none = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"slider, free", false, 0, {0, none, 0, none}, {120, 30}},
+      {"slider, explicit width", false, 70, {0, none, 0, none}, {70, 30}},
+      {"slider, under the maxima", false, 0, {0, 90, 0, 25}, {90, 25}},
+      {"slider, over the minima", false, 0, {130, none, 40, none}, {130, 40}},
+      {"bar, unbounded", true, 0, {0, none, 0, none}, {100, 6}},
+      {"bar, a bound of 1e8 or more counts as none", true, 0, {0, 5e8f, 0, none}, {100, 6}},
+      {"bar, bounded", true, 0, {0, 240, 0, none}, {240, 6}},
+      {"bar, over the minimum height", true, 0, {0, 240, 10, none}, {240, 10}},
+      {"bar, under the maximum height", true, 0, {0, 240, 0, 5}, {240, 5}},
+  };
+  for (const Case& c : cases) {
+    Size got;
+    if (c.bar) {
+      ProgressBar bar;
+      got = bar.OnMeasure(c.limits);
+    } else {
+      Slider slider;
+      if (c.explicit_width > 0) slider.SetExplicitSize(c.explicit_width, 0);
+      got = slider.OnMeasure(c.limits);
+    }
+    EXPECT_FLOAT_EQ(got.width, c.want.width) << c.name;
+    EXPECT_FLOAT_EQ(got.height, c.want.height) << c.name;
+  }
+  SetUiScale(saved_scale);
+}
+
 TEST_F(SliderTest, ProgressDrainsAtOnceFillsSmoothlyAndClampsNaNToFull) {
   ProgressBar bar;
   bar.SetValue(0.8f);
@@ -355,6 +639,100 @@ TEST_F(SliderTest, TheBusySegmentSweepsAndStillsWithMotionOff) {
   ASSERT_TRUE(bar.IsRegistered());
   bar.SetIndeterminate(false);
   EXPECT_FALSE(bar.IsRegistered()) << "a determinate bar stops sweeping";
+}
+
+// Every request of the bar's painting: the track over the bounds, the fill
+// up to the fraction (the moving value while it rises) or the busy segment
+// cut at both edges, each with the radius min(height / 2, 2 x scale).
+TEST_F(SliderTest, TheBarPaintsTrackFillAndSegmentAsTheLookTableGivesThem) {
+  SetTheme(testing::DistinctColourTheme(CurrentTheme()));
+  const float saved_scale = UiScale();
+  struct Case {
+    const char* name;
+    float scale;
+    Rect bounds;
+    bool enabled;
+    int fill_colour;
+    bool busy;
+    float phase;  // busy: the sweep's phase; else the value, rising from 0 when negative
+    bool motion;
+  };
+  const Case cases[] = {
+      {"a quarter, thin", 1, {10, 20, 200, 3}, true, 208, false, 0.25f, true},
+      {"full, thick, scale 2", 2, {10, 20, 200, 12}, true, 448, false, 1, true},
+      {"disabled ignores the fill colour", 1, {10, 20, 200, 8}, false, 448, false, 0.5f, true},
+      {"rising shows the moving value", 1, {10, 20, 200, 8}, true, 208, false, -0.8f, true},
+      {"busy at phase 0 shows no segment", 1, {10, 20, 200, 8}, true, 208, true, 0, true},
+      {"busy, cut at the left edge", 1, {10, 20, 200, 8}, true, 448, true, 0.1f, true},
+      {"busy, cut at the right edge", 1, {10, 20, 200, 8}, true, 208, true, 0.9f, true},
+      {"busy and disabled", 1, {10, 20, 200, 8}, false, 208, true, 0.5f, true},
+      {"busy without motion stays centred", 1, {10, 20, 200, 8}, true, 208, true, 0.1f, false},
+  };
+  for (const Case& c : cases) {
+    SetUiScale(c.scale);
+    SetMotionMode(c.motion ? Motion::On : Motion::Off);
+    testing::RecordingChromePainter painter;
+    ProgressBar bar;
+    bar.FillColor = c.fill_colour;
+    bar.Arrange(c.bounds);
+    bar.SetEnabled(c.enabled);
+    if (c.busy) {
+      bar.SetIndeterminate(true);
+      bar.Phase = c.phase;
+    } else {
+      bar.SetValue(c.phase < 0 ? -c.phase : c.phase);
+      if (c.phase < 0) {
+        bar.Tick(0.05);
+        ASSERT_TRUE(bar.Shown.animating) << c.name;
+      } else {
+        while (bar.Tick(0.1)) {
+        }
+      }
+    }
+    bar.OnPaint(renderer_);
+
+    const Rect& b = c.bounds;
+    const float r = std::min(b.height / 2, 2 * c.scale);
+    const std::uint16_t disabled = c.enabled ? 0 : 8;
+    const Color fill = ThemeColorNumber(c.enabled ? c.fill_colour : 400);
+    std::vector<testing::ChromeRequest> want = {
+        {ChromeElement::ProgressTrack, b, disabled, ThemeColorNumber(c.enabled ? 416 : 432), {}, 0, r}};
+    if (!c.busy) {
+      const float f = c.phase < 0 ? bar.Shown.current : c.phase;
+      want.push_back({ChromeElement::ProgressFill, {b.x, b.y, f * b.width, b.height}, disabled, fill, {}, 0, r});
+    } else {
+      const float seg = 0.33f * b.width;
+      const float p = c.motion ? c.phase : 0.5f;
+      const float x0 = (b.width + seg) * p + (b.x - seg);
+      const float left = std::max(x0, b.x);
+      const float right = std::min(x0 + seg, b.x + b.width);
+      if (left < right)
+        want.push_back({ChromeElement::ProgressFill, {left, b.y, right - left, b.height},
+                        std::uint16_t(128 | disabled), fill, {}, 0, r});
+    }
+    ASSERT_EQ(painter.calls.size(), want.size()) << c.name;
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(testing::IsRequest(painter.calls[i], want[i])) << c.name << " #" << i;
+    if (!c.busy && c.phase < 0) {
+      EXPECT_LT(bar.Shown.current, 0.8f) << c.name;
+    }
+  }
+  SetUiScale(saved_scale);
+}
+
+// Painting a busy bar that left the motion registry (it was hidden, or
+// motion came back on) puts it back, so the segment moves again.
+TEST_F(SliderTest, PaintingABusyBarRejoinsTheSweep) {
+  testing::RecordingChromePainter painter;
+  ProgressBar bar;
+  bar.Arrange({0, 0, 100, 4});
+  bar.SetIndeterminate(true);
+  bar.Unregister();
+  bar.OnPaint(renderer_);
+  EXPECT_TRUE(bar.IsRegistered());
+  bar.Unregister();
+  SetMotionMode(Motion::Off);
+  bar.OnPaint(renderer_);
+  EXPECT_FALSE(bar.IsRegistered()) << "without motion the segment stays still";
 }
 
 TEST_F(SliderTest, ADisabledAncestorRefusesKeysAndPresses) {

@@ -954,6 +954,111 @@ TEST_F(TextAreaTest, DragAutoScrollMovesOnlyNearAnEdge) {
 
 // Unwrapped, a drag past the right edge scrolls sideways step by step; a
 // field lower than a line scrolls against its one-line band.
+// Read-only in either direction repaints, and only turning it on drops a
+// pending composition; a new font family and a new text lay the text out
+// again (measure, arrange and paint), the same family does nothing; the
+// selected text runs from the selection's start to its end, both ends
+// clamped to the text.
+TEST_F(TextAreaTest, SettersInvalidateWhatTheyChange) {
+  Start(L"hello world", 7, 2);
+  EXPECT_EQ(area_->SelectedText(), L"llo w");
+  area_->Select(99, 1);
+  EXPECT_EQ(area_->OrderedSelection(), (std::pair<std::size_t, std::size_t>{1, 11})) << "clamped to the text";
+  area_->Select(7, 2);
+  area_->SetComposition(L"x", 0, 0);
+  area_->ClearDirtyFlags(kDirtyAll);
+  area_->SetReadOnly(true);
+  EXPECT_EQ(area_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_FALSE(area_->HasComposition());
+  area_->SetComposition(L"y", 0, 0);
+  area_->ClearDirtyFlags(kDirtyAll);
+  area_->SetReadOnly(false);
+  EXPECT_EQ(area_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_TRUE(area_->HasComposition()) << "turning read-only off keeps it";
+  area_->ClearComposition();
+  area_->ClearDirtyFlags(kDirtyAll);
+  area_->SetFontFamily(L"JetBrains Mono");
+  EXPECT_EQ(area_->DirtyFlags(), kDirtyAll);
+  area_->ClearDirtyFlags(kDirtyAll);
+  area_->SetFontFamily(L"JetBrains Mono");
+  EXPECT_EQ(area_->DirtyFlags(), 0u);
+  area_->SetText(L"other", false);
+  EXPECT_EQ(area_->DirtyFlags(), kDirtyAll);
+}
+
+// Select all and a selection bring the caret into view; undo and redo lay
+// the text out again but leave the scroll position and the preferred column
+// as they were.
+TEST_F(TextAreaTest, SelectionsScrollToTheCaretAndRestoresLeaveTheView) {
+  std::wstring text;
+  for (int i = 0; i < 60; ++i) text += L"x\n";
+  auto scrolled_away = [&] {
+    PointerEvent wheel;
+    wheel.wheel_notches = -2;
+    ASSERT_TRUE(area_->OnPointerWheel(wheel));
+    ASSERT_GT(area_->VerticalScroll(), 0);
+  };
+  Start(text, 0, 0);
+  scrolled_away();
+  area_->Select(1, 0);
+  EXPECT_FLOAT_EQ(area_->VerticalScroll(), 0) << "a selection shows its caret";
+  area_->SelectAll();
+  const float at_end = area_->VerticalScroll();
+  EXPECT_GT(at_end, 0) << "select all shows the caret at the end";
+
+  Start(text, 0, 0);
+  KeyEvent typed;
+  typed.character = L'a';
+  now_ += 1000;
+  area_->OnChar(typed);
+  ASSERT_TRUE(area_->OnKeyDown(Key(kKeyDown)));
+  ASSERT_GE(area_->PreferredX(), 0);
+  scrolled_away();
+  const float view = area_->VerticalScroll();
+  const float preferred = area_->PreferredX();
+  area_->ClearDirtyFlags(kDirtyAll);
+  area_->Undo();
+  EXPECT_EQ(area_->DirtyFlags(), kDirtyAll);
+  EXPECT_FLOAT_EQ(area_->VerticalScroll(), view);
+  EXPECT_FLOAT_EQ(area_->PreferredX(), preferred);
+  area_->ClearDirtyFlags(kDirtyAll);
+  area_->Redo();
+  EXPECT_EQ(area_->DirtyFlags(), kDirtyAll);
+}
+
+// Paste answers true with clipboard text and is a step of its own; without
+// clipboard text it answers false and leaves no step. Setting the text
+// leaves a pending composition alone, the same text changes nothing at all.
+TEST_F(TextAreaTest, PasteAnswersAndSetTextLeavesTheComposition) {
+  Start(L"ab", 2, 2);
+  testing::EmptyTestClipboard();
+  EXPECT_FALSE(area_->Paste());
+  EXPECT_FALSE(area_->CanUndo());
+  ASSERT_TRUE(platform::SetClipboardText(L"c"));
+  EXPECT_TRUE(area_->Paste());
+  EXPECT_EQ(area_->CommittedText(), L"abc");
+  area_->SetComposition(L"x", 0, 0);
+  area_->SetText(L"abc", true);
+  EXPECT_TRUE(area_->HasComposition());
+  area_->SetText(L"abcd", true);
+  EXPECT_TRUE(area_->HasComposition());
+}
+
+// A selection ends a typing burst: the next character is a step of its own.
+TEST_F(TextAreaTest, ASelectionEndsATypingBurst) {
+  Start(L"", 0, 0);
+  KeyEvent e;
+  e.character = L'a';
+  now_ += 100;
+  area_->OnChar(e);
+  area_->Select(1, 1);
+  now_ += 100;
+  e.character = L'b';
+  area_->OnChar(e);
+  area_->Undo();
+  EXPECT_EQ(area_->CommittedText(), L"a");
+}
+
 TEST_F(TextAreaTest, DragAutoScrollMovesSidewaysAndInALowField) {
   Start(std::wstring(200, L'x'), 0, 0);
   const Rect t = area_->TextViewportRect();

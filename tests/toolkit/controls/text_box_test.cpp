@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -299,6 +301,32 @@ TEST_F(TextBoxTest, TheUndoStackKeepsTheLast200Steps) {
   EXPECT_EQ(box_->CommittedText(), std::wstring(50, L'a'));
 }
 
+// A reset coalescing clock means no burst, whatever the clock reads: with a
+// clock that started moments ago, typing after select all or undo is still a
+// step of its own.
+TEST_F(TextBoxTest, AResetBurstHoldsOnAYoungClock) {
+  now_ = 0;
+  Start(L"", 0, 0);
+  Type(L"ab");
+  box_->SelectAll();
+  Type(L"c");
+  std::vector<std::wstring> trail;
+  while (box_->Undo()) trail.push_back(box_->CommittedText());
+  EXPECT_EQ(trail, (std::vector<std::wstring>{L"ab", L""}));
+  Type(L"d");
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"") << "the first push of a history is a step";
+  // The time since the last push is an unsigned difference: a clock that
+  // went back counts as a long pause.
+  now_ = 5000;
+  Start(L"", 0, 0);
+  Type(L"a");
+  now_ = 4000;
+  Type(L"b");
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"a");
+}
+
 // Each edit that is not typing starts its own undo step, even within 700 ms
 // of typing; Backspace, Delete and committed input-method text join a burst
 // as typed characters do.
@@ -408,6 +436,47 @@ TEST_F(TextBoxTest, SetTextWithTheSameTextForgetsHistoryWithoutNotifying) {
   box_->SetText(L"abc");
   EXPECT_EQ(changes_, std::vector<std::wstring>{L"abc"});
   EXPECT_EQ(box_->Caret(), 3u);
+}
+
+// Setting the text (the same text too), a placeholder, read-only in either
+// direction, undo, redo and select all each repaint; turning read-only on
+// lets go of a held clear button.
+TEST_F(TextBoxTest, SettersRepaintAndReadOnlyLetsGoOfTheClearButton) {
+  Start(L"abc", 3, 3);
+  struct Setter {
+    const char* name;
+    std::function<void()> run;
+  };
+  Type(L"d");
+  const Setter setters[] = {
+      {"undo", [&] { ASSERT_TRUE(box_->Undo()); }},
+      {"redo", [&] { ASSERT_TRUE(box_->Redo()); }},
+      {"the same text", [&] { box_->SetText(L"abcd"); }},
+      {"a placeholder", [&] { box_->SetPlaceholder(L"Name"); }},
+      {"read-only on", [&] { box_->SetReadOnly(true); }},
+      {"read-only off", [&] { box_->SetReadOnly(false); }},
+      {"select all", [&] { box_->SelectAll(); }},
+  };
+  for (const Setter& setter : setters) {
+    box_->ClearDirtyFlags(kDirtyAll);
+    setter.run();
+    EXPECT_EQ(box_->DirtyFlags() & kDirtyPaint, kDirtyPaint) << setter.name;
+  }
+  // A clipboard of nothing but line breaks still pastes: the selection goes
+  // and the paste is an undo step.
+  ASSERT_TRUE(platform::SetClipboardText(L"\r\n"));
+  box_->SelectAll();
+  EXPECT_TRUE(box_->Paste());
+  EXPECT_EQ(box_->CommittedText(), L"");
+  EXPECT_TRUE(box_->Undo());
+  EXPECT_EQ(box_->CommittedText(), L"abcd");
+  const Rect clear = box_->ClearButtonRect();
+  ASSERT_GT(clear.width, 0);
+  ASSERT_TRUE(box_->OnPointerDown(testing::At(clear.x + 2, clear.y + 2)));
+  ASSERT_TRUE(box_->IsClearButtonHeld());
+  box_->SetReadOnly(true);
+  EXPECT_FALSE(box_->IsClearButtonHeld());
+  EXPECT_FALSE(box_->IsClearButtonHovered());
 }
 
 TEST_F(TextBoxTest, UndoHandsOverToTheOwnerWhenItsOwnStackIsEmpty) {
@@ -801,6 +870,30 @@ TEST_F(TextBoxMenuTest, EntriesFollowTheStateAndRunTheirCommands) {
   box_->SetReadOnly(false);
   ASSERT_TRUE(host_.ContextMenuAt({15, 16}));
   EXPECT_TRUE(Enabled()[0]);  // the owner can undo
+}
+
+// Copy puts the selection on the clipboard; a dismissed menu (id 0) or an
+// unknown id changes nothing; Undo is the box's own while it has one.
+TEST_F(TextBoxMenuTest, CopyCopiesAndOtherIdsDoNothing) {
+  Start(L"hello", 1, 3);
+  testing::EmptyTestClipboard();
+  box_->RunMenuCommand(kTextMenuCopy);
+  EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"el"));
+  for (std::int32_t id : {0, 8, -1}) {
+    box_->RunMenuCommand(id);
+    EXPECT_EQ(box_->CommittedText(), L"hello") << id;
+    EXPECT_EQ(box_->OrderedSelection(), (std::pair<std::size_t, std::size_t>{1, 3})) << id;
+  }
+  // Undo takes the box's own step before the owner's.
+  int outer = 0;
+  box_->undoExternally = [&] {
+    ++outer;
+    return true;
+  };
+  Type(L"x");
+  box_->RunMenuCommand(kTextMenuUndo);
+  EXPECT_EQ(box_->CommittedText(), L"hello");
+  EXPECT_EQ(outer, 0);
 }
 
 TEST_F(TextBoxMenuTest, AnEnabledBoxTakesFocusAndTheCaretGoesToAClickOutsideTheSelection) {
