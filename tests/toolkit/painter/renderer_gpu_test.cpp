@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/headless.h"
+#include "platform/win32/window.h"
+#include "tests/platform/win32/harness.h"
 
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "toolkit/gpu/device/graphics_device.h"
@@ -21,6 +24,22 @@ namespace vx::ui {
 namespace {
 
 using gpu::testing::FakeRuntime;
+
+TEST(RendererGpu, AWindowPainterAllowedTheGpuStaysOnDirect2DUnlessTheGpuRendererIsChosen) {
+  ASSERT_FALSE(UsesGpuRenderer()) << "nothing in this process asks for the GPU renderer";
+  FakeRuntime fake;  // a runtime the window could have
+  GraphicsDevice::SetGpuRendererActive(false);
+  win32::headless::Reset();
+  win32::HWND window = win32::testing::MakeWindow(0, 0, 8, 6, L"GpuNotChosen");
+  ASSERT_NE(window, nullptr);
+  {
+    Renderer renderer;
+    ASSERT_TRUE(renderer.AttachWindow(window, GpuUse::Allow));
+    EXPECT_FALSE(renderer.HasGpuRenderer());
+    EXPECT_NE(renderer.Direct2DContext(), nullptr);
+  }
+  win32::DestroyWindow(window);
+}
 
 TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
   FakeRuntime fake;
@@ -36,6 +55,12 @@ TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
   ASSERT_TRUE(renderer.BeginFrame());
   ASSERT_NE(renderer.CurrentRecorder(), nullptr);
   renderer.FillRect({0, 0, 4, 6}, Color{1, 0, 0, 1});
+  // Lines and icons go to the recorder alone: the parked Direct2D objects are
+  // neither drawn on nor read.
+  renderer.DrawLine({0, 0}, {8, 0}, Color{0, 1, 0, 1}, 1);
+  renderer.DrawIcon(R"(<svg viewBox="0 0 4 4"><rect width="4" height="4"/></svg>)", {4, 0, 4, 4}, Color{0, 0, 1, 1});
+  EXPECT_EQ(renderer.CurrentRecorder()->Records().size(), 3u);
+  EXPECT_EQ(renderer.WriteFramePixels(1), d2d::E_FAIL);
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
   EXPECT_EQ(renderer.CurrentRecorder(), nullptr);
