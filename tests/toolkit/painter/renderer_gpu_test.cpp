@@ -51,6 +51,9 @@ TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
   EXPECT_TRUE(renderer.IsReady());
   EXPECT_EQ(renderer.Direct2DContext(), nullptr) << "nothing draws on the kept Direct2D objects";
   EXPECT_FALSE(renderer.EndFrame(nullptr, nullptr)) << "no GPU frame was begun";
+  // Bars drawn outside a frame have no recorder to go to and no context to draw on.
+  const WaveformPeak peaks[] = {{-0.5f, 0.5f, 0.25f}, {-0.25f, 0.75f, 0.5f}};
+  renderer.DrawPeakWaveform({0, 0, 8, 6}, peaks, 2, Color{1, 0, 0, 1});
 
   ASSERT_TRUE(renderer.BeginFrame());
   ASSERT_NE(renderer.CurrentRecorder(), nullptr);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,21 @@ TEST_F(TextDraw, SizeZeroTakesTheThemeSizeOfItsFont) {
   EXPECT_EQ(recorder.TextRuns()[1].size, CurrentTheme().FontSize);
   EXPECT_EQ(recorder.TextRuns()[2].size, CurrentTheme().FontSizeMono);
   ASSERT_NE(CurrentTheme().FontSizeMono, CurrentTheme().FontSize);
+}
+
+TEST_F(TextDraw, ABoxTheLayoutRefusesDrawsNoText) {
+  // The text layout takes finite boxes only: text in an unbounded box has no
+  // layout, and the frame goes on without it.
+  const float unbounded = std::numeric_limits<float>::infinity();
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(60, 30, 96));
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.Clear({0, 0, 0, 0});
+  renderer.DrawText(L"Text 42", {2, 2, unbounded, 26}, black_, mono_);
+  renderer.DrawParagraph(L"Text 42", {2, 2, 56, unbounded}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  FrameCapture capture;
+  ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+  EXPECT_TRUE(std::all_of(capture.pixels.begin(), capture.pixels.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(TextDraw, SuppressedTextStillCachesAndCapturesRepeat) {
