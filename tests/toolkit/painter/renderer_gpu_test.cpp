@@ -62,7 +62,10 @@ TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
   // neither drawn on nor read.
   renderer.DrawLine({0, 0}, {8, 0}, Color{0, 1, 0, 1}, 1);
   renderer.DrawIcon(R"(<svg viewBox="0 0 4 4"><rect width="4" height="4"/></svg>)", {4, 0, 4, 4}, Color{0, 0, 1, 1});
-  EXPECT_EQ(renderer.CurrentRecorder()->Records().size(), 3u);
+  renderer.DrawShadow({1, 1, 4, 4}, 1, Color{0, 0, 0, 1}, 1, 1, 1);
+  renderer.FillRoundedRectGradient({0, 0, 8, 6}, 1, Color{1, 0, 0, 1}, Color{0, 0, 1, 1},
+                                   Renderer::GradientAxis::Vertical);
+  EXPECT_EQ(renderer.CurrentRecorder()->Records().size(), 5u);
   EXPECT_EQ(renderer.WriteFramePixels(1), d2d::E_FAIL);
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));

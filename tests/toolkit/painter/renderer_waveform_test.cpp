@@ -127,9 +127,11 @@ TEST(PainterWaveform, PlayheadInsideTheWidthOnly) {
   PaintShapes(run, [&](Renderer& r) { r.DrawWaveform({10, 5, 40, 20}, nullptr, 0, kRed, kBlue, 0.5f); });
   EXPECT_TRUE(RecordsOf(run.recorder, PrimitiveKind::Line, Strokes::Keep).empty())
       << "no samples: the background only";
-  ShapeRun flat;
-  PaintShapes(flat, [&](Renderer& r) { r.DrawWaveform({10, 5, 0, 20}, samples, 1, kRed, kBlue, 0.5f); });
-  EXPECT_TRUE(flat.recorder.Records().empty()) << "no width: nothing, not even the background";
+  for (const Rect flat_rect : {Rect{10, 5, 0, 20}, Rect{10, 5, 40, 0}}) {
+    ShapeRun flat;
+    PaintShapes(flat, [&](Renderer& r) { r.DrawWaveform(flat_rect, samples, 1, kRed, kBlue, 0.5f); });
+    EXPECT_TRUE(flat.recorder.Records().empty()) << "no width or height: nothing, not even the background";
+  }
 }
 
 TEST(PainterWaveform, PeakRangeReduction) {

@@ -361,16 +361,17 @@ TEST_F(TextDraw, SizeZeroTakesTheThemeSizeOfItsFont) {
   ASSERT_NE(CurrentTheme().FontSizeMono, CurrentTheme().FontSize);
 }
 
-TEST_F(TextDraw, ABoxTheLayoutRefusesDrawsNoText) {
-  // The text layout takes finite boxes only: text in an unbounded box has no
-  // layout, and the frame goes on without it.
+TEST_F(TextDraw, ALayoutTheTextLayerRefusesDrawsNoText) {
+  // The text layer lays out finite boxes only: text in a box of unbounded
+  // width gets no layout, also where a tight box would ask the layout for
+  // its overflow, and the frame goes on without it.
   const float unbounded = std::numeric_limits<float>::infinity();
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(60, 30, 96));
   ASSERT_TRUE(renderer.BeginFrame());
   renderer.Clear({0, 0, 0, 0});
   renderer.DrawText(L"Text 42", {2, 2, unbounded, 26}, black_, mono_);
-  renderer.DrawParagraph(L"Text 42", {2, 2, 56, unbounded}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  renderer.DrawText(L"Text 42", {2, 2, unbounded, 0.5f * LineHeight(renderer)}, black_, mono_);
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
   EXPECT_TRUE(std::all_of(capture.pixels.begin(), capture.pixels.end(), [](std::uint8_t b) { return b == 0; }));
