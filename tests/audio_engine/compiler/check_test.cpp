@@ -379,10 +379,10 @@ TEST(Scopes, InnerDeclarationsHideOuterOnes) {
   // Each declaration has its own local; blocks never share one.
   EXPECT_EQ(Bindings("void t() { { int a; a; } { float a; a; } }"), (Strings{"1/1:0", "2/1:1"}));
   EXPECT_EQ(Bindings("void t() { 1 + 2.0; 1.0 * 2; }"), (Strings{"2/0:-1", "2/0:-1"}));
-  // Logical results are ints whatever their operands; a pointer plus an int
-  // stays a pointer.
-  EXPECT_EQ(Bindings("void t() { float f; float b[2]; float* p = b; !f; f < 2.0; f == f; p + 1; }"),
-            (Strings{"1/0:-1", "1/0:-1", "1/0:-1", "5/0:-1"}));
+  // Logical results are ints whatever their operands; a pointer plus or minus
+  // an int stays a pointer, a pointer plus a pointer does not.
+  EXPECT_EQ(Bindings("void t() { float f; float b[2]; float* p = b; !f; f < 2.0; f == f; p + 1; p - 1; p + p; }"),
+            (Strings{"1/0:-1", "1/0:-1", "1/0:-1", "5/0:-1", "5/0:-1", "1/0:-1"}));
   // "." and -> both accept a struct or a pointer to one.
   EXPECT_EQ(Bindings("void t() { Note n; n->midi; n.beats; }"), (Strings{"1/0:-1", "2/0:-1"}));
   // A named integer constant becomes a literal; the built-in globals REST

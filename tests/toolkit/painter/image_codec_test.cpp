@@ -182,11 +182,16 @@ TEST(ImageCodec, SavePngFileReplacesTheTargetAtomically) {
   // Refusals leave the target as it was.
   const std::uint8_t pixel[4] = {};
   EXPECT_FALSE(SavePngFile({}, pixel, 1, 1, PixelAlpha::Straight));
-  EXPECT_FALSE(SavePngFile(target, nullptr, 1, 1, PixelAlpha::Straight));
-  EXPECT_FALSE(SavePngFile(target, pixel, 0, 1, PixelAlpha::Straight));
   std::string failure;
-  EXPECT_FALSE(SavePngFile(target, pixel, 1, 0, PixelAlpha::Straight, &failure));
-  EXPECT_EQ(failure, "no image");
+  struct Refusal {
+    const std::uint8_t* pixels;
+    int width, height;
+  };
+  for (const Refusal& r : {Refusal{nullptr, 1, 1}, Refusal{pixel, 0, 1}, Refusal{pixel, 1, 0}}) {
+    failure.clear();
+    EXPECT_FALSE(SavePngFile(target, r.pixels, r.width, r.height, PixelAlpha::Straight, &failure));
+    EXPECT_EQ(failure, "no image") << r.width << " x " << r.height;
+  }
   // Within the size bound but refused by the encoder: the writer's failure
   // is the result, not a publish of what it left.
   EXPECT_FALSE(SavePngFile(target, pixel, 1 << 29, 1, PixelAlpha::Straight, &failure));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <set>
 
 #include "platform/d2d/d2d.h"
@@ -293,12 +294,16 @@ TEST(PainterAccents, ShimmerGradientWrapsAndFollowsItsColours) {
   // Two thirds of a second later the band has moved 54 x 2/3 = 36 DIPs on.
   EXPECT_GT(run.Pixel(36, 24)[2], 200);
   EXPECT_NEAR(run.Pixel(0, 24)[2], middle.r * 255, 12);
-  // Without motion the line is plain c1.
-  MotionScope still(Motion::Off);
-  ShapeRun plain;
-  PaintShapes(plain, [](Renderer& r) { r.DrawLineShimmer({0, 5}, {100, 5}, kRed, kBlue, 0, 2); }, UseRecorder::No,
-              120);
-  EXPECT_EQ(plain.Pixel(36, 4), kRedPixel);
+  // Without motion, and in high contrast, the line is plain c1.
+  for (const bool contrast : {false, true}) {
+    MotionScope mode(contrast ? Motion::On : Motion::Off);
+    std::optional<HighContrastScope> high;
+    if (contrast) high.emplace();
+    ShapeRun plain;
+    PaintShapes(plain, [](Renderer& r) { r.DrawLineShimmer({0, 5}, {100, 5}, kRed, kBlue, 0, 2); },
+                UseRecorder::No, 120);
+    EXPECT_EQ(plain.Pixel(36, 4), kRedPixel) << (contrast ? "high contrast" : "motion off");
+  }
 }
 
 TEST(PainterAccents, Fallbacks) {

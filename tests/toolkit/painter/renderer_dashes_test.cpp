@@ -140,9 +140,11 @@ TEST(PainterDashes, DashedRectCarriesThePhaseAroundCorners) {
   EXPECT_EQ(run.Pixel(1, 0)[2] > 0, true);
   EXPECT_EQ(run.Pixel(4, 0)[2], 0);
 
-  ShapeRun empty;
-  PaintShapes(empty, [](Renderer& r) { r.StrokeDashedRect({0, 0, 0, 10}, kRed, 1, 3, 0); });
-  EXPECT_TRUE(empty.recorder.Records().empty());
+  for (const Rect flat : {Rect{0, 0, 0, 10}, Rect{0, 0, 10, 0}}) {
+    ShapeRun empty;
+    PaintShapes(empty, [&](Renderer& r) { r.StrokeDashedRect(flat, kRed, 1, 3, 0); });
+    EXPECT_TRUE(empty.recorder.Records().empty()) << flat.width << " x " << flat.height;
+  }
 
   // A 12 x 6 rectangle of width 0 (taken as 1), dash 4: the right edge
   // starts at phase 12 (in a gap), the bottom at 18, the short edge counting

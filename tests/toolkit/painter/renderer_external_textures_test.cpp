@@ -225,6 +225,8 @@ TEST(PainterExternalTextures, CountsDrawsAndFailures) {
   unbound.DrawExternalTexture(nullptr, 2, 2, {0, 0, 2, 2}, 1.0f, {});
   unbound.DrawExternalTexture(texture->texture.get(), 2, 2, {0, 0, 0, 2}, 1.0f, {});
   unbound.DrawExternalTexture(texture->texture.get(), 2, 2, {0, 0, 2, 0}, 1.0f, {});
+  unbound.DrawExternalTexture(texture->texture.get(), 0, 2, {0, 0, 2, 2}, 1.0f, {});
+  unbound.DrawExternalTexture(texture->texture.get(), 2, 0, {0, 0, 2, 2}, 1.0f, {});
   EXPECT_EQ(unbound.ExternalDraws(), 0u) << "refused arguments are not draws";
   unbound.DrawExternalTexture(texture->texture.get(), 2, 2, {0, 0, 2, 2}, 1.0f, {});
   EXPECT_EQ(unbound.ExternalDraws(), 1u);

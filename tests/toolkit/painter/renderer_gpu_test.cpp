@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/headless.h"
+#include "platform/win32/window.h"
+#include "tests/platform/win32/harness.h"
 
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "toolkit/gpu/device/graphics_device.h"
@@ -22,6 +25,22 @@ namespace {
 
 using gpu::testing::FakeRuntime;
 
+TEST(RendererGpu, AWindowPainterAllowedTheGpuStaysOnDirect2DUnlessTheGpuRendererIsChosen) {
+  ASSERT_FALSE(UsesGpuRenderer()) << "nothing in this process asks for the GPU renderer";
+  FakeRuntime fake;  // a runtime the window could have
+  GraphicsDevice::SetGpuRendererActive(false);
+  win32::headless::Reset();
+  win32::HWND window = win32::testing::MakeWindow(0, 0, 8, 6, L"GpuNotChosen");
+  ASSERT_NE(window, nullptr);
+  {
+    Renderer renderer;
+    ASSERT_TRUE(renderer.AttachWindow(window, GpuUse::Allow));
+    EXPECT_FALSE(renderer.HasGpuRenderer());
+    EXPECT_NE(renderer.Direct2DContext(), nullptr);
+  }
+  win32::DestroyWindow(window);
+}
+
 TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
   FakeRuntime fake;
   Renderer renderer;
@@ -32,10 +51,22 @@ TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
   EXPECT_TRUE(renderer.IsReady());
   EXPECT_EQ(renderer.Direct2DContext(), nullptr) << "nothing draws on the kept Direct2D objects";
   EXPECT_FALSE(renderer.EndFrame(nullptr, nullptr)) << "no GPU frame was begun";
+  // Bars drawn outside a frame have no recorder to go to and no context to draw on.
+  const WaveformPeak peaks[] = {{-0.5f, 0.5f, 0.25f}, {-0.25f, 0.75f, 0.5f}};
+  renderer.DrawPeakWaveform({0, 0, 8, 6}, peaks, 2, Color{1, 0, 0, 1});
 
   ASSERT_TRUE(renderer.BeginFrame());
   ASSERT_NE(renderer.CurrentRecorder(), nullptr);
   renderer.FillRect({0, 0, 4, 6}, Color{1, 0, 0, 1});
+  // Lines and icons go to the recorder alone: the parked Direct2D objects are
+  // neither drawn on nor read.
+  renderer.DrawLine({0, 0}, {8, 0}, Color{0, 1, 0, 1}, 1);
+  renderer.DrawIcon(R"(<svg viewBox="0 0 4 4"><rect width="4" height="4"/></svg>)", {4, 0, 4, 4}, Color{0, 0, 1, 1});
+  renderer.DrawShadow({1, 1, 4, 4}, 1, Color{0, 0, 0, 1}, 1, 1, 1);
+  renderer.FillRoundedRectGradient({0, 0, 8, 6}, 1, Color{1, 0, 0, 1}, Color{0, 0, 1, 1},
+                                   Renderer::GradientAxis::Vertical);
+  EXPECT_EQ(renderer.CurrentRecorder()->Records().size(), 5u);
+  EXPECT_EQ(renderer.WriteFramePixels(1), d2d::E_FAIL);
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
   EXPECT_EQ(renderer.CurrentRecorder(), nullptr);

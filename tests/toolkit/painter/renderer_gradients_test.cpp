@@ -27,6 +27,7 @@ TEST(PainterGradients, SnapRectToPixels) {
       {{0.4f, 0.6f, 5, 5}, 0, {0, 1, 5, 5}},        // scale 0 counts as 1
       {{0.4f, 0.6f, 5, 5}, 0.00005f, {0, 1, 5, 5}},  // and so does a scale of a ten-thousandth or less
       {{0.4f, 0.6f, 0, 5}, 2, {0.4f, 0.6f, 0, 5}},  // empty: unchanged
+      {{0.4f, 0.6f, 5, 0}, 2, {0.4f, 0.6f, 5, 0}},  // either way
       {{-2.5f, 0, 3, 2}, 1, {-3, 0, 4, 2}},        // halves round away from zero
   };
   for (const Case& c : cases) {
@@ -157,10 +158,13 @@ TEST(PainterGradients, Bands) {
     float strength;
     std::size_t records;
     std::uint32_t alpha;  // of the recorded tint
+    Rect rect = {0, 0, 40, 40};
   } cases[] = {
       {"colour band", false, 0.5f, 1, 128},
       {"colour band, strength 3 counts as 1", false, 3, 1, 255},
       {"colour band, strength 0", false, 0, 0, 0},
+      {"colour band of no width", false, 1, 0, 0, {0, 0, 0, 40}},
+      {"spectrum band of no height", true, 1, 0, 0, {0, 0, 40, 0}},
       {"spectrum band", true, 1, 1, 255},
   };
   for (const Case& c : cases) {
@@ -168,9 +172,9 @@ TEST(PainterGradients, Bands) {
     ShapeRun run;
     PaintShapes(run, [&](Renderer& r) {
       if (c.spectrum) {
-        r.FillSpectrumBand({0, 0, 40, 40}, {0, 0}, {0, 40}, c.strength);
+        r.FillSpectrumBand(c.rect, {0, 0}, {0, 40}, c.strength);
       } else {
-        r.FillColorBand({0, 0, 40, 40}, {0, 0}, {0, 40}, kRed, c.strength);
+        r.FillColorBand(c.rect, {0, 0}, {0, 40}, kRed, c.strength);
       }
     });
     ASSERT_EQ(run.recorder.Records().size(), c.records);

@@ -182,6 +182,13 @@ TEST(PainterImages, DrawingIntoAnImageRestoresThePainter) {
   r.PopClip();
   EXPECT_EQ(r.CreateImageFromDrawing(0, 4, [](Renderer&) {}), 0);
   EXPECT_TRUE(r.EndFrame(nullptr, nullptr));
+  // A painter that was never attached has nothing to make images with.
+  Renderer unbound;
+  const auto red = Solid(2, 2, kRedPixel);
+  EXPECT_EQ(unbound.CreateImage(red.data(), 2, 2, ImageAlpha::Premultiplied), 0);
+  EXPECT_EQ(unbound.CreateImageFromDrawing(2, 2, [](Renderer&) {}), 0);
+  unbound.DrawIcon(R"(<svg viewBox="0 0 4 4"><rect width="4" height="4"/></svg>)", {0, 0, 4, 4}, Color{1, 0, 0, 1});
+  unbound.DrawLine({0, 0}, {4, 0}, Color{1, 0, 0, 1}, 1);
   // Outside a frame the nested drawing opens and closes its own.
   const ImageId outside = r.CreateImageFromDrawing(2, 2, [](Renderer& p) { p.Clear(kRed); });
   EXPECT_NE(outside, 0);
@@ -371,10 +378,48 @@ TEST(PainterImages, BitmapViewCacheUploadsOnlyNewVersions) {
   d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kCreateBitmap, d2d::E_OUTOFMEMORY);
   r.DrawBitmap(failing, {0, 8, 4, 4});
   EXPECT_FALSE(r.HasBitmapView(8)) << "a bitmap that cannot be made leaves no entry";
+  const std::uint64_t uploads = r.BitmapViewUploads();
+  const auto wide = Solid(3, 2, kRedPixel);
+  view.pixels = wide.data();
+  view.width = 3;
+  r.DrawBitmap(view, {0, 12, 4, 4});
+  EXPECT_EQ(r.BitmapViewUploads(), uploads + 1) << "another width is a new bitmap";
+  const auto tall = Solid(3, 3, kRedPixel);
+  view.pixels = tall.data();
+  view.height = 3;
+  r.DrawBitmap(view, {4, 12, 4, 4});
+  EXPECT_EQ(r.BitmapViewUploads(), uploads + 2) << "another height is a new bitmap";
   FrameCapture capture;
   ASSERT_TRUE(r.EndFrame(nullptr, &capture));
   EXPECT_EQ(capture.pixels[(1 * 16 + 5) * 4 + 2], 255) << "the second draw used the first upload";
   EXPECT_EQ(capture.pixels[(1 * 16 + 9) * 4 + 0], 255) << "the new version shows";
+}
+
+TEST(PainterImages, ABitmapViewWithoutPixelsSizeOrAreaDrawsNothing) {
+  const auto pixels = Solid(2, 2, kRedPixel);
+  const BitmapView sound{.pixels = pixels.data(), .width = 2, .height = 2, .version = 1, .key = 7};
+  struct Case {
+    const char* name;
+    BitmapView view;
+    Rect rect;
+  } cases[] = {
+      {"no pixels", [&] { BitmapView v = sound; v.pixels = nullptr; return v; }(), {0, 0, 4, 4}},
+      {"no width", [&] { BitmapView v = sound; v.width = 0; return v; }(), {0, 0, 4, 4}},
+      {"no height", [&] { BitmapView v = sound; v.height = 0; return v; }(), {0, 0, 4, 4}},
+      {"a rect of no width", sound, {0, 0, 0, 4}},
+      {"a rect of no height", sound, {0, 0, 4, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapeRun run;
+    PaintShapes(run, [&](Renderer& r) {
+      r.DrawBitmap(c.view, c.rect);
+      EXPECT_EQ(r.BitmapViewCount(), 0u);
+      EXPECT_EQ(r.BitmapViewUploads(), 0u);
+    });
+    EXPECT_TRUE(run.recorder.Records().empty());
+    EXPECT_EQ(run.counters.images, 0u);
+  }
 }
 
 TEST(PainterImages, BitmapViewCacheForgetsTheLeastRecentlyDrawn) {

@@ -159,6 +159,10 @@ TEST(PainterShapes, RecordsPixelsAndCounters) {
        {},
        {{2, 2, kBlackPixel}},
        nullptr},
+      {"holed rect of no width", [](Renderer& r) { r.FillRectWithHole({0, 0, 0, 20}, kSquareHole, 4, kRed); }, {},
+       {{2, 2, kBlackPixel}}, nullptr},
+      {"holed rect of no height", [](Renderer& r) { r.FillRectWithHole({0, 0, 20, 0}, kSquareHole, 4, kRed); }, {},
+       {{2, 2, kBlackPixel}}, nullptr},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -127,9 +127,11 @@ TEST(PainterWaveform, PlayheadInsideTheWidthOnly) {
   PaintShapes(run, [&](Renderer& r) { r.DrawWaveform({10, 5, 40, 20}, nullptr, 0, kRed, kBlue, 0.5f); });
   EXPECT_TRUE(RecordsOf(run.recorder, PrimitiveKind::Line, Strokes::Keep).empty())
       << "no samples: the background only";
-  ShapeRun flat;
-  PaintShapes(flat, [&](Renderer& r) { r.DrawWaveform({10, 5, 0, 20}, samples, 1, kRed, kBlue, 0.5f); });
-  EXPECT_TRUE(flat.recorder.Records().empty()) << "no width: nothing, not even the background";
+  for (const Rect flat_rect : {Rect{10, 5, 0, 20}, Rect{10, 5, 40, 0}}) {
+    ShapeRun flat;
+    PaintShapes(flat, [&](Renderer& r) { r.DrawWaveform(flat_rect, samples, 1, kRed, kBlue, 0.5f); });
+    EXPECT_TRUE(flat.recorder.Records().empty()) << "no width or height: nothing, not even the background";
+  }
 }
 
 TEST(PainterWaveform, PeakRangeReduction) {
@@ -173,6 +175,10 @@ TEST(PainterWaveform, ColumnBars) {
   EXPECT_FLOAT_EQ(below.outer.y, 60);
   EXPECT_FLOAT_EQ(below.outer.height, 0.5f * 49);
   EXPECT_FALSE(below.has_inner);
+  const WaveformBars above = WaveformColumnBars(rect, {4, 1, 0, 0.5f, 0}, 1, BarWidening::Off);
+  ASSERT_TRUE(above.has_outer) << "a positive swing alone is a bar";
+  EXPECT_FLOAT_EQ(above.outer.y, 60 - 0.5f * 49);
+  EXPECT_FLOAT_EQ(above.outer.height, 0.5f * 49);
   const WaveformBars flat = WaveformColumnBars({0, 10, 20, 0}, {4, 1, -1, 1, 1}, 1, BarWidening::Off);
   EXPECT_FALSE(flat.has_outer || flat.has_inner) << "a rect without height has no bars";
   const WaveformBars faint = WaveformColumnBars(rect, {4, 1, 0, 0, 0.003f}, 1, BarWidening::Off);
@@ -339,6 +345,13 @@ TEST(PainterSpectrogram, ComputedOncePerVersionAndDrawn) {
   EXPECT_EQ(r.SpectrogramBuilds(), 2u) << "a new version";
   r.DrawSpectrogram({0, 20, 20, 10}, values, 1, 2, 2, 42);
   EXPECT_EQ(r.SpectrogramBuilds(), 3u) << "another grid size";
+  r.DrawSpectrogram({0, 20, 20, 10}, values, 1, 1, 2, 42);
+  EXPECT_EQ(r.SpectrogramBuilds(), 4u) << "another height alone";
+  r.DrawSpectrogram({0, 20, 20, 10}, values, 2, 1, 2, 42);
+  EXPECT_EQ(r.SpectrogramBuilds(), 5u) << "another width alone";
+  r.DrawSpectrogram({0, 20, 20, 10}, values, 0, 1, 3, 42);
+  r.DrawSpectrogram({0, 20, 20, 10}, values, 2, 0, 3, 42);
+  EXPECT_EQ(r.SpectrogramBuilds(), 5u) << "a grid with no width or no height is not drawn";
   FrameCapture capture;
   ASSERT_TRUE(r.EndFrame(nullptr, &capture));
   const std::uint8_t* left = &capture.pixels[(5 * 40 + 3) * 4];

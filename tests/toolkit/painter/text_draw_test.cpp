@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,22 @@ TEST_F(TextDraw, SizeZeroTakesTheThemeSizeOfItsFont) {
   EXPECT_EQ(recorder.TextRuns()[1].size, CurrentTheme().FontSize);
   EXPECT_EQ(recorder.TextRuns()[2].size, CurrentTheme().FontSizeMono);
   ASSERT_NE(CurrentTheme().FontSizeMono, CurrentTheme().FontSize);
+}
+
+TEST_F(TextDraw, ALayoutTheTextLayerRefusesDrawsNoText) {
+  // The text layer lays out finite boxes only: text in a box of unbounded
+  // width gets no layout, also where a tight box would ask the layout for
+  // its overflow, and the frame goes on without it.
+  const float unbounded = std::numeric_limits<float>::infinity();
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(60, 30, 96));
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.Clear({0, 0, 0, 0});
+  renderer.DrawText(L"Text 42", {2, 2, unbounded, 26}, black_, mono_);
+  renderer.DrawText(L"Text 42", {2, 2, unbounded, 0.5f * LineHeight(renderer)}, black_, mono_);
+  FrameCapture capture;
+  ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
+  EXPECT_TRUE(std::all_of(capture.pixels.begin(), capture.pixels.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(TextDraw, SuppressedTextStillCachesAndCapturesRepeat) {

@@ -99,6 +99,10 @@ TEST(CutWithEllipsis, Cases) {
     EXPECT_EQ(CutWithEllipsis(c.text, EvenStops(c.text, 10), c.width), c.result) << c.label;
   }
   EXPECT_EQ(CutWithEllipsis(L"abc", TrimInfo{.stops = {}, .width = 100}, 10), std::nullopt) << "no stops";
+  // On a text of its own buffer, so that a read before its first unit shows
+  // under the address sanitizer.
+  const std::wstring word = L"abcdefghij";
+  EXPECT_EQ(CutWithEllipsis(word, EvenStops(word, 10), 15), L"\u2026") << "no cluster fits";
 }
 
 class TextMeasure : public MonoThemeTest {
@@ -246,6 +250,7 @@ TEST_F(TextMeasure, TrimTable) {
       {"fits", L"alpha", 30, false, L"unchanged"},
       {"line feed never trims", L"alpha\nbeta gamma delta", 20, false, L"unchanged"},
       {"no width", L"alpha", 0, false, L"unchanged"},
+      {"no text", L"", 50, false, L"unchanged"},
   };
   for (const auto& c : cases) {
     std::wstring out = L"unchanged";
@@ -254,6 +259,9 @@ TEST_F(TextMeasure, TrimTable) {
     EXPECT_EQ(out, c.out) << c.label;
   }
   const auto before = renderer_.TextCounters();
+  std::wstring none;
+  EXPECT_FALSE(renderer_.TrimText(L"", 50, 10, FontBold::No, 1, FontItalic::No, &none));
+  EXPECT_EQ(renderer_.TextCounters().trims, before.trims) << "no text, nothing measured";
   EXPECT_EQ(renderer_.TrimmedText(L"alpha beta gamma", 80, 10, FontBold::No, 1, FontItalic::No,
                                   Renderer::Literal::Yes),
             L"alpha beta\u2026");

@@ -175,6 +175,8 @@ TEST_F(StartupSplashTest, RefusalsStartNoThread) {
   EXPECT_FALSE(splash::Show(kSplashPicture)) << "a closed splash stays shown until dismissed";
   splash::ResetFlagsForTesting();
 
+  // Id 0 names no picture, even where a resource answers to it.
+  RegisterSplashPicture(0, 40, 20);
   for (int id : {0, kSplashMissing, kSplashBroken}) {
     EXPECT_FALSE(splash::Show(id)) << id;
     EXPECT_FALSE(splash::IsThreadRunning()) << id;
