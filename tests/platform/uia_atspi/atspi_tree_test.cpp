@@ -651,7 +651,9 @@ TEST_F(AtspiTreeTest, AnElementThatAnswersOtherInterfacesNowIsANewObject) {
     AtkObject* parent = atk_object_get_parent(before);
     field->value.reset();
     tree->Focus(watch.Step().focus);
-    if (!focused) EXPECT_STREQ(atk_object_get_name(before), "");  // read: it offers text no more
+    if (!focused) {
+      EXPECT_STREQ(atk_object_get_name(before), "");  // read: it offers text no more
+    }
     AtkObject* after = field_object();
     ASSERT_NE(after, nullptr);
     EXPECT_NE(after, before);
