@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/controls/grid_view.h"
 #include "toolkit/host/headless_host.h"
 
@@ -801,6 +803,207 @@ TEST_F(CanvasViewTest, SelectionSettersReportOnlyValidPrimaries) {
   canvas_->SelectAll();
   EXPECT_TRUE(canvas_->SelectedIndices().empty());
   EXPECT_TRUE(Take().empty());
+}
+
+// The view positions of the vertical and horizontal grid lines, each checked
+// to run across the whole content in the line colour.
+struct GridLines {
+  std::vector<float> xs, ys;
+};
+
+TEST_F(CanvasViewTest, BackgroundAndGridLinesFollowTheOriginAndZoom) {
+  struct Case {
+    const char* name;
+    float zoom;
+    Point origin;
+    std::vector<float> lines;  // the same along both axes
+  };
+  // The content is inset by 10 on every side: 280 x 280 from (10, 10).
+  const Case cases[] = {
+      {"zoom 1: the last line lies on the far edge", 1, {8, 8}, {2, 34, 66, 98, 130, 162, 194, 226, 258, 290}},
+      {"zoom 2", 2, {8, 8}, {-6, 58, 122, 186, 250}},
+      {"zoom 0.25: every 64 canvas units", 0.25f, {0, 0},
+       {10, 26, 42, 58, 74, 90, 106, 122, 138, 154, 170, 186, 202, 218, 234, 250, 266, 282}},
+  };
+  Color line = ThemeColorNumber(theme_number::kSeparator);
+  line.a = 0.42f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FourItemHost();
+    canvas_->SetPadding({10, 10, 10, 10});
+    host_->Layout();
+    canvas_->ZoomAt({0, 0}, c.zoom);
+    canvas_->SetOrigin(c.origin);
+    recorder_.ClearForReuse();
+    canvas_->OnPaint(renderer_);
+    ASSERT_FALSE(recorder_.Records().empty());
+    const render::PrimitiveRecord& background = recorder_.Records().front();
+    EXPECT_EQ(background.kind, render::PrimitiveKind::Rect);
+    EXPECT_EQ(background.geometry, (std::array<float, 4>{10, 10, 280, 280}));
+    EXPECT_EQ(background.color, Packed(theme_number::kSurfaceSunken));
+    GridLines seen;
+    for (const auto& r : recorder_.Records()) {
+      if (r.kind != render::PrimitiveKind::Line) continue;
+      EXPECT_EQ(r.color, Packed(line));
+      EXPECT_EQ(r.param, 1);
+      testing::ExpectRect(recorder_.ClipRects()[r.clip_id], {10, 10, 280, 280});
+      if (r.geometry[0] == r.geometry[2]) {
+        seen.xs.push_back(r.geometry[0]);
+        EXPECT_EQ(r.geometry[1], 10);
+        EXPECT_EQ(r.geometry[3], 290);
+      } else {
+        seen.ys.push_back(r.geometry[1]);
+        EXPECT_EQ(r.geometry[0], 10);
+        EXPECT_EQ(r.geometry[2], 290);
+      }
+    }
+    EXPECT_EQ(seen.xs, c.lines);
+    EXPECT_EQ(seen.ys, c.lines);
+  }
+}
+
+TEST_F(CanvasViewTest, PaintsHoverSelectionAndFocusAroundTheItemsInView) {
+  SeparateFocusFromAccent();
+  struct Cell {
+    std::size_t index;
+    Rect rect;
+    bool selected, hovered;
+  };
+  struct Case {
+    const char* name;
+    Point pointer;
+    std::int32_t hovered;
+  };
+  // 300 x 150: item 3 (at y 200) lies below the view. Item 1 is selected.
+  const Case cases[] = {{"item 0 hovered", {40, 40}, 0}, {"the selected item hovered", {120, 40}, 1}};
+  const float radius = ThemeMetricNumber(theme_number::kRadiusSmall);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RecordingChromePainter painter;
+    Host(300, 150, FourItems());
+    canvas_->ZoomAt({0, 0}, 1);
+    canvas_->SetOrigin({0, 0});
+    canvas_->SetSelectedIndices({1}, 1, false);
+    host_->PointerMove(c.pointer, 0);
+    host_->Focus(canvas_.get());
+    std::vector<Cell> cells;
+    canvas_->ItemPainter = [&](Renderer&, std::size_t i, const Rect& r, bool selected, bool hovered) {
+      cells.push_back({i, r, selected, hovered});
+    };
+    recorder_.ClearForReuse();
+    canvas_->OnPaint(renderer_);
+
+    ASSERT_EQ(cells.size(), 3u) << "the item below the view is not painted";
+    for (const Cell& cell : cells) {
+      testing::ExpectRect(cell.rect, canvas_->ItemRectInView(cell.index));
+      EXPECT_EQ(cell.selected, cell.index == 1) << cell.index;
+      EXPECT_EQ(cell.hovered, cell.index == static_cast<std::size_t>(c.hovered)) << cell.index;
+    }
+    std::vector<render::PrimitiveRecord> fills, strokes;
+    for (const auto& r : recorder_.Records()) {
+      if (r.kind != render::PrimitiveKind::RoundedRect) continue;
+      (r.flags & render::kRecordStroke ? strokes : fills).push_back(r);
+    }
+    // The hover fill only under an unselected item; the outline only round the selected one.
+    ASSERT_EQ(fills.size(), c.hovered == 0 ? 1u : 0u);
+    if (c.hovered == 0) {
+      EXPECT_EQ(fills[0].geometry, (std::array<float, 4>{17, 17, 46, 46}));
+      EXPECT_EQ(fills[0].param, radius);
+      EXPECT_EQ(fills[0].color, Packed(theme_number::kHoverBackground));
+    }
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(strokes[0].geometry, (std::array<float, 4>{97, 17, 46, 46}));
+    EXPECT_EQ(strokes[0].param, radius);
+    EXPECT_EQ(strokes[0].color, Packed(theme_number::kAccent));
+    EXPECT_EQ(strokes[0].aux, render::PrimitiveRecorder::ToFixed8(1.5f));
+
+    ASSERT_EQ(painter.calls.size(), 2u);
+    EXPECT_EQ(painter.calls[0].kind, ChromeElement::EditArea);
+    const ChromeElementArgs& selected = painter.calls[0].args;
+    testing::ExpectRect(selected.Bounds, {97, 17, 46, 46});
+    EXPECT_EQ(selected.State, kChromeSelected);
+    EXPECT_EQ(Packed(selected.Fill), Packed(theme_number::kSelectionBackground));
+    EXPECT_EQ(selected.Stroke.a, 0);
+    EXPECT_EQ(selected.StrokeWidth, 0);
+    EXPECT_EQ(selected.Radius, radius);
+    EXPECT_EQ(selected.Elevation, 0);
+    EXPECT_EQ(painter.calls[1].kind, ChromeElement::FocusRing);
+    const ChromeElementArgs& ring = painter.calls[1].args;
+    testing::ExpectRect(ring.Bounds, {0.5f, 0.5f, 299, 149});
+    EXPECT_EQ(ring.State, kChromeFocused);
+    EXPECT_EQ(ring.Fill.a, 0);
+    Color half = ThemeColorNumber(theme_number::kFocusBorder);
+    half.a = 0.5f;
+    EXPECT_EQ(Packed(ring.Stroke), Packed(half));
+    EXPECT_EQ(ring.StrokeWidth, ThemeMetricNumber(theme_number::kFocusRingWidth));
+    EXPECT_EQ(ring.Radius, 0);
+  }
+}
+
+TEST_F(CanvasViewTest, TheMarqueeBandIsPaintedOnlyOnceItMovesOverItems) {
+  SeparateFocusFromAccent();
+  struct Case {
+    const char* name;
+    bool items;
+    Point to;
+    bool band;
+  };
+  const Case cases[] = {
+      {"a band from the press to the pointer", true, {200, 180}, true},
+      {"a press that has not moved", true, {248, 248}, false},
+      {"an empty canvas has no band", false, {200, 180}, false},
+  };
+  Color tint = ThemeColorNumber(theme_number::kAccent);
+  tint.a = 0.12f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RecordingChromePainter painter;
+    Host(300, 300, c.items ? FourItems() : std::vector<Rect>{});
+    canvas_->ZoomAt({0, 0}, 1);
+    canvas_->SetOrigin({0, 0});
+    host_->PointerDown({250, 250}, 1, 0);
+    host_->PointerMove(c.to, 0);
+    recorder_.ClearForReuse();
+    canvas_->OnPaint(renderer_);
+    std::vector<render::PrimitiveRecord> band;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == render::PrimitiveKind::Rect && r.geometry[0] == c.to.x) band.push_back(r);
+    ASSERT_EQ(band.size(), c.band ? 2u : 0u);
+    if (!c.band) continue;
+    for (const auto& r : band) EXPECT_EQ(r.geometry, (std::array<float, 4>{200, 180, 50, 70}));
+    EXPECT_EQ(band[0].flags & render::kRecordStroke, 0);
+    EXPECT_EQ(band[0].color, Packed(tint));
+    EXPECT_NE(band[1].flags & render::kRecordStroke, 0);
+    EXPECT_EQ(band[1].color, Packed(theme_number::kOverlayStrong));
+    EXPECT_EQ(band[1].param, 1);
+  }
+}
+
+TEST_F(CanvasViewTest, MeasureAndTheEmptyText) {
+  CanvasView canvas;
+  const Size natural = canvas.Measure({0, 1e9f, 0, 1e9f});
+  EXPECT_EQ(natural.width, 360);
+  EXPECT_EQ(natural.height, 240);
+  const Size held = canvas.Measure({0, 100, 0, 50});
+  EXPECT_EQ(held.width, 100);
+  EXPECT_EQ(held.height, 50);
+
+  Host(300, 200, {});
+  canvas_->SetEmptyText(L"Drop items here");
+  recorder_.ClearForReuse();
+  canvas_->OnPaint(renderer_);
+  ASSERT_EQ(DrawnTexts(), std::vector<std::wstring>{L"Drop items here"});
+  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{Packed(theme_number::kTextMuted)});
+  for (const auto& r : recorder_.Records()) {
+    if (r.kind != render::PrimitiveKind::Text) continue;
+    const render::TextRunRecord& run = recorder_.TextRuns()[r.aux];
+    EXPECT_EQ(run.size, ThemeMetricNumber(theme_number::kFontSize));
+    EXPECT_EQ(run.flags & kTextRunBold, 0);
+    EXPECT_NE(run.flags & kTextRunEllipsis, 0);
+    EXPECT_EQ((run.flags >> 3) & 3, kTextAlignCentre);
+    EXPECT_EQ((run.flags >> 5) & 3, kTextAlignCentre);
+    EXPECT_EQ(r.geometry, (std::array<float, 4>{0, 0, 300, 200}));
+  }
 }
 
 }  // namespace
