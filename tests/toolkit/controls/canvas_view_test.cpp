@@ -1006,5 +1006,274 @@ TEST_F(CanvasViewTest, MeasureAndTheEmptyText) {
   }
 }
 
+TEST_F(CanvasViewTest, PressesByButtonAndModifier) {
+  struct Case {
+    const char* name;
+    std::vector<int> before;
+    Point at;
+    std::uint32_t button, modifiers;
+    bool handled;
+    CanvasIndices selected;
+    CanvasGesture gesture;
+    bool pressed;
+  };
+  const Case cases[] = {
+      {"no button", {1}, {40, 40}, 0, 0, false, {1}, CanvasGesture::None, false},
+      {"a fourth button", {1}, {40, 40}, 4, 0, false, {1}, CanvasGesture::None, false},
+      {"a right press on an unselected item selects it", {1, 2}, {40, 40}, 2, 0, true, {0}, CanvasGesture::None, false},
+      {"a right press on a member keeps the selection", {1, 2}, {120, 40}, 2, 0, true, {1, 2}, CanvasGesture::None,
+       false},
+      {"a right press on empty canvas keeps the selection", {1}, {250, 250}, 2, 0, true, {1}, CanvasGesture::None,
+       false},
+      {"a middle press pans", {1}, {40, 40}, 3, 0, true, {1}, CanvasGesture::Panning, true},
+      {"a Shift press on empty canvas keeps the selection", {1}, {250, 250}, 1, kModShift, true, {1},
+       CanvasGesture::PressOnCanvas, true},
+      {"a press on an item", {}, {40, 40}, 1, 0, true, {0}, CanvasGesture::PressOnItem, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FourItemHost();
+    canvas_->SetSelectedIndices(c.before, c.before.empty() ? -1 : c.before.back(), false);
+    PointerEvent e = testing::At(c.at.x, c.at.y, c.button);
+    e.modifiers = c.modifiers;
+    EXPECT_EQ(canvas_->OnPointerDown(e), c.handled);
+    EXPECT_EQ(canvas_->SelectedIndices(), c.selected);
+    EXPECT_EQ(canvas_->Gesture(), c.gesture);
+    EXPECT_EQ(canvas_->IsPressed(), c.pressed);
+    EXPECT_EQ(canvas_->HasFocus(), c.handled);
+  }
+  // A right press is no gesture: moving after it moves nothing.
+  FourItemHost();
+  host_->PointerDown({40, 40}, 2, 0);
+  host_->PointerMove({120, 120}, 0);
+  host_->PointerUp({120, 120}, 2, 0);
+  EXPECT_EQ(Take(), (CanvasLog{"select 0"}));
+}
+
+TEST_F(CanvasViewTest, GesturesMoveByTheRightAmountAndLeaveAtEveryEdge) {
+  struct Case {
+    const char* name;
+    float zoom;
+    std::vector<CanvasEvent> events;
+    CanvasLog log;
+    Point origin;  // after the events, relative to the starting origin
+  };
+  using E = CanvasEvent;
+  const Case cases[] = {
+      {"a vertical move of 10 moves", 1, {{E::Down, {40, 40}}, {E::Move, {40, 50}}, {E::Up, {40, 50}}},
+       {"select 0", "moved 0 0,10"}, {}},
+      {"a second move counts from its own press", 1,
+       {{E::Down, {40, 40}}, {E::Move, {60, 40}}, {E::Up, {60, 40}}, {E::Down, {120, 40}}, {E::Move, {120, 60}},
+        {E::Up, {120, 60}}},
+       {"select 0", "moved 0 20,0", "select 1", "moved 1 0,20"}, {}},
+      {"leaving at the top drags out", 1, {{E::Down, {40, 40}}, {E::Move, {40, 20}}, {E::Move, {40, -13}}},
+       {"select 0", "drag out 0"}, {}},
+      {"leaving at the right drags out", 1, {{E::Down, {40, 40}}, {E::Move, {60, 40}}, {E::Move, {313, 40}}},
+       {"select 0", "drag out 0"}, {}},
+      {"leaving at the bottom drags out", 1, {{E::Down, {40, 40}}, {E::Move, {40, 60}}, {E::Move, {40, 313}}},
+       {"select 0", "drag out 0"}, {}},
+      {"11 units outside is still inside", 1,
+       {{E::Down, {40, 40}}, {E::Move, {40, 60}}, {E::Move, {40, 311}}, {E::Up, {40, 311}}},
+       {"select 0", "moved 0 0,271"}, {}},
+      {"Shift does not snap", 1, {{E::Down, {40, 40}}, {E::Move, {73, 40}, kModShift}, {E::Up, {73, 40}}},
+       {"select 0", "moved 0 33,0"}, {}},
+      {"a pan at zoom 2 moves half as far on the canvas", 2,
+       {{E::MiddleDown, {150, 150}}, {E::Move, {170, 140}}, {E::Up, {170, 140}}}, {}, {-10, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FourItemHost();
+    canvas_->ZoomAt({0, 0}, c.zoom);
+    canvas_->SetOrigin({0, 0});
+    for (const CanvasEvent& e : c.events) {
+      switch (e.kind) {
+        case E::Down: host_->PointerDown(e.point, 1, e.modifiers); break;
+        case E::MiddleDown: host_->PointerDown(e.point, 3, e.modifiers); break;
+        case E::Move: host_->PointerMove(e.point, e.modifiers); break;
+        case E::Up: host_->PointerUp(e.point, host_->CaptureButton() ? host_->CaptureButton() : 1, e.modifiers); break;
+        case E::Escape: host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No); break;
+      }
+    }
+    EXPECT_EQ(Take(), c.log);
+    EXPECT_FLOAT_EQ(canvas_->Origin().x, c.origin.x);
+    EXPECT_FLOAT_EQ(canvas_->Origin().y, c.origin.y);
+  }
+  // A pan and a move repaint; the answers of the pointer slots.
+  FourItemHost();
+  EXPECT_TRUE(canvas_->OnPointerMove(testing::At(250, 250))) << "a move with no gesture";
+  EXPECT_FALSE(canvas_->OnPointerUp(testing::At(250, 250)));
+  EXPECT_FALSE(canvas_->OnPointerCancel(testing::At(250, 250)));
+  EXPECT_FALSE(canvas_->OnPointerDoubleClick(testing::At(250, 250)));
+  canvas_->OnPointerDown(testing::At(150, 150, 3));
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  canvas_->OnPointerMove(testing::At(170, 150));
+  EXPECT_EQ(canvas_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_TRUE(canvas_->OnPointerCancel(testing::At(170, 150)));
+  canvas_->OnPointerDown(testing::At(40, 40));
+  canvas_->OnPointerMove(testing::At(60, 40));
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  canvas_->OnPointerMove(testing::At(70, 40));
+  EXPECT_EQ(canvas_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_TRUE(canvas_->OnPointerUp(testing::At(70, 40)));
+  EXPECT_TRUE(canvas_->OnPointerMove(testing::At(70, 40)));
+  std::vector<std::pair<int, std::uint32_t>> activated;
+  canvas_->ActivationWithModifiersCallback = [&](int i, std::uint32_t m) { activated.emplace_back(i, m); };
+  PointerEvent twice = testing::At(120, 40);
+  twice.modifiers = kModShift;
+  EXPECT_TRUE(canvas_->OnPointerDoubleClick(twice));
+  EXPECT_EQ(activated, (std::vector<std::pair<int, std::uint32_t>>{{1, kModShift}}));
+  // Leaving: false during a gesture or with nothing hovered; else the hover goes.
+  host_->PointerMove({120, 40}, 0);
+  canvas_->OnPointerDown(testing::At(120, 40));
+  EXPECT_FALSE(canvas_->OnPointerLeave(testing::At(-5, -5)));
+  EXPECT_EQ(canvas_->HoverIndex(), 1);
+  canvas_->OnPointerUp(testing::At(120, 40));
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(canvas_->OnPointerLeave(testing::At(-5, -5)));
+  EXPECT_EQ(canvas_->HoverIndex(), -1);
+  EXPECT_EQ(canvas_->HoverPosition(), 0);
+  EXPECT_EQ(canvas_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_FALSE(canvas_->OnPointerLeave(testing::At(-5, -5)));
+}
+
+TEST_F(CanvasViewTest, WheelEdges) {
+  struct Case {
+    const char* name;
+    float zoom;
+    std::function<bool(HeadlessHost&)> send;
+    bool handled;
+    Point origin;
+    float zoom_after;
+  };
+  const Point at{120, 90};
+  const Case cases[] = {
+      {"two notches at zoom 2", 2, [&](HeadlessHost& h) { return h.Wheel(at, -2, 0); }, true, {0, 48}, 2},
+      {"precise deltas at zoom 2", 2, [&](HeadlessHost& h) { return h.PixelScroll(at, -30, 12, 0); }, true,
+       {15, -6}, 2},
+      {"only a vertical precise delta", 1, [&](HeadlessHost& h) { return h.PixelScroll(at, 0, -30, 0); }, true,
+       {0, 30}, 1},
+      {"only a horizontal precise delta", 1, [&](HeadlessHost& h) { return h.PixelScroll(at, -30, 0, 0); }, true,
+       {30, 0}, 1},
+      {"Shift with both precise deltas keeps the vertical one vertical", 1,
+       [&](HeadlessHost& h) { return h.PixelScroll(at, -30, 12, kModShift); }, true, {30, -12}, 1},
+      {"a sideways notch is left to others", 1, [&](HeadlessHost& h) { return h.HorizontalWheel(at, -1, 0); },
+       false, {0, 0}, 1},
+      {"a pinch of scale 0 is refused", 1, [&](HeadlessHost& h) { return h.Zoom(at, 0, 0); }, false, {0, 0}, 1},
+      {"half a notch with Alt is taken without zooming", 1,
+       [&](HeadlessHost& h) { return h.PixelScroll(at, 0, 60, kModAlt); }, true, {0, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FourItemHost();
+    canvas_->ZoomAt({0, 0}, c.zoom);
+    canvas_->SetOrigin({0, 0});
+    EXPECT_EQ(c.send(*host_), c.handled);
+    EXPECT_FLOAT_EQ(canvas_->Origin().x, c.origin.x);
+    EXPECT_FLOAT_EQ(canvas_->Origin().y, c.origin.y);
+    EXPECT_FLOAT_EQ(canvas_->Zoom(), c.zoom_after);
+  }
+  // Half a notch with Alt, then anything else, then half a notch: the
+  // halves never add up to a step.
+  const std::function<void(HeadlessHost&)> between[] = {
+      [&](HeadlessHost& h) { h.Wheel(at, -1, 0); },
+      [&](HeadlessHost& h) { h.PointerDown(at, 1, 0); h.PointerUp(at, 1, 0); },
+      [&](HeadlessHost& h) { h.Zoom(at, 1.0f, 0); },
+  };
+  for (const auto& step : between) {
+    FourItemHost();
+    host_->PixelScroll(at, 0, 60, kModAlt);
+    step(*host_);
+    host_->PixelScroll(at, 0, 60, kModAlt);
+    EXPECT_FLOAT_EQ(canvas_->Zoom(), 1);
+  }
+  // A pinch with a centre of its own zooms about that centre.
+  FourItemHost();
+  const Point centre{200, 100};
+  const Point under = canvas_->ViewToCanvas(centre);
+  PointerEvent pinch;
+  pinch.position = at;
+  pinch.zoom = 1;
+  pinch.zoom_scale = 2;
+  pinch.zoom_centre = centre;
+  EXPECT_TRUE(canvas_->OnPointerWheel(pinch));
+  EXPECT_NEAR(canvas_->ViewToCanvas(centre).x, under.x, 1e-3);
+  EXPECT_NEAR(canvas_->ViewToCanvas(centre).y, under.y, 1e-3);
+}
+
+TEST_F(CanvasViewTest, MoreKeys) {
+  struct Case {
+    const char* name;
+    std::vector<Rect> items;
+    std::vector<int> before;
+    std::uint32_t key, modifiers;
+    bool handled;
+    std::int32_t current;
+    CanvasLog log;
+  };
+  const std::vector<Rect> twins{{20, 20, 40, 40}, {20, 20, 40, 40}, {100, 200, 40, 40}, {100, 200, 40, 40}};
+  const Case cases[] = {
+      {"Home takes the first of equal items", twins, {}, kKeyHome, 0, true, 0, {"select 0"}},
+      {"End takes the first of equal items", twins, {}, kKeyEnd, 0, true, 2, {"select 2"}},
+      {"End breaks a tie by the larger left", {{20, 20, 40, 40}, {100, 200, 40, 40}, {20, 200, 40, 40}}, {},
+       kKeyEnd, 0, true, 1, {"select 1"}},
+      {"Up without a current item picks the End item", FourItems(), {}, kKeyUp, 0, true, 3, {"select 3"}},
+      {"Home on an empty canvas is left to others", {}, {}, kKeyHome, 0, false, -1, {}},
+      {"End on an empty canvas is left to others", {}, {}, kKeyEnd, 0, false, -1, {}},
+      {"an arrow on an empty canvas is left to others", {}, {}, kKeyRight, 0, false, -1, {}},
+      {"Tab is left to others", FourItems(), {1}, kKeyTab, 0, false, 1, {}},
+      {"Enter with nothing current", FourItems(), {}, kKeyEnter, 0, true, -1, {}},
+      {"the keypad's plus", FourItems(), {}, 107, 0, true, -1, {}},
+      {"the main minus", FourItems(), {}, 189, 0, true, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host(300, 300, c.items);
+    canvas_->ZoomAt({0, 0}, 1);
+    canvas_->SetOrigin({0, 0});
+    host_->Focus(canvas_.get());
+    canvas_->SetSelectedIndices(c.before, c.before.empty() ? -1 : c.before.back(), false);
+    Take();
+    const float zoom = canvas_->Zoom();
+    EXPECT_EQ(host_->KeyDown(c.key, c.modifiers, HeadlessHost::KeyRepeat::No), c.handled);
+    EXPECT_EQ(canvas_->CurrentIndex(), c.current);
+    EXPECT_EQ(Take(), c.log);
+    if (c.key == 107) EXPECT_FLOAT_EQ(canvas_->Zoom(), zoom * 1.15f);
+    if (c.key == 189) EXPECT_FLOAT_EQ(canvas_->Zoom(), zoom / 1.15f);
+  }
+  // Enter, F2 and Delete call their callbacks; Escape during a move is consumed.
+  FourItemHost();
+  host_->Focus(canvas_.get());
+  canvas_->SetSelectedIndices({2}, 2, false);
+  std::vector<std::string> calls;
+  canvas_->ActivationWithModifiersCallback = [&](int i, std::uint32_t m) {
+    calls.push_back("activate " + std::to_string(i) + " " + std::to_string(m));
+  };
+  canvas_->RenameCallback = [&](int i) { calls.push_back("rename " + std::to_string(i)); };
+  canvas_->DeleteCallback = [&] { calls.push_back("delete"); };
+  EXPECT_TRUE(host_->KeyDown(kKeyEnter, kModShift, HeadlessHost::KeyRepeat::No));
+  EXPECT_TRUE(host_->KeyDown(113, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_TRUE(host_->KeyDown(46, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(calls, (std::vector<std::string>{"activate 2 2", "rename 2", "delete"}));
+  canvas_->OnPointerDown(testing::At(200, 40));
+  canvas_->OnPointerMove(testing::At(230, 40));
+  EXPECT_TRUE(canvas_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_EQ(canvas_->Gesture(), CanvasGesture::None);
+  // A nudge without a callback is still handled; Shift with multi-select off
+  // moves alone.
+  canvas_->ItemsNudgedCallback = nullptr;
+  EXPECT_TRUE(host_->KeyDown(kKeyRight, kModAlt, HeadlessHost::KeyRepeat::No));
+  canvas_->MultiSelect = false;
+  canvas_->SetSelectedIndices({0}, 0, false);
+  EXPECT_TRUE(host_->KeyDown(kKeyRight, kModShift, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(canvas_->SelectedIndices(), CanvasIndices{1});
+  // Shift+arrow to an item outside the view brings it in.
+  canvas_->MultiSelect = true;
+  canvas_->SetOrigin({0, 150});
+  canvas_->SetSelectedIndices({3}, 3, false);
+  EXPECT_TRUE(host_->KeyDown(kKeyUp, kModShift, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(canvas_->SelectedIndices(), (CanvasIndices{0, 3}));
+  EXPECT_LT(canvas_->Origin().y, 20);
+}
+
 }  // namespace
 }  // namespace vx::ui

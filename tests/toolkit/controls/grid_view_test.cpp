@@ -1008,15 +1008,15 @@ TEST_F(GridViewTest, PressesReleasesAndLeavesAnswerAsTheyShould) {
   EXPECT_EQ(Selected(), (Indices{1}));
   EXPECT_EQ(Take(), (Log{"select 1"}));
 
-  // Shift on a member selects the range at once; Ctrl+click on another item
-  // adds it, and the release keeps both.
-  grid_->SetSelectedIndices({2, 3}, 3, false);
+  // Shift on a member selects the range from the anchor at once; Ctrl+click
+  // on another item adds it, and the release keeps both.
   grid_->SelectItem(3, 0);
-  grid_->SelectItem(2, kSelectToggle);
+  grid_->SelectItem(1, kSelectToggle);
   grid_->SelectItem(3, kSelectToggle);
+  grid_->SelectItem(3, kSelectToggle);  // {1, 3}, anchored at 3
   host_->PointerDown(Centre(1), 1, kModShift);
   EXPECT_EQ(Selected(), (Indices{1, 2, 3}));
-  host_->PointerUp(Centre(1), 1, kModShift);
+  EXPECT_TRUE(grid_->OnPointerUp(testing::At(Centre(1).x, Centre(1).y)));
   host_->Click(Centre(6), kModCtrl);
   EXPECT_EQ(Selected(), (Indices{1, 2, 3, 6}));
   Take();
@@ -1139,6 +1139,43 @@ TEST_F(GridViewTest, DragAndBandThresholdsAreFourUnitsScaled) {
     host_->PointerUp({empty.x - c.distance, empty.y}, 1, 0);
   }
   SetUiScale(saved_scale);
+}
+
+TEST_F(GridViewTest, CancelsAnswerForThemselvesAndChangesRepaint) {
+  Host(220, 150, 30);
+  // Escape to the grid itself during a press and during a band.
+  grid_->SetSelectedIndex(4, false);
+  grid_->OnPointerDown(testing::At(Centre(1).x, Centre(1).y));
+  EXPECT_TRUE(grid_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_EQ(Selected(), Indices{4});
+  grid_->OnPointerDown(testing::At(Centre(1).x, Centre(1).y));
+  EXPECT_TRUE(grid_->OnPointerCancel(testing::At(0, 0)));
+  grid_->OnPointerDown(testing::At(215, 5));
+  grid_->OnPointerMove(testing::At(100, 100));
+  ASSERT_TRUE(grid_->IsMarqueeActive());
+  EXPECT_TRUE(grid_->OnPointerCancel(testing::At(0, 0)));
+  EXPECT_EQ(Selected(), Indices{4});
+  EXPECT_FALSE(grid_->OnPointerCancel(testing::At(0, 0)));
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a new hovered item", [this] { grid_->OnPointerMove(testing::At(Centre(1).x, Centre(1).y)); }},
+      {"leaving the hovered item", [this] { grid_->OnPointerLeave(testing::At(-5, -5)); }},
+      {"a notch", [this] { host_->Wheel({50, 50}, -1, 0); }},
+      {"a precise delta", [this] { host_->VerticalPixelScroll({50, 50}, -30, 0); }},
+  };
+  grid_->OnPointerMove(testing::At(Centre(0).x, Centre(0).y));
+  for (const Case& c : cases) {
+    grid_->ClearDirtyFlags(kDirtyAll);
+    c.change();
+    EXPECT_EQ(grid_->DirtyFlags() & kDirtyPaint, kDirtyPaint) << c.name;
+  }
+  // A precise delta moves the bar with the grid, no tick needed; none at all is no scroll.
+  EXPECT_FLOAT_EQ(grid_->VerticalScrollBar()->Value(), grid_->ScrollOffset());
+  EXPECT_FALSE(host_->VerticalPixelScroll({50, 50}, 0, 0));
 }
 
 }  // namespace
