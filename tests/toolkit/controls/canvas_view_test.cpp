@@ -356,6 +356,17 @@ struct CanvasEvent {
   std::uint32_t modifiers = 0;
 };
 
+// Sends one event of a sequence; a release goes to the captured button.
+void Send(HeadlessHost& host, const CanvasEvent& e) {
+  switch (e.kind) {
+    case CanvasEvent::Down: host.PointerDown(e.point, 1, e.modifiers); break;
+    case CanvasEvent::MiddleDown: host.PointerDown(e.point, 3, e.modifiers); break;
+    case CanvasEvent::Move: host.PointerMove(e.point, e.modifiers); break;
+    case CanvasEvent::Up: host.PointerUp(e.point, host.CaptureButton() ? host.CaptureButton() : 1, e.modifiers); break;
+    case CanvasEvent::Escape: host.KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No); break;
+  }
+}
+
 struct CanvasSequence {
   const char* name;
   std::vector<int> before;  // selected, the last one current
@@ -449,13 +460,7 @@ TEST_F(CanvasViewTest, PointerSequences) {
     FourItemHost();
     canvas_->SetSelectedIndices(c.before, c.before.empty() ? -1 : c.before.back(), false);
     for (const CanvasEvent& e : c.events) {
-      switch (e.kind) {
-        case E::Down: host_->PointerDown(e.point, 1, e.modifiers); break;
-        case E::MiddleDown: host_->PointerDown(e.point, 3, e.modifiers); break;
-        case E::Move: host_->PointerMove(e.point, e.modifiers); break;
-        case E::Up: host_->PointerUp(e.point, host_->CaptureButton() ? host_->CaptureButton() : 1, e.modifiers); break;
-        case E::Escape: host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No); break;
-      }
+      Send(*host_, e);
     }
     EXPECT_EQ(canvas_->SelectedIndices(), c.selected) << c.name;
     EXPECT_EQ(Take(), c.log) << c.name;
@@ -1086,13 +1091,7 @@ TEST_F(CanvasViewTest, GesturesMoveByTheRightAmountAndLeaveAtEveryEdge) {
     canvas_->ZoomAt({0, 0}, c.zoom);
     canvas_->SetOrigin({0, 0});
     for (const CanvasEvent& e : c.events) {
-      switch (e.kind) {
-        case E::Down: host_->PointerDown(e.point, 1, e.modifiers); break;
-        case E::MiddleDown: host_->PointerDown(e.point, 3, e.modifiers); break;
-        case E::Move: host_->PointerMove(e.point, e.modifiers); break;
-        case E::Up: host_->PointerUp(e.point, host_->CaptureButton() ? host_->CaptureButton() : 1, e.modifiers); break;
-        case E::Escape: host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No); break;
-      }
+      Send(*host_, e);
     }
     EXPECT_EQ(Take(), c.log);
     EXPECT_FLOAT_EQ(canvas_->Origin().x, c.origin.x);
