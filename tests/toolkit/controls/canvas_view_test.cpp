@@ -1236,8 +1236,8 @@ TEST_F(CanvasViewTest, MoreKeys) {
     EXPECT_EQ(host_->KeyDown(c.key, c.modifiers, HeadlessHost::KeyRepeat::No), c.handled);
     EXPECT_EQ(canvas_->CurrentIndex(), c.current);
     EXPECT_EQ(Take(), c.log);
-    if (c.key == 107) EXPECT_FLOAT_EQ(canvas_->Zoom(), zoom * 1.15f);
-    if (c.key == 189) EXPECT_FLOAT_EQ(canvas_->Zoom(), zoom / 1.15f);
+    const float zoomed = c.key == 107 ? zoom * 1.15f : (c.key == 189 ? zoom / 1.15f : zoom);
+    EXPECT_FLOAT_EQ(canvas_->Zoom(), zoomed);
   }
   // Enter, F2 and Delete call their callbacks; Escape during a move is consumed.
   FourItemHost();
@@ -1272,6 +1272,109 @@ TEST_F(CanvasViewTest, MoreKeys) {
   EXPECT_TRUE(host_->KeyDown(kKeyUp, kModShift, HeadlessHost::KeyRepeat::No));
   EXPECT_EQ(canvas_->SelectedIndices(), (CanvasIndices{0, 3}));
   EXPECT_LT(canvas_->Origin().y, 20);
+}
+
+TEST_F(CanvasViewTest, TheNeighbourSearch) {
+  struct Case {
+    const char* name;
+    std::vector<Rect> items;  // item 0 is current
+    std::uint32_t key;
+    std::int32_t next;
+  };
+  const Case cases[] = {
+      {"centres, not corners: the item nearer the middle of a tall one",
+       {{0, 0, 10, 40}, {30, 0, 10, 10}, {30, 22, 10, 10}}, kKeyRight, 2},
+      {"the distance ahead counts", {{0, 0, 10, 10}, {60, 0, 10, 10}, {30, 0, 10, 10}}, kKeyRight, 2},
+      {"equal scores keep the earlier item", {{0, 0, 10, 10}, {30, -5, 10, 10}, {30, 5, 10, 10}}, kKeyRight, 1},
+      {"less than a unit ahead is not ahead", {{0, 0, 10, 10}, {0.3f, 20, 10, 10}}, kKeyRight, 0},
+      {"an item in the row beats a nearer one below it", {{0, 0, 10, 10}, {100, 0, 10, 10}, {30, 20, 10, 10}},
+       kKeyRight, 1},
+      {"an item in the column beats a nearer one beside it (right)",
+       {{0, 0, 10, 10}, {0, 100, 10, 10}, {20, 30, 10, 10}}, kKeyDown, 1},
+      {"an item in the column beats a nearer one beside it (left)",
+       {{20, 0, 10, 10}, {20, 100, 10, 10}, {0, 30, 10, 10}}, kKeyDown, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host(300, 300, c.items);
+    host_->Focus(canvas_.get());
+    canvas_->SetSelectedIndices({0}, 0, false);
+    EXPECT_TRUE(host_->KeyDown(c.key, 0, HeadlessHost::KeyRepeat::No));
+    EXPECT_EQ(canvas_->CurrentIndex(), c.next);
+  }
+}
+
+TEST_F(CanvasViewTest, PansMovesAndPinchesThatFollowOthers) {
+  // A second pan starts from where the first left the view.
+  FourItemHost();
+  for (int pan = 0; pan < 2; ++pan) {
+    host_->PointerDown({150, 150}, 3, 0);
+    host_->PointerMove({170, 140}, 0);
+    host_->PointerUp({170, 140}, 3, 0);
+  }
+  EXPECT_FLOAT_EQ(canvas_->Origin().x, -40);
+  EXPECT_FLOAT_EQ(canvas_->Origin().y, 20);
+  // Five units move an item; just inside the margin on the left and at the
+  // top is still inside; without a drag-out callback the items follow.
+  struct Case {
+    const char* name;
+    Point to;
+    CanvasLog log;
+  };
+  const Case cases[] = {
+      {"five units", {45, 40}, {"select 0", "moved 0 5,0"}},
+      {"11 left of the view", {-11, 40}, {"select 0", "moved 0 -51,0"}},
+      {"11 above the view", {40, -11}, {"select 0", "moved 0 0,-51"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FourItemHost();
+    host_->PointerDown({40, 40}, 1, 0);
+    host_->PointerMove(c.to, 0);
+    host_->PointerUp(c.to, 1, 0);
+    EXPECT_EQ(Take(), c.log);
+  }
+  FourItemHost();
+  canvas_->DragOutCallback = nullptr;
+  host_->PointerDown({40, 40}, 1, 0);
+  host_->PointerMove({40, 100}, 0);
+  host_->PointerMove({-50, 100}, 0);
+  host_->PointerUp({-50, 100}, 1, 0);
+  EXPECT_EQ(Take(), (CanvasLog{"select 0", "moved 0 -90,60"}));
+  // Escape to the canvas itself ends a move without reporting it.
+  host_->PointerDown({40, 40}, 1, 0);
+  host_->PointerMove({70, 40}, 0);
+  Take();
+  EXPECT_TRUE(canvas_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_TRUE(Take().empty());
+  host_->PointerUp({70, 40}, 1, 0);
+  // A pinch about a centre on the left edge, and one with no centre (0, 0),
+  // which zooms about the pointer.
+  struct Pinch {
+    const char* name;
+    Point centre, about;
+  };
+  const Pinch pinches[] = {{"a centre on the left edge", {0, 100}, {0, 100}},
+                           {"no centre", {0, 0}, {120, 90}}};
+  for (const Pinch& p : pinches) {
+    SCOPED_TRACE(p.name);
+    FourItemHost();
+    const Point under = canvas_->ViewToCanvas(p.about);
+    PointerEvent pinch;
+    pinch.position = {120, 90};
+    pinch.zoom = 1;
+    pinch.zoom_scale = 2;
+    pinch.zoom_centre = p.centre;
+    EXPECT_TRUE(canvas_->OnPointerWheel(pinch));
+    EXPECT_NEAR(canvas_->ViewToCanvas(p.about).x, under.x, 1e-3);
+    EXPECT_NEAR(canvas_->ViewToCanvas(p.about).y, under.y, 1e-3);
+  }
+  // Half a notch with Alt, the pointer leaving, half a notch: no step.
+  FourItemHost();
+  host_->PixelScroll({120, 90}, 0, 60, kModAlt);
+  canvas_->OnPointerLeave(testing::At(-5, -5));
+  host_->PixelScroll({120, 90}, 0, 60, kModAlt);
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 1);
 }
 
 }  // namespace

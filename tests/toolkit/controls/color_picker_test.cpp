@@ -726,6 +726,10 @@ TEST_F(SwatchPickerTest, MeasurePointerAndKeysAtTheEdges) {
   EXPECT_TRUE(swatches_->HasFocus());
   EXPECT_EQ(swatches_->SelectedIndex(), 0);
 
+  swatches_->SetSwatches({});
+  EXPECT_FALSE(swatches_->OnKeyDown(Key(kKeyRight))) << "no swatches";
+  swatches_->SetSwatches(std::vector<Color>(3, Color{1, 0, 0, 1}));
+  swatches_->SetSelection(0, false);
   swatches_->SetEnabled(false);
   EXPECT_FALSE(swatches_->OnKeyDown(Key(kKeyRight)));
   EXPECT_FALSE(swatches_->OnPointerDown(At(on_first.x, on_first.y)));
@@ -733,6 +737,45 @@ TEST_F(SwatchPickerTest, MeasurePointerAndKeysAtTheEdges) {
   EXPECT_EQ(swatches_->HoveredIndex(), -1) << "a disabled picker hovers nothing";
   EXPECT_EQ(host_->CursorAt(on_first, 0), kCursorArrow);
   EXPECT_EQ(swatches_->SelectedIndex(), 0);
+}
+
+TEST_F(ColorPickerTest, CursorsAndTheSmallerAnswers) {
+  struct Case {
+    const char* name;
+    Point at;
+    std::uint32_t cursor;
+  };
+  const Case cases[] = {
+      {"the field", {54, 37}, kCursorCrosshair},
+      {"the hue bar", {230, 37}, kCursorCrosshair},
+      {"the gap beside the hue bar", {219, 37}, kCursorArrow},
+      {"the tag row", {10, 225}, kCursorHand},
+  };
+  for (const Case& c : cases) EXPECT_EQ(picker_->CursorAt(c.at, 0), c.cursor) << c.name;
+  EXPECT_FALSE(picker_->OnKeyDown(Key(kKeyEscape))) << "nothing to cancel";
+  EXPECT_FALSE(picker_->OnPointerDown(At(54, 37, 2)));
+  // Alpha stays within 0..1 under Page Up.
+  picker_->SetColor({1, 0, 0, 1}, false);
+  EXPECT_TRUE(picker_->OnKeyDown(Key(33)));
+  EXPECT_EQ(picker_->Alpha(), 1.0f);
+  // A drag presses the picker; a cancel repaints, and restores an opaque
+  // colour when the alpha bar went away during the drag.
+  picker_->SetColor({1, 0, 0, 0.5f}, false);
+  EXPECT_TRUE(picker_->OnPointerDown(At(54, 37)));
+  EXPECT_TRUE(picker_->IsPressed());
+  EXPECT_TRUE(picker_->OnPointerUp(At(60, 37)));
+  EXPECT_TRUE(picker_->OnPointerDown(At(54, 37)));
+  picker_->SetAlphaEnabled(false);
+  picker_->ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(picker_->OnPointerCancel(At(54, 37)));
+  EXPECT_EQ(picker_->Colour().a, 1.0f);
+  EXPECT_EQ(picker_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  // A press while sampling takes the sample and is the picker's.
+  picker_->BeginSampling();
+  EXPECT_TRUE(picker_->OnPointerDown(At(54, 37)));
+  EXPECT_FALSE(picker_->IsSampling());
+  picker_->SetEnabled(false);
+  EXPECT_EQ(picker_->CursorAt({54, 37}, 0), kCursorArrow) << "a disabled picker";
 }
 
 }  // namespace
