@@ -1355,6 +1355,7 @@ TEST_F(CanvasViewTest, PansMovesAndPinchesThatFollowOthers) {
     Point centre, about;
   };
   const Pinch pinches[] = {{"a centre on the left edge", {0, 100}, {0, 100}},
+                           {"a centre on the top edge", {100, 0}, {100, 0}},
                            {"no centre", {0, 0}, {120, 90}}};
   for (const Pinch& p : pinches) {
     SCOPED_TRACE(p.name);

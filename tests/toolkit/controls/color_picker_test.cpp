@@ -753,6 +753,8 @@ TEST_F(ColorPickerTest, CursorsAndTheSmallerAnswers) {
   };
   for (const Case& c : cases) EXPECT_EQ(picker_->CursorAt(c.at, 0), c.cursor) << c.name;
   EXPECT_FALSE(picker_->OnKeyDown(Key(kKeyEscape))) << "nothing to cancel";
+  EXPECT_TRUE(picker_->OnPointerDown(At(10, 225)));
+  EXPECT_TRUE(picker_->HasFocus()) << "a press takes the focus";
   EXPECT_FALSE(picker_->OnPointerDown(At(54, 37, 2)));
   // Alpha stays within 0..1 under Page Up.
   picker_->SetColor({1, 0, 0, 1}, false);

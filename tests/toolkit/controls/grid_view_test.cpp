@@ -848,7 +848,7 @@ TEST_F(GridViewTest, WheelNotchesMeetARunningAnimation) {
          grid_->Tick(0.5);
          grid_->SetScrollOffset(300);
          EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
-         grid_->Tick(0.045);
+         grid_->Tick(0.01);
          EXPECT_GT(grid_->ScrollOffset(), 300);
          EXPECT_LT(grid_->ScrollOffset(), 370);
        },
@@ -983,6 +983,16 @@ TEST_F(GridViewTest, TypeAheadIsRefusedOrConsumedAsItShouldBe) {
     EXPECT_EQ(Take(), c.current >= 0 ? Log{"select 29"} : Log{});
     EXPECT_FLOAT_EQ(grid_->ScrollOffset(), c.current >= 0 ? 544 : 0) << "the match is brought into view";
   }
+  // The same letter again moves on from the current item to the next match.
+  Host(220, 150, 4);
+  const std::vector<std::wstring> names{L"alpha", L"b a", L"b c", L"beta"};
+  grid_->ItemText = [&](std::size_t i) { return names[i]; };
+  std::uint64_t now = 1000;
+  grid_->TypeAhead.SetClock([&] { return now; });
+  EXPECT_TRUE(grid_->OnChar({.virtual_key = 0, .character = L'b'}));
+  now += 100;
+  EXPECT_TRUE(grid_->OnChar({.virtual_key = 0, .character = L'b'}));
+  EXPECT_EQ(grid_->CurrentIndex(), 2);
 }
 
 TEST_F(GridViewTest, PressesReleasesAndLeavesAnswerAsTheyShould) {
@@ -1176,6 +1186,20 @@ TEST_F(GridViewTest, CancelsAnswerForThemselvesAndChangesRepaint) {
   // A precise delta moves the bar with the grid, no tick needed; none at all is no scroll.
   EXPECT_FLOAT_EQ(grid_->VerticalScrollBar()->Value(), grid_->ScrollOffset());
   EXPECT_FALSE(host_->VerticalPixelScroll({50, 50}, 0, 0));
+}
+
+TEST_F(GridViewTest, AMarqueeScrollsAtTheContentsEdgeAndMovesTheBar) {
+  Host(220, 200, 30);
+  grid_->SetPadding({0, 0, 0, 40});  // the content ends 40 above the bottom
+  host_->Layout();
+  EXPECT_TRUE(grid_->OnPointerDown(testing::At(205, 5)));
+  EXPECT_TRUE(grid_->HasFocus()) << "a press takes the focus";
+  grid_->OnPointerMove(testing::At(100, 150));
+  ASSERT_TRUE(grid_->IsMarqueeActive());
+  for (int i = 0; i < 5; ++i) grid_->Tick(0.05);
+  EXPECT_GT(grid_->ScrollOffset(), 0);
+  EXPECT_FLOAT_EQ(grid_->VerticalScrollBar()->Value(), grid_->ScrollOffset());
+  grid_->OnPointerUp(testing::At(100, 150));
 }
 
 }  // namespace
