@@ -1047,6 +1047,13 @@ TEST_F(CanvasViewTest, PressesByButtonAndModifier) {
     EXPECT_EQ(canvas_->IsPressed(), c.pressed);
     EXPECT_EQ(canvas_->HasFocus(), c.handled);
   }
+  // A right press on a member leaves even the current item alone.
+  FourItemHost();
+  canvas_->SetSelectedIndices({1, 2}, 2, false);
+  host_->PointerDown({120, 40}, 2, 0);
+  host_->PointerUp({120, 40}, 2, 0);
+  EXPECT_EQ(canvas_->CurrentIndex(), 2);
+  EXPECT_TRUE(Take().empty());
   // A right press is no gesture: moving after it moves nothing.
   FourItemHost();
   host_->PointerDown({40, 40}, 2, 0);

@@ -776,6 +776,15 @@ TEST_F(ColorPickerTest, CursorsAndTheSmallerAnswers) {
   picker_->BeginSampling();
   EXPECT_TRUE(picker_->OnPointerDown(At(54, 37)));
   EXPECT_FALSE(picker_->IsSampling());
+  // Page Up typed into the focused hex box reaches the picker, which
+  // repaints its new alpha though the box keeps its text.
+  picker_->SetAlphaEnabled(true);
+  picker_->SetColor({1, 0, 0, 0.5f}, false);
+  host_->Focus(picker_->HexBox().get());
+  picker_->ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(host_->KeyDown(33, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_NEAR(picker_->Alpha(), 0.55f, 1e-4);
+  EXPECT_EQ(picker_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
   picker_->SetEnabled(false);
   EXPECT_EQ(picker_->CursorAt({54, 37}, 0), kCursorArrow) << "a disabled picker";
 }
