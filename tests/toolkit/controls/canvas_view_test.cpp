@@ -1117,10 +1117,11 @@ TEST_F(CanvasViewTest, GesturesMoveByTheRightAmountAndLeaveAtEveryEdge) {
   EXPECT_TRUE(canvas_->OnPointerCancel(testing::At(170, 150)));
   canvas_->OnPointerDown(testing::At(40, 40));
   canvas_->OnPointerMove(testing::At(60, 40));
+  canvas_->OnPointerMove(testing::At(250, 250));
   canvas_->ClearDirtyFlags(kDirtyAll);
-  canvas_->OnPointerMove(testing::At(70, 40));
+  canvas_->OnPointerMove(testing::At(260, 260));  // off every item: only the move repaints
   EXPECT_EQ(canvas_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
-  EXPECT_TRUE(canvas_->OnPointerUp(testing::At(70, 40)));
+  EXPECT_TRUE(canvas_->OnPointerUp(testing::At(260, 260)));
   EXPECT_TRUE(canvas_->OnPointerMove(testing::At(70, 40)));
   std::vector<std::pair<int, std::uint32_t>> activated;
   canvas_->ActivationWithModifiersCallback = [&](int i, std::uint32_t m) { activated.emplace_back(i, m); };
@@ -1260,6 +1261,10 @@ TEST_F(CanvasViewTest, MoreKeys) {
   EXPECT_TRUE(host_->KeyDown(113, 0, HeadlessHost::KeyRepeat::No));
   EXPECT_TRUE(host_->KeyDown(46, 0, HeadlessHost::KeyRepeat::No));
   EXPECT_EQ(calls, (std::vector<std::string>{"activate 2 2", "rename 2", "delete"}));
+  canvas_->SetSelectedIndices({}, -1, false);
+  EXPECT_TRUE(host_->KeyDown(kKeyEnter, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(calls.size(), 3u) << "Enter with nothing current activates nothing";
+  canvas_->SetSelectedIndices({2}, 2, false);
   canvas_->OnPointerDown(testing::At(200, 40));
   canvas_->OnPointerMove(testing::At(230, 40));
   EXPECT_TRUE(canvas_->OnKeyDown(testing::Key(kKeyEscape)));
@@ -1300,6 +1305,11 @@ TEST_F(CanvasViewTest, TheNeighbourSearch) {
        {{0, 0, 10, 10}, {0, 100, 10, 10}, {20, 30, 10, 10}}, kKeyDown, 1},
       {"an item in the column beats a nearer one beside it (left)",
        {{20, 0, 10, 10}, {20, 100, 10, 10}, {0, 30, 10, 10}}, kKeyDown, 1},
+      {"an item only touching the row is not in it", {{0, 0, 10, 10}, {100, 0, 10, 10}, {30, 10, 10, 10}},
+       kKeyRight, 1},
+      {"an item above the row is not in it", {{0, 0, 10, 10}, {100, 0, 10, 10}, {30, -20, 10, 10}}, kKeyRight, 1},
+      {"going down, the sideways offset counts twice", {{0, 0, 10, 10}, {0, 30, 10, 10}, {8, 20, 10, 10}},
+       kKeyDown, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

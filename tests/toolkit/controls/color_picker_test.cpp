@@ -785,7 +785,21 @@ TEST_F(ColorPickerTest, CursorsAndTheSmallerAnswers) {
   EXPECT_TRUE(host_->KeyDown(33, 0, HeadlessHost::KeyRepeat::No));
   EXPECT_NEAR(picker_->Alpha(), 0.55f, 1e-4);
   EXPECT_EQ(picker_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  // A cancelled drag is over: later moves change nothing.
+  EXPECT_TRUE(picker_->OnPointerDown(At(54, 37)));
+  EXPECT_TRUE(picker_->OnPointerCancel(At(54, 37)));
+  const Color kept = picker_->Colour();
+  EXPECT_FALSE(picker_->OnPointerMove(At(150, 100)));
+  EXPECT_EQ(Hex(picker_->Colour()), Hex(kept));
+  EXPECT_FALSE(picker_->OnPointerDown(At(219, 37))) << "no part under the press";
+  EXPECT_FALSE(picker_->OnKeyDown(Key(kKeyI, kModCtrl)));
+  EXPECT_FALSE(picker_->IsSampling());
+  picker_->BeginSampling();
+  const Rect dropper = picker_->Eyedropper()->Bounds();
+  EXPECT_TRUE(picker_->OnPointerDown(At(dropper.x + 2, dropper.y + 2))) << "the eyedropper ends sampling";
+  EXPECT_FALSE(picker_->IsSampling());
   picker_->SetEnabled(false);
+  EXPECT_FALSE(picker_->OnPointerDown(At(54, 37)));
   EXPECT_EQ(picker_->CursorAt({54, 37}, 0), kCursorArrow) << "a disabled picker";
 }
 
