@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/controls/grid_view.h"
 #include "toolkit/host/headless_host.h"
 
@@ -354,6 +356,17 @@ struct CanvasEvent {
   std::uint32_t modifiers = 0;
 };
 
+// Sends one event of a sequence; a release goes to the captured button.
+void Send(HeadlessHost& host, const CanvasEvent& e) {
+  switch (e.kind) {
+    case CanvasEvent::Down: host.PointerDown(e.point, 1, e.modifiers); break;
+    case CanvasEvent::MiddleDown: host.PointerDown(e.point, 3, e.modifiers); break;
+    case CanvasEvent::Move: host.PointerMove(e.point, e.modifiers); break;
+    case CanvasEvent::Up: host.PointerUp(e.point, host.CaptureButton() ? host.CaptureButton() : 1, e.modifiers); break;
+    case CanvasEvent::Escape: host.KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No); break;
+  }
+}
+
 struct CanvasSequence {
   const char* name;
   std::vector<int> before;  // selected, the last one current
@@ -447,13 +460,7 @@ TEST_F(CanvasViewTest, PointerSequences) {
     FourItemHost();
     canvas_->SetSelectedIndices(c.before, c.before.empty() ? -1 : c.before.back(), false);
     for (const CanvasEvent& e : c.events) {
-      switch (e.kind) {
-        case E::Down: host_->PointerDown(e.point, 1, e.modifiers); break;
-        case E::MiddleDown: host_->PointerDown(e.point, 3, e.modifiers); break;
-        case E::Move: host_->PointerMove(e.point, e.modifiers); break;
-        case E::Up: host_->PointerUp(e.point, host_->CaptureButton() ? host_->CaptureButton() : 1, e.modifiers); break;
-        case E::Escape: host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No); break;
-      }
+      Send(*host_, e);
     }
     EXPECT_EQ(canvas_->SelectedIndices(), c.selected) << c.name;
     EXPECT_EQ(Take(), c.log) << c.name;
@@ -801,6 +808,591 @@ TEST_F(CanvasViewTest, SelectionSettersReportOnlyValidPrimaries) {
   canvas_->SelectAll();
   EXPECT_TRUE(canvas_->SelectedIndices().empty());
   EXPECT_TRUE(Take().empty());
+}
+
+// The view positions of the vertical and horizontal grid lines, each checked
+// to run across the whole content in the line colour.
+struct GridLines {
+  std::vector<float> xs, ys;
+};
+
+TEST_F(CanvasViewTest, BackgroundAndGridLinesFollowTheOriginAndZoom) {
+  struct Case {
+    const char* name;
+    float zoom;
+    Point origin;
+    std::vector<float> lines;  // the same along both axes
+  };
+  // The content is inset by 10 on every side: 280 x 280 from (10, 10).
+  const Case cases[] = {
+      {"zoom 1: the last line lies on the far edge", 1, {8, 8}, {2, 34, 66, 98, 130, 162, 194, 226, 258, 290}},
+      {"zoom 2", 2, {8, 8}, {-6, 58, 122, 186, 250}},
+      {"zoom 0.25: every 64 canvas units", 0.25f, {0, 0},
+       {10, 26, 42, 58, 74, 90, 106, 122, 138, 154, 170, 186, 202, 218, 234, 250, 266, 282}},
+  };
+  Color line = ThemeColorNumber(theme_number::kSeparator);
+  line.a = 0.42f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FourItemHost();
+    canvas_->SetPadding({10, 10, 10, 10});
+    host_->Layout();
+    canvas_->ZoomAt({0, 0}, c.zoom);
+    canvas_->SetOrigin(c.origin);
+    recorder_.ClearForReuse();
+    canvas_->OnPaint(renderer_);
+    ASSERT_FALSE(recorder_.Records().empty());
+    const render::PrimitiveRecord& background = recorder_.Records().front();
+    EXPECT_EQ(background.kind, render::PrimitiveKind::Rect);
+    EXPECT_EQ(background.geometry, (std::array<float, 4>{10, 10, 280, 280}));
+    EXPECT_EQ(background.color, Packed(theme_number::kSurfaceSunken));
+    GridLines seen;
+    for (const auto& r : recorder_.Records()) {
+      if (r.kind != render::PrimitiveKind::Line) continue;
+      EXPECT_EQ(r.color, Packed(line));
+      EXPECT_EQ(r.param, 1);
+      testing::ExpectRect(recorder_.ClipRects()[r.clip_id], {10, 10, 280, 280});
+      if (r.geometry[0] == r.geometry[2]) {
+        seen.xs.push_back(r.geometry[0]);
+        EXPECT_EQ(r.geometry[1], 10);
+        EXPECT_EQ(r.geometry[3], 290);
+      } else {
+        seen.ys.push_back(r.geometry[1]);
+        EXPECT_EQ(r.geometry[0], 10);
+        EXPECT_EQ(r.geometry[2], 290);
+      }
+    }
+    EXPECT_EQ(seen.xs, c.lines);
+    EXPECT_EQ(seen.ys, c.lines);
+  }
+}
+
+TEST_F(CanvasViewTest, PaintsHoverSelectionAndFocusAroundTheItemsInView) {
+  SeparateFocusFromAccent();
+  struct Cell {
+    std::size_t index;
+    Rect rect;
+    bool selected, hovered;
+  };
+  struct Case {
+    const char* name;
+    Point pointer;
+    std::int32_t hovered;
+  };
+  // 300 x 150: item 3 (at y 200) lies below the view. Item 1 is selected.
+  const Case cases[] = {{"item 0 hovered", {40, 40}, 0}, {"the selected item hovered", {120, 40}, 1}};
+  const float radius = ThemeMetricNumber(theme_number::kRadiusSmall);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RecordingChromePainter painter;
+    Host(300, 150, FourItems());
+    canvas_->ZoomAt({0, 0}, 1);
+    canvas_->SetOrigin({0, 0});
+    canvas_->SetSelectedIndices({1}, 1, false);
+    host_->PointerMove(c.pointer, 0);
+    host_->Focus(canvas_.get());
+    std::vector<Cell> cells;
+    canvas_->ItemPainter = [&](Renderer&, std::size_t i, const Rect& r, bool selected, bool hovered) {
+      cells.push_back({i, r, selected, hovered});
+    };
+    recorder_.ClearForReuse();
+    canvas_->OnPaint(renderer_);
+
+    ASSERT_EQ(cells.size(), 3u) << "the item below the view is not painted";
+    for (const Cell& cell : cells) {
+      testing::ExpectRect(cell.rect, canvas_->ItemRectInView(cell.index));
+      EXPECT_EQ(cell.selected, cell.index == 1) << cell.index;
+      EXPECT_EQ(cell.hovered, cell.index == static_cast<std::size_t>(c.hovered)) << cell.index;
+    }
+    std::vector<render::PrimitiveRecord> fills, strokes;
+    for (const auto& r : recorder_.Records()) {
+      if (r.kind != render::PrimitiveKind::RoundedRect) continue;
+      (r.flags & render::kRecordStroke ? strokes : fills).push_back(r);
+    }
+    // The hover fill only under an unselected item; the outline only round the selected one.
+    ASSERT_EQ(fills.size(), c.hovered == 0 ? 1u : 0u);
+    if (c.hovered == 0) {
+      EXPECT_EQ(fills[0].geometry, (std::array<float, 4>{17, 17, 46, 46}));
+      EXPECT_EQ(fills[0].param, radius);
+      EXPECT_EQ(fills[0].color, Packed(theme_number::kHoverBackground));
+    }
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(strokes[0].geometry, (std::array<float, 4>{97, 17, 46, 46}));
+    EXPECT_EQ(strokes[0].param, radius);
+    EXPECT_EQ(strokes[0].color, Packed(theme_number::kAccent));
+    EXPECT_EQ(strokes[0].aux, render::PrimitiveRecorder::ToFixed8(1.5f));
+
+    ASSERT_EQ(painter.calls.size(), 2u);
+    EXPECT_EQ(painter.calls[0].kind, ChromeElement::EditArea);
+    const ChromeElementArgs& selected = painter.calls[0].args;
+    testing::ExpectRect(selected.Bounds, {97, 17, 46, 46});
+    EXPECT_EQ(selected.State, kChromeSelected);
+    EXPECT_EQ(Packed(selected.Fill), Packed(theme_number::kSelectionBackground));
+    EXPECT_EQ(selected.Stroke.a, 0);
+    EXPECT_EQ(selected.StrokeWidth, 0);
+    EXPECT_EQ(selected.Radius, radius);
+    EXPECT_EQ(selected.Elevation, 0);
+    EXPECT_EQ(painter.calls[1].kind, ChromeElement::FocusRing);
+    const ChromeElementArgs& ring = painter.calls[1].args;
+    testing::ExpectRect(ring.Bounds, {0.5f, 0.5f, 299, 149});
+    EXPECT_EQ(ring.State, kChromeFocused);
+    EXPECT_EQ(ring.Fill.a, 0);
+    Color half = ThemeColorNumber(theme_number::kFocusBorder);
+    half.a = 0.5f;
+    EXPECT_EQ(Packed(ring.Stroke), Packed(half));
+    EXPECT_EQ(ring.StrokeWidth, ThemeMetricNumber(theme_number::kFocusRingWidth));
+    EXPECT_EQ(ring.Radius, 0);
+  }
+}
+
+TEST_F(CanvasViewTest, TheMarqueeBandIsPaintedOnlyOnceItMovesOverItems) {
+  SeparateFocusFromAccent();
+  struct Case {
+    const char* name;
+    bool items;
+    Point to;
+    bool band;
+  };
+  const Case cases[] = {
+      {"a band from the press to the pointer", true, {200, 180}, true},
+      {"a press that has not moved", true, {248, 248}, false},
+      {"an empty canvas has no band", false, {200, 180}, false},
+  };
+  Color tint = ThemeColorNumber(theme_number::kAccent);
+  tint.a = 0.12f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RecordingChromePainter painter;
+    Host(300, 300, c.items ? FourItems() : std::vector<Rect>{});
+    canvas_->ZoomAt({0, 0}, 1);
+    canvas_->SetOrigin({0, 0});
+    host_->PointerDown({250, 250}, 1, 0);
+    host_->PointerMove(c.to, 0);
+    recorder_.ClearForReuse();
+    canvas_->OnPaint(renderer_);
+    std::vector<render::PrimitiveRecord> band;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == render::PrimitiveKind::Rect && r.geometry[0] == c.to.x) band.push_back(r);
+    ASSERT_EQ(band.size(), c.band ? 2u : 0u);
+    if (!c.band) continue;
+    for (const auto& r : band) EXPECT_EQ(r.geometry, (std::array<float, 4>{200, 180, 50, 70}));
+    EXPECT_EQ(band[0].flags & render::kRecordStroke, 0);
+    EXPECT_EQ(band[0].color, Packed(tint));
+    EXPECT_NE(band[1].flags & render::kRecordStroke, 0);
+    EXPECT_EQ(band[1].color, Packed(theme_number::kOverlayStrong));
+    EXPECT_EQ(band[1].param, 1);
+  }
+}
+
+TEST_F(CanvasViewTest, MeasureAndTheEmptyText) {
+  CanvasView canvas;
+  const Size natural = canvas.Measure({0, 1e9f, 0, 1e9f});
+  EXPECT_EQ(natural.width, 360);
+  EXPECT_EQ(natural.height, 240);
+  const Size held = canvas.Measure({0, 100, 0, 50});
+  EXPECT_EQ(held.width, 100);
+  EXPECT_EQ(held.height, 50);
+
+  Host(300, 200, {});
+  canvas_->SetEmptyText(L"Drop items here");
+  recorder_.ClearForReuse();
+  canvas_->OnPaint(renderer_);
+  ASSERT_EQ(DrawnTexts(), std::vector<std::wstring>{L"Drop items here"});
+  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{Packed(theme_number::kTextMuted)});
+  for (const auto& r : recorder_.Records()) {
+    if (r.kind != render::PrimitiveKind::Text) continue;
+    const render::TextRunRecord& run = recorder_.TextRuns()[r.aux];
+    EXPECT_EQ(run.size, ThemeMetricNumber(theme_number::kFontSize));
+    EXPECT_EQ(run.flags & kTextRunBold, 0);
+    EXPECT_NE(run.flags & kTextRunEllipsis, 0);
+    EXPECT_EQ((run.flags >> 3) & 3, kTextAlignCentre);
+    EXPECT_EQ((run.flags >> 5) & 3, kTextAlignCentre);
+    EXPECT_EQ(r.geometry, (std::array<float, 4>{0, 0, 300, 200}));
+  }
+}
+
+TEST_F(CanvasViewTest, PressesByButtonAndModifier) {
+  struct Case {
+    const char* name;
+    std::vector<int> before;
+    Point at;
+    std::uint32_t button, modifiers;
+    bool handled;
+    CanvasIndices selected;
+    CanvasGesture gesture;
+    bool pressed;
+  };
+  const Case cases[] = {
+      {"no button", {1}, {40, 40}, 0, 0, false, {1}, CanvasGesture::None, false},
+      {"a fourth button", {1}, {40, 40}, 4, 0, false, {1}, CanvasGesture::None, false},
+      {"a right press on an unselected item selects it", {1, 2}, {40, 40}, 2, 0, true, {0}, CanvasGesture::None, false},
+      {"a right press on a member keeps the selection", {1, 2}, {120, 40}, 2, 0, true, {1, 2}, CanvasGesture::None,
+       false},
+      {"a right press on empty canvas keeps the selection", {1}, {250, 250}, 2, 0, true, {1}, CanvasGesture::None,
+       false},
+      {"a middle press pans", {1}, {40, 40}, 3, 0, true, {1}, CanvasGesture::Panning, true},
+      {"a Shift press on empty canvas keeps the selection", {1}, {250, 250}, 1, kModShift, true, {1},
+       CanvasGesture::PressOnCanvas, true},
+      {"a press on an item", {}, {40, 40}, 1, 0, true, {0}, CanvasGesture::PressOnItem, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FourItemHost();
+    canvas_->SetSelectedIndices(c.before, c.before.empty() ? -1 : c.before.back(), false);
+    PointerEvent e = testing::At(c.at.x, c.at.y, c.button);
+    e.modifiers = c.modifiers;
+    EXPECT_EQ(canvas_->OnPointerDown(e), c.handled);
+    EXPECT_EQ(canvas_->SelectedIndices(), c.selected);
+    EXPECT_EQ(canvas_->Gesture(), c.gesture);
+    EXPECT_EQ(canvas_->IsPressed(), c.pressed);
+    EXPECT_EQ(canvas_->HasFocus(), c.handled);
+  }
+  // A right press on a member leaves even the current item alone.
+  FourItemHost();
+  canvas_->SetSelectedIndices({1, 2}, 2, false);
+  host_->PointerDown({120, 40}, 2, 0);
+  host_->PointerUp({120, 40}, 2, 0);
+  EXPECT_EQ(canvas_->CurrentIndex(), 2);
+  EXPECT_TRUE(Take().empty());
+  // A right press is no gesture: moving after it moves nothing.
+  FourItemHost();
+  host_->PointerDown({40, 40}, 2, 0);
+  host_->PointerMove({120, 120}, 0);
+  host_->PointerUp({120, 120}, 2, 0);
+  EXPECT_EQ(Take(), (CanvasLog{"select 0"}));
+}
+
+TEST_F(CanvasViewTest, GesturesMoveByTheRightAmountAndLeaveAtEveryEdge) {
+  struct Case {
+    const char* name;
+    float zoom;
+    std::vector<CanvasEvent> events;
+    CanvasLog log;
+    Point origin;  // after the events, relative to the starting origin
+  };
+  using E = CanvasEvent;
+  const Case cases[] = {
+      {"a vertical move of 10 moves", 1, {{E::Down, {40, 40}}, {E::Move, {40, 50}}, {E::Up, {40, 50}}},
+       {"select 0", "moved 0 0,10"}, {}},
+      {"a second move counts from its own press", 1,
+       {{E::Down, {40, 40}}, {E::Move, {60, 40}}, {E::Up, {60, 40}}, {E::Down, {120, 40}}, {E::Move, {120, 60}},
+        {E::Up, {120, 60}}},
+       {"select 0", "moved 0 20,0", "select 1", "moved 1 0,20"}, {}},
+      {"leaving at the top drags out", 1, {{E::Down, {40, 40}}, {E::Move, {40, 20}}, {E::Move, {40, -13}}},
+       {"select 0", "drag out 0"}, {}},
+      {"leaving at the right drags out", 1, {{E::Down, {40, 40}}, {E::Move, {60, 40}}, {E::Move, {313, 40}}},
+       {"select 0", "drag out 0"}, {}},
+      {"leaving at the bottom drags out", 1, {{E::Down, {40, 40}}, {E::Move, {40, 60}}, {E::Move, {40, 313}}},
+       {"select 0", "drag out 0"}, {}},
+      {"11 units outside is still inside", 1,
+       {{E::Down, {40, 40}}, {E::Move, {40, 60}}, {E::Move, {40, 311}}, {E::Up, {40, 311}}},
+       {"select 0", "moved 0 0,271"}, {}},
+      {"Shift does not snap", 1, {{E::Down, {40, 40}}, {E::Move, {73, 40}, kModShift}, {E::Up, {73, 40}}},
+       {"select 0", "moved 0 33,0"}, {}},
+      {"a pan at zoom 2 moves half as far on the canvas", 2,
+       {{E::MiddleDown, {150, 150}}, {E::Move, {170, 140}}, {E::Up, {170, 140}}}, {}, {-10, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FourItemHost();
+    canvas_->ZoomAt({0, 0}, c.zoom);
+    canvas_->SetOrigin({0, 0});
+    for (const CanvasEvent& e : c.events) {
+      Send(*host_, e);
+    }
+    EXPECT_EQ(Take(), c.log);
+    EXPECT_FLOAT_EQ(canvas_->Origin().x, c.origin.x);
+    EXPECT_FLOAT_EQ(canvas_->Origin().y, c.origin.y);
+  }
+  // A pan and a move repaint; the answers of the pointer slots.
+  FourItemHost();
+  EXPECT_TRUE(canvas_->OnPointerMove(testing::At(250, 250))) << "a move with no gesture";
+  EXPECT_FALSE(canvas_->OnPointerUp(testing::At(250, 250)));
+  EXPECT_FALSE(canvas_->OnPointerCancel(testing::At(250, 250)));
+  EXPECT_FALSE(canvas_->OnPointerDoubleClick(testing::At(250, 250)));
+  canvas_->OnPointerDown(testing::At(150, 150, 3));
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  canvas_->OnPointerMove(testing::At(170, 150));
+  EXPECT_EQ(canvas_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_TRUE(canvas_->OnPointerCancel(testing::At(170, 150)));
+  canvas_->OnPointerDown(testing::At(40, 40));
+  canvas_->OnPointerMove(testing::At(60, 40));
+  canvas_->OnPointerMove(testing::At(250, 250));
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  canvas_->OnPointerMove(testing::At(260, 260));  // off every item: only the move repaints
+  EXPECT_EQ(canvas_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_TRUE(canvas_->OnPointerUp(testing::At(260, 260)));
+  EXPECT_TRUE(canvas_->OnPointerMove(testing::At(70, 40)));
+  std::vector<std::pair<int, std::uint32_t>> activated;
+  canvas_->ActivationWithModifiersCallback = [&](int i, std::uint32_t m) { activated.emplace_back(i, m); };
+  PointerEvent twice = testing::At(120, 40);
+  twice.modifiers = kModShift;
+  EXPECT_TRUE(canvas_->OnPointerDoubleClick(twice));
+  EXPECT_EQ(activated, (std::vector<std::pair<int, std::uint32_t>>{{1, kModShift}}));
+  // Leaving: false during a gesture or with nothing hovered; else the hover goes.
+  host_->PointerMove({120, 40}, 0);
+  canvas_->OnPointerDown(testing::At(120, 40));
+  EXPECT_FALSE(canvas_->OnPointerLeave(testing::At(-5, -5)));
+  EXPECT_EQ(canvas_->HoverIndex(), 1);
+  canvas_->OnPointerUp(testing::At(120, 40));
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(canvas_->OnPointerLeave(testing::At(-5, -5)));
+  EXPECT_EQ(canvas_->HoverIndex(), -1);
+  EXPECT_EQ(canvas_->HoverPosition(), 0);
+  EXPECT_EQ(canvas_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  EXPECT_FALSE(canvas_->OnPointerLeave(testing::At(-5, -5)));
+}
+
+TEST_F(CanvasViewTest, WheelEdges) {
+  struct Case {
+    const char* name;
+    float zoom;
+    std::function<bool(HeadlessHost&)> send;
+    bool handled;
+    Point origin;
+    float zoom_after;
+  };
+  const Point at{120, 90};
+  const Case cases[] = {
+      {"two notches at zoom 2", 2, [&](HeadlessHost& h) { return h.Wheel(at, -2, 0); }, true, {0, 48}, 2},
+      {"precise deltas at zoom 2", 2, [&](HeadlessHost& h) { return h.PixelScroll(at, -30, 12, 0); }, true,
+       {15, -6}, 2},
+      {"only a vertical precise delta", 1, [&](HeadlessHost& h) { return h.PixelScroll(at, 0, -30, 0); }, true,
+       {0, 30}, 1},
+      {"only a horizontal precise delta", 1, [&](HeadlessHost& h) { return h.PixelScroll(at, -30, 0, 0); }, true,
+       {30, 0}, 1},
+      {"Shift with both precise deltas keeps the vertical one vertical", 1,
+       [&](HeadlessHost& h) { return h.PixelScroll(at, -30, 12, kModShift); }, true, {30, -12}, 1},
+      {"a sideways notch is left to others", 1, [&](HeadlessHost& h) { return h.HorizontalWheel(at, -1, 0); },
+       false, {0, 0}, 1},
+      {"a pinch of scale 0 is refused", 1, [&](HeadlessHost& h) { return h.Zoom(at, 0, 0); }, false, {0, 0}, 1},
+      {"half a notch with Alt is taken without zooming", 1,
+       [&](HeadlessHost& h) { return h.PixelScroll(at, 0, 60, kModAlt); }, true, {0, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FourItemHost();
+    canvas_->ZoomAt({0, 0}, c.zoom);
+    canvas_->SetOrigin({0, 0});
+    EXPECT_EQ(c.send(*host_), c.handled);
+    EXPECT_FLOAT_EQ(canvas_->Origin().x, c.origin.x);
+    EXPECT_FLOAT_EQ(canvas_->Origin().y, c.origin.y);
+    EXPECT_FLOAT_EQ(canvas_->Zoom(), c.zoom_after);
+  }
+  // Half a notch with Alt, then anything else, then half a notch: the
+  // halves never add up to a step.
+  const std::function<void(HeadlessHost&)> between[] = {
+      [&](HeadlessHost& h) { h.Wheel(at, -1, 0); },
+      [&](HeadlessHost& h) { h.PointerDown(at, 1, 0); h.PointerUp(at, 1, 0); },
+      [&](HeadlessHost& h) { h.Zoom(at, 1.0f, 0); },
+  };
+  for (const auto& step : between) {
+    FourItemHost();
+    host_->PixelScroll(at, 0, 60, kModAlt);
+    step(*host_);
+    host_->PixelScroll(at, 0, 60, kModAlt);
+    EXPECT_FLOAT_EQ(canvas_->Zoom(), 1);
+  }
+  // A pinch with a centre of its own zooms about that centre.
+  FourItemHost();
+  const Point centre{200, 100};
+  const Point under = canvas_->ViewToCanvas(centre);
+  PointerEvent pinch;
+  pinch.position = at;
+  pinch.zoom = 1;
+  pinch.zoom_scale = 2;
+  pinch.zoom_centre = centre;
+  EXPECT_TRUE(canvas_->OnPointerWheel(pinch));
+  EXPECT_NEAR(canvas_->ViewToCanvas(centre).x, under.x, 1e-3);
+  EXPECT_NEAR(canvas_->ViewToCanvas(centre).y, under.y, 1e-3);
+}
+
+TEST_F(CanvasViewTest, MoreKeys) {
+  struct Case {
+    const char* name;
+    std::vector<Rect> items;
+    std::vector<int> before;
+    std::uint32_t key, modifiers;
+    bool handled;
+    std::int32_t current;
+    CanvasLog log;
+  };
+  const std::vector<Rect> twins{{20, 20, 40, 40}, {20, 20, 40, 40}, {100, 200, 40, 40}, {100, 200, 40, 40}};
+  const Case cases[] = {
+      {"Home takes the first of equal items", twins, {}, kKeyHome, 0, true, 0, {"select 0"}},
+      {"End takes the first of equal items", twins, {}, kKeyEnd, 0, true, 2, {"select 2"}},
+      {"End breaks a tie by the larger left", {{20, 20, 40, 40}, {100, 200, 40, 40}, {20, 200, 40, 40}}, {},
+       kKeyEnd, 0, true, 1, {"select 1"}},
+      {"Up without a current item picks the End item", FourItems(), {}, kKeyUp, 0, true, 3, {"select 3"}},
+      {"Home on an empty canvas is left to others", {}, {}, kKeyHome, 0, false, -1, {}},
+      {"End on an empty canvas is left to others", {}, {}, kKeyEnd, 0, false, -1, {}},
+      {"an arrow on an empty canvas is left to others", {}, {}, kKeyRight, 0, false, -1, {}},
+      {"Tab is left to others", FourItems(), {1}, kKeyTab, 0, false, 1, {}},
+      {"Enter with nothing current", FourItems(), {}, kKeyEnter, 0, true, -1, {}},
+      {"the keypad's plus", FourItems(), {}, 107, 0, true, -1, {}},
+      {"the main minus", FourItems(), {}, 189, 0, true, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host(300, 300, c.items);
+    canvas_->ZoomAt({0, 0}, 1);
+    canvas_->SetOrigin({0, 0});
+    host_->Focus(canvas_.get());
+    canvas_->SetSelectedIndices(c.before, c.before.empty() ? -1 : c.before.back(), false);
+    Take();
+    const float zoom = canvas_->Zoom();
+    EXPECT_EQ(host_->KeyDown(c.key, c.modifiers, HeadlessHost::KeyRepeat::No), c.handled);
+    EXPECT_EQ(canvas_->CurrentIndex(), c.current);
+    EXPECT_EQ(Take(), c.log);
+    const float zoomed = c.key == 107 ? zoom * 1.15f : (c.key == 189 ? zoom / 1.15f : zoom);
+    EXPECT_FLOAT_EQ(canvas_->Zoom(), zoomed);
+  }
+  // Enter, F2 and Delete call their callbacks; Escape during a move is consumed.
+  FourItemHost();
+  host_->Focus(canvas_.get());
+  canvas_->SetSelectedIndices({2}, 2, false);
+  std::vector<std::string> calls;
+  canvas_->ActivationWithModifiersCallback = [&](int i, std::uint32_t m) {
+    calls.push_back("activate " + std::to_string(i) + " " + std::to_string(m));
+  };
+  canvas_->RenameCallback = [&](int i) { calls.push_back("rename " + std::to_string(i)); };
+  canvas_->DeleteCallback = [&] { calls.push_back("delete"); };
+  EXPECT_TRUE(host_->KeyDown(kKeyEnter, kModShift, HeadlessHost::KeyRepeat::No));
+  EXPECT_TRUE(host_->KeyDown(113, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_TRUE(host_->KeyDown(46, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(calls, (std::vector<std::string>{"activate 2 2", "rename 2", "delete"}));
+  canvas_->SetSelectedIndices({}, -1, false);
+  EXPECT_TRUE(host_->KeyDown(kKeyEnter, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(calls.size(), 3u) << "Enter with nothing current activates nothing";
+  canvas_->SetSelectedIndices({2}, 2, false);
+  canvas_->OnPointerDown(testing::At(200, 40));
+  canvas_->OnPointerMove(testing::At(230, 40));
+  EXPECT_TRUE(canvas_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_EQ(canvas_->Gesture(), CanvasGesture::None);
+  // A nudge without a callback is still handled; Shift with multi-select off
+  // moves alone.
+  canvas_->ItemsNudgedCallback = nullptr;
+  EXPECT_TRUE(host_->KeyDown(kKeyRight, kModAlt, HeadlessHost::KeyRepeat::No));
+  canvas_->MultiSelect = false;
+  canvas_->SetSelectedIndices({0}, 0, false);
+  EXPECT_TRUE(host_->KeyDown(kKeyRight, kModShift, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(canvas_->SelectedIndices(), CanvasIndices{1});
+  // Shift+arrow to an item outside the view brings it in.
+  canvas_->MultiSelect = true;
+  canvas_->SetOrigin({0, 150});
+  canvas_->SetSelectedIndices({3}, 3, false);
+  EXPECT_TRUE(host_->KeyDown(kKeyUp, kModShift, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(canvas_->SelectedIndices(), (CanvasIndices{0, 3}));
+  EXPECT_LT(canvas_->Origin().y, 20);
+}
+
+TEST_F(CanvasViewTest, TheNeighbourSearch) {
+  struct Case {
+    const char* name;
+    std::vector<Rect> items;  // item 0 is current
+    std::uint32_t key;
+    std::int32_t next;
+  };
+  const Case cases[] = {
+      {"centres, not corners: the item nearer the middle of a tall one",
+       {{0, 0, 10, 40}, {30, 0, 10, 10}, {30, 22, 10, 10}}, kKeyRight, 2},
+      {"the distance ahead counts", {{0, 0, 10, 10}, {60, 0, 10, 10}, {30, 0, 10, 10}}, kKeyRight, 2},
+      {"equal scores keep the earlier item", {{0, 0, 10, 10}, {30, -5, 10, 10}, {30, 5, 10, 10}}, kKeyRight, 1},
+      {"less than a unit ahead is not ahead", {{0, 0, 10, 10}, {0.3f, 20, 10, 10}}, kKeyRight, 0},
+      {"an item in the row beats a nearer one below it", {{0, 0, 10, 10}, {100, 0, 10, 10}, {30, 20, 10, 10}},
+       kKeyRight, 1},
+      {"an item in the column beats a nearer one beside it (right)",
+       {{0, 0, 10, 10}, {0, 100, 10, 10}, {20, 30, 10, 10}}, kKeyDown, 1},
+      {"an item in the column beats a nearer one beside it (left)",
+       {{20, 0, 10, 10}, {20, 100, 10, 10}, {0, 30, 10, 10}}, kKeyDown, 1},
+      {"an item only touching the row is not in it", {{0, 0, 10, 10}, {100, 0, 10, 10}, {30, 10, 10, 10}},
+       kKeyRight, 1},
+      {"an item above the row is not in it", {{0, 0, 10, 10}, {100, 0, 10, 10}, {30, -20, 10, 10}}, kKeyRight, 1},
+      {"going down, the sideways offset counts twice", {{0, 0, 10, 10}, {0, 30, 10, 10}, {8, 20, 10, 10}},
+       kKeyDown, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host(300, 300, c.items);
+    host_->Focus(canvas_.get());
+    canvas_->SetSelectedIndices({0}, 0, false);
+    EXPECT_TRUE(host_->KeyDown(c.key, 0, HeadlessHost::KeyRepeat::No));
+    EXPECT_EQ(canvas_->CurrentIndex(), c.next);
+  }
+}
+
+TEST_F(CanvasViewTest, PansMovesAndPinchesThatFollowOthers) {
+  // A second pan starts from where the first left the view.
+  FourItemHost();
+  for (int pan = 0; pan < 2; ++pan) {
+    host_->PointerDown({150, 150}, 3, 0);
+    host_->PointerMove({170, 140}, 0);
+    host_->PointerUp({170, 140}, 3, 0);
+  }
+  EXPECT_FLOAT_EQ(canvas_->Origin().x, -40);
+  EXPECT_FLOAT_EQ(canvas_->Origin().y, 20);
+  // Five units move an item; just inside the margin on the left and at the
+  // top is still inside; without a drag-out callback the items follow.
+  struct Case {
+    const char* name;
+    Point to;
+    CanvasLog log;
+  };
+  const Case cases[] = {
+      {"five units", {45, 40}, {"select 0", "moved 0 5,0"}},
+      {"11 left of the view", {-11, 40}, {"select 0", "moved 0 -51,0"}},
+      {"11 above the view", {40, -11}, {"select 0", "moved 0 0,-51"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FourItemHost();
+    host_->PointerDown({40, 40}, 1, 0);
+    host_->PointerMove(c.to, 0);
+    host_->PointerUp(c.to, 1, 0);
+    EXPECT_EQ(Take(), c.log);
+  }
+  FourItemHost();
+  canvas_->DragOutCallback = nullptr;
+  host_->PointerDown({40, 40}, 1, 0);
+  host_->PointerMove({40, 100}, 0);
+  host_->PointerMove({-50, 100}, 0);
+  host_->PointerUp({-50, 100}, 1, 0);
+  EXPECT_EQ(Take(), (CanvasLog{"select 0", "moved 0 -90,60"}));
+  // Escape to the canvas itself ends a move without reporting it.
+  host_->PointerDown({40, 40}, 1, 0);
+  host_->PointerMove({70, 40}, 0);
+  Take();
+  EXPECT_TRUE(canvas_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_TRUE(Take().empty());
+  host_->PointerUp({70, 40}, 1, 0);
+  // A pinch about a centre on the left edge, and one with no centre (0, 0),
+  // which zooms about the pointer.
+  struct Pinch {
+    const char* name;
+    Point centre, about;
+  };
+  const Pinch pinches[] = {{"a centre on the left edge", {0, 100}, {0, 100}},
+                           {"a centre on the top edge", {100, 0}, {100, 0}},
+                           {"no centre", {0, 0}, {120, 90}}};
+  for (const Pinch& p : pinches) {
+    SCOPED_TRACE(p.name);
+    FourItemHost();
+    const Point under = canvas_->ViewToCanvas(p.about);
+    PointerEvent pinch;
+    pinch.position = {120, 90};
+    pinch.zoom = 1;
+    pinch.zoom_scale = 2;
+    pinch.zoom_centre = p.centre;
+    EXPECT_TRUE(canvas_->OnPointerWheel(pinch));
+    EXPECT_NEAR(canvas_->ViewToCanvas(p.about).x, under.x, 1e-3);
+    EXPECT_NEAR(canvas_->ViewToCanvas(p.about).y, under.y, 1e-3);
+  }
+  // Half a notch with Alt, the pointer leaving, half a notch: no step.
+  FourItemHost();
+  host_->PixelScroll({120, 90}, 0, 60, kModAlt);
+  canvas_->OnPointerLeave(testing::At(-5, -5));
+  host_->PixelScroll({120, 90}, 0, 60, kModAlt);
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 1);
 }
 
 }  // namespace

@@ -595,5 +595,213 @@ TEST_F(SwatchPickerTest, PointerHoverTooltipsAndNames) {
   EXPECT_EQ(swatches_->SelectedIndex(), 2);
 }
 
+TEST_F(ColorPickerTest, InputEdges) {
+  struct Case {
+    std::uint32_t key, modifiers;
+    float hue, saturation, value;
+  };
+  // From hue 1, saturation 0, value 0.5: what a key does at the bottom of the scale.
+  const Case cases[] = {
+      {kKeyDown, kModCtrl, 359, 0, 0.5f},
+      {kKeyLeft, 0, 1, 0, 0.5f},
+  };
+  for (const Case& c : cases) {
+    picker_->SetColor(HsvToRgb(1, 0.5f, 0.5f, 1), false);
+    picker_->SetColor(HsvToRgb(1, 0, 0.5f, 1), false);  // a grey keeps the hue
+    picker_->ClearDirtyFlags(kDirtyAll);
+    EXPECT_TRUE(picker_->OnKeyDown(Key(c.key, c.modifiers))) << c.key;
+    EXPECT_NEAR(picker_->Hue(), c.hue, 1e-3) << c.key;
+    EXPECT_NEAR(picker_->Saturation(), c.saturation, 1e-4) << c.key;
+    EXPECT_NEAR(picker_->Value(), c.value, 1e-4) << c.key;
+    EXPECT_EQ(picker_->DirtyFlags() & kDirtyPaint, kDirtyPaint) << c.key;
+  }
+  picker_->SetColor(HsvToRgb(120, 0.5f, 0.5f, 1), false);
+  EXPECT_TRUE(picker_->OnKeyDown(Key(kKeyRight)));
+  EXPECT_EQ(Hex(picker_->Colour()), Hex(HsvToRgb(120, 0.51f, 0.5f, 1))) << "the colour follows the keys";
+
+  // The pointer slots without a drag, and a drag's press and release.
+  Take();
+  EXPECT_FALSE(picker_->OnPointerMove(At(54, 37)));
+  EXPECT_FALSE(picker_->OnPointerUp(At(54, 37)));
+  EXPECT_FALSE(picker_->OnPointerCancel(At(54, 37)));
+  EXPECT_TRUE(host_->PointerDown({54, 37}, 1, 0));
+  EXPECT_TRUE(picker_->HasFocus());
+  EXPECT_TRUE(picker_->OnKeyDown(Key(kKeyEscape))) << "Esc during a drag is the picker's";
+  EXPECT_FALSE(picker_->IsPressed());
+  host_->PointerUp({54, 37}, 1, 0);
+  EXPECT_TRUE(host_->PointerDown({54, 37}, 1, 0));
+  EXPECT_TRUE(host_->PointerUp({60, 37}, 1, 0));
+  EXPECT_FALSE(picker_->IsPressed());
+
+  // The eyedropper: its own press while not sampling, its cursor, and I
+  // starting and ending the sampling.
+  const Rect dropper = picker_->Eyedropper()->Bounds();
+  const Point on_dropper{dropper.x + dropper.width / 2, dropper.y + dropper.height / 2};
+  EXPECT_FALSE(picker_->OnPointerDown(At(on_dropper.x, on_dropper.y)));
+  EXPECT_EQ(picker_->CursorAt(on_dropper, 0), kCursorHand);
+  EXPECT_TRUE(picker_->OnKeyDown(Key(kKeyI)));
+  EXPECT_TRUE(picker_->IsSampling());
+  EXPECT_TRUE(picker_->OnKeyDown(Key(kKeyI)));
+  EXPECT_FALSE(picker_->IsSampling());
+
+  picker_->SetEnabled(false);
+  EXPECT_FALSE(picker_->OnKeyDown(Key(kKeyRight)));
+}
+
+TEST_F(ColorPickerTest, MeasureStacksTheParts) {
+  struct Case {
+    const char* name;
+    float scale;
+    bool alpha;
+    SizeConstraints constraints;
+    Size size;
+  };
+  // The heights leave out the hex row, which is the theme's row height.
+  const Case cases[] = {
+      {"with the alpha bar", 1, true, {0, 1e9f, 0, 1e9f}, {240, 14 + 8 + 140 + 18 + 24}},
+      {"without it", 1, false, {0, 1e9f, 0, 1e9f}, {240, 140 + 18 + 24}},
+      {"scaled twice", 2, true, {0, 1e9f, 0, 1e9f}, {480, 2 * (14 + 8 + 140 + 18 + 24)}},
+      {"held to the maximum", 1, true, {0, 100, 0, 90}, {100, 90}},
+  };
+  const float saved_scale = UiScale();
+  for (const Case& c : cases) {
+    SetUiScale(c.scale);
+    const float row = c.constraints.max_height < 1e9f ? 0 : ThemeMetricNumber(theme_number::kRowHeight);
+    ColorPicker picker;
+    picker.SetAlphaEnabled(c.alpha);
+    const Size size = picker.Measure(c.constraints);
+    EXPECT_FLOAT_EQ(size.width, c.size.width) << c.name;
+    EXPECT_FLOAT_EQ(size.height, c.size.height + row) << c.name;
+  }
+  SetUiScale(saved_scale);
+}
+
+TEST_F(SwatchPickerTest, MeasurePointerAndKeysAtTheEdges) {
+  struct Case {
+    const char* name;
+    float scale;
+    int count;
+    SizeConstraints constraints;
+    Size size;
+  };
+  // A height of 0 stands for the larger of the theme's small control size
+  // and the swatch side.
+  const Case cases[] = {
+      {"three swatches", 1, 3, {0, 1e9f, 0, 1e9f}, {3 * 22 + 2 * 6, 0}},
+      {"none", 1, 0, {0, 1e9f, 0, 1e9f}, {0, 0}},
+      {"scaled twice", 2, 3, {0, 1e9f, 0, 1e9f}, {2 * (3 * 22 + 2 * 6), 0}},
+      {"raised to the minimum", 1, 3, {200, 1e9f, 40, 1e9f}, {200, 40}},
+      {"held to the maximum", 1, 3, {0, 50, 0, 10}, {50, 10}},
+  };
+  const float saved_scale = UiScale();
+  for (Case c : cases) {
+    SetUiScale(c.scale);
+    if (c.size.height == 0) c.size.height = std::max(ThemeMetricNumber(theme_number::kSmallControlSize), 22 * c.scale);
+    SwatchPicker swatches;
+    swatches.SetSwatches(std::vector<Color>(static_cast<std::size_t>(c.count), Color{0, 0, 1, 1}));
+    const Size size = swatches.Measure(c.constraints);
+    EXPECT_FLOAT_EQ(size.width, c.size.width) << c.name;
+    EXPECT_FLOAT_EQ(size.height, c.size.height) << c.name;
+  }
+  SetUiScale(saved_scale);
+
+  Host(120, 3);
+  const Rect first = swatches_->SwatchBounds(0);
+  const Point on_first{first.x + 2, first.y + 2};
+  const Point gap{first.x + first.width + 2, first.y + 2};
+  EXPECT_FALSE(swatches_->OnPointerDown(At(gap.x, gap.y)));
+  EXPECT_FALSE(swatches_->OnPointerDown(At(on_first.x, on_first.y, 2)));
+  EXPECT_FALSE(swatches_->HasFocus());
+  EXPECT_EQ(host_->CursorAt(gap, 0), kCursorArrow);
+  swatches_->ClearDirtyFlags(kDirtyAll);
+  EXPECT_FALSE(swatches_->OnPointerMove(At(on_first.x, on_first.y)));
+  EXPECT_EQ(swatches_->HoveredIndex(), 0);
+  EXPECT_EQ(swatches_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  swatches_->ClearDirtyFlags(kDirtyAll);
+  swatches_->OnPointerMove(At(on_first.x + 1, on_first.y));
+  EXPECT_EQ(swatches_->DirtyFlags(), 0u) << "the same swatch again";
+  EXPECT_FALSE(swatches_->OnPointerLeave(At(-5, -5)));
+  EXPECT_EQ(swatches_->HoveredIndex(), -1);
+  EXPECT_TRUE(swatches_->OnPointerDown(At(on_first.x, on_first.y)));
+  EXPECT_TRUE(swatches_->HasFocus());
+  EXPECT_EQ(swatches_->SelectedIndex(), 0);
+
+  swatches_->SetSwatches({});
+  EXPECT_FALSE(swatches_->OnKeyDown(Key(kKeyRight))) << "no swatches";
+  swatches_->SetSwatches(std::vector<Color>(3, Color{1, 0, 0, 1}));
+  swatches_->SetSelection(0, false);
+  swatches_->SetEnabled(false);
+  EXPECT_FALSE(swatches_->OnKeyDown(Key(kKeyRight)));
+  EXPECT_FALSE(swatches_->OnPointerDown(At(on_first.x, on_first.y)));
+  swatches_->OnPointerMove(At(on_first.x, on_first.y));
+  EXPECT_EQ(swatches_->HoveredIndex(), -1) << "a disabled picker hovers nothing";
+  EXPECT_EQ(host_->CursorAt(on_first, 0), kCursorArrow);
+  EXPECT_EQ(swatches_->SelectedIndex(), 0);
+}
+
+TEST_F(ColorPickerTest, CursorsAndTheSmallerAnswers) {
+  struct Case {
+    const char* name;
+    Point at;
+    std::uint32_t cursor;
+  };
+  const Case cases[] = {
+      {"the field", {54, 37}, kCursorCrosshair},
+      {"the hue bar", {230, 37}, kCursorCrosshair},
+      {"the gap beside the hue bar", {219, 37}, kCursorArrow},
+      {"the tag row", {10, 225}, kCursorHand},
+  };
+  for (const Case& c : cases) EXPECT_EQ(picker_->CursorAt(c.at, 0), c.cursor) << c.name;
+  EXPECT_FALSE(picker_->OnKeyDown(Key(kKeyEscape))) << "nothing to cancel";
+  EXPECT_TRUE(picker_->OnPointerDown(At(10, 225)));
+  EXPECT_TRUE(picker_->HasFocus()) << "a press takes the focus";
+  EXPECT_FALSE(picker_->OnPointerDown(At(54, 37, 2)));
+  // Alpha stays within 0..1 under Page Up.
+  picker_->SetColor({1, 0, 0, 1}, false);
+  EXPECT_TRUE(picker_->OnKeyDown(Key(33)));
+  EXPECT_EQ(picker_->Alpha(), 1.0f);
+  // A drag presses the picker; a cancel repaints, and restores an opaque
+  // colour when the alpha bar went away during the drag.
+  picker_->SetColor({1, 0, 0, 0.5f}, false);
+  EXPECT_TRUE(picker_->OnPointerDown(At(54, 37)));
+  EXPECT_TRUE(picker_->IsPressed());
+  EXPECT_TRUE(picker_->OnPointerUp(At(60, 37)));
+  EXPECT_TRUE(picker_->OnPointerDown(At(54, 37)));
+  picker_->SetAlphaEnabled(false);
+  picker_->ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(picker_->OnPointerCancel(At(54, 37)));
+  EXPECT_EQ(picker_->Colour().a, 1.0f);
+  EXPECT_EQ(picker_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  // A press while sampling takes the sample and is the picker's.
+  picker_->BeginSampling();
+  EXPECT_TRUE(picker_->OnPointerDown(At(54, 37)));
+  EXPECT_FALSE(picker_->IsSampling());
+  // Page Up typed into the focused hex box reaches the picker, which
+  // repaints its new alpha though the box keeps its text.
+  picker_->SetAlphaEnabled(true);
+  picker_->SetColor({1, 0, 0, 0.5f}, false);
+  host_->Focus(picker_->HexBox().get());
+  picker_->ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(host_->KeyDown(33, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_NEAR(picker_->Alpha(), 0.55f, 1e-4);
+  EXPECT_EQ(picker_->DirtyFlags() & kDirtyPaint, kDirtyPaint);
+  // A cancelled drag is over: later moves change nothing.
+  EXPECT_TRUE(picker_->OnPointerDown(At(54, 37)));
+  EXPECT_TRUE(picker_->OnPointerCancel(At(54, 37)));
+  const Color kept = picker_->Colour();
+  EXPECT_FALSE(picker_->OnPointerMove(At(150, 100)));
+  EXPECT_EQ(Hex(picker_->Colour()), Hex(kept));
+  EXPECT_FALSE(picker_->OnPointerDown(At(219, 37))) << "no part under the press";
+  EXPECT_FALSE(picker_->OnKeyDown(Key(kKeyI, kModCtrl)));
+  EXPECT_FALSE(picker_->IsSampling());
+  picker_->BeginSampling();
+  const Rect dropper = picker_->Eyedropper()->Bounds();
+  EXPECT_TRUE(picker_->OnPointerDown(At(dropper.x + 2, dropper.y + 2))) << "the eyedropper ends sampling";
+  EXPECT_FALSE(picker_->IsSampling());
+  picker_->SetEnabled(false);
+  EXPECT_FALSE(picker_->OnPointerDown(At(54, 37)));
+  EXPECT_EQ(picker_->CursorAt({54, 37}, 0), kCursorArrow) << "a disabled picker";
+}
+
 }  // namespace
 }  // namespace vx::ui

@@ -106,6 +106,13 @@ class ControlsTest : public MonoThemeTest {
     return out;
   }
   static std::uint32_t Packed(int colour_number) { return render::PackColor(ThemeColorNumber(colour_number)); }
+  // The default theme gives the focus ring and the accent one colour; this
+  // tells them apart for the rest of the test.
+  static void SeparateFocusFromAccent() {
+    Theme theme = CurrentTheme();
+    theme.*ThemeColorNumberField(theme_number::kFocusBorder) = Color{0.9f, 0.2f, 0.6f, 1};
+    SetTheme(theme);
+  }
   static std::uint32_t Packed(const Color& c) { return render::PackColor(c); }
 
   Renderer renderer_;

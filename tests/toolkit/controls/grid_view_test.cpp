@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tests/toolkit/controls/controls_fixture.h"
+#include "tests/toolkit/element/layout_expect.h"
 #include "toolkit/element/scroll_bar.h"
 #include "toolkit/host/headless_host.h"
 
@@ -649,6 +651,555 @@ TEST_F(GridViewTest, PaintsSelectionHoverAndFocusThroughTheChromePainter) {
   Host(220, 150, 0);
   grid_->OnPaint(renderer_);
   EXPECT_TRUE(painter.calls.empty());
+}
+
+TEST_F(GridViewTest, MeasureAsksForThreeCellsAndOneRow) {
+  struct Case {
+    const char* name;
+    float scale, cell_width, cell_height, spacing, max_width, max_height;
+    Size size;
+  };
+  const Case cases[] = {
+      {"the default cells", 1, 64, 64, 6, 1e9f, 1e9f, {3 * 64 + 2 * 6, 64 + 6}},
+      {"wide, low cells", 1, 80, 40, 4, 1e9f, 1e9f, {3 * 80 + 2 * 4, 40 + 4}},
+      {"scaled twice", 2, 64, 64, 6, 1e9f, 1e9f, {2 * (3 * 64 + 2 * 6), 2 * (64 + 6)}},
+      {"held to the maximum", 1, 64, 64, 6, 100, 50, {100, 50}},
+  };
+  const float saved_scale = UiScale();
+  for (const Case& c : cases) {
+    SetUiScale(c.scale);
+    GridView grid;
+    grid.SetCellSize(c.cell_width, c.cell_height);
+    grid.SetSpacing(c.spacing);
+    const Size size = grid.Measure({0, c.max_width, 0, c.max_height});
+    EXPECT_FLOAT_EQ(size.width, c.size.width) << c.name;
+    EXPECT_FLOAT_EQ(size.height, c.size.height) << c.name;
+  }
+  SetUiScale(saved_scale);
+}
+
+TEST_F(GridViewTest, AnEmptyGridDrawsOnlyItsEmptyText) {
+  testing::RecordingChromePainter painter;
+  Host(220, 150, 0);
+  host_->Focus(grid_.get());
+  ASSERT_TRUE(grid_->IsFocusVisible());
+  grid_->OnPaint(renderer_);
+  EXPECT_TRUE(recorder_.Records().empty()) << "no empty text: nothing at all";
+  EXPECT_TRUE(painter.calls.empty()) << "not even the focus ring";
+
+  grid_->SetEmptyText(L"Nothing here");
+  grid_->OnPaint(renderer_);
+  EXPECT_TRUE(painter.calls.empty());
+  ASSERT_EQ(DrawnTexts(), std::vector<std::wstring>{L"Nothing here"});
+  EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{Packed(theme_number::kTextMuted)});
+  const render::PrimitiveRecord& text = recorder_.Records().front();
+  const render::TextRunRecord& run = recorder_.TextRuns()[text.aux];
+  EXPECT_FLOAT_EQ(run.size, ThemeMetricNumber(theme_number::kFontSize));
+  EXPECT_EQ(run.flags & kTextRunBold, 0) << "not bold";
+  EXPECT_NE(run.flags & kTextRunEllipsis, 0) << "trimmed with an ellipsis";
+  EXPECT_EQ((run.flags >> 3) & 3, kTextAlignCentre) << "centred across";
+  EXPECT_EQ((run.flags >> 5) & 3, kTextAlignCentre) << "centred down";
+  EXPECT_EQ(text.geometry, (std::array<float, 4>{0, 0, 220, 150})) << "the content bounds";
+}
+
+TEST_F(GridViewTest, PaintsTheRowsInViewWithTheirHighlightsOutlinesAndFocusRing) {
+  SeparateFocusFromAccent();
+  struct Cell {
+    std::size_t index;
+    Rect rect;
+    bool selected, hovered;
+  };
+  struct Case {
+    const char* name;
+    std::int32_t hovered;
+  };
+  // Three columns of 64 + 6 beside the scroll bar, scrolled by 200: rows 2
+  // (partly above the view) to 5 (starting on its bottom edge) are painted.
+  const Case cases[] = {{"item 11 hovered", 11}, {"the selected item hovered", 10}};
+  for (const Case& c : cases) {
+    testing::RecordingChromePainter painter;
+    Host(220, 150, 30);
+    grid_->SetScrollOffset(200);
+    grid_->SetSelectedIndex(10, false);
+    host_->PointerMove(Centre(static_cast<std::uint64_t>(c.hovered)), 0);
+    host_->Focus(grid_.get());
+    std::vector<Cell> cells;
+    grid_->CellPainter = [&](Renderer&, std::size_t i, const Rect& r, bool selected, bool hovered) {
+      cells.push_back({i, r, selected, hovered});
+    };
+    grid_->OnPaint(renderer_);
+    std::vector<std::size_t> painted;
+    for (const Cell& cell : cells) painted.push_back(cell.index);
+    EXPECT_EQ(painted, (std::vector<std::size_t>{6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17})) << c.name;
+    for (const Cell& cell : cells) {
+      testing::ExpectRect(cell.rect, grid_->ItemRect(cell.index));
+      EXPECT_EQ(cell.selected, cell.index == 10) << c.name << ": " << cell.index;
+      EXPECT_EQ(cell.hovered, cell.index == static_cast<std::size_t>(c.hovered)) << c.name << ": " << cell.index;
+    }
+
+    const float radius = ThemeMetricNumber(theme_number::kRadiusSmall);
+    const Rect grown10{68, 8, 68, 68};
+    std::vector<ChromeElement> kinds;
+    for (const auto& call : painter.calls) kinds.push_back(call.kind);
+    const bool apart = c.hovered != 10;
+    EXPECT_EQ(kinds, apart ? (std::vector<ChromeElement>{ChromeElement::EditArea, ChromeElement::Button,
+                                                         ChromeElement::Card, ChromeElement::FocusRing})
+                           : (std::vector<ChromeElement>{ChromeElement::EditArea, ChromeElement::Button,
+                                                         ChromeElement::FocusRing}))
+        << c.name;
+    ASSERT_EQ(painter.calls.size(), apart ? 4u : 3u) << c.name;
+    const ChromeElementArgs& background = painter.calls[0].args;
+    testing::ExpectRect(background.Bounds, grown10);
+    EXPECT_EQ(background.State, kChromeSelected) << c.name;
+    EXPECT_EQ(Packed(background.Fill), Packed(theme_number::kSelectionBackground)) << c.name;
+    EXPECT_EQ(background.Stroke.a, 0) << c.name;
+    EXPECT_EQ(background.StrokeWidth, 0) << c.name;
+    EXPECT_FLOAT_EQ(background.Radius, radius) << c.name;
+    EXPECT_EQ(background.Elevation, 0) << c.name << ": a selected item lies flat";
+    const ChromeElementArgs& outline = painter.calls[1].args;
+    testing::ExpectRect(outline.Bounds, grown10);
+    EXPECT_EQ(outline.State, kChromeSelected) << c.name;
+    EXPECT_EQ(outline.Fill.a, 0) << c.name;
+    EXPECT_EQ(Packed(outline.Stroke), Packed(theme_number::kAccent)) << c.name;
+    EXPECT_FLOAT_EQ(outline.StrokeWidth, ThemeMetricNumber(theme_number::kBorderWidth)) << c.name;
+    EXPECT_FLOAT_EQ(outline.Radius, radius) << c.name;
+    if (apart) {
+      const ChromeElementArgs& hover = painter.calls[2].args;
+      testing::ExpectRect(hover.Bounds, {138, 8, 68, 68});
+      EXPECT_EQ(hover.State, kChromeHot) << c.name;
+      EXPECT_EQ(Packed(hover.Fill), Packed(theme_number::kHoverBackground)) << c.name;
+      EXPECT_EQ(hover.Stroke.a, 0) << c.name;
+      EXPECT_EQ(hover.StrokeWidth, 0) << c.name;
+      EXPECT_FLOAT_EQ(hover.Radius, radius) << c.name;
+      EXPECT_EQ(hover.Elevation, 1) << c.name << ": a hovered item is raised";
+    }
+    const ChromeElementArgs& ring = painter.calls.back().args;
+    testing::ExpectRect(ring.Bounds, {0.5f, 0.5f, 219, 149});
+    EXPECT_EQ(ring.State, kChromeFocused) << c.name;
+    EXPECT_EQ(ring.Fill.a, 0) << c.name;
+    Color half = ThemeColorNumber(theme_number::kFocusBorder);
+    half.a = 0.5f;
+    EXPECT_EQ(Packed(ring.Stroke), Packed(half)) << c.name;
+    EXPECT_FLOAT_EQ(ring.StrokeWidth, ThemeMetricNumber(theme_number::kFocusRingWidth)) << c.name;
+    EXPECT_EQ(ring.Radius, 0) << c.name;
+  }
+}
+
+TEST_F(GridViewTest, HighlightsGrowWithTheScaleAndCellsAreClippedToThePadding) {
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  {
+    testing::RecordingChromePainter painter;
+    Host(440, 300, 4);
+    grid_->SetSelectedIndex(0, false);
+    grid_->OnPaint(renderer_);
+    ASSERT_FALSE(painter.calls.empty());
+    testing::ExpectRect(painter.calls[0].args.Bounds, {-4, -4, 136, 136});
+  }
+  SetUiScale(saved_scale);
+
+  Host(220, 150, 4);
+  grid_->SetPadding({10, 10, 10, 10});
+  host_->Layout();
+  grid_->CellPainter = [](Renderer& r, std::size_t, const Rect& cell, bool, bool) {
+    r.FillRect(cell, Color{1, 0, 0, 1});
+  };
+  grid_->OnPaint(renderer_);
+  ASSERT_EQ(recorder_.Records().size(), 4u);
+  for (const auto& r : recorder_.Records()) testing::ExpectRect(recorder_.ClipRects()[r.clip_id], {10, 10, 200, 130});
+}
+
+TEST_F(GridViewTest, WheelNotchesMeetARunningAnimation) {
+  struct Case {
+    const char* name;
+    std::function<void()> steps;
+    float offset;  // once the animation has run out
+  };
+  // Ten rows of 64 + 6 in a view 150 high: at most 544.
+  const Case cases[] = {
+      {"a second notch during the scroll goes a row further",
+       [this] {
+         EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+         EXPECT_TRUE(grid_->Tick(0.02)) << "a running scroll keeps ticking";
+         EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+       },
+       140},
+      {"a notch back before the first tick returns to the top",
+       [this] {
+         EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+         EXPECT_TRUE(host_->Wheel({50, 50}, 1, 0));
+       },
+       0},
+      {"a precise delta that cannot move stops the scroll",
+       [this] {
+         EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+         EXPECT_TRUE(host_->VerticalPixelScroll({50, 50}, 30, 0));
+       },
+       0},
+      {"a precise delta ends the scroll where it lands",
+       [this] {
+         EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+         EXPECT_TRUE(host_->VerticalPixelScroll({50, 50}, -30, 0));
+       },
+       30},
+      {"a notch after a set offset starts from it",
+       [this] {
+         EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+         grid_->Tick(0.5);
+         grid_->SetScrollOffset(300);
+         EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+         grid_->Tick(0.01);
+         EXPECT_GT(grid_->ScrollOffset(), 300);
+         EXPECT_LT(grid_->ScrollOffset(), 370);
+       },
+       370},
+      {"items taken away during the scroll keep the offset inside",
+       [this] {
+         EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+         grid_->SetItemCount(3);
+       },
+       0},
+      {"a notch down at the bottom leaves the scroll idle",
+       [this] {
+         grid_->SetScrollOffset(544);
+         EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+         EXPECT_FALSE(grid_->ScrollAnimation().animating);
+       },
+       544},
+      {"a sideways wheel is left to the grid's parents",
+       [this] { EXPECT_FALSE(host_->HorizontalWheel({50, 50}, -1, 0)); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host(220, 150, 30);
+    c.steps();
+    for (int i = 0; i < 10; ++i) grid_->Tick(0.05);
+    EXPECT_FLOAT_EQ(grid_->ScrollOffset(), c.offset);
+    EXPECT_FLOAT_EQ(grid_->VerticalScrollBar()->Value(), c.offset);
+  }
+  // A grid that fits its view leaves precise deltas either way to others.
+  Host(220, 150, 3);
+  EXPECT_FALSE(host_->VerticalPixelScroll({50, 50}, 30, 0));
+  EXPECT_FALSE(host_->VerticalPixelScroll({50, 50}, -30, 0));
+}
+
+TEST_F(GridViewTest, ANotchIsARowAtAnyScaleAndJumpsWithMotionOff) {
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  Host(440, 300, 30);
+  EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+  EXPECT_FLOAT_EQ(grid_->ScrollAnimation().target, 140);
+  SetUiScale(saved_scale);
+
+  SetMotionMode(Motion::Off);
+  Host(220, 150, 30);
+  EXPECT_TRUE(host_->Wheel({50, 50}, -1, 0));
+  EXPECT_FLOAT_EQ(grid_->ScrollOffset(), 70) << "at once";
+  EXPECT_FALSE(grid_->ScrollAnimation().animating);
+  SetMotionMode(Motion::On);
+}
+
+TEST_F(GridViewTest, AMarqueeHeldAtTheBottomKeepsTickingButSelectsOnlyWhenItScrolls) {
+  Host(220, 150, 30);
+  grid_->SetScrollOffset(544);
+  host_->PointerDown({205, 5}, 1, 0);
+  host_->PointerMove({100, 140}, 0);
+  ASSERT_TRUE(grid_->IsMarqueeActive());
+  Take();
+  EXPECT_TRUE(grid_->Tick(0.05));
+  EXPECT_TRUE(grid_->Tick(0.05));
+  EXPECT_FLOAT_EQ(grid_->ScrollOffset(), 544);
+  EXPECT_TRUE(Take().empty()) << "nothing scrolled under the band";
+  host_->PointerUp({100, 140}, 1, 0);
+}
+
+TEST_F(GridViewTest, KeysAtTheEdgesOfTheTable) {
+  struct Case {
+    const char* name;
+    std::uint32_t height;
+    std::int32_t start;  // -1: nothing current
+    std::uint32_t key, modifiers;
+    bool handled;
+    std::int32_t current;
+  };
+  const Case cases[] = {
+      {"a bare Escape is left to others", 300, 4, kKeyEscape, 0, false, 4},
+      {"Tab is left to others", 300, 4, kKeyTab, 0, false, 4},
+      {"Space is left to others", 300, 4, kKeySpace, 0, false, 4},
+      {"Home with nothing current", 300, -1, kKeyHome, 0, true, 0},
+      {"End with nothing current", 300, -1, kKeyEnd, 0, true, 19},
+      {"Left", 300, 2, kKeyLeft, 0, true, 1},
+      {"Up", 300, 5, kKeyUp, 0, true, 2},
+      {"Page Down in a view lower than a row moves a row", 50, 1, kKeyPageDown, 0, true, 4},
+      {"Enter with nothing current", 300, -1, kKeyEnter, 0, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host(220, c.height, 20);
+    host_->Focus(grid_.get());
+    if (c.start >= 0) grid_->SetSelectedIndex(c.start, false);
+    Take();
+    EXPECT_EQ(host_->KeyDown(c.key, c.modifiers, HeadlessHost::KeyRepeat::No), c.handled);
+    EXPECT_EQ(grid_->CurrentIndex(), c.current);
+    for (const std::string& line : Take()) EXPECT_EQ(line.rfind("activate", 0), std::string::npos) << line;
+  }
+  // Escape that cancels a press is consumed; Shift+Enter passes Shift on.
+  Host(220, 300, 20);
+  grid_->SetSelectedIndex(4, false);
+  host_->PointerDown(Centre(4), 1, 0);
+  EXPECT_TRUE(host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No));
+  host_->PointerUp(Centre(4), 1, 0);
+  std::vector<std::pair<int, std::uint32_t>> activated;
+  grid_->ActivationWithModifiersCallback = [&](int i, std::uint32_t m) { activated.emplace_back(i, m); };
+  EXPECT_TRUE(host_->KeyDown(kKeyEnter, kModShift, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(activated, (std::vector<std::pair<int, std::uint32_t>>{{4, kModShift}}));
+}
+
+TEST_F(GridViewTest, TypeAheadIsRefusedOrConsumedAsItShouldBe) {
+  struct Case {
+    const char* name;
+    std::uint64_t count;
+    bool enabled;
+    wchar_t ch;
+    bool handled;
+    std::int32_t current;
+  };
+  const Case cases[] = {
+      {"a disabled grid", 30, false, L'b', false, -1},
+      {"an empty grid", 0, true, L'b', false, -1},
+      {"a control character", 30, true, L'\b', false, -1},
+      {"Delete", 30, true, wchar_t{127}, false, -1},
+      {"no item matches", 30, true, L'z', true, -1},
+      {"a match far down", 30, true, L'q', true, 29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host(220, 150, c.count);
+    grid_->ItemText = [](std::size_t i) { return i == 29 ? std::wstring(L"quiet") : std::wstring(L"item"); };
+    grid_->SetEnabled(c.enabled);
+    host_->Focus(grid_.get());
+    EXPECT_EQ(grid_->OnChar({.virtual_key = 0, .character = c.ch}), c.handled);
+    EXPECT_EQ(grid_->CurrentIndex(), c.current);
+    EXPECT_EQ(Take(), c.current >= 0 ? Log{"select 29"} : Log{});
+    EXPECT_FLOAT_EQ(grid_->ScrollOffset(), c.current >= 0 ? 544 : 0) << "the match is brought into view";
+  }
+  // The same letter again moves on from the current item to the next match.
+  Host(220, 150, 4);
+  const std::vector<std::wstring> names{L"alpha", L"b a", L"b c", L"beta"};
+  grid_->ItemText = [&](std::size_t i) { return names[i]; };
+  std::uint64_t now = 1000;
+  grid_->TypeAhead.SetClock([&] { return now; });
+  EXPECT_TRUE(grid_->OnChar({.virtual_key = 0, .character = L'b'}));
+  now += 100;
+  EXPECT_TRUE(grid_->OnChar({.virtual_key = 0, .character = L'b'}));
+  EXPECT_EQ(grid_->CurrentIndex(), 2);
+}
+
+TEST_F(GridViewTest, PressesReleasesAndLeavesAnswerAsTheyShould) {
+  Host(220, 300, 10);
+  EXPECT_FALSE(host_->PointerDown(Centre(4), 3, 0)) << "a middle press is not the grid's";
+  EXPECT_FALSE(grid_->HasFocus());
+  EXPECT_FALSE(grid_->OnPointerUp(testing::At(Centre(4).x, Centre(4).y))) << "no press to release";
+  EXPECT_TRUE(grid_->OnPointerMove(testing::At(Centre(4).x, Centre(4).y)));
+  EXPECT_TRUE(grid_->OnPointerLeave(testing::At(-5, -5)));
+  EXPECT_EQ(grid_->HoverIndex(), -1);
+  EXPECT_FALSE(grid_->OnPointerLeave(testing::At(-5, -5))) << "nothing hovered any more";
+
+  // A press takes the focus; on a member of the selection it makes that item
+  // current at once and collapses the selection on release, also with Alt.
+  grid_->SetSelectedIndices({1, 2}, 2, false);
+  Take();
+  EXPECT_TRUE(host_->PointerDown(Centre(1), 1, kModAlt));
+  EXPECT_TRUE(grid_->HasFocus());
+  EXPECT_EQ(grid_->CurrentIndex(), 1);
+  EXPECT_EQ(Selected(), (Indices{1, 2}));
+  EXPECT_TRUE(Take().empty());
+  host_->PointerUp(Centre(1), 1, kModAlt);
+  EXPECT_EQ(Selected(), (Indices{1}));
+  EXPECT_EQ(Take(), (Log{"select 1"}));
+
+  // Shift on a member selects the range from the anchor at once; Ctrl+click
+  // on another item adds it, and the release keeps both.
+  grid_->SelectItem(3, 0);
+  grid_->SelectItem(1, kSelectToggle);
+  grid_->SelectItem(3, kSelectToggle);
+  grid_->SelectItem(3, kSelectToggle);  // {1, 3}, anchored at 3
+  host_->PointerDown(Centre(1), 1, kModShift);
+  EXPECT_EQ(Selected(), (Indices{1, 2, 3}));
+  EXPECT_TRUE(grid_->OnPointerUp(testing::At(Centre(1).x, Centre(1).y)));
+  host_->Click(Centre(6), kModCtrl);
+  EXPECT_EQ(Selected(), (Indices{1, 2, 3, 6}));
+  Take();
+
+  // A right press on empty space keeps the selection and drags nothing.
+  host_->PointerDown({215, 10}, 2, 0);
+  host_->PointerMove({100, 100}, 0);
+  host_->PointerUp({100, 100}, 2, 0);
+  EXPECT_EQ(Selected(), (Indices{1, 2, 3, 6}));
+  EXPECT_TRUE(Take().empty());
+
+  // Without a drag callback a moved press is only a press.
+  grid_->DragStartCallback = nullptr;
+  host_->PointerDown(Centre(0), 1, 0);
+  host_->PointerMove({150, 200}, 0);
+  host_->PointerUp({150, 200}, 1, 0);
+  EXPECT_EQ(Selected(), (Indices{0}));
+
+  // After a release a cancel has no press to restore.
+  EXPECT_FALSE(host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No));
+  EXPECT_EQ(Selected(), (Indices{0}));
+
+  // A right click never activates; a double click does, with its modifiers.
+  grid_->ActivateOnClick = true;
+  std::vector<std::pair<int, std::uint32_t>> activated;
+  grid_->ActivationWithModifiersCallback = [&](int i, std::uint32_t m) { activated.emplace_back(i, m); };
+  host_->PointerDown(Centre(5), 2, 0);
+  host_->PointerUp(Centre(5), 2, 0);
+  EXPECT_TRUE(activated.empty());
+  EXPECT_TRUE(grid_->OnPointerDoubleClick([&] {
+    PointerEvent e = testing::At(Centre(5).x, Centre(5).y);
+    e.modifiers = kModCtrl;
+    return e;
+  }()));
+  EXPECT_EQ(activated, (std::vector<std::pair<int, std::uint32_t>>{{5, kModCtrl}}));
+}
+
+TEST_F(GridViewTest, AMarqueeLeavesTheHoverAndTheTooltipWhereTheyWere) {
+  Host(220, 300, 10);
+  grid_->TooltipText = [](std::size_t i) { return L"tip " + std::to_wstring(i); };
+  EXPECT_TRUE(grid_->OnPointerMove(testing::At(Centre(4).x, Centre(4).y)));
+  ASSERT_EQ(grid_->HoverIndex(), 4);
+  EXPECT_EQ(grid_->HelpText(Centre(4)), L"tip 4");
+  EXPECT_TRUE(grid_->OnPointerMove(testing::At(67, 10)));  // the gap between two cells
+  EXPECT_EQ(grid_->HelpText({67, 10}), L"");
+  grid_->OnPointerMove(testing::At(Centre(4).x, Centre(4).y));
+  EXPECT_TRUE(grid_->OnPointerLeave(testing::At(-5, -5)));
+  EXPECT_EQ(grid_->HelpText(Centre(4)), L"tip 4") << "leaving keeps the text";
+
+  grid_->OnPointerMove(testing::At(Centre(4).x, Centre(4).y));
+  EXPECT_TRUE(grid_->OnPointerDown(testing::At(215, 10)));
+  EXPECT_TRUE(grid_->OnPointerMove(testing::At(Centre(1).x, Centre(1).y)));
+  EXPECT_TRUE(grid_->IsMarqueeActive());
+  EXPECT_EQ(grid_->HoverIndex(), 4) << "the band does not hover";
+  EXPECT_TRUE(grid_->OnPointerUp(testing::At(Centre(1).x, Centre(1).y)));
+}
+
+TEST_F(GridViewTest, ASecondPressWithoutARelease) {
+  using E = GridEvent;
+  // Item 1 of {1, 2} is pressed and held (its click deferred); a second press
+  // arrives before any release.
+  const GridSequence cases[] = {
+      {"a Ctrl press adds its item, and the release keeps all three",
+       {1, 2},
+       {{E::Down, 1, {}}, {E::Down, 4, {}, kModCtrl}, {E::Up, 4, {}, kModCtrl}},
+       {1, 2, 4},
+       {"select 4"}},
+      {"a right press on a member changes nothing, nor does its release",
+       {1, 2},
+       {{E::Down, 1, {}}, {E::RightDown, 2, {}}, {E::RightUp, 2, {}}},
+       {1, 2},
+       {}},
+  };
+  for (const GridSequence& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host(220, 300, 10);
+    std::vector<int> before(c.before.begin(), c.before.end());
+    grid_->SetSelectedIndices(before, before.back(), false);
+    Take();
+    for (const GridEvent& e : c.events) {
+      const Point p = Centre(static_cast<std::uint64_t>(e.item));
+      switch (e.kind) {
+        case E::Down: grid_->OnPointerDown([&] { PointerEvent v = testing::At(p.x, p.y); v.modifiers = e.modifiers; return v; }()); break;
+        case E::Up: grid_->OnPointerUp([&] { PointerEvent v = testing::At(p.x, p.y); v.modifiers = e.modifiers; return v; }()); break;
+        case E::RightDown: grid_->OnPointerDown(testing::At(p.x, p.y, 2)); break;
+        case E::RightUp: grid_->OnPointerUp(testing::At(p.x, p.y, 2)); break;
+        default: break;
+      }
+    }
+    EXPECT_EQ(Selected(), c.selected);
+    EXPECT_EQ(Take(), c.log);
+  }
+}
+
+TEST_F(GridViewTest, DragAndBandThresholdsAreFourUnitsScaled) {
+  struct Case {
+    const char* name;
+    float scale, distance;
+    bool drag, band;
+  };
+  const Case cases[] = {
+      {"5 units at scale 1", 1, 5, true, true},
+      {"6 units at scale 2", 2, 6, false, false},
+      {"9 units at scale 2", 2, 9, true, true},
+  };
+  const float saved_scale = UiScale();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUiScale(c.scale);
+    Host(static_cast<std::uint32_t>(220 * c.scale), static_cast<std::uint32_t>(300 * c.scale), 10);
+    const Point item = Centre(4);
+    host_->PointerDown(item, 1, 0);
+    host_->PointerMove({item.x + c.distance, item.y}, 0);
+    EXPECT_EQ(Take(), c.drag ? (Log{"select 4", "drag 4"}) : (Log{"select 4"}));
+    host_->PointerUp({item.x + c.distance, item.y}, 1, 0);
+    const Point empty{grid_->Bounds().width - 5, 5};
+    host_->PointerDown(empty, 1, 0);
+    host_->PointerMove({empty.x - c.distance, empty.y}, 0);
+    EXPECT_EQ(grid_->IsMarqueeActive(), c.band);
+    host_->PointerUp({empty.x - c.distance, empty.y}, 1, 0);
+  }
+  SetUiScale(saved_scale);
+}
+
+TEST_F(GridViewTest, CancelsAnswerForThemselvesAndChangesRepaint) {
+  Host(220, 150, 30);
+  // Escape to the grid itself during a press and during a band.
+  grid_->SetSelectedIndex(4, false);
+  grid_->OnPointerDown(testing::At(Centre(1).x, Centre(1).y));
+  EXPECT_TRUE(grid_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_EQ(Selected(), Indices{4});
+  grid_->OnPointerDown(testing::At(Centre(1).x, Centre(1).y));
+  EXPECT_TRUE(grid_->OnPointerCancel(testing::At(0, 0)));
+  grid_->OnPointerDown(testing::At(215, 5));
+  grid_->OnPointerMove(testing::At(100, 100));
+  ASSERT_TRUE(grid_->IsMarqueeActive());
+  EXPECT_TRUE(grid_->OnPointerCancel(testing::At(0, 0)));
+  EXPECT_EQ(Selected(), Indices{4});
+  EXPECT_FALSE(grid_->OnPointerCancel(testing::At(0, 0)));
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a new hovered item", [this] { grid_->OnPointerMove(testing::At(Centre(1).x, Centre(1).y)); }},
+      {"leaving the hovered item", [this] { grid_->OnPointerLeave(testing::At(-5, -5)); }},
+      {"a notch", [this] { host_->Wheel({50, 50}, -1, 0); }},
+      {"a precise delta", [this] { host_->VerticalPixelScroll({50, 50}, -30, 0); }},
+  };
+  grid_->OnPointerMove(testing::At(Centre(0).x, Centre(0).y));
+  for (const Case& c : cases) {
+    grid_->ClearDirtyFlags(kDirtyAll);
+    c.change();
+    EXPECT_EQ(grid_->DirtyFlags() & kDirtyPaint, kDirtyPaint) << c.name;
+  }
+  // A precise delta moves the bar with the grid, no tick needed; none at all is no scroll.
+  EXPECT_FLOAT_EQ(grid_->VerticalScrollBar()->Value(), grid_->ScrollOffset());
+  EXPECT_FALSE(host_->VerticalPixelScroll({50, 50}, 0, 0));
+}
+
+TEST_F(GridViewTest, AMarqueeScrollsAtTheContentsEdgeAndMovesTheBar) {
+  Host(220, 200, 30);
+  grid_->SetPadding({0, 0, 0, 40});  // the content ends 40 above the bottom
+  host_->Layout();
+  EXPECT_TRUE(grid_->OnPointerDown(testing::At(205, 5)));
+  EXPECT_TRUE(grid_->HasFocus()) << "a press takes the focus";
+  grid_->OnPointerMove(testing::At(100, 150));
+  ASSERT_TRUE(grid_->IsMarqueeActive());
+  for (int i = 0; i < 5; ++i) grid_->Tick(0.05);
+  EXPECT_GT(grid_->ScrollOffset(), 0);
+  EXPECT_FLOAT_EQ(grid_->VerticalScrollBar()->Value(), grid_->ScrollOffset());
+  grid_->OnPointerUp(testing::At(100, 150));
 }
 
 }  // namespace

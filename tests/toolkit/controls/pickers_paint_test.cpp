@@ -13,6 +13,8 @@
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/status_bar.h"
 #include "toolkit/foundation/format/color_text.h"
+#include "toolkit/foundation/theme/theme.h"
+#include "toolkit/host/headless_host.h"
 
 namespace vx::ui {
 namespace {
@@ -180,6 +182,76 @@ TEST_F(PickersPaintTest, StatusAreaFillToneAndIdleMark) {
     const std::uint32_t text = c.busy && c.tone != 0 ? c.fill_colour : Packed(352);
     EXPECT_EQ(TextColours(), (std::vector<std::uint32_t>{text}));
     testing::ExpectRect(bar->StatusRect(), {148, 0, 410 - 148, 26});
+  }
+}
+
+TEST_F(PickersPaintTest, SwatchesShowTheirSelectionHoverFocusAndDisabledTint) {
+  SeparateFocusFromAccent();
+  struct Case {
+    const char* name;
+    bool enabled;
+  };
+  const Case cases[] = {{"enabled", true}, {"disabled", false}};
+  const std::vector<Color> colours{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  const float radius = ThemeMetricNumber(theme_number::kRadiusSmall);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RecordingChromePainter painter;
+    HeadlessHost host;
+    host.Initialize(100, 30, 96, nullptr);
+    auto swatches = std::make_shared<SwatchPicker>();
+    swatches->SetSwatches(colours);
+    host.SetRoot(swatches);
+    host.Layout();
+    swatches->SetSelection(1, false);
+    const Rect last = swatches->SwatchBounds(2);
+    host.PointerMove({last.x + 2, last.y + 2}, 0);
+    ASSERT_EQ(swatches->HoveredIndex(), 2);
+    host.Focus(swatches.get());
+    swatches->SetEnabled(c.enabled);
+    recorder_.ClearForReuse();
+    swatches->OnPaint(renderer_);
+
+    std::vector<render::PrimitiveRecord> fills, strokes;
+    for (const auto& r : RecordsOf(Kind::RoundedRect)) (r.flags & render::kRecordStroke ? strokes : fills).push_back(r);
+    ASSERT_EQ(fills.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      const Rect r = swatches->SwatchBounds(i);
+      ExpectGeometry(fills[i], r.x, r.y, r.width, r.height);
+      EXPECT_EQ(fills[i].param, radius);
+      const Color shown =
+          c.enabled ? colours[i] : MixColor(colours[i], ThemeColorNumber(theme_number::kControlBackground), 0.6f);
+      EXPECT_EQ(fills[i].color, Packed(shown)) << i;
+    }
+    // The selected swatch's ring 2 outside it, 2 wide; the hovered one's on its edge, 1 wide.
+    ASSERT_EQ(strokes.size(), c.enabled ? 2u : 1u);
+    const Rect selected = swatches->SwatchBounds(1);
+    ExpectGeometry(strokes[0], selected.x - 2, selected.y - 2, selected.width + 4, selected.height + 4);
+    EXPECT_EQ(strokes[0].color, Packed(theme_number::kAccent));
+    EXPECT_EQ(strokes[0].aux, render::PrimitiveRecorder::ToFixed8(2));
+    EXPECT_EQ(strokes[0].param, radius);
+    if (c.enabled) {
+      ExpectGeometry(strokes[1], last.x, last.y, last.width, last.height);
+      EXPECT_EQ(strokes[1].color, Packed(WithAlpha(ThemeColorNumber(theme_number::kTextOnAccent), 0.6f)));
+      EXPECT_EQ(strokes[1].aux, render::PrimitiveRecorder::ToFixed8(1));
+      EXPECT_EQ(strokes[1].param, radius);
+    }
+
+    ASSERT_EQ(painter.calls.size(), 1u);
+    EXPECT_EQ(painter.calls[0].kind, ChromeElement::FocusRing);
+    const ChromeElementArgs& ring = painter.calls[0].args;
+    testing::ExpectRect(ring.Bounds, {selected.x - 4, selected.y - 4, selected.width + 8, selected.height + 8});
+    EXPECT_EQ(ring.State, kChromeFocused);
+    EXPECT_EQ(ring.Fill.a, 0);
+    EXPECT_EQ(Packed(ring.Stroke), Packed(theme_number::kFocusBorder));
+    EXPECT_EQ(ring.StrokeWidth, ThemeMetricNumber(theme_number::kFocusRingWidth));
+    EXPECT_EQ(ring.Radius, radius);
+
+    // Without a selection there is no ring to show the focus on.
+    painter.calls.clear();
+    swatches->SetSelection(-1, false);
+    swatches->OnPaint(renderer_);
+    EXPECT_TRUE(painter.calls.empty());
   }
 }
 
