@@ -49,8 +49,8 @@
 //   -j N     tickets run on N threads at once (default 1)
 //   --check  exit 1 when a ticket lets a wrong program through: a kept
 //            program or a mutant that passes the shipping deck and fails the
-//            stress deck, or a mutant that passes both for which a case was
-//            found, unless it is listed equivalent
+//            stress deck, or a mutant that passes both that no rule proves
+//            and no list names equivalent (with or without a case found)
 //   --try    run programs of your own on the ticket's two decks instead
 //   --checkout <folder>  read the content and the kept programs of another
 //            checkout (an older one, to count what its shipping decks let
@@ -484,6 +484,7 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
   if (!failing_bases.empty()) why.push_back(std::to_string(failing_bases.size()) + " kept programs fail the stress deck");
   if (!missed.empty()) why.push_back(std::to_string(missed.size()) + " missed by the shipping deck");
   if (!found.empty()) why.push_back(std::to_string(found.size()) + " pass both decks with a case found");
+  if (!both.empty()) why.push_back(std::to_string(both.size()) + " pass both decks, neither told apart nor judged");
   if (!contradicted.empty()) why.push_back(std::to_string(contradicted.size()) + " proven equivalent yet told apart");
   result.fails_check = !why.empty();
   for (const std::string& part : why) result.why += (result.why.empty() ? "" : ", ") + part;
