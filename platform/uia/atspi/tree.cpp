@@ -1609,18 +1609,25 @@ AtkObject* Tree::ObjectFor(const Node& node, const std::vector<int>& runtime_id,
   return object;
 }
 
-AtkObject* Tree::ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id) {
+AtkObject* Tree::ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id,
+                                     const std::vector<int>* parent_id) {
   Client client;
   if (AtkObject* known = Find(runtime_id); known && EntryOf(known)->parent) {
     // An element moved under another parent (a dock panel floated into a
     // window of its own) is a new object there; the old one is left behind.
+    // The parent read with the element is taken as it was read: the window's
+    // thread may be busy drawing, and the bus would wait for it.
     AtkObject* above = EntryOf(known)->parent;
-    Node parent;
-    std::vector<int> parent_id;
-    if (EntryOf(above)->kind != Kind::Element ||
-        client.Navigate(node, NavigateDirection_Parent, &parent) != S_OK || !parent ||
-        ReadRuntimeId(parent, &parent_id) != S_OK || parent_id == EntryOf(above)->runtime_id)
-      return known;
+    if (EntryOf(above)->kind != Kind::Element) return known;
+    if (parent_id) {
+      if (*parent_id == EntryOf(above)->runtime_id) return known;
+    } else {
+      Node parent;
+      std::vector<int> read_id;
+      if (client.Navigate(node, NavigateDirection_Parent, &parent) != S_OK || !parent ||
+          ReadRuntimeId(parent, &read_id) != S_OK || read_id == EntryOf(above)->runtime_id)
+        return known;
+    }
     Detach(known);
   }
   std::vector<std::pair<Node, std::vector<int>>> chain{{node, runtime_id}};
@@ -1864,14 +1871,16 @@ void Tree::Focus(const Reading& reading, const std::vector<Reading>& above) {
   // look back at where the focus was.
   RetireDetached();
   if (reading.node) DetachStaleParent(reading.runtime_id);
-  AtkObject* object = reading.node ? ObjectWithAncestors(reading.node, reading.runtime_id) : nullptr;
+  // The elements above the focus come read with it (nearest first).
+  const std::vector<int>* parent_id = above.empty() ? nullptr : &above.front().runtime_id;
+  AtkObject* object = reading.node ? ObjectWithAncestors(reading.node, reading.runtime_id, parent_id) : nullptr;
   // An object's interfaces are those of its type, chosen from what the
   // element answered when the object was made. One whose element answers
   // others now (a menu row whose window took another element's place) would
   // offer a reader interfaces that it then refuses: a new object takes over.
   if (object && EntryOf(object)->interfaces != InterfacesOf(reading.snap)) {
     Detach(object);
-    object = ObjectWithAncestors(reading.node, reading.runtime_id);
+    object = ObjectWithAncestors(reading.node, reading.runtime_id, parent_id);
   }
   if (object) {
     Entry* entry = EntryOf(object);

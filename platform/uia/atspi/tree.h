@@ -93,8 +93,11 @@ class Tree {
   AtkObject* ObjectFor(const Node& node, const std::vector<int>& runtime_id, AtkObject* parent);
   // The object of an element made with its ancestors up to its window when
   // the bus never asked for them; null when the element is not in a listed
-  // window.
-  AtkObject* ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id);
+  // window. `parent_id`, when given, is the runtime id of the element's
+  // parent as its window's thread read it: a known object is then kept or
+  // left behind without asking that thread again.
+  AtkObject* ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id,
+                                 const std::vector<int>* parent_id = nullptr);
   // The object handed out for a runtime id, or null.
   AtkObject* Find(const std::vector<int>& runtime_id) const;
   // The object of a window root by its native window, or null.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <limits>
 #include <thread>
 #include <memory>
@@ -1587,6 +1588,72 @@ TEST_F(AtspiTreeTest, ItemsTellTheSelectionTheyLoseAndGainOnAnArrowKey) {
     EXPECT_EQ(first_told.seen, c.left);
     EXPECT_EQ(second_told.seen, c.reached);
   }
+}
+
+}  // namespace
+}  // namespace uia::atspi
+
+namespace uia::atspi {
+namespace {
+
+// Runs `call` on a thread of its own, as the bridge's thread would; the
+// window's thread takes the calls it sends meanwhile while `serve` holds.
+bool RunBesideTheWindow(const std::function<void()>& call, bool serve) {
+  std::future<void> done = std::async(std::launch::async, call);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  bool in_time = true;
+  while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    if (!serve && std::chrono::steady_clock::now() >= limit) {
+      // It waits for the window's thread: served now, so that it ends.
+      in_time = false;
+      serve = true;
+    }
+    win32::MSG msg;
+    while (serve && win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) {
+      win32::TranslateMessage(&msg);
+      win32::DispatchMessageW(&msg);
+    }
+  }
+  return in_time;
+}
+
+// Each character typed into the gallery's Name entry is told once (its
+// insertion and the caret after it) from what the window's thread read
+// before the key: the bridge's thread asks that thread nothing on the way,
+// so a window busy drawing never holds the reader's events or the next key.
+TEST_F(AtspiTreeTest, ATypedCharacterIsToldWithoutWaitingForTheWindowsThread) {
+  window.reset();
+  vesk::gallery::GalleryPtr gallery = vesk::gallery::SetUp(1200, 760);
+  ASSERT_TRUE(gallery);
+  vx::ui::Window& shown = vesk::gallery::WindowOf(*gallery);
+  auto name = std::dynamic_pointer_cast<vx::ui::TextBox>(shown.Root()->FindByName(L"GalleryName"));
+  ASSERT_TRUE(name);
+  shown.ShowAndActivate();
+  shown.SetFocusedElement(name.get());
+  shown.Relayout();
+  FrameWatch watch;
+  Tree objects("Typing", [&watch] { return watch.Windows(); });
+  FrameWatch::Changes first = watch.Step();
+  ASSERT_TRUE(RunBesideTheWindow(
+      [&] {
+        objects.WindowsChanged();
+        objects.SetActiveWindow(first.active);
+        objects.Focus(first.focus, first.above);
+      },
+      /*serve=*/true));
+  AtkObject* field = objects.Focused();
+  ASSERT_NE(field, nullptr);
+  Told told;
+  told.Follow(field);
+  for (const wchar_t* typed : {L"a", L"b", L"c"}) {
+    name->InsertCommittedText(typed);
+    FrameWatch::Changes changes = watch.Step();
+    ASSERT_TRUE(changes.focus_changed);
+    EXPECT_TRUE(RunBesideTheWindow([&] { objects.Focus(changes.focus, changes.above); }, /*serve=*/false));
+  }
+  EXPECT_EQ(objects.Focused(), field);
+  EXPECT_EQ(told.seen, (std::vector<std::string>{"insert 0 a", "caret 1", "insert 1 b", "caret 2", "insert 2 c",
+                                                 "caret 3"}));
 }
 
 }  // namespace
