@@ -50,7 +50,8 @@ bool Snapshot::SameAs(const Snapshot& o) const {
          selected == o.selected && toggle == o.toggle && expand == o.expand && read_only == o.read_only &&
          value == o.value && value_text == o.value_text && multi_line == o.multi_line && modal == o.modal &&
          dialog == o.dialog && level == o.level &&
-         item_expand == o.item_expand && title == o.title && shortcut == o.shortcut && menu_bar == o.menu_bar;
+         item_expand == o.item_expand && title == o.title && shortcut == o.shortcut && menu_bar == o.menu_bar &&
+         value_parts == o.value_parts;
 }
 
 AtkRole RoleOfControlType(int control_type) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The project's platform types come before GLib's, which define TRUE and
 // FALSE as macros.
@@ -67,6 +68,8 @@ struct Snapshot {
   std::string title;
   std::string shortcut;
   bool menu_bar = false;
+  // The names of the numbered parts of the value text, when it has them.
+  std::vector<std::string> value_parts;
 
   // Everything but the bounds, which move without telling a reader anything.
   bool SameAs(const Snapshot& other) const;

@@ -100,6 +100,9 @@ struct Entry {
   // The name of the menu holding the element when the element took the
   // focus (empty outside a menu).
   std::string menu_name;
+  // A value of numbered parts as readers say it after its last change:
+  // the part that changed with it (empty: the value text alone).
+  std::string spoken_value;
   std::string fixed_name;  // of the application and the announcer
   std::string name;        // the answers handed out, kept alive here
   std::string description;
@@ -629,6 +632,10 @@ AtkAttributeSet* GetAttributes(AtkObject* object) {
   if (entry->snap.level >= 0) add("level", std::to_string(entry->snap.level + 1));
   // Readers say a value by this text when there is one.
   if (Range range; IsScrollBar(object) && ReadRange(object, &range)) add("valuetext", ScrollPosition(range));
+  // A value of numbered parts is said by its text (not the number of its
+  // range), after a change with the part that changed.
+  if (!entry->snap.value_parts.empty() && !entry->snap.value_text.empty())
+    add("valuetext", entry->spoken_value.empty() ? entry->snap.value_text : entry->spoken_value);
   if (!entry->snap.shortcut.empty()) add("keyshortcuts", entry->snap.shortcut);
   int place = 0, count = 0;
   if (entry->kind == Kind::Element && !entry->snap.is_root && PlaceInSet(object, &place, &count)) {
@@ -1383,6 +1390,35 @@ bool TextBoundaryAt(const std::u32string& text, int offset, AtkTextBoundary boun
   }
 }
 
+namespace {
+
+// The numbers of a value text in order (its runs of digits).
+std::vector<std::string> NumbersOf(const std::string& text) {
+  std::vector<std::string> numbers;
+  bool in_number = false;
+  for (char c : text) {
+    const bool digit = c >= '0' && c <= '9';
+    if (digit && !in_number) numbers.emplace_back();
+    if (digit) numbers.back().push_back(c);
+    in_number = digit;
+  }
+  return numbers;
+}
+
+}  // namespace
+
+std::string SpokenValueChange(const Snapshot& was, const Snapshot& now) {
+  const std::vector<std::string> before = NumbersOf(was.value_text);
+  const std::vector<std::string> after = NumbersOf(now.value_text);
+  if (now.value_parts.empty() || after.size() != now.value_parts.size() || before.size() != after.size()) return {};
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    const std::size_t first = std::min(after[i].find_first_not_of('0'), after[i].size() - 1);
+    return now.value_parts[i] + " " + after[i].substr(first) + ", " + now.value_text;
+  }
+  return {};
+}
+
 // ---- Reads shared with the bridge ----
 
 HRESULT ReadRuntimeId(const Node& node, std::vector<int>* out) { return Client().RuntimeId(node, out); }
@@ -1492,6 +1528,7 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
       s.title = vx::Utf16ToUtf8(details.title);
       s.shortcut = vx::Utf16ToUtf8(details.shortcut);
       s.menu_bar = details.menu_bar;
+      for (const std::wstring& part : details.value_parts) s.value_parts.push_back(vx::Utf16ToUtf8(part));
     }
     return S_OK;
   });
@@ -1902,6 +1939,8 @@ void Tree::Focus(const Reading& reading, const std::vector<Reading>& above) {
   }
   AtkObject* old = std::exchange(focused_, object);
   if (old) g_object_ref(old);
+  // The part a value changed last is said only while it has the focus.
+  if (old) EntryOf(old)->spoken_value.clear();
   if (old && !EntryOf(old)->defunct) NotifyState(old, ATK_STATE_FOCUSED, false);
   if (object) {
     Entry* entry = EntryOf(object);
@@ -2065,6 +2104,7 @@ void Tree::ReportChanges(AtkObject* object, const Reading& now) {
   if (was.snap.description != now.snap.description) TellDescription(object);
   if ((was.snap.value != now.snap.value || was.snap.value_text != now.snap.value_text) &&
       (now.snap.patterns & kPatternRangeValue)) {
+    entry->spoken_value = SpokenValueChange(was.snap, now.snap);
     g_object_notify(G_OBJECT(object), "accessible-value");
     g_signal_emit_by_name(object, "value-changed", now.snap.value, nullptr);
   }

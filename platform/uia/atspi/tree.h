@@ -209,6 +209,11 @@ class Tree {
 // most `limit` of them: S_FALSE when it has more. With `choices`, each
 // child's checked, selected and expanded states come with it.
 HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out, std::size_t limit, bool choices = false);
+// What a reader says of a value of numbered parts that changed from `was`
+// to `now`: the first part that changed, by its name and number, then the
+// whole value text ("seconds 1, 00:00:01:00"); empty when the value has no
+// parts or they cannot be told apart.
+std::string SpokenValueChange(const Snapshot& was, const Snapshot& now);
 // The checked, selected and expanded states of a state set (ATK state bits).
 std::uint64_t ChoiceStates(const Snapshot& snap);
 // Reads a snapshot of an element in one call on its window's thread.

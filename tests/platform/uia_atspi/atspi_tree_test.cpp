@@ -43,6 +43,7 @@
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/text_dialogs.h"
+#include "toolkit/controls/timecode_field.h"
 #include "toolkit/dock/dock_manager.h"
 #include "toolkit/element/panels/stack_panel.h"
 #include "toolkit/element/scroll_bar.h"
@@ -1617,20 +1618,29 @@ bool RunBesideTheWindow(const std::function<void()>& call, bool serve) {
   return in_time;
 }
 
+// The gallery shown and laid out with the keyboard on its element of the
+// automation id; null when it has none.
+std::shared_ptr<vx::ui::Element> ShowGalleryAt(vesk::gallery::GalleryPtr* gallery, const wchar_t* id) {
+  *gallery = vesk::gallery::SetUp(1200, 760);
+  if (!*gallery) return nullptr;
+  vx::ui::Window& shown = vesk::gallery::WindowOf(**gallery);
+  std::shared_ptr<vx::ui::Element> element = shown.Root()->FindByName(id);
+  if (!element) return nullptr;
+  shown.ShowAndActivate();
+  shown.SetFocusedElement(element.get());
+  shown.Relayout();
+  return element;
+}
+
 // Each character typed into the gallery's Name entry is told once (its
 // insertion and the caret after it) from what the window's thread read
 // before the key: the bridge's thread asks that thread nothing on the way,
 // so a window busy drawing never holds the reader's events or the next key.
 TEST_F(AtspiTreeTest, ATypedCharacterIsToldWithoutWaitingForTheWindowsThread) {
   window.reset();
-  vesk::gallery::GalleryPtr gallery = vesk::gallery::SetUp(1200, 760);
-  ASSERT_TRUE(gallery);
-  vx::ui::Window& shown = vesk::gallery::WindowOf(*gallery);
-  auto name = std::dynamic_pointer_cast<vx::ui::TextBox>(shown.Root()->FindByName(L"GalleryName"));
+  vesk::gallery::GalleryPtr gallery;
+  auto name = std::dynamic_pointer_cast<vx::ui::TextBox>(ShowGalleryAt(&gallery, L"GalleryName"));
   ASSERT_TRUE(name);
-  shown.ShowAndActivate();
-  shown.SetFocusedElement(name.get());
-  shown.Relayout();
   FrameWatch watch;
   Tree objects("Typing", [&watch] { return watch.Windows(); });
   FrameWatch::Changes first = watch.Step();
@@ -1654,6 +1664,86 @@ TEST_F(AtspiTreeTest, ATypedCharacterIsToldWithoutWaitingForTheWindowsThread) {
   EXPECT_EQ(objects.Focused(), field);
   EXPECT_EQ(told.seen, (std::vector<std::string>{"insert 0 a", "caret 1", "insert 1 b", "caret 2", "insert 2 c",
                                                  "caret 3"}));
+}
+
+}  // namespace
+}  // namespace uia::atspi
+
+namespace uia::atspi {
+namespace {
+
+// The text a reader says a value by (the "valuetext" attribute), or "-".
+std::string ValueTextOf(AtkObject* object) {
+  std::string found = "-";
+  AtkAttributeSet* set = atk_object_get_attributes(object);
+  for (GSList* at = set; at; at = at->next) {
+    auto* pair = static_cast<AtkAttribute*>(at->data);
+    if (std::string(pair->name) == "valuetext") found = pair->value;
+  }
+  atk_attribute_set_free(set);
+  return found;
+}
+
+// The gallery's start time is said as a timecode, and each change with the
+// part that changed first, by its name and number (a step of frames that
+// carries into the seconds names the seconds); the part is said only until
+// the field loses the focus. Each change is told once.
+TEST_F(AtspiTreeTest, ATimecodeChangeSaysWhichPartChanged) {
+  window.reset();
+  vesk::gallery::GalleryPtr gallery;
+  auto time = std::dynamic_pointer_cast<vx::ui::TimecodeField>(ShowGalleryAt(&gallery, L"GalleryTime"));
+  ASSERT_TRUE(time);
+  ASSERT_EQ(time->Rate().numerator, 24);
+  vx::ui::Window& shown = vesk::gallery::WindowOf(*gallery);
+  auto name = shown.Root()->FindByName(L"GalleryName");
+  FrameWatch watch;
+  Tree objects("Timecode", [&watch] { return watch.Windows(); });
+  auto step = [&] {
+    FrameWatch::Changes changes = watch.Step();
+    if (changes.active_changed) objects.SetActiveWindow(changes.active);
+    objects.Focus(changes.focus, changes.above);
+  };
+  step();
+  AtkObject* field = objects.Focused();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(atk_object_get_role(field), ATK_ROLE_SPIN_BUTTON);
+  EXPECT_EQ(ValueTextOf(field), "00:00:00:00");
+  Told told;
+  told.Follow(field);
+  constexpr std::int64_t kSecond = vx::ui::TimeUnitsPerSecond;
+  struct Change {
+    std::function<void()> make;
+    const char* said;
+  };
+  auto key = [&](int virtual_key) {
+    return [&shown, virtual_key] {
+      win32::SendMessageW(shown.NativeHandle(), win32::WM_KEYDOWN, static_cast<win32::WPARAM>(virtual_key), 0);
+    };
+  };
+  const Change changes[] = {
+      {key(win32::VK_UP), "frames 1, 00:00:00:01"},
+      {[&] { time->ApplyInteractiveValue(time->Value() + kSecond, true); }, "seconds 1, 00:00:01:01"},
+      {[&] { time->ApplyInteractiveValue(time->Value() + 60 * kSecond, true); }, "minutes 1, 00:01:01:01"},
+      {[&] { time->ApplyInteractiveValue(time->Value() + 3600 * kSecond, true); }, "hours 1, 01:01:01:01"},
+      {key(win32::VK_DOWN), "frames 0, 01:01:01:00"},
+      {key(win32::VK_DOWN), "seconds 0, 01:01:00:23"},
+      {key(win32::VK_PRIOR), "seconds 1, 01:01:01:09"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.said);
+    change.make();
+    step();
+    EXPECT_EQ(ValueTextOf(field), change.said);
+    EXPECT_EQ(told.seen, std::vector<std::string>{"value"});
+    told.seen.clear();
+  }
+  // Back on the field after another control: the timecode alone.
+  shown.SetFocusedElement(name.get());
+  step();
+  shown.SetFocusedElement(time.get());
+  step();
+  EXPECT_EQ(objects.Focused(), field);
+  EXPECT_EQ(ValueTextOf(field), "01:01:01:09");
 }
 
 }  // namespace
