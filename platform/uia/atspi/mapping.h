@@ -45,6 +45,9 @@ struct Snapshot {
   bool is_root = false;
   std::string window_title;
   int control_type = 0;
+  // No control element: an unnamed container that takes no focus, there
+  // only to lay its children out.
+  bool layout_only = false;
   unsigned patterns = 0;  // PatternBit
   bool enabled = false;
   bool focusable = false;
@@ -79,7 +82,7 @@ struct Snapshot {
 AtkRole RoleOfControlType(int control_type);
 // The role an element shows: a window root is a frame (a popup menu's root
 // its menu), a dialog (IsDialog) a dialog, a multi-line
-// edit a text.
+// edit a text, a container there only for layout a filler.
 AtkRole RoleOf(const Snapshot& s);
 // The name shown: a window root's title, a dialog's title, the title that
 // opened a popup menu, else the provider's name.

@@ -1459,6 +1459,7 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
       read(UIA_AutomationIdPropertyId, [&](VARIANT& v) {
         if (v.vt == VT_BSTR && s.name == Utf8Of(v.bstrVal)) s.name.clear();
       });
+    s.layout_only = !control && !s.focusable;
     if (failed != S_OK) return failed;
     // A window root answers a host provider named by the window's title.
     IRawElementProviderSimple* host = nullptr;

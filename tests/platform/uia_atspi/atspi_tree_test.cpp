@@ -145,6 +145,12 @@ TEST(AtspiMapping, RolesNamesAndListingFollowTheWholeAnswer) {
       {"a window's menu bar is a menu bar, whatever its control type",
        make(UIA_GroupControlTypeId, "Menu bar", [](Snapshot& s) { s.menu_bar = true; }), ATK_ROLE_MENU_BAR,
        "Menu bar", true},
+      {"a container there only for layout is a filler",
+       make(UIA_GroupControlTypeId, "", [](Snapshot& s) { s.layout_only = true; }), ATK_ROLE_FILLER, "", true},
+      {"a named group is a panel", make(UIA_GroupControlTypeId, "Channels", [](Snapshot&) {}), ATK_ROLE_PANEL,
+       "Channels", true},
+      {"an unnamed element of another type keeps its role",
+       make(UIA_ButtonControlTypeId, "", [](Snapshot& s) { s.layout_only = true; }), ATK_ROLE_PUSH_BUTTON, "", true},
       {"a hidden element stays listed", make(UIA_DocumentControlTypeId, "Code editor", [](Snapshot& s) {
          s.offscreen = true;
        }),
@@ -1632,6 +1638,20 @@ std::shared_ptr<vx::ui::Element> ShowGalleryAt(vesk::gallery::GalleryPtr* galler
   return element;
 }
 
+// Tells the bridge's objects, on a thread of their own, the windows the
+// watch reads, the window with the keyboard and the focus with the elements
+// above it; false when the window's thread was not there to answer.
+bool TellTheFocus(FrameWatch& watch, Tree& objects) {
+  FrameWatch::Changes first = watch.Step();
+  return RunBesideTheWindow(
+      [&] {
+        objects.WindowsChanged();
+        objects.SetActiveWindow(first.active);
+        objects.Focus(first.focus, first.above);
+      },
+      /*serve=*/true);
+}
+
 // Each character typed into the gallery's Name entry is told once (its
 // insertion and the caret after it) from what the window's thread read
 // before the key: the bridge's thread asks that thread nothing on the way,
@@ -1643,14 +1663,7 @@ TEST_F(AtspiTreeTest, ATypedCharacterIsToldWithoutWaitingForTheWindowsThread) {
   ASSERT_TRUE(name);
   FrameWatch watch;
   Tree objects("Typing", [&watch] { return watch.Windows(); });
-  FrameWatch::Changes first = watch.Step();
-  ASSERT_TRUE(RunBesideTheWindow(
-      [&] {
-        objects.WindowsChanged();
-        objects.SetActiveWindow(first.active);
-        objects.Focus(first.focus, first.above);
-      },
-      /*serve=*/true));
+  ASSERT_TRUE(TellTheFocus(watch, objects));
   AtkObject* field = objects.Focused();
   ASSERT_NE(field, nullptr);
   Told told;
@@ -1682,6 +1695,55 @@ std::string ValueTextOf(AtkObject* object) {
   }
   atk_attribute_set_free(set);
   return found;
+}
+
+// The containers that only lay the gallery out sit between its Name entry and
+// the window as fillers without a name, each its parent's child at its place:
+// a reader walking up from the focus passes over them without asking each
+// for its name, label and children. The named radio group stays a panel.
+TEST_F(AtspiTreeTest, TheLayoutBetweenAFieldAndItsWindowIsUnnamedFillers) {
+  window.reset();
+  vesk::gallery::GalleryPtr gallery;
+  ASSERT_TRUE(ShowGalleryAt(&gallery, L"GalleryName"));
+  FrameWatch watch;
+  Tree objects("Layout", [&watch] { return watch.Windows(); });
+  ASSERT_TRUE(TellTheFocus(watch, objects));
+  AtkObject* field = objects.Focused();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(atk_object_get_role(field), ATK_ROLE_ENTRY);
+  std::vector<AtkRole> between;
+  bool served = RunBesideTheWindow(
+      [&] {
+        AtkObject* at = atk_object_get_parent(field);
+        for (; at && atk_object_get_role(at) != ATK_ROLE_FRAME; at = atk_object_get_parent(at)) {
+          between.push_back(atk_object_get_role(at));
+          EXPECT_STREQ(atk_object_get_name(at), "");
+          AtkObject* parent = atk_object_get_parent(at);
+          AtkObject* again = parent ? atk_object_ref_accessible_child(parent, atk_object_get_index_in_parent(at)) : nullptr;
+          EXPECT_EQ(again, at);
+          if (again) g_object_unref(again);
+        }
+        EXPECT_NE(at, nullptr);
+      },
+      /*serve=*/true);
+  ASSERT_TRUE(served);
+  ASSERT_FALSE(between.empty());
+  EXPECT_EQ(between, std::vector<AtkRole>(between.size(), ATK_ROLE_FILLER));
+
+  std::function<AtkObject*(AtkObject*)> channels = [&](AtkObject* at) -> AtkObject* {
+    if (std::string(atk_object_get_name(at)) == "Channels") return at;
+    for (gint i = 0; i < atk_object_get_n_accessible_children(at); ++i) {
+      AtkObject* child = atk_object_ref_accessible_child(at, i);
+      AtkObject* found = child ? channels(child) : nullptr;
+      if (child) g_object_unref(child);
+      if (found) return found;
+    }
+    return nullptr;
+  };
+  AtkObject* group = nullptr;
+  ASSERT_TRUE(RunBesideTheWindow([&] { group = channels(objects.Application()); }, /*serve=*/true));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(atk_object_get_role(group), ATK_ROLE_PANEL);
 }
 
 // The gallery's start time is said as a timecode, and each change with the
