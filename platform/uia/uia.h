@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win32/handles.h"
 #include "platform/win32/ole.h"
@@ -354,6 +355,10 @@ struct ElementDetails {
   std::wstring message;   // a dialog's message, empty when it has none
   std::wstring shortcut;  // a menu row's shortcut text
   bool menu_bar = false;  // the bar of a window's menu titles
+  // A value of numbered parts (a timecode: hours, minutes, seconds and
+  // frames): the name of each part, in the order the value text shows
+  // its numbers; empty for other values.
+  std::vector<std::wstring> value_parts;
 };
 using ElementDetailsReader = HRESULT (*)(IRawElementProviderSimple* provider, ElementDetails* out);
 // The word at a UTF-16 offset of a text as the provider side's word moves

@@ -50,7 +50,11 @@ GALLERY = [
     # range is said as the end it was taken to.
     (["Return"], ["Count entry"]),
     (["5", "0", "0", "Return"], ["99.00, the highest allowed", "Count 99 spin button."]),
-    (["Tab"], ["Start time 0 spin button."]),
+    # The start time is said as a timecode, a change with the part it
+    # changed first.
+    (["Tab"], ["Start time 00:00:00:00 spin button."]),
+    (["Up"], ["frames 1, 00:00:00:01"]),
+    (["Control_L+Up"], ["seconds 1, 00:00:01:01"]),
     (["Tab"], ["Red combo box."]),
     (["Down"], ["Green."]),
     (["Tab"], ["Level slider 0."]),

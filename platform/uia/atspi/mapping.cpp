@@ -45,12 +45,14 @@ constexpr unsigned kActionPatterns[] = {kPatternInvoke, kPatternToggle, kPattern
 
 bool Snapshot::SameAs(const Snapshot& o) const {
   return name == o.name && description == o.description && accelerator == o.accelerator && is_root == o.is_root &&
-         window_title == o.window_title && control_type == o.control_type && patterns == o.patterns &&
+         window_title == o.window_title && control_type == o.control_type && layout_only == o.layout_only &&
+         patterns == o.patterns &&
          enabled == o.enabled && focusable == o.focusable && has_focus == o.has_focus && offscreen == o.offscreen &&
          selected == o.selected && toggle == o.toggle && expand == o.expand && read_only == o.read_only &&
          value == o.value && value_text == o.value_text && multi_line == o.multi_line && modal == o.modal &&
          dialog == o.dialog && level == o.level &&
-         item_expand == o.item_expand && title == o.title && shortcut == o.shortcut && menu_bar == o.menu_bar;
+         item_expand == o.item_expand && title == o.title && shortcut == o.shortcut && menu_bar == o.menu_bar &&
+         value_parts == o.value_parts;
 }
 
 AtkRole RoleOfControlType(int control_type) {
@@ -64,7 +66,12 @@ AtkRole RoleOf(const Snapshot& s) {
   if (IsDialog(s)) return ATK_ROLE_DIALOG;
   if (s.menu_bar) return ATK_ROLE_MENU_BAR;
   if (s.control_type == UIA_EditControlTypeId && s.multi_line) return ATK_ROLE_TEXT;
-  return RoleOfControlType(s.control_type);
+  const AtkRole role = RoleOfControlType(s.control_type);
+  // A container that only lays its children out is a filler, as the
+  // desktop's own boxes are: readers pass over it without asking it for a
+  // name, a label or its children.
+  if (role == ATK_ROLE_PANEL && s.layout_only && s.name.empty()) return ATK_ROLE_FILLER;
+  return role;
 }
 
 std::string NameOf(const Snapshot& s) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The project's platform types come before GLib's, which define TRUE and
 // FALSE as macros.
@@ -44,6 +45,9 @@ struct Snapshot {
   bool is_root = false;
   std::string window_title;
   int control_type = 0;
+  // No control element: an unnamed container that takes no focus, there
+  // only to lay its children out.
+  bool layout_only = false;
   unsigned patterns = 0;  // PatternBit
   bool enabled = false;
   bool focusable = false;
@@ -67,6 +71,8 @@ struct Snapshot {
   std::string title;
   std::string shortcut;
   bool menu_bar = false;
+  // The names of the numbered parts of the value text, when it has them.
+  std::vector<std::string> value_parts;
 
   // Everything but the bounds, which move without telling a reader anything.
   bool SameAs(const Snapshot& other) const;
@@ -76,7 +82,7 @@ struct Snapshot {
 AtkRole RoleOfControlType(int control_type);
 // The role an element shows: a window root is a frame (a popup menu's root
 // its menu), a dialog (IsDialog) a dialog, a multi-line
-// edit a text.
+// edit a text, a container there only for layout a filler.
 AtkRole RoleOf(const Snapshot& s);
 // The name shown: a window root's title, a dialog's title, the title that
 // opened a popup menu, else the provider's name.

@@ -100,6 +100,9 @@ struct Entry {
   // The name of the menu holding the element when the element took the
   // focus (empty outside a menu).
   std::string menu_name;
+  // A value of numbered parts as readers say it after its last change:
+  // the part that changed with it (empty: the value text alone).
+  std::string spoken_value;
   std::string fixed_name;  // of the application and the announcer
   std::string name;        // the answers handed out, kept alive here
   std::string description;
@@ -646,6 +649,10 @@ AtkAttributeSet* GetAttributes(AtkObject* object) {
   if (entry->snap.level >= 0) add("level", std::to_string(entry->snap.level + 1));
   // Readers say a value by this text when there is one.
   if (Range range; IsScrollBar(object) && ReadRange(object, &range)) add("valuetext", ScrollPosition(range));
+  // A value of numbered parts is said by its text (not the number of its
+  // range), after a change with the part that changed.
+  if (!entry->snap.value_parts.empty() && !entry->snap.value_text.empty())
+    add("valuetext", entry->spoken_value.empty() ? entry->snap.value_text : entry->spoken_value);
   if (!entry->snap.shortcut.empty()) add("keyshortcuts", entry->snap.shortcut);
   int place = 0, count = 0;
   if (entry->kind == Kind::Element && !entry->snap.is_root && PlaceInSet(object, &place, &count)) {
@@ -1402,6 +1409,35 @@ bool TextBoundaryAt(const std::u32string& text, int offset, AtkTextBoundary boun
   }
 }
 
+namespace {
+
+// The numbers of a value text in order (its runs of digits).
+std::vector<std::string> NumbersOf(const std::string& text) {
+  std::vector<std::string> numbers;
+  bool in_number = false;
+  for (char c : text) {
+    const bool digit = c >= '0' && c <= '9';
+    if (digit && !in_number) numbers.emplace_back();
+    if (digit) numbers.back().push_back(c);
+    in_number = digit;
+  }
+  return numbers;
+}
+
+}  // namespace
+
+std::string SpokenValueChange(const Snapshot& was, const Snapshot& now) {
+  const std::vector<std::string> before = NumbersOf(was.value_text);
+  const std::vector<std::string> after = NumbersOf(now.value_text);
+  if (now.value_parts.empty() || after.size() != now.value_parts.size() || before.size() != after.size()) return {};
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    const std::size_t first = std::min(after[i].find_first_not_of('0'), after[i].size() - 1);
+    return now.value_parts[i] + " " + after[i].substr(first) + ", " + now.value_text;
+  }
+  return {};
+}
+
 // ---- Reads shared with the bridge ----
 
 HRESULT ReadRuntimeId(const Node& node, std::vector<int>* out) { return Client().RuntimeId(node, out); }
@@ -1442,6 +1478,7 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
       read(UIA_AutomationIdPropertyId, [&](VARIANT& v) {
         if (v.vt == VT_BSTR && s.name == Utf8Of(v.bstrVal)) s.name.clear();
       });
+    s.layout_only = !control && !s.focusable;
     if (failed != S_OK) return failed;
     // A window root answers a host provider named by the window's title.
     IRawElementProviderSimple* host = nullptr;
@@ -1511,6 +1548,7 @@ HRESULT ReadSnapshot(const Node& node, Snapshot* out) {
       s.title = vx::Utf16ToUtf8(details.title);
       s.shortcut = vx::Utf16ToUtf8(details.shortcut);
       s.menu_bar = details.menu_bar;
+      for (const std::wstring& part : details.value_parts) s.value_parts.push_back(vx::Utf16ToUtf8(part));
     }
     return S_OK;
   });
@@ -1637,18 +1675,25 @@ AtkObject* Tree::ObjectFor(const Node& node, const std::vector<int>& runtime_id,
   return object;
 }
 
-AtkObject* Tree::ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id) {
+AtkObject* Tree::ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id,
+                                     const std::vector<int>* parent_id) {
   Client client;
   if (AtkObject* known = Find(runtime_id); known && EntryOf(known)->parent) {
     // An element moved under another parent (a dock panel floated into a
     // window of its own) is a new object there; the old one is left behind.
+    // The parent read with the element is taken as it was read: the window's
+    // thread may be busy drawing, and the bus would wait for it.
     AtkObject* above = EntryOf(known)->parent;
-    Node parent;
-    std::vector<int> parent_id;
-    if (EntryOf(above)->kind != Kind::Element ||
-        client.Navigate(node, NavigateDirection_Parent, &parent) != S_OK || !parent ||
-        ReadRuntimeId(parent, &parent_id) != S_OK || parent_id == EntryOf(above)->runtime_id)
-      return known;
+    if (EntryOf(above)->kind != Kind::Element) return known;
+    if (parent_id) {
+      if (*parent_id == EntryOf(above)->runtime_id) return known;
+    } else {
+      Node parent;
+      std::vector<int> read_id;
+      if (client.Navigate(node, NavigateDirection_Parent, &parent) != S_OK || !parent ||
+          ReadRuntimeId(parent, &read_id) != S_OK || read_id == EntryOf(above)->runtime_id)
+        return known;
+    }
     Detach(known);
   }
   std::vector<std::pair<Node, std::vector<int>>> chain{{node, runtime_id}};
@@ -1937,14 +1982,16 @@ void Tree::Focus(const Reading& reading, const std::vector<Reading>& above) {
   // look back at where the focus was.
   RetireDetached();
   if (reading.node) DetachStaleParent(reading.runtime_id);
-  AtkObject* object = reading.node ? ObjectWithAncestors(reading.node, reading.runtime_id) : nullptr;
+  // The elements above the focus come read with it (nearest first).
+  const std::vector<int>* parent_id = above.empty() ? nullptr : &above.front().runtime_id;
+  AtkObject* object = reading.node ? ObjectWithAncestors(reading.node, reading.runtime_id, parent_id) : nullptr;
   // An object's interfaces are those of its type, chosen from what the
   // element answered when the object was made. One whose element answers
   // others now (a menu row whose window took another element's place) would
   // offer a reader interfaces that it then refuses: a new object takes over.
   if (object && EntryOf(object)->interfaces != InterfacesOf(reading.snap)) {
     Detach(object);
-    object = ObjectWithAncestors(reading.node, reading.runtime_id);
+    object = ObjectWithAncestors(reading.node, reading.runtime_id, parent_id);
   }
   if (object) {
     Entry* entry = EntryOf(object);
@@ -1966,6 +2013,8 @@ void Tree::Focus(const Reading& reading, const std::vector<Reading>& above) {
   }
   AtkObject* old = std::exchange(focused_, object);
   if (old) g_object_ref(old);
+  // The part a value changed last is said only while it has the focus.
+  if (old) EntryOf(old)->spoken_value.clear();
   if (old && !EntryOf(old)->defunct) NotifyState(old, ATK_STATE_FOCUSED, false);
   if (object) {
     Entry* entry = EntryOf(object);
@@ -2129,6 +2178,7 @@ void Tree::ReportChanges(AtkObject* object, const Reading& now) {
   if (was.snap.description != now.snap.description) TellDescription(object);
   if ((was.snap.value != now.snap.value || was.snap.value_text != now.snap.value_text) &&
       (now.snap.patterns & kPatternRangeValue)) {
+    entry->spoken_value = SpokenValueChange(was.snap, now.snap);
     g_object_notify(G_OBJECT(object), "accessible-value");
     g_signal_emit_by_name(object, "value-changed", now.snap.value, nullptr);
   }

@@ -93,8 +93,11 @@ class Tree {
   AtkObject* ObjectFor(const Node& node, const std::vector<int>& runtime_id, AtkObject* parent);
   // The object of an element made with its ancestors up to its window when
   // the bus never asked for them; null when the element is not in a listed
-  // window.
-  AtkObject* ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id);
+  // window. `parent_id`, when given, is the runtime id of the element's
+  // parent as its window's thread read it: a known object is then kept or
+  // left behind without asking that thread again.
+  AtkObject* ObjectWithAncestors(const Node& node, const std::vector<int>& runtime_id,
+                                 const std::vector<int>* parent_id = nullptr);
   // The object handed out for a runtime id, or null.
   AtkObject* Find(const std::vector<int>& runtime_id) const;
   // The object of a window root by its native window, or null.
@@ -214,6 +217,11 @@ class Tree {
 // most `limit` of them: S_FALSE when it has more. With `choices`, each
 // child's checked, selected and expanded states come with it.
 HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out, std::size_t limit, bool choices = false);
+// What a reader says of a value of numbered parts that changed from `was`
+// to `now`: the first part that changed, by its name and number, then the
+// whole value text ("seconds 1, 00:00:01:00"); empty when the value has no
+// parts or they cannot be told apart.
+std::string SpokenValueChange(const Snapshot& was, const Snapshot& now);
 // The checked, selected and expanded states of a state set (ATK state bits).
 std::uint64_t ChoiceStates(const Snapshot& snap);
 // Reads a snapshot of an element in one call on its window's thread.

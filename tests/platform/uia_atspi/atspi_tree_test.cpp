@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <limits>
 #include <thread>
 #include <memory>
@@ -42,6 +43,7 @@
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/text_dialogs.h"
+#include "toolkit/controls/timecode_field.h"
 #include "toolkit/dock/dock_manager.h"
 #include "toolkit/element/panels/stack_panel.h"
 #include "toolkit/element/scroll_bar.h"
@@ -143,6 +145,12 @@ TEST(AtspiMapping, RolesNamesAndListingFollowTheWholeAnswer) {
       {"a window's menu bar is a menu bar, whatever its control type",
        make(UIA_GroupControlTypeId, "Menu bar", [](Snapshot& s) { s.menu_bar = true; }), ATK_ROLE_MENU_BAR,
        "Menu bar", true},
+      {"a container there only for layout is a filler",
+       make(UIA_GroupControlTypeId, "", [](Snapshot& s) { s.layout_only = true; }), ATK_ROLE_FILLER, "", true},
+      {"a named group is a panel", make(UIA_GroupControlTypeId, "Channels", [](Snapshot&) {}), ATK_ROLE_PANEL,
+       "Channels", true},
+      {"an unnamed element of another type keeps its role",
+       make(UIA_ButtonControlTypeId, "", [](Snapshot& s) { s.layout_only = true; }), ATK_ROLE_PUSH_BUTTON, "", true},
       {"a hidden element stays listed", make(UIA_DocumentControlTypeId, "Code editor", [](Snapshot& s) {
          s.offscreen = true;
        }),
@@ -1605,6 +1613,217 @@ TEST_F(AtspiTreeTest, ItemsTellTheSelectionTheyLoseAndGainOnAnArrowKey) {
     EXPECT_EQ(first_told.seen, c.left);
     EXPECT_EQ(second_told.seen, c.reached);
   }
+}
+
+}  // namespace
+}  // namespace uia::atspi
+
+namespace uia::atspi {
+namespace {
+
+// Runs `call` on a thread of its own, as the bridge's thread would; the
+// window's thread takes the calls it sends meanwhile while `serve` holds.
+bool RunBesideTheWindow(const std::function<void()>& call, bool serve) {
+  std::future<void> done = std::async(std::launch::async, call);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  bool in_time = true;
+  while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    if (!serve && std::chrono::steady_clock::now() >= limit) {
+      // It waits for the window's thread: served now, so that it ends.
+      in_time = false;
+      serve = true;
+    }
+    win32::MSG msg;
+    while (serve && win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) {
+      win32::TranslateMessage(&msg);
+      win32::DispatchMessageW(&msg);
+    }
+  }
+  return in_time;
+}
+
+// The gallery shown and laid out with the keyboard on its element of the
+// automation id; null when it has none.
+std::shared_ptr<vx::ui::Element> ShowGalleryAt(vesk::gallery::GalleryPtr* gallery, const wchar_t* id) {
+  *gallery = vesk::gallery::SetUp(1200, 760);
+  if (!*gallery) return nullptr;
+  vx::ui::Window& shown = vesk::gallery::WindowOf(**gallery);
+  std::shared_ptr<vx::ui::Element> element = shown.Root()->FindByName(id);
+  if (!element) return nullptr;
+  shown.ShowAndActivate();
+  shown.SetFocusedElement(element.get());
+  shown.Relayout();
+  return element;
+}
+
+// Tells the bridge's objects, on a thread of their own, the windows the
+// watch reads, the window with the keyboard and the focus with the elements
+// above it; false when the window's thread was not there to answer.
+bool TellTheFocus(FrameWatch& watch, Tree& objects) {
+  FrameWatch::Changes first = watch.Step();
+  return RunBesideTheWindow(
+      [&] {
+        objects.WindowsChanged();
+        objects.SetActiveWindow(first.active);
+        objects.Focus(first.focus, first.above);
+      },
+      /*serve=*/true);
+}
+
+// Each character typed into the gallery's Name entry is told once (its
+// insertion and the caret after it) from what the window's thread read
+// before the key: the bridge's thread asks that thread nothing on the way,
+// so a window busy drawing never holds the reader's events or the next key.
+TEST_F(AtspiTreeTest, ATypedCharacterIsToldWithoutWaitingForTheWindowsThread) {
+  window.reset();
+  vesk::gallery::GalleryPtr gallery;
+  auto name = std::dynamic_pointer_cast<vx::ui::TextBox>(ShowGalleryAt(&gallery, L"GalleryName"));
+  ASSERT_TRUE(name);
+  FrameWatch watch;
+  Tree objects("Typing", [&watch] { return watch.Windows(); });
+  ASSERT_TRUE(TellTheFocus(watch, objects));
+  AtkObject* field = objects.Focused();
+  ASSERT_NE(field, nullptr);
+  Told told;
+  told.Follow(field);
+  for (const wchar_t* typed : {L"a", L"b", L"c"}) {
+    name->InsertCommittedText(typed);
+    FrameWatch::Changes changes = watch.Step();
+    ASSERT_TRUE(changes.focus_changed);
+    EXPECT_TRUE(RunBesideTheWindow([&] { objects.Focus(changes.focus, changes.above); }, /*serve=*/false));
+  }
+  EXPECT_EQ(objects.Focused(), field);
+  EXPECT_EQ(told.seen, (std::vector<std::string>{"insert 0 a", "caret 1", "insert 1 b", "caret 2", "insert 2 c",
+                                                 "caret 3"}));
+}
+
+}  // namespace
+}  // namespace uia::atspi
+
+namespace uia::atspi {
+namespace {
+
+// The text a reader says a value by (the "valuetext" attribute), or "-".
+std::string ValueTextOf(AtkObject* object) {
+  std::string found = "-";
+  AtkAttributeSet* set = atk_object_get_attributes(object);
+  for (GSList* at = set; at; at = at->next) {
+    auto* pair = static_cast<AtkAttribute*>(at->data);
+    if (std::string(pair->name) == "valuetext") found = pair->value;
+  }
+  atk_attribute_set_free(set);
+  return found;
+}
+
+// The containers that only lay the gallery out sit between its Name entry and
+// the window as fillers without a name, each its parent's child at its place:
+// a reader walking up from the focus passes over them without asking each
+// for its name, label and children. The named radio group stays a panel.
+TEST_F(AtspiTreeTest, TheLayoutBetweenAFieldAndItsWindowIsUnnamedFillers) {
+  window.reset();
+  vesk::gallery::GalleryPtr gallery;
+  ASSERT_TRUE(ShowGalleryAt(&gallery, L"GalleryName"));
+  FrameWatch watch;
+  Tree objects("Layout", [&watch] { return watch.Windows(); });
+  ASSERT_TRUE(TellTheFocus(watch, objects));
+  AtkObject* field = objects.Focused();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(atk_object_get_role(field), ATK_ROLE_ENTRY);
+  std::vector<AtkRole> between;
+  bool served = RunBesideTheWindow(
+      [&] {
+        AtkObject* at = atk_object_get_parent(field);
+        for (; at && atk_object_get_role(at) != ATK_ROLE_FRAME; at = atk_object_get_parent(at)) {
+          between.push_back(atk_object_get_role(at));
+          EXPECT_STREQ(atk_object_get_name(at), "");
+          AtkObject* parent = atk_object_get_parent(at);
+          AtkObject* again = parent ? atk_object_ref_accessible_child(parent, atk_object_get_index_in_parent(at)) : nullptr;
+          EXPECT_EQ(again, at);
+          if (again) g_object_unref(again);
+        }
+        EXPECT_NE(at, nullptr);
+      },
+      /*serve=*/true);
+  ASSERT_TRUE(served);
+  ASSERT_FALSE(between.empty());
+  EXPECT_EQ(between, std::vector<AtkRole>(between.size(), ATK_ROLE_FILLER));
+
+  std::function<AtkObject*(AtkObject*)> channels = [&](AtkObject* at) -> AtkObject* {
+    if (std::string(atk_object_get_name(at)) == "Channels") return at;
+    for (gint i = 0; i < atk_object_get_n_accessible_children(at); ++i) {
+      AtkObject* child = atk_object_ref_accessible_child(at, i);
+      AtkObject* found = child ? channels(child) : nullptr;
+      if (child) g_object_unref(child);
+      if (found) return found;
+    }
+    return nullptr;
+  };
+  AtkObject* group = nullptr;
+  ASSERT_TRUE(RunBesideTheWindow([&] { group = channels(objects.Application()); }, /*serve=*/true));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(atk_object_get_role(group), ATK_ROLE_PANEL);
+}
+
+// The gallery's start time is said as a timecode, and each change with the
+// part that changed first, by its name and number (a step of frames that
+// carries into the seconds names the seconds); the part is said only until
+// the field loses the focus. Each change is told once.
+TEST_F(AtspiTreeTest, ATimecodeChangeSaysWhichPartChanged) {
+  window.reset();
+  vesk::gallery::GalleryPtr gallery;
+  auto time = std::dynamic_pointer_cast<vx::ui::TimecodeField>(ShowGalleryAt(&gallery, L"GalleryTime"));
+  ASSERT_TRUE(time);
+  ASSERT_EQ(time->Rate().numerator, 24);
+  vx::ui::Window& shown = vesk::gallery::WindowOf(*gallery);
+  auto name = shown.Root()->FindByName(L"GalleryName");
+  FrameWatch watch;
+  Tree objects("Timecode", [&watch] { return watch.Windows(); });
+  auto step = [&] {
+    FrameWatch::Changes changes = watch.Step();
+    if (changes.active_changed) objects.SetActiveWindow(changes.active);
+    objects.Focus(changes.focus, changes.above);
+  };
+  step();
+  AtkObject* field = objects.Focused();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(atk_object_get_role(field), ATK_ROLE_SPIN_BUTTON);
+  EXPECT_EQ(ValueTextOf(field), "00:00:00:00");
+  Told told;
+  told.Follow(field);
+  constexpr std::int64_t kSecond = vx::ui::TimeUnitsPerSecond;
+  struct Change {
+    std::function<void()> make;
+    const char* said;
+  };
+  auto key = [&](int virtual_key) {
+    return [&shown, virtual_key] {
+      win32::SendMessageW(shown.NativeHandle(), win32::WM_KEYDOWN, static_cast<win32::WPARAM>(virtual_key), 0);
+    };
+  };
+  const Change changes[] = {
+      {key(win32::VK_UP), "frames 1, 00:00:00:01"},
+      {[&] { time->ApplyInteractiveValue(time->Value() + kSecond, true); }, "seconds 1, 00:00:01:01"},
+      {[&] { time->ApplyInteractiveValue(time->Value() + 60 * kSecond, true); }, "minutes 1, 00:01:01:01"},
+      {[&] { time->ApplyInteractiveValue(time->Value() + 3600 * kSecond, true); }, "hours 1, 01:01:01:01"},
+      {key(win32::VK_DOWN), "frames 0, 01:01:01:00"},
+      {key(win32::VK_DOWN), "seconds 0, 01:01:00:23"},
+      {key(win32::VK_PRIOR), "seconds 1, 01:01:01:09"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.said);
+    change.make();
+    step();
+    EXPECT_EQ(ValueTextOf(field), change.said);
+    EXPECT_EQ(told.seen, std::vector<std::string>{"value"});
+    told.seen.clear();
+  }
+  // Back on the field after another control: the timecode alone.
+  shown.SetFocusedElement(name.get());
+  step();
+  shown.SetFocusedElement(time.get());
+  step();
+  EXPECT_EQ(objects.Focused(), field);
+  EXPECT_EQ(ValueTextOf(field), "01:01:01:09");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_boundaries.h"
 #include "toolkit/controls/text_box.h"
+#include "toolkit/controls/timecode_field.h"
 #include "toolkit/element/text_input_client.h"
 #include "toolkit/foundation/translation/translation.h"
 #include "toolkit/window/accessibility/code_editor_access.h"
@@ -147,6 +148,11 @@ uia::HRESULT ReadElementDetails(uia::IRawElementProviderSimple* provider, uia::E
     return uia::S_OK;
   }
   if (auto* menu = dynamic_cast<PopupMenu*>(element)) OpenMenuOpener(*menu, &out->title);
+  // A timecode shows its hours, minutes, seconds and frames (a frame count
+  // says its own unit).
+  if (auto* timecode = dynamic_cast<TimecodeField*>(element); timecode && timecode->HasValue() &&
+                                                              !timecode->ShowsFrames())
+    out->value_parts = {Translate(L"hours"), Translate(L"minutes"), Translate(L"seconds"), Translate(L"frames")};
   out->menu_bar = dynamic_cast<MenuBar*>(element) != nullptr;
   return uia::S_OK;
 }

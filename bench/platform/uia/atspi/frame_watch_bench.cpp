@@ -4,7 +4,9 @@
 // elements above it with their children on the window's thread. Goal: at
 // most 0.1 ms a frame when nothing changed.
 // The firmware is the longest reference firmware of the content; the typed
-// frame inserts one character and reads the change.
+// frame inserts one character and reads the change. The same for the
+// gallery's Name entry, a text box among every stock control: its window
+// has the wider and deeper tree above the focus.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -16,9 +18,11 @@
 #include "platform/uia/atspi/watch.h"
 #include "platform/win32/headless.h"
 #include "toolkit/code_editor/code_editor.h"
+#include "toolkit/controls/text_box.h"
 #include "toolkit/element/panels/stack_panel.h"
 #include "toolkit/window/accessibility/accessibility_provider.h"
 #include "toolkit/window/window.h"
+#include "tools/gallery/gallery.h"
 
 #ifndef VESK_BENCH_FIRMWARE
 #error "VESK_BENCH_FIRMWARE names the firmware the editor holds"
@@ -79,6 +83,27 @@ void BM_FrameWatchTypedCharacter(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameWatchTypedCharacter)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameWatchGalleryTypedCharacter(benchmark::State& state) {
+  win32::headless::Reset();
+  vx::ui::InstallAutomationProvider();
+  vesk::gallery::GalleryPtr gallery = vesk::gallery::SetUp(1200, 760);
+  if (!gallery) return state.SkipWithError("no window");
+  vx::ui::Window& window = vesk::gallery::WindowOf(*gallery);
+  window.ShowAndActivate();
+  window.Relayout();
+  auto name = std::dynamic_pointer_cast<vx::ui::TextBox>(window.Root()->FindByName(L"GalleryName"));
+  if (!name) return state.SkipWithError("no Name entry");
+  window.SetFocusedElement(name.get());
+  uia::atspi::FrameWatch watch;
+  watch.Step();
+  for (auto _ : state) {
+    if (name->Text().size() > 1000) name->SetText(L"");
+    name->InsertCommittedText(L"x");
+    if (!watch.Step().focus_changed) return state.SkipWithError("the typed character was not seen");
+  }
+}
+BENCHMARK(BM_FrameWatchGalleryTypedCharacter)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
