@@ -130,6 +130,13 @@ bool Selected(const std::string& id, const std::vector<std::string>& filters) {
 }
 
 // The reference and every kept program that passes the shipping deck.
+// The outcome of a deck that need not run: its base's.
+DeckOutcome Outcome(bool passed) {
+  DeckOutcome outcome;
+  outcome.passed = passed;
+  return outcome;
+}
+
 std::vector<Base> Bases(const std::string& checkout, const tb::Mission& ticket) {
   std::vector<Base> bases;
   bases.push_back({"reference", ticket.reference_source, tb::Assemble(ticket.reference_source, ticket.machine)});
@@ -412,8 +419,8 @@ TicketResult ProveTicket(const Options& options, const tb::ContentFiles& files, 
           same_code ? Proof::SameCode : tb::stress::ProveEquivalent(bases[b].program, program, untimed);
       // The same code runs as its base does: no deck needs to run it. The
       // stress deck runs only where the shipping deck passes.
-      const DeckOutcome shipping = same_code ? DeckOutcome{.passed = true} : tb::stress::RunDeck(ticket, program);
-      const DeckOutcome stressed = same_code          ? DeckOutcome{.passed = base_stressed[b]}
+      const DeckOutcome shipping = same_code ? Outcome(true) : tb::stress::RunDeck(ticket, program);
+      const DeckOutcome stressed = same_code          ? Outcome(base_stressed[b])
                                    : shipping.passed ? tb::stress::RunDeck(stress, program)
                                                      : DeckOutcome{};
       shipping_passes += shipping.passed ? 1 : 0;
