@@ -41,6 +41,22 @@ TEST(RendererGpu, AWindowPainterAllowedTheGpuStaysOnDirect2DUnlessTheGpuRenderer
   win32::DestroyWindow(window);
 }
 
+TEST(RendererGpu, AShadowKeptFromDirect2DFramesIsNotDrawnOnTheParkedObjects) {
+  FakeRuntime fake;
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(512, 512, 96));
+  const Rect big{8, 8, 480, 480};  // its bitmap is over the kept size
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.DrawShadow(big, 4, Color{0, 0, 0, 1}, 8, 2, 2);
+  ASSERT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  ASSERT_EQ(renderer.CachedShadowCount(), 1u) << "a large shadow is kept";
+  ASSERT_TRUE(renderer.CreateOffscreenTarget());
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.DrawShadow(big, 4, Color{0, 0, 0, 1}, 8, 2, 2);
+  EXPECT_EQ(renderer.CurrentRecorder()->Records().size(), 1u) << "recorded for the GPU frame alone";
+  EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+}
+
 TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
   FakeRuntime fake;
   Renderer renderer;
@@ -66,6 +82,7 @@ TEST(RendererGpu, FramesGoThroughTheRendererUntilTheDeviceIsLost) {
   renderer.FillRoundedRectGradient({0, 0, 8, 6}, 1, Color{1, 0, 0, 1}, Color{0, 0, 1, 1},
                                    Renderer::GradientAxis::Vertical);
   EXPECT_EQ(renderer.CurrentRecorder()->Records().size(), 5u);
+  EXPECT_EQ(renderer.CachedShadowCount(), 0u) << "no Direct2D shadow is made for a GPU frame";
   EXPECT_EQ(renderer.WriteFramePixels(1), d2d::E_FAIL);
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));

@@ -119,6 +119,12 @@ TEST(PainterPolylines, GeometryCache) {
   EXPECT_EQ(renderer.PathCache().builds, held.builds + 2);
   ASSERT_TRUE(renderer.DrawPolyline(shared_key_a, 3, kRed, 1, Caching::On));
   EXPECT_EQ(renderer.PathCache().builds, held.builds + 3);
+  // And these two differ only in x and share a key.
+  const Point shared_x_a[] = {{2090, 10}, {30, 2}};
+  const Point shared_x_b[] = {{152609.25f, 10}, {std::bit_cast<float>(0x89707b50u), 2}};
+  ASSERT_TRUE(renderer.DrawPolyline(shared_x_a, 2, kRed, 1, Caching::On));
+  ASSERT_TRUE(renderer.DrawPolyline(shared_x_b, 2, kRed, 1, Caching::On));
+  EXPECT_EQ(renderer.PathCache().builds, held.builds + 5);
 
   struct Uncached {
     const char* name;
