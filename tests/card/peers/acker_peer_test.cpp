@@ -305,12 +305,13 @@ TEST(AckerPeer, Frames) {
        "by 55 the retransmission after the NAK of frame 1, held up on the line until after the resend from 0, "
        "by 56 the retransmission after the NAK of frame 2 from 0",
        52},
-      {"a resend with a deadline is owed even past \"frames\": the peer is done again once it has come",
+      {"a resend with a deadline is owed even past \"frames\", a stray byte is no resend: the peer is done again "
+       "once the whole frame has come",
        Object({{"plan", Plan({"ack", "drop", "ack"})},
                {"retry_after", Array({Number(30), Number(40)})},
                {"frames", Number(1)}}),
        1,
-       {{10, Frame("A")}, {20, Frame("B")}, {55, Frame("B")}},
+       {{10, Frame("A")}, {20, Frame("B")}, {45, Hex("33")}, {55, Frame("B")}},
        "12..12 [06] gap 1, 57..57 [06] gap 1",
        {"12 ACK frame 1", "20 frame 2 was lost on the line (incident)", "57 ACK frame 3"},
        "not before 50 the retransmission after frame 2 from 0, by 60 the retransmission after frame 2 from 0",

@@ -270,6 +270,9 @@ TEST_F(BenchHost, AFirmwareFileChangedOutsideIsLoadedWhenThePlayerHasNotTyped) {
   EXPECT_EQ(Stage(bench).source(), kEcho);
   EXPECT_EQ(vx::Utf16ToUtf8(shell->editor()->text), kEcho);
   EXPECT_FALSE(Stage(bench).dirty());
+  // The coach builds its next text on that version too.
+  Stage(bench).ghostLine() = 1;
+  EXPECT_EQ(Stage(bench).ComposeWithGhostLine("; here\n"), "; here\ntx a\n");
   Run(2.0);
   EXPECT_EQ(ReadFile(file), kEcho);
   EXPECT_FALSE(std::filesystem::exists(Firmware("1-02-loopback.lc1.kept")));

@@ -244,8 +244,9 @@ TEST_F(ShellFiles, AnUnwritableDataFolderTurnsSavingOffAndWritesNothingElsewhere
   EXPECT_EQ(Names(folder), (std::vector<std::string>{"blocker", "work"}));
 }
 
-// A failed save stands until the next save of its kind succeeds: a shorter
-// toast gives way to it again, and Esc takes it down.
+// A failed save stands until the next save of its kind succeeds (a good save
+// of another kind leaves it up): a shorter toast gives way to it again, and
+// Esc takes it down.
 TEST_F(ShellFiles, AFailedSaveStandsUntilTheNextSaveSucceeds) {
   Start();
   const std::filesystem::path firmware = folder / "firmware" / "1-01-carrier-check.lc1";
@@ -278,6 +279,8 @@ TEST_F(ShellFiles, AFailedSaveStandsUntilTheNextSaveSucceeds) {
     for (int i = 0; i < 50; ++i) shell->Update(0.1);
     EXPECT_EQ(shell->toastText().rfind(save.prefix, 0), 0u) << "back after a toast: " << shell->toastText();
     EXPECT_EQ(shell->toastKind(), ToastKind::Alert);
+    shell->SaveSettings();
+    EXPECT_EQ(shell->toastText().rfind(save.prefix, 0), 0u) << "a good save of another kind: " << shell->toastText();
 
     std::filesystem::remove(save.blocker);
     EXPECT_TRUE(save.save());

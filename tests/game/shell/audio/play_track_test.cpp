@@ -233,7 +233,8 @@ TEST_F(LiveFake, MusicOffAndMutedThreadWaits) {
 }
 
 // PlayTrackBehind returns at once, whatever the output's start waits for;
-// PollOutput takes the output once it is open and it plays.
+// PollOutput takes the output once it is open (at the music's rate and
+// buffer size) and it plays; a later call leaves it as it is.
 TEST_F(LiveFake, PlayTrackBehindOpensTheOutputOnAHelper) {
   UseTracks(audio_test::FixtureTrack());
   device.HoldEngineCreation(true);
@@ -245,6 +246,15 @@ TEST_F(LiveFake, PlayTrackBehindOpensTheOutputOnAHelper) {
   device.HoldEngineCreation(false);
   ASSERT_TRUE(WaitUntil([&] { return soundtrack.PollOutput(); }));
   ASSERT_NE(soundtrack.out, nullptr);
+  EXPECT_EQ(AudioOut::SampleRate(soundtrack.out), 48000u);
+  EXPECT_EQ(soundtrack.out->frames, 256u);
+  // Asked again with the output open, it keeps the output and the music.
+  const AudioOut* open = soundtrack.out;
+  const Soundtrack::Player* player = soundtrack.player.get();
+  soundtrack.PlayTrackBehind(2);
+  EXPECT_TRUE(soundtrack.PollOutput());
+  EXPECT_EQ(soundtrack.out, open);
+  EXPECT_EQ(soundtrack.player.get(), player);
   soundtrack.PlaySound(InterfaceSound::Unused, 1.0f, 0.0f);
   ASSERT_TRUE(WaitUntil([&] { return Heard(4000); }));
   soundtrack.Close();
