@@ -397,19 +397,30 @@ TEST(Interpreter, RunTimeErrorTexts) {
 
 TEST(Interpreter, RunawayGuardStopsAfterTwoMillionInstructions) {
   // One li, then a three-instruction loop: the guard's exact limit shows in
-  // how far the two counters got.
+  // how far the two counters got, on the plain loop and on the watched one
+  // (a probe set makes the dry run of a reset watched).
   ProgramBuilder b;
   b.Li(2, 1);
-  b.Emit(TV_OP_ADD, 1, 1, 2);
+  b.Probe(b.Emit(TV_OP_ADD, 1, 1, 2), TV_PROBE_INT_REG, 1);
   b.Emit(TV_OP_ADD, 3, 3, 2);
   b.Emit(TV_OP_JMP, 0, 0, 0, 1);
-  Machine m = Boot(b);
-  EXPECT_EQ(ErrorText(m.instance.get()), "runaway module (missing wait)");
-  EXPECT_EQ(m.master().i[1], 666667);
-  EXPECT_EQ(m.master().i[3], 666666);
-  EXPECT_EQ(m.master().pc, 0u);  // a stop by error keeps the program counter the run began at
-  tv_run_master(m.instance.get());  // a failed instance runs no instruction
-  EXPECT_EQ(m.master().i[1], 0);
+  b.Master(0);
+  ProgramPtr p = b.Build();
+  for (const bool watched : {false, true}) {
+    InstancePtr inst = Instantiate(p);
+    std::vector<tv_probe> probes(p->instruction_count, tv_probe{0.0f, 0, 1});
+    if (watched) {
+      ASSERT_EQ(tv_instance_set_probes(inst.get(), probes.data(), p->instruction_count), 0u);
+      tv_instance_reset(inst.get());
+      EXPECT_EQ(probes[1].value, 666667.0f);
+    }
+    EXPECT_EQ(ErrorText(inst.get()), "runaway module (missing wait)") << watched;
+    EXPECT_EQ(inst->master.i[1], 666667) << watched;
+    EXPECT_EQ(inst->master.i[3], 666666) << watched;
+    EXPECT_EQ(inst->master.pc, 0u);  // a stop by error keeps the program counter the run began at
+    tv_run_master(inst.get());       // a failed instance runs no instruction
+    EXPECT_EQ(inst->master.i[1], 0) << watched;
+  }
 }
 
 TEST(Interpreter, WaitSleepsAtLeastOneFrame) {
