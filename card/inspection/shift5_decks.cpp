@@ -128,7 +128,7 @@ void TimeoutDeck(StressDeck& deck) {
   // A NAK held up until the answer to the copy sent after the silence, with
   // each answer the copy can get right behind it: that answer is waiting when
   // the next copy starts, and the NAK's 8 ticks leave room to read it away.
-  for (const std::string& copy : {"ack", "nak", "garble"}) {
+  for (const std::string copy : {"ack", "nak", "garble"}) {
     Answered(deck, "Held NAK, then " + copy, {"nak_held", copy}, messages);
   }
   // Every noise byte: each value that is neither ACK nor NAK, three to a

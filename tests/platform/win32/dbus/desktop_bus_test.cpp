@@ -206,6 +206,10 @@ TEST_F(DesktopBusTest, ChangesThatArriveBeforeOneReadAreAllTaken) {
   auto bus = DesktopBus::Open(bus_.address(), [&wakes] { ++wakes; });
   ASSERT_NE(bus, nullptr);
   ASSERT_EQ(NextReading(*bus).color_scheme, 2u);
+  // The first reading's wake may come just after the reading was taken: wait
+  // for it, so that it is not counted for the changes below.
+  for (int i = 0; i < 250 && wakes.load() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GE(wakes.load(), 1);
   const int before = wakes.load();
   portal.Change(kAppearance, "contrast", PortalValue::Uint(1));
   portal.Change(kAppearance, "color-scheme", PortalValue::Uint(1));
