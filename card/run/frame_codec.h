@@ -51,6 +51,7 @@ void AppendCheck(CheckKind kind, const std::uint8_t* data, std::size_t size, Byt
 inline void AppendCheck(CheckKind kind, const Bytes& bytes, Bytes& out) {
   AppendCheck(kind, bytes.data(), bytes.size(), out);
 }
+// Sets kind and answers true for a known name; an unknown name leaves kind as it was.
 bool CheckKindFromName(std::string_view name, CheckKind& kind);
 
 Bytes EncodeFrame(const FrameFormat& format, const Bytes& payload, std::uint8_t flags_byte);

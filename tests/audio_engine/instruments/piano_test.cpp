@@ -77,6 +77,8 @@ TEST(Piano, SetAt48kHz) {
     EXPECT_LE(std::abs(key.samples[key.length - 1]), 1) << k;  // and the release ends there
   }
   EXPECT_EQ(set->keys[108].length, 58357u);
+  // Past the synthesized keys the length formula meets its 1.2 s floor.
+  EXPECT_EQ(tv_piano_key_length(127, 48000), 57600u);
   EXPECT_EQ(total, 5867925u);
   tv_piano_table table;
   tv_piano_attach(&table, 0);  // rate 0 means 48000

@@ -57,10 +57,12 @@ TEST(FrameCodec, CheckKindNames) {
   EXPECT_EQ(kind, CheckKind::Crc16Modbus);
   EXPECT_TRUE(CheckKindFromName("none", kind));
   EXPECT_EQ(kind, CheckKind::None);
+  ASSERT_TRUE(CheckKindFromName("crc16-modbus", kind));
   EXPECT_FALSE(CheckKindFromName("CRC16", kind));
   EXPECT_FALSE(CheckKindFromName("crc-16", kind));
   EXPECT_FALSE(CheckKindFromName("", kind));
   EXPECT_FALSE(CheckKindFromName("crc", kind));
+  EXPECT_EQ(kind, CheckKind::Crc16Modbus);  // an unknown name leaves the kind as it was
   EXPECT_STREQ(CheckKindName(CheckKind::Crc8), "crc8");
   EXPECT_STREQ(CheckKindName(static_cast<CheckKind>(9)), "none");
 }

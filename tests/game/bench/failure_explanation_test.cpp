@@ -307,6 +307,12 @@ TEST(FailureExplanationTest, SpeaksOnlyOnTickLimitsBelowHalfTheOutput) {
   for (int i = 0; i < 500; ++i) history.Step(session);
   EXPECT_EQ(history.tickStates.size(), 500u);
   EXPECT_EQ(Bench::DescribeFailure(t.mission, t.mission.reference_runs[0], session, spin, history), "");
+
+  // Judged against a reference that expects nothing, a run at its limit owes nothing.
+  const Ticket::Result silent = t.Run("spin: jmp spin\n");
+  ASSERT_EQ(silent.reason, tb::FailReason::Limit);
+  ASSERT_NE(silent.explanation, "");
+  EXPECT_EQ(Bench::DescribeFailure(t.mission, tb::ReferenceRun{}, *t.session, t.program, t.history), "");
 }
 
 }  // namespace

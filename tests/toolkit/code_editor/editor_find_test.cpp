@@ -151,6 +151,17 @@ TEST(EditorFind, TheBarTakesCharactersAndBackspace) {
   EXPECT_EQ(editor->findQuery, L"b");
 }
 
+// The bar's and the list's key handlers answer only while they are open.
+TEST(EditorFind, AClosedBarOrListTakesNoKeys) {
+  auto editor = MakeEditor(L"abc");
+  editor->SetFindQuery(L"bc");
+  ASSERT_FALSE(editor->findOpen);
+  EXPECT_FALSE(editor->HandleFindBarKey(Key(8)));
+  EXPECT_EQ(editor->findQuery, L"bc");
+  ASSERT_FALSE(editor->completionOpen);
+  EXPECT_FALSE(editor->HandleCompletionKey(Key(27)));
+}
+
 TEST(EditorFind, ReplaceOneComparesTheSelectionWithTheQuery) {
   auto editor = MakeEditor(L"AB ab");
   editor->SetFindQuery(L"ab");

@@ -101,6 +101,22 @@ TEST(LongPath, Normalisation) {
   }
 }
 
+// A process whose current folder was removed under it cannot resolve a
+// relative path; the path comes back as passed, only normalised.
+TEST_F(FoldersTest, ARelativePathStaysAsPassedOnceTheCurrentFolderIsGone) {
+  const fs::path cwd = fs::current_path();
+  const fs::path gone = folder_ / "gone";
+  ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  const bool removed = ::rmdir(gone.c_str()) == 0;
+  const fs::path resolved = vp::AbsoluteNormalPath("x/./y");
+  const std::wstring text = vp::NormalizeLongPath("x/./y");
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(resolved, fs::path("x/y"));
+  EXPECT_EQ(text, vx::PathToUtf16(fs::path("x/y")));
+}
+
 TEST_F(FoldersTest, LocalFoldersAreNotNetworkPaths) {
   EXPECT_FALSE(vp::IsNetworkPath(""));
   EXPECT_FALSE(vp::IsNetworkPath(folder_.path()));
