@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "card/content/campaign.h"
 #include "game/screen/virtual_keys.h"
@@ -352,6 +354,21 @@ TEST_F(BoardTest, EnterFocusesTheContinueTicketAPrefixOrFallsBackToTheFirstShift
   auto hidden = Make(shell->campaign().shifts.at(1).missions.at(1));  // row 1 of a hidden shift
   EXPECT_EQ(hidden->selectedShift(), 0);
   EXPECT_EQ(hidden->list().selected, 0);
+}
+
+TEST_F(BoardTest, APrefixFocusesTheFirstTicketThatBeginsWithIt) {
+  // Ticket ids come from content files, so one id may begin with another whole one.
+  SetStage(2);
+  tb::Campaign& campaign = testing::Stage(*shell).campaign();
+  const std::pair<std::string, std::string> renames[] = {{campaign.tickets.at(0).id, "q1"},
+                                                         {campaign.tickets.at(1).id, "q10"}};
+  for (const auto& [from, to] : renames) {
+    campaign.tickets.at(campaign.MissionIndex(from)).id = to;
+    for (auto& shift : campaign.shifts) std::replace(shift.missions.begin(), shift.missions.end(), from, to);
+  }
+  auto board = Make("q");
+  ASSERT_NE(board->FocusedTicket(), nullptr);
+  EXPECT_EQ(board->FocusedTicket()->id, "q1");
 }
 
 TEST_F(BoardTest, PaneKeysSkipTheDetailOfALockedTicket) {

@@ -783,6 +783,17 @@ TEST_F(ChromeStylesTest, PresetStylesAndTheThemesVariants) {
   EXPECT_EQ(ChromeStyleOfThemePreset("default"), "none");
   EXPECT_EQ(ChromeStyleOfThemePreset("machi"), "machi");
   EXPECT_EQ(ChromeStyleOfThemePreset("no-such-preset"), "none");
+  // A preset registered by the program may name no style, or an older spelling of one.
+  ThemePreset plain;
+  plain.id = "styles-test-plain";
+  plain.displayName = L"No style";
+  ASSERT_TRUE(RegisterThemePreset(plain));
+  EXPECT_EQ(ChromeStyleOfThemePreset("styles-test-plain"), "none");
+  ThemePreset aliased = plain;
+  aliased.id = "styles-test-alias";
+  aliased.theme.ChromeStyleName = "machi-paper";
+  ASSERT_TRUE(RegisterThemePreset(aliased));
+  EXPECT_EQ(ChromeStyleOfThemePreset("styles-test-alias"), "machi");
 
   struct Case {
     const char* themeStyle;
