@@ -97,22 +97,26 @@ TEST(ReferenceCheck, Rejections) {
 
 TEST(ReferenceCheck, TheTicksATicketMayAskForAreBounded) {
   // The bound counts the tick limit once per test copy; at the limit the
-  // check runs, above it the ticket is refused before anything runs.
+  // check runs, above it (by a single tick too, for a ticket built in code
+  // past the reader's clamp) the ticket is refused before anything runs.
   const struct {
     int copies;
+    std::int32_t max_ticks;
     std::uint64_t bound;
     bool checked;
-  } cases[] = {{10, 2000000, true}, {11, 2200000, false}};
+  } cases[] = {{10, 200000, 2000000, true}, {11, 200000, 2200000, false}, {1, 2000001, 2000001, false}};
   for (const auto& c : cases) {
     const std::string ticket = R"({"id": "t-long", "max_ticks": 200000, "peer": {"type": "none"},
         "tests": [{"name": "one", "count": )" + std::to_string(c.copies) +
                                R"(, "host": [{"at": 0, "bytes": "HI"}]}]})";
     Mission mission = LoadWithReference(kEcho, ticket.c_str());
+    mission.max_ticks = c.max_ticks;
     EXPECT_EQ(ReferenceTickBound(mission), c.bound);
     std::string error;
     EXPECT_EQ(CheckReference(mission, error), c.checked) << error;
     if (c.checked) continue;
-    EXPECT_EQ(error, "the tests may run for 2200000 ticks, over the limit of 2000000 ticks per ticket");
+    EXPECT_EQ(error, "the tests may run for " + std::to_string(c.bound) +
+                         " ticks, over the limit of 2000000 ticks per ticket");
     EXPECT_TRUE(mission.reference_runs.empty());
     EXPECT_TRUE(mission.reference_program.instructions.empty());
   }

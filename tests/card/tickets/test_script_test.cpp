@@ -1,5 +1,11 @@
 #include "card/tickets/test_script.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +155,29 @@ TEST(ByteExpressions, ExactlyTheLimitIsAllowed) {
   const Outcome outcome = Eval(Mission(), R"({"repeat": "A", "times": 65536})");
   ASSERT_TRUE(outcome.ok) << outcome.error;
   EXPECT_EQ(outcome.bytes.size(), 65536u);
+}
+
+// A repeat past the limit is refused before it is built: a loader left far
+// less memory than the 4 GiB the repeat would take refuses it all the same.
+TEST(ByteExpressionsDeathTest, ARepeatPastTheLimitIsRefusedBeforeItIsBuilt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#else
+  constexpr char kHuge[] = R"({"repeat": {"repeat": "A", "times": 65536}, "times": 65536})";
+  EXPECT_EXIT(
+      {
+        std::uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        constexpr std::uint64_t kHeadroom = std::uint64_t{512} << 20;
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + kHeadroom;
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+        const Outcome outcome = Eval(Mission(), kHuge);
+        std::exit(!outcome.ok && outcome.error == kTooLarge ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(ByteExpressions, FrameUsesTheTicketsFormatAndLowFlagBits) {

@@ -135,6 +135,14 @@ std::vector<float> TakeMusic(Soundtrack::Player& player, std::size_t frames) {
 // The fixture's left level at full fade for cue 0: 0.5 x master 0.8 x 0.94.
 constexpr float kCue0Left = 0.5f * 0.8f * 0.94f;
 
+// Asking again for the music thread of a running player leaves that thread be.
+TEST(SoundtrackPlayer, APlayerStartsItsMusicThreadOnce) {
+  Offline offline;
+  offline.soundtrack.StartPlayer(1);
+  ASSERT_TRUE(offline.soundtrack.player->threadStarted.load());
+  EXPECT_TRUE(offline.soundtrack.StartMusicThread());
+}
+
 TEST(SoundtrackPlayer, PickNextTrackFollowsTheSeed) {
   Offline offline;
   ASSERT_TRUE(offline.soundtrack.OpenOffline());  // seed 0, made odd: 1
