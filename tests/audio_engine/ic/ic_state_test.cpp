@@ -97,6 +97,22 @@ TEST(IcBacktrace, RightAfterACallListsTheCalleeAndTheCall) {
   EXPECT_EQ(frames.size(), 1u);
 }
 
+// The walk reads the stack registers from the state handed in, which may be
+// damaged: a frame too small to hold a call frame is listed and ends it.
+TEST(IcBacktrace, AFrameTooSmallForACallEndsTheWalk) {
+  IcModel model(kNested, 3);
+  ASSERT_TRUE(model.ok());
+  Pins pins{0, 0, 0};
+  ASSERT_TRUE(StepThroughCall(model, pins, 0));
+  PutWord(model.state(), TV_IC_CTX_STACK_BASE, 0);
+  PutWord(model.state(), TV_IC_CTX_FP, 4);
+  PutWord(model.state(), TV_IC_CTX_SP, 4);
+  Frames frames;
+  EXPECT_EQ(Backtrace(model, &frames), 1);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].fp, 4u);
+}
+
 TEST(IcBacktrace, HaltedAndUnsteppedStates) {
   IcModel model(kNested, 3);
   ASSERT_TRUE(model.ok());

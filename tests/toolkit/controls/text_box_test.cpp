@@ -301,6 +301,20 @@ TEST_F(TextBoxTest, TheUndoStackKeepsTheLast200Steps) {
   EXPECT_EQ(box_->CommittedText(), std::wstring(50, L'a'));
 }
 
+// The history keeps whatever state it is handed; a restored caret and anchor
+// past the restored text stop at its end.
+TEST(TextUndoHistoryTest, ARestoredCaretAndAnchorStopAtTheEndOfTheRestoredText) {
+  TextUndoHistory history;
+  history.Push(L"ab", 5, 7, UndoCoalesce::kNewStep, 1);
+  std::wstring text = L"abcdef";
+  std::size_t caret = 6;
+  std::size_t anchor = 6;
+  ASSERT_TRUE(history.Undo(text, caret, anchor));
+  EXPECT_EQ(text, L"ab");
+  EXPECT_EQ(caret, 2u);
+  EXPECT_EQ(anchor, 2u);
+}
+
 // A reset coalescing clock means no burst, whatever the clock reads: with a
 // clock that started moments ago, typing after select all or undo is still a
 // step of its own.
