@@ -523,6 +523,21 @@ TEST_F(TextAreaDialogTest, LaysOutAndPaintsInEveryLook) {
   EXPECT_EQ(dialog_->hintRect.width, 0);
 }
 
+// A theme's caption may be tall enough to leave the text area of a low card
+// less than 72 high: the text area keeps 72 and the card overflows instead.
+TEST_F(TextAreaDialogTest, ATallCaptionLeavesTheTextArea72High) {
+  testing::RetroChromePainter retro;
+  Theme theme = CurrentTheme();
+  theme.CaptionHeight = 120;
+  SetTheme(theme);
+  Host(700, 200);
+  dialog_ = AddDialog<TextAreaDialog>();
+  dialog_->Open(L"Notes", L"Text", L"", L"", false);
+  host_->Layout();
+  EXPECT_EQ(dialog_->cardRect.height, 260);
+  EXPECT_EQ(dialog_->Input()->Bounds().height, 72);
+}
+
 TEST_F(TextAreaDialogTest, KeysAndLayout) {
   dialog_->Open(L"Notes", L"Text", L"abc", L"", false);
   host_->Layout();
