@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/foundation/json/json_node.h"
@@ -80,6 +81,12 @@ TEST(ParseJson, FailureMessagesAndOffsets) {
     EXPECT_FALSE(vx::ParseJson(c.text, &out, &error, kReadNoCancel)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
+  // A text that stops three digits into an escape, whatever follows it in memory.
+  const std::string_view whole = "\"\\u0041\"";
+  JsonNode out;
+  std::string error;
+  EXPECT_FALSE(vx::ParseJson(whole.substr(0, 6), &out, &error, kReadNoCancel));
+  EXPECT_EQ(error, "bad \\u escape at byte 3");
 }
 
 TEST(ParseJson, NullOutputAndNullErrorText) {
