@@ -106,6 +106,23 @@ TEST_F(BenchHost, EnteringHooksTheEditorAndNamesTheTicket) {
   EXPECT_EQ(Stage(bench).breakpoints(), std::set<std::int32_t>{2});
 }
 
+// Coming back to the same ticket leaves the editor's text as it was, so only
+// the Bench's own reset ends a vi state left in Insert mode with a key pending.
+TEST_F(BenchHost, EnteringTheSameTicketAgainResetsTheViState) {
+  Start();
+  testing::Stage(*shell).settings().vi_keys = true;
+  shell->SetViKeys();
+  Open(kLoopback);
+  vx::ui::CodeEditor& editor = *shell->editor();
+  const std::wstring text = editor.text;
+  editor.viState.mode = static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Insert);
+  editor.viState.pendingKeys = {'d'};
+  Open(kLoopback);
+  ASSERT_EQ(editor.text, text);
+  EXPECT_EQ(editor.viState.mode, static_cast<std::uint32_t>(vx::ui::CodeEditor::ViMode::Normal));
+  EXPECT_TRUE(editor.viState.pendingKeys.empty());
+}
+
 TEST_F(BenchHost, AnAssemblyErrorIsShownOnItsLine) {
   Start();
   Bench& bench = Open(kLoopback);
