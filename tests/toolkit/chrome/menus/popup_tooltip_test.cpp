@@ -62,6 +62,15 @@ TEST_F(PopupTooltipTest, WrapWidthFollowsScaleAndImage) {
     SetUiScale(c.scale);
     EXPECT_FLOAT_EQ(PopupTooltip(L"x", c.image).WrapWidth(), c.width) << c.scale << " " << c.image;
   }
+  // A theme spaced wider than the room beside the image leaves the narrowest
+  // wrap, 96 DIPs at the scale.
+  Theme spaced;
+  spaced.Spacing2 = 400;
+  SetTheme(spaced);
+  for (const float scale : {1.0f, 2.0f}) {
+    SetUiScale(scale);
+    EXPECT_FLOAT_EQ(PopupTooltip(L"x", kTooltipThumb).WrapWidth(), 96 * scale) << scale;
+  }
 }
 
 TEST_F(PopupTooltipTest, LinesBreakAtLineFeedsAndWrapWithinTheWidth) {
