@@ -367,6 +367,10 @@ TEST_F(BenchPaint, TheCoachPromptPointsTheTraceAtItsPart) {
       {kLoopback, 4, false, -1, -1, false, true},              // halt
       {kLoopback, 10, false, -1, -1, true, false},             // limit
       {kLoopback, 3, false, -1, -1, false, false},             // run
+      // Another prompt leaves each part unmarked, whatever the entry's mark.
+      {kLoopback, 3, true, -1, -1, false, false},
+      {"1-01-carrier-check", 3, false, -1, -1, false, false},
+      {"1-03-uplink", 3, false, -1, -1, false, false},
   };
   for (const TraceMarkCase& c : cases) {
     SCOPED_TRACE(std::string(c.ticket) + " prompt " + std::to_string(c.prompt));

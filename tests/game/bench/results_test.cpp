@@ -307,6 +307,46 @@ TEST_F(Closing, ChoicesCloseTheOverlayOnce) {
   EXPECT_EQ(pointed, (std::vector<std::int32_t>{1, 2}));
 }
 
+struct ApplyCase {
+  FormEvent event;
+  bool boardOffered;
+  std::int32_t chosen;  // 0: the overlay stays open
+};
+
+TEST_F(Closing, OnlyEscOrAnActivatedButtonChooses) {
+  Start();
+  const ApplyCase cases[] = {
+      {FormEvent{.id = 1, .kind = FormEventKind::Activated}, false, 1},
+      {FormEvent{.id = 2, .kind = FormEventKind::Activated}, false, 2},
+      {FormEvent{.id = 3, .kind = FormEventKind::Activated}, true, 3},
+      {FormEvent{.id = 3, .kind = FormEventKind::Activated}, false, 0},
+      {FormEvent{.id = 0, .kind = FormEventKind::Activated}, true, 0},
+      {FormEvent{.id = 1, .kind = FormEventKind::SelectionMoved}, true, 0},
+      {FormEvent{.id = 1, .kind = FormEventKind::None}, true, 0},
+      {FormEvent{.kind = FormEventKind::Cancel}, false, 2},
+  };
+  for (const ApplyCase& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.event.kind)) + " on " + std::to_string(c.event.id));
+    std::vector<std::int32_t> chosen;
+    ResultsSummary summary;
+    summary.nextTicketId = "1-03-uplink";
+    summary.boardOffered = c.boardOffered;
+    Results results(*shell, summary, [&chosen](std::int32_t id) { chosen.push_back(id); });
+    results.Apply(c.event);
+    EXPECT_EQ(results.done, c.chosen != 0);
+    EXPECT_EQ(chosen, c.chosen != 0 ? std::vector<std::int32_t>{c.chosen} : std::vector<std::int32_t>{});
+  }
+}
+
+TEST_F(Closing, OnlyTheBoardQueryIsAnswered) {
+  Start();
+  ResultsSummary summary;
+  summary.boardOffered = true;
+  Results results(*shell, summary, nullptr);
+  EXPECT_TRUE(results.Automate("check:board"));
+  for (const char* query : {"check:next", "check:board ", "", "board"}) EXPECT_FALSE(results.Automate(query)) << query;
+}
+
 TEST_F(Closing, TheClosingMessageSeparatesTheThousandsOfTicks) {
   Start();
   const tb::Mission& checksum = *shell->campaign().FindMission("2-04-checksum");
