@@ -593,6 +593,12 @@ TEST_F(SwatchPickerTest, PointerHoverTooltipsAndNames) {
   EXPECT_EQ(swatches_->HoveredIndex(), -1);
   EXPECT_EQ(swatches_->DirtyFlags(), kDirtyAll);
   EXPECT_EQ(swatches_->SelectedIndex(), 2);
+  // Between the swatches the picker's own help text stands; a disabled
+  // picker shows the arrow over a swatch.
+  swatches_->SetHelpText(L"Pick a colour");
+  EXPECT_EQ(swatches_->HelpText({last.x - 3, last.y + 2}), L"Pick a colour");
+  swatches_->SetEnabled(false);
+  EXPECT_EQ(swatches_->CursorAt(on_last, 0), kCursorArrow);
 }
 
 TEST_F(ColorPickerTest, InputEdges) {
@@ -704,6 +710,13 @@ TEST_F(SwatchPickerTest, MeasurePointerAndKeysAtTheEdges) {
     EXPECT_FLOAT_EQ(size.height, c.size.height) << c.name;
   }
   SetUiScale(saved_scale);
+  // A theme whose small controls are lower than a swatch: the swatch sets the height.
+  Theme theme = CurrentTheme();
+  theme.SmallControlSize = 16;
+  SetTheme(theme);
+  SwatchPicker low;
+  low.SetSwatches({Color{0, 0, 1, 1}});
+  EXPECT_FLOAT_EQ(low.Measure({0, 1e9f, 0, 1e9f}).height, 22);
 
   Host(120, 3);
   const Rect first = swatches_->SwatchBounds(0);

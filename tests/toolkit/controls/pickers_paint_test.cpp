@@ -346,11 +346,15 @@ TEST_F(PickersPaintTest, StatusAreaFillToneAndIdleMark) {
 
 TEST_F(PickersPaintTest, SwatchesShowTheirSelectionHoverFocusAndDisabledTint) {
   SeparateFocusFromAccent();
+  // A page colour of its own, so that the disabled tint shows what it mixes toward.
+  Theme theme = CurrentTheme();
+  theme.*ThemeColorNumberField(theme_number::kControlBackground) = Color{0.3f, 0.7f, 0.2f, 1};
+  SetTheme(theme);
   struct Case {
     const char* name;
-    bool enabled;
+    bool enabled, focused;
   };
-  const Case cases[] = {{"enabled", true}, {"disabled", false}};
+  const Case cases[] = {{"enabled", true, true}, {"disabled", false, true}, {"without keyboard focus", true, false}};
   const std::vector<Color> colours{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
   const float radius = ThemeMetricNumber(theme_number::kRadiusSmall);
   for (const Case& c : cases) {
@@ -366,7 +370,7 @@ TEST_F(PickersPaintTest, SwatchesShowTheirSelectionHoverFocusAndDisabledTint) {
     const Rect last = swatches->SwatchBounds(2);
     host.PointerMove({last.x + 2, last.y + 2}, 0);
     ASSERT_EQ(swatches->HoveredIndex(), 2);
-    host.Focus(swatches.get());
+    if (c.focused) host.Focus(swatches.get());
     swatches->SetEnabled(c.enabled);
     recorder_.ClearForReuse();
     swatches->OnPaint(renderer_);
@@ -396,7 +400,8 @@ TEST_F(PickersPaintTest, SwatchesShowTheirSelectionHoverFocusAndDisabledTint) {
       EXPECT_EQ(strokes[1].param, radius);
     }
 
-    ASSERT_EQ(painter.calls.size(), 1u);
+    ASSERT_EQ(painter.calls.size(), c.focused ? 1u : 0u);
+    if (!c.focused) continue;
     EXPECT_EQ(painter.calls[0].kind, ChromeElement::FocusRing);
     const ChromeElementArgs& ring = painter.calls[0].args;
     testing::ExpectRect(ring.Bounds, {selected.x - 4, selected.y - 4, selected.width + 8, selected.height + 8});
