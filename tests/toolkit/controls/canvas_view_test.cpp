@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1173,6 +1174,10 @@ TEST_F(CanvasViewTest, WheelEdges) {
       {"a sideways notch is left to others", 1, [&](HeadlessHost& h) { return h.HorizontalWheel(at, -1, 0); },
        false, {0, 0}, 1},
       {"a pinch of scale 0 is refused", 1, [&](HeadlessHost& h) { return h.Zoom(at, 0, 0); }, false, {0, 0}, 1},
+      {"a pinch of infinite scale is refused", 1,
+       [&](HeadlessHost& h) { return h.Zoom(at, std::numeric_limits<float>::infinity(), 0); }, false, {0, 0}, 1},
+      {"a wheel of no number of notches is refused", 1,
+       [&](HeadlessHost& h) { return h.Wheel(at, std::numeric_limits<float>::quiet_NaN(), 0); }, false, {0, 0}, 1},
       {"half a notch with Alt is taken without zooming", 1,
        [&](HeadlessHost& h) { return h.PixelScroll(at, 0, 60, kModAlt); }, true, {0, 0}, 1},
       {"a pinch multiplies the zoom it meets", 2, [&](HeadlessHost& h) { return h.Zoom(at, 1.5f, 0); }, true,
@@ -1349,6 +1354,7 @@ TEST_F(CanvasViewTest, PansMovesAndPinchesThatFollowOthers) {
   };
   const Case cases[] = {
       {"five units", {45, 40}, {"select 0", "moved 0 5,0"}},
+      {"just over four units", {44, 41}, {"select 0", "moved 0 4,1"}},
       {"11 left of the view", {-11, 40}, {"select 0", "moved 0 -51,0"}},
       {"11 above the view", {40, -11}, {"select 0", "moved 0 0,-51"}},
   };

@@ -324,10 +324,27 @@ TEST_F(ColorPickerTest, KeysStepTheMirror) {
                                          host_->Announcements().end());
     EXPECT_EQ(said, c.said ? std::vector<std::wstring>{c.said} : std::vector<std::wstring>{}) << c.key;
   }
-  // Values clamp; Page Up without the alpha bar is not taken.
-  picker_->SetColor({1, 1, 1, 1}, false);
-  EXPECT_TRUE(picker_->OnKeyDown(Key(kKeyUp, kModShift)));
-  EXPECT_EQ(picker_->Value(), 1.0f);
+  // Values clamp at both ends; Page Up without the alpha bar is not taken.
+  struct Clamp {
+    const char* name;
+    float saturation, value, alpha;
+    std::uint32_t key;
+    float (ColorPicker::*read)() const;
+    float held;
+  };
+  const Clamp clamps[] = {
+      {"saturation at 0", 0, 0.5f, 1, kKeyLeft, &ColorPicker::Saturation, 0},
+      {"saturation at 1", 1, 0.5f, 1, kKeyRight, &ColorPicker::Saturation, 1},
+      {"value at 0", 0, 0, 1, kKeyDown, &ColorPicker::Value, 0},
+      {"value at 1", 0, 1, 1, kKeyUp, &ColorPicker::Value, 1},
+      {"alpha at 0", 0.5f, 0.5f, 0, 34, &ColorPicker::Alpha, 0},
+      {"alpha at 1", 0.5f, 0.5f, 1, 33, &ColorPicker::Alpha, 1},
+  };
+  for (const Clamp& c : clamps) {
+    picker_->SetColor(HsvToRgb(1, c.saturation, c.value, c.alpha), false);
+    EXPECT_TRUE(picker_->OnKeyDown(Key(c.key, kModShift))) << c.name;
+    EXPECT_EQ((picker_.get()->*c.read)(), c.held) << c.name;
+  }
   picker_->SetAlphaEnabled(false);
   Take();
   EXPECT_FALSE(picker_->OnKeyDown(Key(33)));
