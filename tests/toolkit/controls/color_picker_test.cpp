@@ -641,6 +641,9 @@ TEST_F(ColorPickerTest, InputEdges) {
   picker_->SetColor(HsvToRgb(120, 0.5f, 0.5f, 1), false);
   EXPECT_TRUE(picker_->OnKeyDown(Key(kKeyRight)));
   EXPECT_EQ(Hex(picker_->Colour()), Hex(HsvToRgb(120, 0.51f, 0.5f, 1))) << "the colour follows the keys";
+  const std::uint64_t field = picker_->FieldRevision();
+  EXPECT_TRUE(picker_->OnKeyDown(Key(kKeyRight, kModCtrl | kModShift)));
+  EXPECT_EQ(picker_->FieldRevision(), field + 1) << "a keyed hue rebuilds the field";
 
   // The pointer slots without a drag, and a drag's press and release.
   Take();
@@ -653,6 +656,7 @@ TEST_F(ColorPickerTest, InputEdges) {
   EXPECT_FALSE(picker_->IsPressed());
   host_->PointerUp({54, 37}, 1, 0);
   EXPECT_TRUE(host_->PointerDown({54, 37}, 1, 0));
+  EXPECT_TRUE(picker_->OnPointerMove(At(58, 37))) << "a drag's move is the picker's";
   EXPECT_TRUE(host_->PointerUp({60, 37}, 1, 0));
   EXPECT_FALSE(picker_->IsPressed());
 
