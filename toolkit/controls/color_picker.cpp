@@ -380,7 +380,13 @@ void ColorPicker::RefreshAlphaPixels() {
   if (static_cast<std::int64_t>(key) == alpha_key_ && !alpha_pixels_.empty()) return;
   alpha_key_ = key;
   alpha_pixels_.resize(kAlphaLength);
-  for (int i = 0; i < kAlphaLength; ++i) alpha_pixels_[i] = PackPixelBgra(WithAlpha(colour_, i / 63.0f));
+  // The ramp is drawn as a premultiplied bitmap, so each step's colour is
+  // scaled by its alpha; straight values would add the full colour to the
+  // checker at the clear end.
+  for (int i = 0; i < kAlphaLength; ++i) {
+    const float alpha = i / 63.0f;
+    alpha_pixels_[i] = PackPixelBgra({colour_.r * alpha, colour_.g * alpha, colour_.b * alpha, alpha});
+  }
   ++alpha_revision_;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -878,9 +879,12 @@ TEST_F(CanvasViewTest, PaintsHoverSelectionAndFocusAroundTheItemsInView) {
     const char* name;
     Point pointer;
     std::int32_t hovered;
+    bool focused;
   };
   // 300 x 150: item 3 (at y 200) lies below the view. Item 1 is selected.
-  const Case cases[] = {{"item 0 hovered", {40, 40}, 0}, {"the selected item hovered", {120, 40}, 1}};
+  const Case cases[] = {{"item 0 hovered", {40, 40}, 0, true},
+                        {"the selected item hovered", {120, 40}, 1, true},
+                        {"without keyboard focus", {40, 40}, 0, false}};
   const float radius = ThemeMetricNumber(theme_number::kRadiusSmall);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -890,7 +894,7 @@ TEST_F(CanvasViewTest, PaintsHoverSelectionAndFocusAroundTheItemsInView) {
     canvas_->SetOrigin({0, 0});
     canvas_->SetSelectedIndices({1}, 1, false);
     host_->PointerMove(c.pointer, 0);
-    host_->Focus(canvas_.get());
+    if (c.focused) host_->Focus(canvas_.get());
     std::vector<Cell> cells;
     canvas_->ItemPainter = [&](Renderer&, std::size_t i, const Rect& r, bool selected, bool hovered) {
       cells.push_back({i, r, selected, hovered});
@@ -922,7 +926,7 @@ TEST_F(CanvasViewTest, PaintsHoverSelectionAndFocusAroundTheItemsInView) {
     EXPECT_EQ(strokes[0].color, Packed(theme_number::kAccent));
     EXPECT_EQ(strokes[0].aux, render::PrimitiveRecorder::ToFixed8(1.5f));
 
-    ASSERT_EQ(painter.calls.size(), 2u);
+    ASSERT_EQ(painter.calls.size(), c.focused ? 2u : 1u);
     EXPECT_EQ(painter.calls[0].kind, ChromeElement::EditArea);
     const ChromeElementArgs& selected = painter.calls[0].args;
     testing::ExpectRect(selected.Bounds, {97, 17, 46, 46});
@@ -932,6 +936,7 @@ TEST_F(CanvasViewTest, PaintsHoverSelectionAndFocusAroundTheItemsInView) {
     EXPECT_EQ(selected.StrokeWidth, 0);
     EXPECT_EQ(selected.Radius, radius);
     EXPECT_EQ(selected.Elevation, 0);
+    if (!c.focused) continue;
     EXPECT_EQ(painter.calls[1].kind, ChromeElement::FocusRing);
     const ChromeElementArgs& ring = painter.calls[1].args;
     testing::ExpectRect(ring.Bounds, {0.5f, 0.5f, 299, 149});
@@ -1082,6 +1087,9 @@ TEST_F(CanvasViewTest, GesturesMoveByTheRightAmountAndLeaveAtEveryEdge) {
        {"select 0", "drag out 0"}, {}},
       {"leaving at the right drags out", 1, {{E::Down, {40, 40}}, {E::Move, {60, 40}}, {E::Move, {313, 40}}},
        {"select 0", "drag out 0"}, {}},
+      {"11 units right of the view is still inside", 1,
+       {{E::Down, {40, 40}}, {E::Move, {60, 40}}, {E::Move, {311, 40}}, {E::Up, {311, 40}}},
+       {"select 0", "moved 0 271,0"}, {}},
       {"leaving at the bottom drags out", 1, {{E::Down, {40, 40}}, {E::Move, {40, 60}}, {E::Move, {40, 313}}},
        {"select 0", "drag out 0"}, {}},
       {"11 units outside is still inside", 1,
@@ -1166,8 +1174,14 @@ TEST_F(CanvasViewTest, WheelEdges) {
       {"a sideways notch is left to others", 1, [&](HeadlessHost& h) { return h.HorizontalWheel(at, -1, 0); },
        false, {0, 0}, 1},
       {"a pinch of scale 0 is refused", 1, [&](HeadlessHost& h) { return h.Zoom(at, 0, 0); }, false, {0, 0}, 1},
+      {"a pinch of infinite scale is refused", 1,
+       [&](HeadlessHost& h) { return h.Zoom(at, std::numeric_limits<float>::infinity(), 0); }, false, {0, 0}, 1},
+      {"a wheel of no number of notches is refused", 1,
+       [&](HeadlessHost& h) { return h.Wheel(at, std::numeric_limits<float>::quiet_NaN(), 0); }, false, {0, 0}, 1},
       {"half a notch with Alt is taken without zooming", 1,
        [&](HeadlessHost& h) { return h.PixelScroll(at, 0, 60, kModAlt); }, true, {0, 0}, 1},
+      {"a pinch multiplies the zoom it meets", 2, [&](HeadlessHost& h) { return h.Zoom(at, 1.5f, 0); }, true,
+       {120 / 2.0f - 120 / 3.0f, 90 / 2.0f - 90 / 3.0f}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1340,6 +1354,7 @@ TEST_F(CanvasViewTest, PansMovesAndPinchesThatFollowOthers) {
   };
   const Case cases[] = {
       {"five units", {45, 40}, {"select 0", "moved 0 5,0"}},
+      {"just over four units", {44, 41}, {"select 0", "moved 0 4,1"}},
       {"11 left of the view", {-11, 40}, {"select 0", "moved 0 -51,0"}},
       {"11 above the view", {40, -11}, {"select 0", "moved 0 0,-51"}},
   };
@@ -1386,6 +1401,34 @@ TEST_F(CanvasViewTest, PansMovesAndPinchesThatFollowOthers) {
     EXPECT_TRUE(canvas_->OnPointerWheel(pinch));
     EXPECT_NEAR(canvas_->ViewToCanvas(p.about).x, under.x, 1e-3);
     EXPECT_NEAR(canvas_->ViewToCanvas(p.about).y, under.y, 1e-3);
+  }
+  // Each step of a move repaints the dragged items, even where the hover
+  // stays (the pointer keeps its place on the item).
+  FourItemHost();
+  host_->PointerDown({40, 40}, 1, 0);
+  host_->PointerMove({50, 40}, 0);
+  ASSERT_EQ(canvas_->Gesture(), CanvasGesture::MovingItems);
+  canvas_->ClearDirtyFlags(kDirtyAll);
+  host_->PointerMove({60, 40}, 0);
+  EXPECT_NE(canvas_->DirtyFlags() & kDirtyPaint, 0u);
+  host_->PointerUp({60, 40}, 1, 0);
+  // A pan or a scroll before the view is laid out gives up the pending fit.
+  const std::function<void(HeadlessHost&)> scrolls[] = {
+      [](HeadlessHost& h) {
+        h.PointerDown({150, 150}, 3, 0);
+        h.PointerMove({170, 140}, 0);
+        h.PointerUp({170, 140}, 3, 0);
+      },
+      [](HeadlessHost& h) { h.Wheel({120, 90}, -1, 0); },
+      [](HeadlessHost& h) { h.PixelScroll({120, 90}, 0, -30, 0); },
+  };
+  for (const auto& scroll : scrolls) {
+    FourItemHost();
+    canvas_->SetItems({});
+    canvas_->SetItems(FourItems());
+    ASSERT_TRUE(canvas_->IsFitPending());
+    scroll(*host_);
+    EXPECT_FALSE(canvas_->IsFitPending());
   }
   // Half a notch with Alt, the pointer leaving, half a notch: no step.
   FourItemHost();

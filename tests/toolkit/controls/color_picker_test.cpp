@@ -324,10 +324,27 @@ TEST_F(ColorPickerTest, KeysStepTheMirror) {
                                          host_->Announcements().end());
     EXPECT_EQ(said, c.said ? std::vector<std::wstring>{c.said} : std::vector<std::wstring>{}) << c.key;
   }
-  // Values clamp; Page Up without the alpha bar is not taken.
-  picker_->SetColor({1, 1, 1, 1}, false);
-  EXPECT_TRUE(picker_->OnKeyDown(Key(kKeyUp, kModShift)));
-  EXPECT_EQ(picker_->Value(), 1.0f);
+  // Values clamp at both ends; Page Up without the alpha bar is not taken.
+  struct Clamp {
+    const char* name;
+    float saturation, value, alpha;
+    std::uint32_t key;
+    float (ColorPicker::*read)() const;
+    float held;
+  };
+  const Clamp clamps[] = {
+      {"saturation at 0", 0, 0.5f, 1, kKeyLeft, &ColorPicker::Saturation, 0},
+      {"saturation at 1", 1, 0.5f, 1, kKeyRight, &ColorPicker::Saturation, 1},
+      {"value at 0", 0, 0, 1, kKeyDown, &ColorPicker::Value, 0},
+      {"value at 1", 0, 1, 1, kKeyUp, &ColorPicker::Value, 1},
+      {"alpha at 0", 0.5f, 0.5f, 0, 34, &ColorPicker::Alpha, 0},
+      {"alpha at 1", 0.5f, 0.5f, 1, 33, &ColorPicker::Alpha, 1},
+  };
+  for (const Clamp& c : clamps) {
+    picker_->SetColor(HsvToRgb(1, c.saturation, c.value, c.alpha), false);
+    EXPECT_TRUE(picker_->OnKeyDown(Key(c.key, kModShift))) << c.name;
+    EXPECT_EQ((picker_.get()->*c.read)(), c.held) << c.name;
+  }
   picker_->SetAlphaEnabled(false);
   Take();
   EXPECT_FALSE(picker_->OnKeyDown(Key(33)));
@@ -593,6 +610,12 @@ TEST_F(SwatchPickerTest, PointerHoverTooltipsAndNames) {
   EXPECT_EQ(swatches_->HoveredIndex(), -1);
   EXPECT_EQ(swatches_->DirtyFlags(), kDirtyAll);
   EXPECT_EQ(swatches_->SelectedIndex(), 2);
+  // Between the swatches the picker's own help text stands; a disabled
+  // picker shows the arrow over a swatch.
+  swatches_->SetHelpText(L"Pick a colour");
+  EXPECT_EQ(swatches_->HelpText({last.x - 3, last.y + 2}), L"Pick a colour");
+  swatches_->SetEnabled(false);
+  EXPECT_EQ(swatches_->CursorAt(on_last, 0), kCursorArrow);
 }
 
 TEST_F(ColorPickerTest, InputEdges) {
@@ -618,6 +641,9 @@ TEST_F(ColorPickerTest, InputEdges) {
   picker_->SetColor(HsvToRgb(120, 0.5f, 0.5f, 1), false);
   EXPECT_TRUE(picker_->OnKeyDown(Key(kKeyRight)));
   EXPECT_EQ(Hex(picker_->Colour()), Hex(HsvToRgb(120, 0.51f, 0.5f, 1))) << "the colour follows the keys";
+  const std::uint64_t field = picker_->FieldRevision();
+  EXPECT_TRUE(picker_->OnKeyDown(Key(kKeyRight, kModCtrl | kModShift)));
+  EXPECT_EQ(picker_->FieldRevision(), field + 1) << "a keyed hue rebuilds the field";
 
   // The pointer slots without a drag, and a drag's press and release.
   Take();
@@ -630,6 +656,7 @@ TEST_F(ColorPickerTest, InputEdges) {
   EXPECT_FALSE(picker_->IsPressed());
   host_->PointerUp({54, 37}, 1, 0);
   EXPECT_TRUE(host_->PointerDown({54, 37}, 1, 0));
+  EXPECT_TRUE(picker_->OnPointerMove(At(58, 37))) << "a drag's move is the picker's";
   EXPECT_TRUE(host_->PointerUp({60, 37}, 1, 0));
   EXPECT_FALSE(picker_->IsPressed());
 
@@ -704,6 +731,13 @@ TEST_F(SwatchPickerTest, MeasurePointerAndKeysAtTheEdges) {
     EXPECT_FLOAT_EQ(size.height, c.size.height) << c.name;
   }
   SetUiScale(saved_scale);
+  // A theme whose small controls are lower than a swatch: the swatch sets the height.
+  Theme theme = CurrentTheme();
+  theme.SmallControlSize = 16;
+  SetTheme(theme);
+  SwatchPicker low;
+  low.SetSwatches({Color{0, 0, 1, 1}});
+  EXPECT_FLOAT_EQ(low.Measure({0, 1e9f, 0, 1e9f}).height, 22);
 
   Host(120, 3);
   const Rect first = swatches_->SwatchBounds(0);

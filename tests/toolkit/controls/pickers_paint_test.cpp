@@ -3,6 +3,8 @@
 // status bar (busy fill, tones and the idle mark).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -98,6 +100,163 @@ TEST_F(PickersPaintTest, ColorPickerMarkersFollowTheMirror) {
   EXPECT_TRUE(painter.calls.empty());  // no focus ring without keyboard focus
 }
 
+TEST_F(PickersPaintTest, ColorPickerBordersMarkersCheckerTagsAndFocusRing) {
+  SeparateFocusFromAccent();
+  struct Case {
+    const char* name;
+    float scale, value;
+    bool alpha;
+    Color marker;
+  };
+  const Case cases[] = {
+      {"value 0.6 keeps the white marker", 1, 0.6f, true, {1, 1, 1, 1}},
+      {"a brighter value takes the black one, at scale 2", 2, 0.61f, true, {0, 0, 0, 1}},
+      {"without alpha", 1, 0.9f, false, {0, 0, 0, 1}},
+  };
+  const float saved_scale = UiScale();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUiScale(c.scale);
+    const float s = c.scale;
+    testing::RecordingChromePainter painter;
+    HeadlessHost host;
+    // 244 wide: the alpha bar's last checker cell is cut to 4 (8 at scale 2).
+    host.Initialize(static_cast<std::uint32_t>(244 * s), static_cast<std::uint32_t>(240 * s), 96, nullptr);
+    auto picker = std::make_shared<ColorPicker>();
+    picker->SetAlphaEnabled(c.alpha);
+    picker->SetColor(HsvToRgb(90, 0.5f, c.value, c.alpha ? 0.5f : 1), false);
+    ASSERT_FLOAT_EQ(picker->Value(), c.value);
+    host.SetRoot(picker);
+    host.Layout();
+    host.Focus(picker.get());
+    recorder_.ClearForReuse();
+    painter.calls.clear();
+    picker->OnPaint(renderer_);
+    const Rect f = picker->ColorFieldBounds(), h = picker->HueBarBounds(), a = picker->AlphaBarBounds();
+
+    EXPECT_EQ(RecordsOf(Kind::Image).size(), c.alpha ? 3u : 2u);
+    // The field, the hue bar and the alpha bar each get the border.
+    std::vector<render::PrimitiveRecord> strokes, fills;
+    for (const auto& r : RecordsOf(Kind::Rect)) (r.flags & render::kRecordStroke ? strokes : fills).push_back(r);
+    std::vector<Rect> bordered{f, h};
+    if (c.alpha) bordered.push_back(a);
+    ASSERT_EQ(strokes.size(), bordered.size());
+    for (std::size_t i = 0; i < bordered.size(); ++i) {
+      ExpectGeometry(strokes[i], bordered[i].x, bordered[i].y, bordered[i].width, bordered[i].height);
+      EXPECT_EQ(strokes[i].color, Packed(theme_number::kBorder)) << i;
+      EXPECT_EQ(strokes[i].param, ThemeMetricNumber(theme_number::kBorderWidth)) << i;
+    }
+
+    // The field marker: halo, ring and the colour made opaque, at the UI scale.
+    const Point centre{f.x + f.width * 0.5f, f.y + (1 - c.value) * f.height};
+    const auto circles = RecordsOf(Kind::Circle);
+    ASSERT_EQ(circles.size(), 3u);
+    const float radii[] = {6 * s, 4.5f * s, 3 * s};
+    for (int i = 0; i < 3; ++i)
+      ExpectGeometry(circles[i], centre.x - radii[i], centre.y - radii[i], 2 * radii[i], 2 * radii[i]);
+    EXPECT_EQ(circles[0].color, Packed(WithAlpha(c.marker, 0.25f)));
+    EXPECT_EQ(circles[1].color, Packed(WithAlpha(c.marker, 0.9f)));
+    EXPECT_EQ(circles[2].color, Packed(WithAlpha(picker->Colour(), 1)));
+
+    // The hue marker, then (with alpha) the checker in two offset rows under
+    // the bar and the alpha marker reaching 2 past it above and below.
+    std::vector<render::PrimitiveRecord> markers, cells;
+    for (const auto& r : fills) (r.color == Packed(272) ? markers : cells).push_back(r);
+    ASSERT_EQ(markers.size(), c.alpha ? 2u : 1u);
+    ExpectGeometry(markers[0], h.x - 2 * s, h.y + h.height / 4 - 2 * s, 20 * s, 4 * s);
+    if (c.alpha) ExpectGeometry(markers[1], a.x + a.width * 0.5f - 2 * s, a.y - 2 * s, 4 * s, a.height + 4 * s);
+    std::size_t cell = 0;
+    for (int row = 0; c.alpha && row < 2; ++row)
+      for (int col = 0; col * 6 * s < a.width; ++col, ++cell) {
+        ASSERT_LT(cell, cells.size());
+        const float x = a.x + col * 6 * s;
+        ExpectGeometry(cells[cell], x, a.y + row * a.height / 2, std::min(6 * s, a.x + a.width - x), a.height / 2);
+        EXPECT_EQ(cells[cell].color, Packed((col + row) % 2 == 0 ? 64 : 48)) << row << " " << col;
+      }
+    EXPECT_EQ(cells.size(), cell);
+    if (c.alpha) {
+      EXPECT_NEAR(cells[40].geometry[2], 4 * s, 1e-3);
+    }
+
+    // The tags are rounded.
+    const auto tags = RecordsOf(Kind::RoundedRect);
+    ASSERT_EQ(tags.size(), 9u);
+    for (const auto& tag : tags) EXPECT_EQ(tag.param, ThemeMetricNumber(theme_number::kRadiusSmall));
+
+    // The focus ring: half a unit inside the bounds, square, the focus colour at 0.6.
+    ASSERT_EQ(painter.calls.size(), 1u);
+    EXPECT_EQ(painter.calls[0].kind, ChromeElement::FocusRing);
+    const ChromeElementArgs& ring = painter.calls[0].args;
+    const Rect b = picker->Bounds();
+    testing::ExpectRect(ring.Bounds, {b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1});
+    EXPECT_EQ(ring.State, kChromeFocused);
+    EXPECT_EQ(ring.Fill.a, 0);
+    EXPECT_EQ(Packed(ring.Stroke), Packed(WithAlpha(ThemeColorNumber(theme_number::kFocusBorder), 0.6f)));
+    EXPECT_EQ(ring.StrokeWidth, ThemeMetricNumber(theme_number::kFocusRingWidth));
+    EXPECT_EQ(ring.Radius, 0);
+  }
+  SetUiScale(saved_scale);
+}
+
+// Paints the picker into a frame of its own and returns the pixels.
+FrameCapture PaintFrame(Renderer& renderer, ColorPicker& picker) {
+  FrameCapture capture;
+  EXPECT_TRUE(renderer.BeginFrame());
+  picker.OnPaint(renderer);
+  EXPECT_TRUE(renderer.EndFrame(nullptr, &capture));
+  return capture;
+}
+
+// Red, green and blue of the pixel at (x, y).
+std::array<int, 3> Rgb(const FrameCapture& capture, float x, float y) {
+  const std::size_t at = (static_cast<std::size_t>(y) * capture.width + static_cast<std::size_t>(x)) * 4;
+  return {capture.pixels[at + 2], capture.pixels[at + 1], capture.pixels[at]};
+}
+
+void ExpectNear(const std::array<int, 3>& got, const Color& want, const char* what) {
+  const int channels[] = {static_cast<int>(want.r * 255 + 0.5f), static_cast<int>(want.g * 255 + 0.5f),
+                          static_cast<int>(want.b * 255 + 0.5f)};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], channels[i], 12) << what << " channel " << i;
+}
+
+TEST_F(PickersPaintTest, ColorPickerBitmapsShowTheColourAndAreSentAgainOnlyWhenItChanges) {
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(256, 256, 96));
+  auto picker = std::make_shared<ColorPicker>();
+  picker->Arrange({0, 0, 240, 232});
+  picker->SetColor({1, 0, 0, 1}, false);
+  const Rect f = picker->ColorFieldBounds(), h = picker->HueBarBounds(), a = picker->AlphaBarBounds();
+
+  FrameCapture frame = PaintFrame(renderer, *picker);
+  ASSERT_TRUE(frame.valid);
+  EXPECT_EQ(renderer.BitmapViewUploads(), 3u);
+  // The hue runs down the bar: yellow a sixth of the way, blue at two thirds.
+  ExpectNear(Rgb(frame, h.x + h.width / 2, h.y + h.height / 6), {1, 1, 0, 1}, "hue 60");
+  ExpectNear(Rgb(frame, h.x + h.width / 2, h.y + h.height * 2 / 3), {0, 0, 1, 1}, "hue 240");
+  // 20 below the field's top right (away from the marker): the pure hue at
+  // the value of that row.
+  const float value = 1 - 20 / f.height;
+  ExpectNear(Rgb(frame, f.x + f.width - 3, f.y + 20), {value, 0, 0, 1}, "the field's hue");
+  // The ramp fades from the checker to the colour.
+  ExpectNear(Rgb(frame, a.x + 3, a.y + 3), ThemeColorNumber(64), "the ramp's clear end");
+  ExpectNear(Rgb(frame, a.x + a.width - 6, a.y + 3), {1, 0, 0, 1}, "the ramp's opaque end");
+
+  // The same colour again, or only its alpha changed: nothing is sent again.
+  PaintFrame(renderer, *picker);
+  EXPECT_EQ(renderer.BitmapViewUploads(), 3u);
+  picker->SetColor({1, 0, 0, 0.5f}, false);
+  PaintFrame(renderer, *picker);
+  EXPECT_EQ(renderer.BitmapViewUploads(), 3u);
+
+  // Another hue: the field and the ramp are sent again and show it.
+  picker->SetColor({0, 1, 1, 1}, false);
+  frame = PaintFrame(renderer, *picker);
+  EXPECT_EQ(renderer.BitmapViewUploads(), 5u);
+  ExpectNear(Rgb(frame, f.x + f.width - 3, f.y + 20), {0, value, value, 1}, "the field's new hue");
+  ExpectNear(Rgb(frame, a.x + 3, a.y + 3), ThemeColorNumber(64), "the new ramp's clear end");
+  ExpectNear(Rgb(frame, a.x + a.width - 6, a.y + 3), {0, 1, 1, 1}, "the ramp's new colour");
+}
+
 TEST_F(PickersPaintTest, ComboBoxLooks) {
   struct Case {
     const char* name;
@@ -187,11 +346,15 @@ TEST_F(PickersPaintTest, StatusAreaFillToneAndIdleMark) {
 
 TEST_F(PickersPaintTest, SwatchesShowTheirSelectionHoverFocusAndDisabledTint) {
   SeparateFocusFromAccent();
+  // A page colour of its own, so that the disabled tint shows what it mixes toward.
+  Theme theme = CurrentTheme();
+  theme.*ThemeColorNumberField(theme_number::kControlBackground) = Color{0.3f, 0.7f, 0.2f, 1};
+  SetTheme(theme);
   struct Case {
     const char* name;
-    bool enabled;
+    bool enabled, focused;
   };
-  const Case cases[] = {{"enabled", true}, {"disabled", false}};
+  const Case cases[] = {{"enabled", true, true}, {"disabled", false, true}, {"without keyboard focus", true, false}};
   const std::vector<Color> colours{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
   const float radius = ThemeMetricNumber(theme_number::kRadiusSmall);
   for (const Case& c : cases) {
@@ -207,7 +370,7 @@ TEST_F(PickersPaintTest, SwatchesShowTheirSelectionHoverFocusAndDisabledTint) {
     const Rect last = swatches->SwatchBounds(2);
     host.PointerMove({last.x + 2, last.y + 2}, 0);
     ASSERT_EQ(swatches->HoveredIndex(), 2);
-    host.Focus(swatches.get());
+    if (c.focused) host.Focus(swatches.get());
     swatches->SetEnabled(c.enabled);
     recorder_.ClearForReuse();
     swatches->OnPaint(renderer_);
@@ -237,7 +400,8 @@ TEST_F(PickersPaintTest, SwatchesShowTheirSelectionHoverFocusAndDisabledTint) {
       EXPECT_EQ(strokes[1].param, radius);
     }
 
-    ASSERT_EQ(painter.calls.size(), 1u);
+    ASSERT_EQ(painter.calls.size(), c.focused ? 1u : 0u);
+    if (!c.focused) continue;
     EXPECT_EQ(painter.calls[0].kind, ChromeElement::FocusRing);
     const ChromeElementArgs& ring = painter.calls[0].args;
     testing::ExpectRect(ring.Bounds, {selected.x - 4, selected.y - 4, selected.width + 8, selected.height + 8});
