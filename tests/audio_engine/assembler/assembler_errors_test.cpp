@@ -158,6 +158,43 @@ TEST(AssemblerErrors, Limits) {
   EXPECT_EQ(tv_program_instruction_count(full.program()), 131068u);
 }
 
+// After the first error nothing more is read or reported: not the lines
+// after it, not the end of the text, not the other jumps.
+TEST(AssemblerErrors, TheFirstErrorIsTheOnlyOne) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"a bad line before another", ".master\n  mov f1, f2\n  yield\n", "2:3: unknown instruction 'mov'"},
+      {"a module without .entry closed by a module of its name", ".module a\n.module a\n",
+       "1:1: module 'a' has no .entry"},
+      {"a module without .entry at the end, a jump unresolved",
+       ".module a\n.entry\n  jmp nowhere\n.module b\n", "4:1: module 'b' has no .entry"},
+      {"two unknown labels", ".master\n  jmp a\n  jmp b\n", "2:1: jmp to an unknown label 'a'"},
+  };
+  for (const auto& c : cases) {
+    Assembled a(c.text);
+    EXPECT_EQ(a.result(), 1) << c.what;
+    EXPECT_EQ(a.program(), nullptr) << c.what;
+    EXPECT_EQ(a.messages(), Lines{c.message}) << c.what;
+  }
+}
+
+TEST(AssemblerErrors, CodeTooLargeOnceWhereTheCodeRunsOut) {
+  // 65534 yields fill the 131068 instructions: the next instruction is one
+  // too many, reported once at the token after its statement.
+  const std::string full = Repeat(".module m\n.entry\n", "yield\n", 65534);
+  Assembled next(full + "  f0 = #1\n  f1 = #2\n");
+  EXPECT_EQ(next.messages(), Lines{"65538:3: code too large"});
+  Assembled yield(full + "yield\n");
+  EXPECT_EQ(yield.messages(), Lines{"65538:1: code too large"});
+  // The master's ret at the end does not fit: reported at the end, and the
+  // jumps are not looked at.
+  Assembled end(Repeat(".module m\n.entry\n", "yield\n", 65533) + "  f0 = #1\n  jmp nowhere\n");
+  EXPECT_EQ(end.messages(), Lines{"65538:1: code too large"});
+}
+
 TEST(AssemblerErrors, ConnectionsBeyondTheTableAreNotRecorded) {
   // 256 reads of src.v fill the connection table: the dac after them is not
   // recorded, so the graph has no audio output, while the program plays it.

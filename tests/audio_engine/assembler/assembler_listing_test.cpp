@@ -171,6 +171,16 @@ TEST(AssemblerProgram, LayoutTablesAndInitialValues) {
   }
 }
 
+TEST(AssemblerProgram, EverySlotOfAFullTableKeepsItsInitialValue) {
+  std::string text = ".module m\n";
+  for (int i = 0; i < 256; ++i) text += ".local s" + std::to_string(i) + ", f32, #" + std::to_string(i + 1) + "\n";
+  Assembled a(text + ".entry\n  this.v = #0\n");
+  ASSERT_TRUE(a.ok()) << a.messages()[0];
+  const std::uint32_t base = a.program()->instances[0].locals_base;
+  EXPECT_EQ(Word<float>(a.program(), base), 1.0f);
+  EXPECT_EQ(Word<float>(a.program(), base + 255 * 4), 256.0f);
+}
+
 TEST(AssemblerProgram, MasterRoutineAndLine) {
   Assembled a("\n.module m\n.entry\n  yield\n\n.master\n  dac #0, f0\n");
   ASSERT_TRUE(a.ok());

@@ -215,9 +215,11 @@ TEST_F(EditorUndo, UndoNotifiesAndLimitsTheRestoredCursor) {
   std::wstring told = L"not told";
   editor->onTextChanged = [&](const std::wstring& text) { told = text; };
   editor->undoStack.back().cursor = 99;  // a snapshot from a longer text
+  editor->undoStack.back().anchor = 98;
   editor->Undo();
   EXPECT_EQ(told, L"");
   EXPECT_EQ(editor->cursor, 0u);
+  EXPECT_EQ(editor->anchor, 0u);
   EXPECT_EQ(editor->lastUndoPushMs, 0);
 }
 
@@ -234,6 +236,41 @@ TEST_F(EditorUndo, AModalInsertionIsOneStep) {
   editor->viState.mode = static_cast<std::uint32_t>(CodeEditor::ViMode::Normal);
   editor->InsertText(L"d", UndoCoalesce::kNewStep);
   EXPECT_TRUE(editor->CanUndo());
+  // A change mark left over from a vi session joins nothing once vi is off.
+  editor->viState.mode = static_cast<std::uint32_t>(CodeEditor::ViMode::Insert);
+  editor->viEnabled = 0;
+  Type(L"e", 5000);
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"d");
+}
+
+TEST_F(EditorUndo, RedoRestoresTheSelectionThatUndoReplaced) {
+  Type(L"abcd", 0);
+  editor->cursor = 1;
+  editor->anchor = 3;
+  editor->Undo();
+  editor->Redo();
+  EXPECT_EQ(editor->text, L"abcd");
+  EXPECT_EQ(editor->cursor, 1u);
+  EXPECT_EQ(editor->anchor, 3u);
+}
+
+TEST_F(EditorUndo, AClockThatWentBackStartsANewStep) {
+  Type(L"a", 0);
+  Type(L"b", -100);  // the difference is taken unsigned: far beyond the window
+  editor->Undo();
+  EXPECT_EQ(editor->text, L"a");
+}
+
+TEST_F(EditorUndo, UndoAndRedoWithNothingSavedTellNobody) {
+  int told = 0;
+  editor->onTextChanged = [&](const std::wstring&) { ++told; };
+  editor->onCursorMoved = [&](int, int) { ++told; };
+  editor->Undo();
+  editor->Redo();
+  EXPECT_EQ(told, 0);
+  EXPECT_FALSE(editor->CanUndo());
+  EXPECT_FALSE(editor->CanRedo());
 }
 
 }  // namespace

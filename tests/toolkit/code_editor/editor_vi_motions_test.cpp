@@ -28,7 +28,16 @@ TEST(ViMotionTest, TargetsAndFlags) {
       {L"ab", 2, L'w', 1, true, 2, false, false},                 // at the text length: stays
       {L"foo.bar baz", 0, L'w', 2, true, 4, false, false},        // punctuation is its own word
       {L"foo.bar baz", 0, L'W', 1, true, 8, false, false},
+      {L"x foo.bar", 9, L'B', 1, true, 2, false, false},
+      {L"foo.bar baz", 0, L'E', 1, true, 6, true, false},
+      {L"foo.bar", 0, L'e', 1, true, 2, true, false},
       {L"ab\r cd", 0, L'w', 1, true, 4, false, false},           // a carriage return is a blank
+      {L"ab\t\tcd", 0, L'w', 1, true, 4, false, false},          // so are tabs
+      {L"foo barbaz", 10, L'b', 1, true, 4, false, false},        // back over the whole word
+      {L"foo.bar", 7, L'b', 1, true, 4, false, false},            // not past punctuation
+      {L"foo bar", 3, L'b', 1, true, 0, false, false},            // to the text's start
+      {L"ab", 0, L'e', 1, true, 1, true, false},                  // onto the last character
+      {L"ab  ", 1, L'e', 1, true, 3, true, false},                // only blanks left: the last unit
       {L"foo bar", 6, L'b', 1, true, 4, false, false},
       {L"a\n\nfoo", 3, L'b', 1, true, 0, false, false},
       {L"ab", 1, L'e', 1, true, 1, true, false},                  // last character: stays, inclusive
@@ -74,15 +83,19 @@ TEST(ViMotionTest, TargetsAndFlags) {
 }
 
 TEST(ViMotionTest, CharacterClassesAndSteps) {
-  EXPECT_EQ(CodeEditor::ViCharClass(L'\r', CodeEditor::ViWordKind::kSmall), 0u);
-  EXPECT_EQ(CodeEditor::ViCharClass(L'\t', CodeEditor::ViWordKind::kSmall), 0u);
-  EXPECT_EQ(CodeEditor::ViCharClass(L'7', CodeEditor::ViWordKind::kSmall), 1u);
-  EXPECT_EQ(CodeEditor::ViCharClass(L'@', CodeEditor::ViWordKind::kSmall), 2u);
-  EXPECT_EQ(CodeEditor::ViCharClass(L'`', CodeEditor::ViWordKind::kSmall), 2u);
-  EXPECT_EQ(CodeEditor::ViCharClass(0x7F, CodeEditor::ViWordKind::kSmall), 2u);
-  EXPECT_EQ(CodeEditor::ViCharClass(L'_', CodeEditor::ViWordKind::kSmall), 1u);
-  EXPECT_EQ(CodeEditor::ViCharClass(0xE9, CodeEditor::ViWordKind::kSmall), 1u);
-  EXPECT_EQ(CodeEditor::ViCharClass(L'@', CodeEditor::ViWordKind::kBig), 1u);
+  // Each class at both ends of its ranges, and the units just outside them.
+  const struct {
+    std::uint32_t unit;
+    std::uint32_t small, big;
+  } classes[] = {
+      {L'\t', 0, 0}, {L'\n', 0, 0}, {L'\r', 0, 0}, {L' ', 0, 0}, {0x0B, 2, 1}, {L'/', 2, 1},  {L'0', 1, 1},
+      {L'9', 1, 1},   {L':', 2, 1},   {L'@', 2, 1},   {L'A', 1, 1}, {L'Z', 1, 1},  {L'[', 2, 1},  {L'`', 2, 1},
+      {L'a', 1, 1},   {L'z', 1, 1},   {L'{', 2, 1},   {L'_', 1, 1}, {0x7F, 2, 1},  {0x80, 1, 1},  {0xE9, 1, 1},
+  };
+  for (const auto& c : classes) {
+    EXPECT_EQ(CodeEditor::ViCharClass(c.unit, CodeEditor::ViWordKind::kSmall), c.small) << c.unit;
+    EXPECT_EQ(CodeEditor::ViCharClass(c.unit, CodeEditor::ViWordKind::kBig), c.big) << c.unit;
+  }
   std::wstring pair = L"a\xD83D\xDE00" L"b";
   EXPECT_EQ(CodeEditor::NextCharIndex(pair, 1), 3u);
   EXPECT_EQ(CodeEditor::PreviousCharIndex(pair, 3), 1u);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "tests/toolkit/controls/value_field_fixture.h"
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/text_box.h"
+#include "toolkit/foundation/theme/theme.h"
 
 namespace vx::ui {
 namespace {
@@ -394,6 +396,318 @@ TEST_F(TimecodeFieldTest, TimesNearTheLimitsSaturate) {
   EXPECT_EQ(field_->FrameToTime(1), 0);
   EXPECT_EQ(field_->FrameIndexAt(kSecond), 0);
   EXPECT_EQ(field_->SnapToFrame(12345), 12345);
+}
+
+TEST_F(TimecodeFieldTest, PaintsTheFrameAndTheTextByState) {
+  SetTheme(testing::DistinctColourTheme(CurrentTheme()));
+  struct Case {
+    const char* name;
+    bool enabled, hovered, focused, dragging, has_time, editing;
+  };
+  const Case cases[] = {
+      {"plain", true, false, false, false, true, false},
+      {"hovered", true, true, false, false, true, false},
+      {"focus shown", true, true, true, false, true, false},
+      {"dragging", true, true, false, true, true, false},
+      {"no time", true, true, false, false, false, false},
+      {"disabled", false, true, true, false, false, false},
+      {"editing", true, false, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimecodeField field;
+    field.SetClearingAllowed(true);
+    field.SetPlaceholder(L"none");
+    field.SetValue(30 * kFrame24, false);
+    if (!c.has_time) field.Clear();
+    field.Arrange({10, 20, 200, 32});
+    if (c.editing) field.BeginTextEdit();
+    if (c.dragging) {
+      field.OnPointerDown(testing::At(50, 30));
+      field.OnPointerMove(testing::At(60, 30));
+    }
+    field.SetEnabled(c.enabled);
+    field.SetHovered(c.hovered);
+    field.SetFocused(c.focused);
+    testing::RecordingChromePainter painter;
+    recorder_.ClearForReuse();
+    field.OnPaint(renderer_);
+    const auto drawn = TextRuns();
+
+    const bool focus = c.focused;
+    const std::uint16_t bits = static_cast<std::uint16_t>((c.enabled ? 0 : 8) | (c.hovered ? 1 : 0) |
+                                                          (focus ? 4 : 0) | (c.dragging ? 2 : 0));
+    const int fill = !c.enabled ? 112 : c.dragging ? 80 : c.hovered ? 64 : 96;
+    const int stroke = !c.enabled ? 176 : focus ? 160 : c.hovered ? 352 : 144;
+    ASSERT_EQ(painter.calls.size(), 1u);
+    EXPECT_TRUE(testing::IsRequest(painter.calls[0],
+                                   {ChromeElement::Field, {10, 20, 200, 32}, bits, ThemeColorNumber(fill),
+                                    ThemeColorNumber(stroke), c.enabled && focus ? 1.5f : 1.0f, 4,
+                                    std::uint8_t{c.enabled && !c.dragging ? 1 : 0}}));
+    if (c.editing) {
+      EXPECT_TRUE(drawn.empty());
+      continue;
+    }
+    const int colour = !c.enabled ? 368 : !c.has_time ? 336 : c.hovered ? 272 : 320;
+    EXPECT_EQ(drawn, StatedText(field.DisplayText(), field.ContentBounds(), ThemeColorNumber(colour),
+                                {.size = ThemeMetricNumber(1564),
+                                 .halign = kTextAlignCentre,
+                                 .valign = kTextAlignCentre,
+                                 .ellipsis = true,
+                                 .font = 1}));
+  }
+}
+
+TEST_F(TimecodeFieldTest, MeasuresNinetySixByTheRowHeightWithinTheOffer) {
+  struct Case {
+    const char* name;
+    float scale;
+    SizeConstraints offer;
+    Size want;  // height 0: the row height
+  };
+  const Case cases[] = {
+      {"free", 1, {0, 1e9f, 0, 1e9f}, {96, 0}},
+      {"scaled", 2, {0, 1e9f, 0, 1e9f}, {192, 0}},
+      {"held to the maximum", 1, {0, 50, 0, 12}, {50, 12}},
+      {"raised to the minimum", 1, {120, 1e9f, 40, 1e9f}, {120, 40}},
+  };
+  const float saved = UiScale();
+  for (const Case& c : cases) {
+    SetUiScale(c.scale);
+    TimecodeField field;
+    const Size size = field.OnMeasure(c.offer);
+    EXPECT_EQ(size.width, c.want.width) << c.name;
+    EXPECT_EQ(size.height, c.want.height > 0 ? c.want.height : ThemeMetricNumber(1660)) << c.name;
+  }
+  SetUiScale(saved);
+}
+
+TEST_F(TimecodeFieldTest, PressesOfOtherButtonsDisabledFieldsOrTheOpenEditorAreNotTaken) {
+  EXPECT_FALSE(field_->OnPointerDown(testing::At(20, 16, 3)));
+  field_->BeginTextEdit();
+  EXPECT_FALSE(field_->OnPointerDown(testing::At(20, 16)));
+  Key(kKeyEscape, 0);
+  field_->SetEnabled(false);
+  EXPECT_FALSE(field_->OnPointerDown(testing::At(20, 16)));
+  EXPECT_FALSE(field_->IsPressed());
+  field_->SetEnabled(true);
+  // Nothing pressed: moves, releases and cancels are not taken.
+  EXPECT_FALSE(field_->OnPointerMove(testing::At(60, 16)));
+  EXPECT_FALSE(field_->OnPointerUp(testing::At(60, 16)));
+  EXPECT_FALSE(field_->OnPointerCancel(testing::At(60, 16)));
+  EXPECT_EQ(field_->Value(), 0);
+  // A press takes the focus back from another element and marks the field pressed.
+  auto other = AddFocusTarget();
+  host_.Focus(other.get());
+  EXPECT_TRUE(field_->OnPointerDown(testing::At(20, 16)));
+  EXPECT_EQ(host_.FocusedElement(), field_.get());
+  EXPECT_TRUE(field_->IsPressed());
+  EXPECT_TRUE(field_->OnPointerUp(testing::At(20, 16)));
+  EXPECT_FALSE(field_->IsPressed());
+  EXPECT_TRUE(field_->IsEditing());
+}
+
+TEST_F(TimecodeFieldTest, DragsCountFromThePressAndCommitOnlyAtTheRelease) {
+  field_->SetValue(100 * kFrame24, false);
+  EXPECT_TRUE(field_->OnPointerDown(testing::At(100, 16)));
+  EXPECT_TRUE(field_->OnPointerMove(testing::At(98, 16)));  // 2 DIPs: not yet a drag
+  EXPECT_FALSE(field_->IsDragging());
+  EXPECT_TRUE(field_->OnPointerMove(testing::At(97, 16)));  // 3 DIPs left: a drag
+  EXPECT_TRUE(field_->IsDragging());
+  EXPECT_EQ(field_->Value(), 97 * kFrame24);
+  EXPECT_TRUE(field_->OnPointerMove(testing::At(110, 16)));
+  EXPECT_TRUE(field_->OnPointerMove(testing::At(101, 16)));  // back within 3 DIPs, still dragging
+  EXPECT_EQ(field_->Value(), 101 * kFrame24);
+  EXPECT_TRUE(calls_.committed.empty());
+  EXPECT_EQ(calls_.changed, (std::vector<std::int64_t>{97 * kFrame24, 110 * kFrame24, 101 * kFrame24}));
+  EXPECT_TRUE(field_->OnPointerUp(testing::At(101, 16)));
+  EXPECT_FALSE(field_->IsDragging());
+  EXPECT_FALSE(field_->IsPressed());
+  EXPECT_EQ(calls_.committed, std::vector<std::int64_t>{101 * kFrame24});
+  EXPECT_FALSE(field_->IsEditing());
+  // A new press starts without the last drag: a small move is no drag again.
+  field_->OnPointerDown(testing::At(100, 16));
+  field_->OnPointerMove(testing::At(101, 16));
+  EXPECT_FALSE(field_->IsDragging());
+  field_->OnPointerUp(testing::At(101, 16));
+  EXPECT_TRUE(field_->IsEditing());
+}
+
+TEST_F(TimecodeFieldTest, CancellingAPressPutsTheStartBack) {
+  struct Case {
+    const char* name;
+    float move;  // DIPs to the right before the cancel
+    bool by_escape;
+    std::vector<std::int64_t> changed;
+  };
+  const Case cases[] = {
+      {"after a drag", 12, false, {22 * kFrame24, 10 * kFrame24}},
+      {"Escape after a drag", 12, true, {22 * kFrame24, 10 * kFrame24}},
+      {"without a move", 0, false, {}},
+  };
+  for (const Case& c : cases) {
+    field_->SetValue(10 * kFrame24, false);
+    calls_ = {};
+    calls_.Attach(*field_);
+    field_->OnPointerDown(testing::At(100, 16));
+    field_->OnPointerMove(testing::At(100 + c.move, 16));
+    if (c.by_escape) {
+      Key(kKeyEscape, 0);
+    } else {
+      EXPECT_TRUE(field_->OnPointerCancel(testing::At(100 + c.move, 16))) << c.name;
+    }
+    EXPECT_EQ(field_->Value(), 10 * kFrame24) << c.name;
+    EXPECT_EQ(calls_.changed, c.changed) << c.name;
+    EXPECT_TRUE(calls_.committed.empty()) << c.name;
+    EXPECT_FALSE(field_->IsPressed()) << c.name;
+    EXPECT_FALSE(field_->IsDragging()) << c.name;
+    EXPECT_FALSE(field_->OnPointerUp(testing::At(100, 16))) << c.name;
+  }
+  // A key other than Escape during a press does not cancel it.
+  field_->OnPointerDown(testing::At(100, 16));
+  field_->OnPointerMove(testing::At(110, 16));
+  Key(kKeyUp, 0);
+  EXPECT_TRUE(field_->IsPressed());
+  field_->OnPointerUp(testing::At(110, 16));
+}
+
+TEST_F(TimecodeFieldTest, WheelIsTakenOnlyInsideAnIdleEnabledFieldWithoutCtrl) {
+  const auto wheel = [this](float x, float notches, std::uint32_t modifiers, bool precise = false, float fine = 0) {
+    PointerEvent e;
+    e.position = {x, 0};
+    e.wheel_notches = notches;
+    e.modifiers = modifiers;
+    e.precise = precise;
+    e.precise_delta = fine;
+    return field_->OnPointerWheel(e);
+  };
+  EXPECT_TRUE(wheel(0, 1, 0));  // the top-left corner is inside
+  EXPECT_EQ(field_->Value(), kFrame24);
+  EXPECT_EQ(calls_.committed, std::vector<std::int64_t>{kFrame24});
+  EXPECT_FALSE(wheel(-1, 1, 0));
+  EXPECT_FALSE(wheel(10, 0, 0));
+  EXPECT_FALSE(wheel(10, 1, 0, true, 0));
+  EXPECT_FALSE(wheel(10, 0, kModCtrl, true, 120));
+  field_->SetEnabled(false);
+  EXPECT_FALSE(wheel(10, 1, 0));
+  field_->SetEnabled(true);
+  field_->BeginTextEdit();
+  EXPECT_FALSE(wheel(10, 1, 0));
+  Key(kKeyEscape, 0);
+  EXPECT_EQ(field_->Value(), kFrame24);
+
+  // Fine deltas gather to 120 a step; what was gathered is dropped by a wheel
+  // not taken, a change of Shift, a press and the pointer leaving.
+  struct Case {
+    const char* name;
+    std::function<void()> between;
+    std::uint32_t second_modifiers;
+    std::int64_t frames;  // moved by the two halves
+  };
+  const Case cases[] = {
+      {"gathered", [] {}, 0, 1},
+      {"gathered with Shift", [] {}, kModShift, 10},
+      {"a wheel not taken", [&] { wheel(10, 0, kModCtrl, true, 60); }, 0, 0},
+      {"an empty wheel", [&] { wheel(10, 0, 0, true, 0); }, 0, 0},
+      {"the pointer left", [this] { EXPECT_FALSE(field_->OnPointerLeave(testing::At(300, 0))); }, 0, 0},
+      {"a press", [this] {
+         field_->OnPointerDown(testing::At(10, 10));
+         field_->OnPointerCancel(testing::At(10, 10));
+       }, 0, 0},
+  };
+  const auto fresh = [this] {
+    field_->SetValue(0, false);
+    field_->OnPointerLeave(testing::At(300, 0));
+  };
+  for (const Case& c : cases) {
+    fresh();
+    EXPECT_TRUE(wheel(10, 0, c.second_modifiers, true, 60)) << c.name;
+    c.between();
+    EXPECT_TRUE(wheel(10, 0, c.second_modifiers, true, 60)) << c.name;
+    EXPECT_EQ(field_->Value(), c.frames * kFrame24) << c.name;
+  }
+  fresh();
+  wheel(10, 0, 0, true, 60);
+  wheel(10, 0, kModShift, true, 60);  // Shift changed: the half before is dropped
+  EXPECT_EQ(field_->Value(), 0);
+}
+
+TEST_F(TimecodeFieldTest, KeysStepFromTheBaseTimeAndCommit) {
+  struct Case {
+    const char* name;
+    std::uint32_t key, modifiers;
+    bool taken;
+    std::int64_t time;  // from 100 frames
+  };
+  const Case cases[] = {
+      {"Left", kKeyLeft, 0, true, 99 * kFrame24},
+      {"Down", kKeyDown, 0, true, 99 * kFrame24},
+      {"Right", kKeyRight, 0, true, 101 * kFrame24},
+      {"Up", kKeyUp, 0, true, 101 * kFrame24},
+      {"Shift+Left", kKeyLeft, kModShift, true, 90 * kFrame24},
+      {"Page Down", 34, 0, true, 90 * kFrame24},
+      {"Page Up", 33, 0, true, 110 * kFrame24},
+      {"Ctrl+Left", kKeyLeft, kModCtrl, true, 100 * kFrame24 - kSecond},
+      {"Ctrl+Down", kKeyDown, kModCtrl, true, 100 * kFrame24 - kSecond},
+      {"Ctrl+Right", kKeyRight, kModCtrl, true, 100 * kFrame24 + kSecond},
+      {"Ctrl+Alt+Right steps a frame", kKeyRight, kModCtrl | kModAlt, true, 101 * kFrame24},
+      {"Ctrl+Page Up steps ten frames", 33, kModCtrl, true, 110 * kFrame24},
+      {"Space", kKeySpace, 0, false, 100 * kFrame24},
+      {"Delete without clearing", kKeyDelete, 0, false, 100 * kFrame24},
+      {"a letter", 'A', 0, false, 100 * kFrame24},
+  };
+  for (const Case& c : cases) {
+    field_->SetValue(100 * kFrame24, false);
+    calls_ = {};
+    calls_.Attach(*field_);
+    EXPECT_EQ(field_->OnKeyDown(testing::Key(c.key, c.modifiers)), c.taken) << c.name;
+    EXPECT_EQ(field_->Value(), c.time) << c.name;
+    EXPECT_EQ(calls_.committed.size(), c.taken ? 1u : 0u) << c.name;
+    EXPECT_TRUE(calls_.modes.empty()) << c.name;
+    EXPECT_FALSE(field_->IsEditing()) << c.name;
+  }
+  // Enter opens the editor; there Escape closes it and gives the field the
+  // focus, and other keys are the editor's.
+  EXPECT_TRUE(field_->OnKeyDown(testing::Key(kKeyEnter)));
+  EXPECT_TRUE(field_->IsEditing());
+  EXPECT_FALSE(field_->OnKeyDown(testing::Key(kKeyUp)));
+  EXPECT_TRUE(field_->OnKeyDown(testing::Key(kKeyEscape)));
+  EXPECT_FALSE(field_->IsEditing());
+  EXPECT_EQ(host_.FocusedElement(), field_.get());
+  // Without a time the steps start from the empty start, else the minimum.
+  field_->SetClearingAllowed(true);
+  for (const std::uint32_t key : {std::uint32_t{kKeyDelete}, std::uint32_t{kKeyBackspace}}) {
+    field_->SetValue(5 * kFrame24, false);
+    EXPECT_TRUE(field_->OnKeyDown(testing::Key(key))) << key;
+    EXPECT_FALSE(field_->HasValue()) << key;
+  }
+  EXPECT_FALSE(field_->OnKeyDown(testing::Key(kKeyDelete)));  // nothing left to clear
+  field_->SetRange(24 * kFrame24, 1000 * kSecond);
+  field_->Clear();
+  EXPECT_TRUE(field_->OnKeyDown(testing::Key(kKeyUp)));
+  EXPECT_EQ(field_->Value(), 25 * kFrame24);
+  field_->Clear();
+  field_->SetEmptyStart(50 * kFrame24);
+  EXPECT_TRUE(field_->OnKeyDown(testing::Key(kKeyUp, kModCtrl)));
+  EXPECT_EQ(field_->Value(), 50 * kFrame24 + kSecond);
+  // Space without Ctrl does not switch the display; a disabled field takes no key.
+  EXPECT_FALSE(field_->ShowsFrames());
+  field_->SetEnabled(false);
+  EXPECT_FALSE(field_->OnKeyDown(testing::Key(kKeyUp)));
+  EXPECT_FALSE(field_->OnKeyDown(testing::Key(kKeySpace, kModCtrl)));
+  EXPECT_EQ(field_->Value(), 50 * kFrame24 + kSecond);
+}
+
+TEST_F(TimecodeFieldTest, DoubleClickOpensTheEditorAndTheCursorFollowsTheState) {
+  EXPECT_EQ(field_->CursorAt({10, 10}, 0), 4u);
+  EXPECT_TRUE(field_->OnPointerDoubleClick(testing::At(10, 10)));
+  EXPECT_TRUE(field_->IsEditing());
+  EXPECT_EQ(field_->CursorAt({10, 10}, 0), kCursorIBeam);
+  Key(kKeyEscape, 0);
+  field_->SetEnabled(false);
+  EXPECT_FALSE(field_->OnPointerDoubleClick(testing::At(10, 10)));
+  EXPECT_FALSE(field_->IsEditing());
+  EXPECT_EQ(field_->CursorAt({10, 10}, 0), kCursorArrow);
 }
 
 }  // namespace

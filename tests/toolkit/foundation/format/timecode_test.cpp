@@ -150,6 +150,13 @@ TEST(Timecode, SplitFlagsAndLimits) {
       vx::ui::SplitTimecode(-5 * TimeUnitsPerSecond, FrameRate{-30000, 1001});
   EXPECT_TRUE(slow.negative);
   EXPECT_EQ(slow.seconds, 0);
+  // A nominal rate of 0, and a frame too short to count in time units: no
+  // frame index, nothing divided by it.
+  const vx::ui::TimecodeFields none = vx::ui::SplitTimecode(-5 * TimeUnitsPerSecond, FrameRate{-1, 2});
+  EXPECT_TRUE(none.negative);
+  EXPECT_EQ(vx::ui::FormatTimecode(none), L"-00:00:00:00");
+  EXPECT_EQ(vx::ui::FormatTimecode(vx::ui::SplitTimecode(5 * TimeUnitsPerSecond, FrameRate{1000000000000, 1})),
+            L"00:00:00:00");
   // At more than 2^31 frames per second the frame field saturates.
   const vx::ui::TimecodeFields fast =
       vx::ui::SplitTimecode(TimeUnitsPerSecond - 1, FrameRate{TimeUnitsPerSecond, 1});
@@ -211,6 +218,7 @@ TEST(ParseTimecode, Table) {
       {L"00:30", k30, 0, false, 0},  // frames not below the rate
       {L"00:60:00", k30, 0, false, 0},
       {L"60:00:00", k30, 0, false, 0},  // minutes above 59
+      {L"59:59:29", k30, 0, true, (3599 * 30 + 29) * k30Frame},  // the largest minutes, seconds and frames
       {L"1:2:3:4:5", k30, 0, false, 0},
       {L"1::2", k30, 0, false, 0},
       {L":1", k30, 0, false, 0},
@@ -218,6 +226,8 @@ TEST(ParseTimecode, Table) {
       {L"00:01:00;02", kNtsc, 0, true, 1800 * kNtscFrame},
       {L"00:01:00;00", k30, 0, true, 60 * TimeUnitsPerSecond},  // ";" counts only at drop rates
       {L"-00:00:01:00", k30, 0, true, -TimeUnitsPerSecond},
+      {L"-1;02", k30, 0, true, -(TimeUnitsPerSecond + 2 * k30Frame)},  // signed fields, not relative frames
+      {L"-1.02", k30, 0, true, -(TimeUnitsPerSecond + 2 * k30Frame)},
       {L"1000001:00", k30, 0, false, 0},      // a field above 1000000
       {L"1000000:00:00:00", k30, 0, false, 0},  // the time saturates
       {L"12:00", {1, 2}, 0, true, 24 * TimeUnitsPerSecond},  // one frame a second
@@ -244,13 +254,26 @@ TEST(ParseTimecode, Table) {
       {L"1:2.", k30, 0, false, 0},
       {L"3074457345618258603.", k30, 0, false, 0},  // seconds × fps overflows
       {L"5.", {-30, 1}, 0, false, 0},
+      {L"5.", {-1, 2}, 0, false, 0},                        // a nominal rate of 0
+      {L"2562047788015216...", k30, 0, false, 0},           // the hours' seconds overflow
       // Packed digits.
       {L"1000", k30, 0, true, 10 * TimeUnitsPerSecond},
       {L"10000", k30, 0, true, 60 * TimeUnitsPerSecond},
       {L"10002", kNtsc, 0, true, 1800 * kNtscFrame},
       {L"16002", kNtsc, 0, true, 3602 * kNtscFrame},  // 60 seconds: no frames dropped
+      {L"15900", kNtsc, 0, true, 3568 * kNtscFrame},  // 59 seconds: 2 dropped
+      {L"600000", kNtsc, 0, true, 108000 * kNtscFrame},  // 60 minutes: none dropped
+      {L"590000", kNtsc, 0, true, 106092 * kNtscFrame},  // 59 minutes: 108 dropped
+      {L"10030", kNtsc, 0, true, 1830 * kNtscFrame},  // frames at the rate: none dropped
+      {L"10029", kNtsc, 0, true, 1827 * kNtscFrame},  // the last frame: 2 dropped
+      {L"0", kNtsc, 0, true, 0},
       {L"1000000", kNtsc, 0, true, 107892 * kNtscFrame},
       {L"9999", k30, 0, true, (99 * 30 + 99) * k30Frame},  // out-of-range fields taken as written
+      {L"100000", k30, 0, true, 600 * TimeUnitsPerSecond},  // two digits of minutes
+      {L"1000", {-1, 2}, 0, false, 0},                       // a nominal rate of 0
+      // 3 x the rate is 1 below the limit: 3 seconds and 2 frames do not fit.
+      {L"302", {3074457345618258602, 1}, 0, false, 0},
+      {L"301", {3074457345618258602, 1}, 0, true, 3 * TimeUnitsPerSecond},
       {L"9223372036854775807", k30, 0, false, 0},
       {L"-", k30, 0, false, 0},
       {L"+", k30, 0, false, 0},
@@ -274,6 +297,9 @@ TEST(ParseTimecodeFields, OneFieldCountsFramesUpToAMillion) {
   ASSERT_TRUE(vx::ui::ParseTimecodeFields(L"1000000", k30, out));
   EXPECT_EQ(out, 1000000 * k30Frame);
   EXPECT_FALSE(vx::ui::ParseTimecodeFields(L"1000001", k30, out));
+  // Without a nominal rate of at least 1 not even a frame count is read.
+  EXPECT_FALSE(vx::ui::ParseTimecodeFields(L"5", {-30, 1}, out));
+  EXPECT_FALSE(vx::ui::ParseTimecodeFields(L"5", {-1, 2}, out));
 }
 
 TEST(ParseDecimalCount, Table) {
