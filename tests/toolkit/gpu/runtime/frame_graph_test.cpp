@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "toolkit/gpu/runtime/frame_graph.h"
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
@@ -40,6 +41,13 @@ TEST(FrameGraphExecutor, BarrierSequences) {
   FramePassResult copy;
   copy.copySourceAccess = 0;
   copy.copyDestinationAccess = 1;
+  // An index far below zero names no access; one read from it would land far
+  // outside the pass.
+  constexpr std::int32_t kFarBelow = std::numeric_limits<std::int32_t>::min();
+  FramePassResult copyWithoutSource = copy;
+  copyWithoutSource.copySourceAccess = kFarBelow;
+  FramePassResult copyWithoutDestination = copy;
+  copyWithoutDestination.copyDestinationAccess = kFarBelow;
   const std::vector<GraphCase> cases = {
       {"no passes", {{Transient("a")}, {}}, {}, none, {"signal 1"}},
       {"copy source, then render target",
@@ -73,6 +81,12 @@ TEST(FrameGraphExecutor, BarrierSequences) {
       {"a copy destination returns to common",
        {{Transient("a"), Transient("b")}, {Pass({{0, 0}, {1, 5}})}}, {0}, copy,
        {"barrier 0->2048", "barrier 0->1024", "copy resource", "barrier 2048->0", "barrier 1024->0", "signal 1"}},
+      {"a copy without a source moves nothing",
+       {{Transient("a"), Transient("b")}, {Pass({{0, 2}, {1, 1}})}}, {0}, copyWithoutSource,
+       {"barrier 0->4", "barrier 0->128", "barrier 4->0", "barrier 128->0", "signal 1"}},
+      {"a copy without a destination moves nothing",
+       {{Transient("a"), Transient("b")}, {Pass({{0, 2}, {1, 1}})}}, {0}, copyWithoutDestination,
+       {"barrier 0->4", "barrier 0->128", "barrier 4->0", "barrier 128->0", "signal 1"}},
   };
   for (const GraphCase& c : cases) {
     SCOPED_TRACE(c.name);

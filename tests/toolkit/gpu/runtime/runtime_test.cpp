@@ -270,6 +270,9 @@ TEST(GpuRuntimeTextures, IdsSizesAndLeases) {
   sameBut.index = 1;
   EXPECT_EQ(std::memcmp(&sameBut, &big.handle, sizeof sameBut), 0);
   EXPECT_EQ(big.lease->Owner().runtimeId, fake.runtime->Identity().runtimeId);
+  // A lease alone does not make a texture: its handle must name one too.
+  const TextureRef unnamed{.handle = {}, .lease = big.lease};
+  EXPECT_FALSE(unnamed.IsValid());
 }
 
 TEST(GpuRuntimeTextures, TheDescriptionReachesTheResource) {
