@@ -287,6 +287,61 @@ TEST_F(MenuSessionTest, AComboListIgnoresTheFirstReleaseOutsideAndChoosesWhereTh
   EXPECT_TRUE(Levels().empty());
 }
 
+// A menu opened without a callback still closes on a choice.
+TEST_F(MenuSessionTest, AChoiceWithoutACallbackClosesTheMenu) {
+  steps = {
+      [this] {
+        Post(win32::WM_MOUSEMOVE, RowCentre(0, 1));
+        Post(win32::WM_LBUTTONDOWN, RowCentre(0, 1), win32::MK_LBUTTON);
+        Post(win32::WM_LBUTTONUP, RowCentre(0, 1));
+      },
+  };
+  RestartScript();
+  owner->ShowPopupMenu({100, 100}, ThreeRows(), nullptr, 0, Rect{});
+  EXPECT_TRUE(Levels().empty());
+}
+
+// Test mode chooses a lone enabled command without children at once; any
+// other menu opens as a session. A window never opened shows no menu.
+TEST_F(MenuSessionTest, TestModeChoosesOnlyALoneEnabledCommandAtOnce) {
+  MenuItem disabled(1, L"Off");
+  disabled.enabled = false;
+  struct Case {
+    const char* name;
+    bool test_mode;
+    std::vector<MenuItem> items;
+    std::vector<int> chosen;
+  };
+  const Case cases[] = {
+      {"a lone command in test mode", true, {MenuItem(1, L"One")}, {1}},
+      {"a lone command outside test mode", false, {MenuItem(1, L"One")}, {}},
+      {"two commands", true, {MenuItem(1, L"One"), MenuItem(2, L"Two")}, {}},
+      {"a lone disabled command", true, {disabled}, {}},
+      {"a lone item without a command", true, {MenuItem(0, L"Heading")}, {}},
+      {"a lone command with a submenu", true, {MenuItem(5, L"More", {MenuItem(21, L"Inner")})}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetTestMode(c.test_mode);
+    std::size_t levels = 0;
+    steps = {[this, &levels] {
+      levels = Levels().size();
+      PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+    }};
+    RestartScript();
+    const std::uint64_t sessions = owner->MenuSessionCount();
+    EXPECT_EQ(RunPopup(c.items, false), c.chosen);
+    EXPECT_EQ(owner->MenuSessionCount(), sessions + 1);
+    EXPECT_EQ(levels, c.chosen.empty() ? 1u : 0u);
+    SetTestMode(false);
+  }
+  Window unopened;
+  int called = 0;
+  unopened.ShowPopupMenu({0, 0}, {MenuItem(1, L"One")}, [&called](int) { ++called; }, 0, Rect{});
+  EXPECT_EQ(unopened.MenuSessionCount(), 0u);
+  EXPECT_EQ(called, 0);
+}
+
 TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnASecondClick) {
   owner->SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}, MenuSpec{L"&Edit", {MenuItem(2, L"Undo")}},
                      MenuSpec{L"&View", {}}},
@@ -313,9 +368,11 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
         Post(win32::WM_MOUSEMOVE, title(1));
       },
       [&] {
-        // Right towards a title without items stays where it is.
+        // Right towards a title without items stays where it is, and a right
+        // press on a title does not end the menu.
         open.push_back(bar->OpenIndex());
         PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+        Post(win32::WM_RBUTTONDOWN, title(0), win32::MK_RBUTTON);
       },
       [&] {
         open.push_back(bar->OpenIndex());
@@ -981,6 +1038,7 @@ TEST_F(MenuSessionTest, CharactersReachTheMenuAndOtherInputLeavesItOpen) {
   const Case cases[] = {
       {"a character", [this] { PostKey(win32::WM_CHAR, L't'); }, 1},
       {"an unhandled key", [this] { PostKey(win32::WM_KEYDOWN, 'T'); }, 1},
+      {"Right with no submenu and no menu bar", [this] { PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT); }, -1},
       {"a character beyond one byte", [this] { PostKey(win32::WM_CHAR, 0x03A9); }, 2},
       {"a held Alt", [this] { PostKey(win32::WM_SYSKEYDOWN, win32::VK_MENU, 0x40000000); }, -1},
       {"a move addressed to another window over a row",
@@ -1241,6 +1299,28 @@ TEST_F(MenuSessionTest, TheSubmenuDelayRunsFromTheLastArrivalOnTheRow) {
     EXPECT_EQ(first, c.at_first_deadline);
     EXPECT_EQ(second, c.at_second_deadline);
   }
+}
+
+// A timer armed in a submenu opens nothing when it fires with the pointer
+// on the row of the same index in the level above.
+TEST_F(MenuSessionTest, ASubmenuTimerOpensNothingFromTheSameRowOfAnotherLevel) {
+  const std::vector<MenuItem> items = {
+      MenuItem(1, L"One"), MenuItem(0, L"More", {MenuItem(21, L"A"), MenuItem(0, L"B", {MenuItem(31, L"C")})})};
+  std::size_t levels = 0;
+  steps = {
+      [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 1)); },
+      [] { Fire(kSubmenuTimer, 400); },
+      [] { Post(win32::WM_MOUSEMOVE, RowCentre(1, 1)); },
+      [] { Post(win32::WM_MOUSEMOVE, RowCentre(0, 1)); },
+      [] { Fire(kSubmenuTimer, 400); },
+      [this, &levels] {
+        levels = Levels().size();
+        for (std::size_t i = Levels().size(); i > 0; --i) PostKey(win32::WM_KEYDOWN, win32::VK_ESCAPE);
+      },
+  };
+  RestartScript();
+  EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(levels, 2u);
 }
 
 // At one and a half pixels per DIP on a monitor whose work area is 700 by

@@ -279,6 +279,25 @@ TEST_F(WindowDropTest, AHoverHandlerAnsweringLinkGetsTheDropThroughTheDropHandle
   EXPECT_EQ(hovers, (std::vector<std::size_t>{2, 0})) << "asked for the effect, then one empty call";
 }
 
+// A hover handler's answer alone takes no drop: a drop handler must take
+// it, and there must be files to hand over.
+TEST_F(WindowDropTest, AHoverAnswerTakesNoDropWithoutADropHandlerOrFiles) {
+  window.SetFileDragHoverHandler([](const std::vector<std::wstring>&, Point) { return 1u; });
+  Window::DropTarget* target = window.FileDropTarget();
+  const win32::POINT at = Screen(20, 20);
+  FileList data(two);
+  win32::DWORD effect = 99;
+  target->DragEnter(&data, win32::MK_LBUTTON, {at.x, at.y}, &effect);
+  EXPECT_EQ(target->Drop(&data, 0, {at.x, at.y}, &effect), win32::S_OK);
+  EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
+  window.SetFileDropHandler([this](const std::vector<std::wstring>& paths, Point) { handed.push_back(paths); });
+  FileList none({});
+  effect = 99;
+  EXPECT_EQ(target->Drop(&none, 0, {at.x, at.y}, &effect), win32::S_OK);
+  EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
+  EXPECT_TRUE(handed.empty());
+}
+
 TEST_F(WindowDropTest, EveryLeaveAndDropEndsWithOneEmptyHoverCall) {
   InstallHandlers(0);
   Window::DropTarget* target = window.FileDropTarget();
@@ -342,6 +361,16 @@ TEST_F(WindowDropTest, APayloadWithoutDataOrPathsStartsNoDrag) {
   EXPECT_EQ(win32::GetCapture(), window.NativeHandle());
   ASSERT_EQ(window.TestProbes().size(), 2u);
   EXPECT_EQ(window.TestProbes()[0].name, "test_drag_started");
+
+  // Nor does (5, 0).
+  const win32::POINT cursor = Screen(30, 40);
+  win32::SetCursorPos(cursor.x, cursor.y);
+  DragPayload across;
+  across.kind = L"files";
+  across.files = two;
+  window.BeginDrag(std::move(across), {5.0f, 0.0f}, nullptr);
+  EXPECT_EQ(window.Drag().LastPoint.x, 5.0f);
+  EXPECT_EQ(window.Drag().LastPoint.y, 0.0f);
 }
 
 TEST_F(WindowDropTest, ANewDragEndsTheRunningOneAndOnlyAFileDragsEndTellsTheHoverHandler) {

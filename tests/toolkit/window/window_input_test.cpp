@@ -40,6 +40,7 @@ class Probe : public Element {
   bool takes_text = false;
   bool handles_keys = false;
   bool handles_chars = true;
+  bool handles_up = false;
   bool handles_pointer = false;
   bool handles_wheel = true;
   bool handles_cancel = true;
@@ -61,7 +62,7 @@ class Probe : public Element {
     if (during_key_down) during_key_down();
     return Key("down", e, handles_keys);
   }
-  bool OnKeyUp(const KeyEvent& e) override { return Key("up", e, false); }
+  bool OnKeyUp(const KeyEvent& e) override { return Key("up", e, handles_up); }
   bool OnChar(const KeyEvent& e) override { return Key("char", e, handles_chars); }
   bool OnPointerEnter(const PointerEvent& e) override { return Pointer("enter", e, false); }
   bool OnPointerLeave(const PointerEvent& e) override { return Pointer("leave", e, false); }
@@ -264,6 +265,12 @@ TEST_F(WindowInputTest, AnUnhandledKeyTravelsFocusAncestorsRootHandlerThenTab) {
   Send(win32::WM_KEYUP, 'X', 1);
   EXPECT_EQ(log, (Log{"button.up", "root.up", "handler"})) << "releases skip the ancestors";
   EXPECT_EQ(handler_calls, (std::vector<std::pair<std::uint32_t, bool>>{{'X', true}, {'X', false}}));
+  // A release a root takes goes no further.
+  root->handles_up = true;
+  log.clear();
+  Send(win32::WM_KEYUP, 'X', 1);
+  EXPECT_EQ(log, (Log{"button.up", "root.up"}));
+  root->handles_up = false;
   ASSERT_FALSE(button->key_events.empty());
   EXPECT_FALSE(button->key_events.front().repeat);
   Send(win32::WM_KEYDOWN, 'X', 0x40000001);
@@ -347,6 +354,12 @@ TEST_F(WindowInputTest, SpaceWithoutModifiersGoesToTheRootFirstWhenTheFocusTakes
   log.clear();
   Send(win32::WM_KEYDOWN, win32::VK_SPACE, 1);
   EXPECT_EQ(log, (Log{"field.down"})) << "a text field's Space is left to become a character";
+  window.SetFocusedElement(button.get());
+  HoldKeys({win32::VK_SHIFT});
+  log.clear();
+  Send(win32::WM_KEYDOWN, win32::VK_SPACE, 1);
+  EXPECT_EQ(log, (Log{"button.down", "panel.down", "root.down"})) << "Shift+Space goes to the focus first";
+  ReleaseKeys({win32::VK_SHIFT});
 }
 
 TEST_F(WindowInputTest, TabAndShiftTabMoveTheFocusAndWrap) {

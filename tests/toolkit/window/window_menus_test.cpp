@@ -160,6 +160,17 @@ TEST_F(WindowMenusTest, NativeBarsAreUsedUnlessSwatchesOrAnEmptyListForceThePain
   EXPECT_TRUE(window.ContainsElement(window.PaintedMenuBar()));
   EXPECT_TRUE(window.PaintedMenuBar()->Titles().empty());
 
+  // A popup the window owns never has a native bar.
+  Window popup;
+  WindowOptions owned;
+  owned.ownedPopup = true;
+  owned.owner = &window;
+  ASSERT_TRUE(popup.Create(L"popup", 200, 100, owned));
+  popup.SetNativeMenuBarEnabled(true);
+  popup.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+  EXPECT_FALSE(popup.UsesNativeMenuBar());
+  EXPECT_FALSE(popup.HasNativeMenu());
+
   // The native menu goes with the native window.
   window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
   ASSERT_TRUE(window.HasNativeMenu());
@@ -479,6 +490,14 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
   }
   dialog->SetVisible(false);
   window.SetFocusedElement(content.get());
+  // A held F10 enters once: its repeats do not leave again.
+  win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_F10, 0);
+  win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_F10, 0x40000000);
+  win32::SendMessageW(hwnd, win32::WM_KEYUP, win32::VK_F10, 0);
+  EXPECT_EQ(window.FocusedElement(), bar) << "a held F10";
+  win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_ESCAPE, 0);
+  win32::SendMessageW(hwnd, win32::WM_KEYUP, win32::VK_ESCAPE, 0);
+  ASSERT_EQ(window.FocusedElement(), content.get());
   // A key between Alt's press and release cancels the tap.
   win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_MENU, 0);
   win32::SendMessageW(hwnd, win32::WM_SYSKEYDOWN, win32::VK_SHIFT, 0);

@@ -291,6 +291,21 @@ TEST_F(PatternTest, ASelectableControlOfItsOwnIsSelectedOnceAndNotRemoved) {
   EXPECT_EQ(control->invokes, 2);
 }
 
+// A selectable control that is the window's content has no parent to name
+// as its container.
+TEST_F(PatternTest, ASelectableControlAtTheRootHasNoContainer) {
+  auto control = std::make_shared<OwnControl>();
+  control->selected = true;
+  Open(control);
+  root = Connect();
+  uia::IRawElementProviderSimple* out = nullptr;
+  EXPECT_EQ(CallUnadvertised<uia::ISelectionItemProvider>(
+                root, uia::IID_ISelectionItemProvider,
+                [&](uia::ISelectionItemProvider* p) { return p->get_SelectionContainer(&out); }),
+            uia::UIA_E_NOTSUPPORTED);
+  EXPECT_EQ(out, nullptr);
+}
+
 TEST_F(PatternTest, ARangeOfItsOwnIsReadClampedAndRefusable) {
   auto range = std::make_shared<OwnRange>();
   uia::Node node = Host(range);
@@ -545,6 +560,9 @@ TEST_F(PatternTest, TheReadOnlyAnswerFollowsTheKindOfControl) {
       {"code editor", std::make_shared<CodeEditor>(), uia::S_OK, false},
       {"slider", std::make_shared<Slider>(), uia::S_OK, false},
       {"numeric field", std::make_shared<NumericField>(), uia::S_OK, false},
+      {"timecode field", std::make_shared<TimecodeField>(), uia::S_OK, false},
+      {"combo box", std::make_shared<ComboBox>(), uia::S_OK, false},
+      {"colour picker", std::make_shared<ColorPicker>(), uia::S_OK, false},
       {"label", std::make_shared<Label>(L"Speed"), uia::UIA_E_NOTSUPPORTED, false},
   };
   std::vector<std::shared_ptr<Element>> elements;

@@ -774,6 +774,11 @@ TEST_F(ProviderTest, AFocusDelegatesTargetIsReportedAsFocused) {
   ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
   client.AutomationId(focused, &id);
   EXPECT_EQ(id, L"host");
+  // Nor is a delegate without a target.
+  host->target = nullptr;
+  ASSERT_EQ(client.FocusedElement(root, &focused), uia::S_OK);
+  client.AutomationId(focused, &id);
+  EXPECT_EQ(id, L"host");
 }
 
 TEST_F(ProviderTest, TheInterfaceSizeIsAnnouncedAndAnEmptyTextIsNot) {

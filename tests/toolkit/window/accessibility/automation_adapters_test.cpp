@@ -231,6 +231,7 @@ TEST_F(AdapterTest, ValueTextsAndWritabilityOfTheStockControls) {
       {"slider in a disabled panel", slider_in_disabled, std::nullopt, false},
       {"progress bar", std::make_shared<ProgressBar>(), std::nullopt, false},
       {"label", std::make_shared<Label>(L"Speed"), std::nullopt, false},
+      {"no element", nullptr, std::nullopt, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -428,6 +429,24 @@ class InvokableItems : public Element {
   std::vector<std::uint32_t> invoked;
 };
 
+// Items an element draws itself with text of their own: a selectable item
+// and one whose name is already final keep their text, any other is
+// translated.
+class NamedItems : public Element {
+ public:
+  std::uint32_t AccessibleItemCount() override { return 3; }
+  std::wstring AccessibleItemName(std::uint32_t index) override { return L"item " + std::to_wstring(index); }
+  bool IsAccessibleItemSelectable(std::uint32_t index) override { return index == 1; }
+  bool IsAccessibleItemNameLiteral(std::uint32_t index) override { return index == 2; }
+};
+
+TEST_F(AdapterTest, OwnItemsAreTranslatedUnlessSelectableOrFinal) {
+  auto own = std::make_shared<NamedItems>();
+  EXPECT_EQ(AutomationName(own.get(), 0, false), L"item 0*");
+  EXPECT_EQ(AutomationName(own.get(), 1, false), L"item 1");
+  EXPECT_EQ(AutomationName(own.get(), 2, false), L"item 2");
+}
+
 // Activating an item selects it alone or opens it; invoking one opens a
 // menu title or reaches the element's own slot.
 TEST(AutomationItemActionTest, ItemsAreActivatedAndInvokedThroughTheirElements) {
@@ -579,12 +598,15 @@ TEST(AutomationTreeTest, ControlElementsAreVisibleItemsFocusableNamedOrReadouts)
   EXPECT_FALSE(IsAutomationControlElement(nullptr, -1));
 }
 
-// Two small tabs an element draws itself; the second is clipped out of view.
+// Small tabs an element draws itself; the second is clipped out of view,
+// the third has no width and the fourth no height.
 class SmallTabs : public Element {
  public:
-  std::uint32_t AccessibleItemCount() override { return 2; }
+  std::uint32_t AccessibleItemCount() override { return 4; }
   std::wstring AccessibleItemName(std::uint32_t index) override { return L"Tab " + std::to_wstring(index); }
-  Rect AccessibleItemBounds(std::uint32_t index) override { return {10.0f * index, 0, 10, 10}; }
+  Rect AccessibleItemBounds(std::uint32_t index) override {
+    return {10.0f * index, 0, index == 2 ? 0.0f : 10.0f, index == 3 ? 0.0f : 10.0f};
+  }
   std::uint8_t AccessibleItemKind(std::uint32_t) override { return 2; }
   bool IsAccessibleItemOffscreen(std::uint32_t index) override { return index == 1; }
 };
