@@ -203,10 +203,10 @@ TEST(XmodemTxPeer, Packets) {
            35,
            {"ABC", "", "DE"}},
           {"no data: the first transmission is the EOT, which no drop or garble step touches; a NAK sends it again; "
-           "after its ACK the line is not heard",
+           "after its ACK the line is not heard, and the timeout (60 ticks) sends nothing more",
            Object({{"plan", Plan({"drop", "garble"})}}),
            {{10, Hex("15")}, {14, Hex("15")}, {18, Hex("06")}, {20, Hex("15")}},
-           22,
+           90,
            "12..12 [04] gap 1, 16..16 [04] gap 1",
            {"10 Sender starting", "12 EOT", "14 NAK received; sending again", "16 EOT", "18 Transfer complete"},
            "",

@@ -676,6 +676,15 @@ TEST(SessionLink, WindowsOpenNoEarlierThanNow) {
   opening.RunToEnd();
   EXPECT_EQ(opening.Failure().reason, FailReason::Late);
   EXPECT_EQ(opening.Failure().tick, 20u);
+
+  // A window settled while an earlier-listed one is still closed is not judged again by the
+  // transmission that settles that one.
+  Session staggered(ticket.mission, 0, &ticket.Build("wait 10\ntx 1\nwait 20\ntx 2\nhalt"), nullptr);
+  staggered.Expect(WindowKind::Deadline, 40, "the later thing", 15);
+  staggered.Expect(WindowKind::Deadline, 12, "the reply", 0);
+  staggered.RunToEnd();
+  EXPECT_EQ(staggered.Failure().reason, FailReason::None) << staggered.Failure().message;
+  EXPECT_EQ(staggered.TxLog().size(), 2u);
 }
 
 TEST(SessionText, CardStateNames) {
