@@ -577,6 +577,28 @@ TEST_F(SwatchPickerTest, SelectionRulesAndKeys) {
   swatches_->SetSelection(1, false);  // programmatic and silent
   EXPECT_EQ(swatches_->SelectedIndex(), 1);
   EXPECT_TRUE(selections_.empty());
+  // Indices before the first swatch or past the last select nothing.
+  swatches_->SetEnabled(true);
+  swatches_->SetSelectedIndex(-1);
+  swatches_->SetSelectedIndex(2);
+  EXPECT_EQ(swatches_->SelectedIndex(), 1);
+  EXPECT_TRUE(selections_.empty());
+  // A shorter list that starts as the old one is a new list.
+  swatches_->SetSwatches({{0, 0, 1, 1}});
+  ExpectRect(swatches_->SwatchBounds(1), {});
+  EXPECT_EQ(swatches_->SelectedIndex(), -1);
+}
+
+TEST(PickersWithoutCallbacks, TakeInputThatWouldCallThem) {
+  SwatchPicker swatches;
+  swatches.SetSwatches({{1, 0, 0, 1}, {0, 1, 0, 1}});
+  EXPECT_NO_THROW(swatches.SetSelection(1, true));
+  EXPECT_NO_THROW(swatches.SetSelectedIndex(0));
+  EXPECT_EQ(swatches.SelectedIndex(), 0);
+  ColorPicker picker;
+  EXPECT_NO_THROW(picker.SetColor({0, 0, 1, 1}, true));
+  EXPECT_NO_THROW(picker.OnKeyDown(testing::Key(kKeyRight)));
+  EXPECT_NEAR(picker.Saturation(), 1, 1e-6);
 }
 
 TEST_F(SwatchPickerTest, PointerHoverTooltipsAndNames) {
