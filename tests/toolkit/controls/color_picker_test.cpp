@@ -545,6 +545,7 @@ TEST_F(SwatchPickerTest, SwatchesSqueezeOrSpreadToTheWidth) {
     EXPECT_NEAR(first.y, (30 - c.side) / 2, 1e-4) << c.width;
     EXPECT_EQ(swatches_->SwatchAt({second.x, second.y}), 1);
     ExpectRect(swatches_->SwatchBounds(c.count), {});
+    ExpectRect(swatches_->SwatchBounds(-1), {});
   }
   Host(10, 1);
   EXPECT_EQ(swatches_->SwatchBounds(0).width, 22.0f) << "a lone swatch keeps its size";
@@ -851,6 +852,9 @@ TEST_F(ColorPickerTest, CursorsAndTheSmallerAnswers) {
   EXPECT_FALSE(picker_->OnKeyDown(Key(kKeyI, kModCtrl)));
   EXPECT_FALSE(picker_->IsSampling());
   picker_->BeginSampling();
+  picker_->ClearDirtyFlags(kDirtyAll);
+  picker_->BeginSampling();
+  EXPECT_EQ(picker_->DirtyFlags() & kDirtyPaint, 0u) << "starting again while sampling changes nothing";
   const Rect dropper = picker_->Eyedropper()->Bounds();
   EXPECT_TRUE(picker_->OnPointerDown(At(dropper.x + 2, dropper.y + 2))) << "the eyedropper ends sampling";
   EXPECT_FALSE(picker_->IsSampling());
