@@ -257,29 +257,32 @@ TEST_F(CanvasViewTest, IndexedHitTestsAndVisibleItemsAgreeWithAPlainScan) {
     // Each item fills at most kMaxItemCells buckets; the large ones none.
     EXPECT_LE(canvas_->IndexEntryCount(),
               (set.size() - canvas_->LargeItemCount()) * static_cast<std::size_t>(CanvasView::kMaxItemCells));
-    for (float zoom : {0.3f, 1.0f, 2.7f}) {
-      canvas_->SetZoom(zoom);
-      canvas_->SetOrigin({400, 700});
-      for (float y = 0.5f; y < 200; y += 7.3f) {
-        for (float x = 0.5f; x < 300; x += 6.1f) {
-          std::int32_t expected = -1;
-          for (std::int32_t i = static_cast<std::int32_t>(canvas_->Items().size()) - 1; i >= 0; --i)
-            if (canvas_->ItemRectInView(static_cast<std::uint64_t>(i)).Contains({x, y})) {
-              expected = i;
-              break;
-            }
-          ASSERT_EQ(canvas_->ItemAtPoint({x, y}), expected) << zoom << " at " << x << ", " << y;
+    // The second origin puts the view's corner well above and left of the items.
+    for (const Point origin : {Point{400, 700}, Point{-600, -500}}) {
+      for (float zoom : {0.3f, 1.0f, 2.7f}) {
+        canvas_->SetZoom(zoom);
+        canvas_->SetOrigin(origin);
+        for (float y = 0.5f; y < 200; y += 7.3f) {
+          for (float x = 0.5f; x < 300; x += 6.1f) {
+            std::int32_t expected = -1;
+            for (std::int32_t i = static_cast<std::int32_t>(canvas_->Items().size()) - 1; i >= 0; --i)
+              if (canvas_->ItemRectInView(static_cast<std::uint64_t>(i)).Contains({x, y})) {
+                expected = i;
+                break;
+              }
+            ASSERT_EQ(canvas_->ItemAtPoint({x, y}), expected) << zoom << " at " << x << ", " << y;
+          }
         }
-      }
-      const CanvasIndices visible = canvas_->CollectVisibleItems();
-      EXPECT_TRUE(std::is_sorted(visible.begin(), visible.end()));
-      EXPECT_LT(visible.size(), canvas_->Items().size()) << zoom;
-      const Rect view{0, 0, 300, 200};
-      for (std::uint32_t i = 0; i < canvas_->Items().size(); ++i) {
-        const Rect r = canvas_->ItemRectInView(i);
-        const bool in_view = r.x < view.width && r.x + r.width > 0 && r.y < view.height && r.y + r.height > 0;
-        if (in_view) {
-          EXPECT_TRUE(std::binary_search(visible.begin(), visible.end(), i)) << zoom << " item " << i;
+        const CanvasIndices visible = canvas_->CollectVisibleItems();
+        EXPECT_TRUE(std::is_sorted(visible.begin(), visible.end()));
+        EXPECT_LT(visible.size(), canvas_->Items().size()) << zoom;
+        const Rect view{0, 0, 300, 200};
+        for (std::uint32_t i = 0; i < canvas_->Items().size(); ++i) {
+          const Rect r = canvas_->ItemRectInView(i);
+          const bool in_view = r.x < view.width && r.x + r.width > 0 && r.y < view.height && r.y + r.height > 0;
+          if (in_view) {
+            EXPECT_TRUE(std::binary_search(visible.begin(), visible.end(), i)) << zoom << " item " << i;
+          }
         }
       }
     }
@@ -339,6 +342,8 @@ TEST_F(CanvasViewTest, SnappingPullsEdgesWithinEightViewUnits) {
       {"exactly eight away", {a, b}, {0}, {52, 0}, {60, 0}},
       {"a tie keeps the first item's edge", {a, b, {54, 300, 40, 40}}, {0}, {57, 0}, {60, 0}},
       {"selected items are no targets", {a, {43, 100, 40, 40}}, {0, 1}, {3, 0}, {3, 0}},
+      {"an item without finite bounds is no target",
+       {a, {100, 50, std::numeric_limits<float>::infinity(), 40}}, {0}, {57, 0}, {57, 0}},
   };
   for (const Edges& e : edges) {
     Host(300, 300, e.items);
@@ -649,6 +654,12 @@ TEST_F(CanvasViewTest, HoverFollowsThePointerAcrossAnItemAndShowsItsTooltip) {
   EXPECT_EQ(canvas_->HoverIndex(), -1);
   EXPECT_FLOAT_EQ(canvas_->HoverPosition(), 0);
   EXPECT_EQ(canvas_->HelpText({80, 40}), L"");
+  // The same place on the next item is another hover.
+  canvas_->UpdateHover({30, 40});
+  canvas_->UpdateHover({110, 40});  // item 1 spans 100..140
+  EXPECT_EQ(canvas_->HoverIndex(), 1);
+  EXPECT_FLOAT_EQ(canvas_->HoverPosition(), 0.25f);
+  EXPECT_EQ(canvas_->HelpText({110, 40}), L"item 1");
 }
 
 TEST_F(CanvasViewTest, AutoScrollStepFollowsAMarqueeNearTheEdge) {

@@ -545,6 +545,7 @@ TEST_F(SwatchPickerTest, SwatchesSqueezeOrSpreadToTheWidth) {
     EXPECT_NEAR(first.y, (30 - c.side) / 2, 1e-4) << c.width;
     EXPECT_EQ(swatches_->SwatchAt({second.x, second.y}), 1);
     ExpectRect(swatches_->SwatchBounds(c.count), {});
+    ExpectRect(swatches_->SwatchBounds(-1), {});
   }
   Host(10, 1);
   EXPECT_EQ(swatches_->SwatchBounds(0).width, 22.0f) << "a lone swatch keeps its size";
@@ -577,6 +578,28 @@ TEST_F(SwatchPickerTest, SelectionRulesAndKeys) {
   swatches_->SetSelection(1, false);  // programmatic and silent
   EXPECT_EQ(swatches_->SelectedIndex(), 1);
   EXPECT_TRUE(selections_.empty());
+  // Indices before the first swatch or past the last select nothing.
+  swatches_->SetEnabled(true);
+  swatches_->SetSelectedIndex(-1);
+  swatches_->SetSelectedIndex(2);
+  EXPECT_EQ(swatches_->SelectedIndex(), 1);
+  EXPECT_TRUE(selections_.empty());
+  // A shorter list that starts as the old one is a new list.
+  swatches_->SetSwatches({{0, 0, 1, 1}});
+  ExpectRect(swatches_->SwatchBounds(1), {});
+  EXPECT_EQ(swatches_->SelectedIndex(), -1);
+}
+
+TEST(PickersWithoutCallbacks, TakeInputThatWouldCallThem) {
+  SwatchPicker swatches;
+  swatches.SetSwatches({{1, 0, 0, 1}, {0, 1, 0, 1}});
+  EXPECT_NO_THROW(swatches.SetSelection(1, true));
+  EXPECT_NO_THROW(swatches.SetSelectedIndex(0));
+  EXPECT_EQ(swatches.SelectedIndex(), 0);
+  ColorPicker picker;
+  EXPECT_NO_THROW(picker.SetColor({0, 0, 1, 1}, true));
+  EXPECT_NO_THROW(picker.OnKeyDown(testing::Key(kKeyRight)));
+  EXPECT_NEAR(picker.Saturation(), 1, 1e-6);
 }
 
 TEST_F(SwatchPickerTest, PointerHoverTooltipsAndNames) {
@@ -829,6 +852,9 @@ TEST_F(ColorPickerTest, CursorsAndTheSmallerAnswers) {
   EXPECT_FALSE(picker_->OnKeyDown(Key(kKeyI, kModCtrl)));
   EXPECT_FALSE(picker_->IsSampling());
   picker_->BeginSampling();
+  picker_->ClearDirtyFlags(kDirtyAll);
+  picker_->BeginSampling();
+  EXPECT_EQ(picker_->DirtyFlags() & kDirtyPaint, 0u) << "starting again while sampling changes nothing";
   const Rect dropper = picker_->Eyedropper()->Bounds();
   EXPECT_TRUE(picker_->OnPointerDown(At(dropper.x + 2, dropper.y + 2))) << "the eyedropper ends sampling";
   EXPECT_FALSE(picker_->IsSampling());

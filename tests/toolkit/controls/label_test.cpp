@@ -63,6 +63,11 @@ TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {
   EXPECT_NEAR(line.width, 13 * 0.6f * 13, 0.5f);
   const Size narrow = wrapping.Measure({0, 40, 0, 1e9f});
   EXPECT_GT(narrow.height, line.height * 2);
+  // A width offer of 0 is no width to wrap to; a label that does not wrap
+  // stays on one line in any width.
+  EXPECT_FLOAT_EQ(wrapping.Measure({0, 0, 0, 1e9f}).height, line.height);
+  Label single(L"one two three");
+  EXPECT_FLOAT_EQ(single.Measure({0, 40, 0, 1e9f}).height, line.height);
   // An offer of 100,000 DIPs or more counts as unbounded, even for a longer
   // text and even when the padding leaves less than that inside.
   std::wstring words;

@@ -118,6 +118,8 @@ TEST(StartupView, UnchangedProgressChangesNothingAndOnlyTheSweepRepaints) {
   const double phase = view.SweepPhase;
   view.Advance(INFINITY);
   EXPECT_EQ(view.SweepPhase, phase);
+  view.Advance(-0.25);
+  EXPECT_EQ(view.SweepPhase, phase) << "time does not run backwards";
 
   const float saved = UiScale();
   SetUiScale(2);
