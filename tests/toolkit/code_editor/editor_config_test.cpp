@@ -139,6 +139,11 @@ TEST(EditorConfig, SetTextResetsTheDocumentButKeepsMarkers) {
   EXPECT_TRUE(editor->diagnostics.empty());
   editor->SetText(L"newer", TextNotify::kNotify);
   EXPECT_EQ(told, L"newer");
+  // Nobody listening: announcing is skipped.
+  auto unheard = editor->onTextChanged;
+  editor->onTextChanged = nullptr;
+  editor->SetText(L"newer", TextNotify::kNotify);
+  editor->onTextChanged = unheard;
   // The new text at the new cursor: bracket match, line 1 column 1, the
   // completion list closed without telling its listener.
   int listened = 0;
