@@ -386,8 +386,10 @@ TEST_F(ComboBoxTest, MeasuresWidthAndHeightWithinTheOffer) {
   ASSERT_LT(line(), 1.0f);
   ComboBox combo;
   combo.SetPaddingSelectors(nullptr, nullptr, nullptr, nullptr);
-  combo.SetPadding({8, 10, 8, 20});
-  EXPECT_NEAR(combo.OnMeasure({0, 1e9f, 0, 1e9f}).height, 1 + 30 + 2 * combo.ResolvedBorderThickness() + 2, 1e-3);
+  combo.SetPadding({8, 40, 8, 40});  // well above the row height
+  const Insets padding = combo.ResolvedPadding();
+  EXPECT_NEAR(combo.OnMeasure({0, 1e9f, 0, 1e9f}).height,
+              1 + padding.top + padding.bottom + 2 * combo.ResolvedBorderThickness() + 2 * std::round(UiScale()), 1e-3);
 }
 
 TEST_F(ComboBoxTest, PaintsTheFieldTheTextAndTheArrowByState) {
