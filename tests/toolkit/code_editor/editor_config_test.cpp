@@ -139,11 +139,6 @@ TEST(EditorConfig, SetTextResetsTheDocumentButKeepsMarkers) {
   EXPECT_TRUE(editor->diagnostics.empty());
   editor->SetText(L"newer", TextNotify::kNotify);
   EXPECT_EQ(told, L"newer");
-  // Nobody listening: announcing is skipped.
-  auto unheard = editor->onTextChanged;
-  editor->onTextChanged = nullptr;
-  editor->SetText(L"newer", TextNotify::kNotify);
-  editor->onTextChanged = unheard;
   // The new text at the new cursor: bracket match, line 1 column 1, the
   // completion list closed without telling its listener.
   int listened = 0;
@@ -358,6 +353,14 @@ TEST(EditorConfig, PlainOptionsAndAliases) {
   editor->SetReadOnly(true);
   editor->ReplaceTextUndoable(L"x");
   EXPECT_EQ(editor->text, L"");
+}
+
+// A new text announced with nobody listening is simply set.
+TEST(EditorSetText, NobodyListening) {
+  auto editor = MakeEditor(L"old");
+  editor->onTextChanged = nullptr;
+  editor->SetText(L"new", TextNotify::kNotify);
+  EXPECT_EQ(editor->text, L"new");
 }
 
 }  // namespace

@@ -271,6 +271,10 @@ TEST_F(TimecodeFieldTest, ClearingLosesTheTimeOnceAndStepsGiveItBack) {
   EXPECT_TRUE(field_->HasValue());
   field_->SetClearingAllowed(true);
   field_->SetDefaultValue(kSecond);
+  EXPECT_TRUE(field_->SetValueFromText(L"00:00:02:00", true));  // a time still sets it
+  EXPECT_EQ(field_->Value(), 2 * kSecond);
+  calls_ = {};
+  calls_.Attach(*field_);
   EXPECT_TRUE(field_->SetValueFromText(L"   ", true));
   EXPECT_TRUE(field_->SetValueFromText(L"", true));
   EXPECT_FALSE(field_->HasValue());
@@ -703,6 +707,10 @@ TEST_F(TimecodeFieldTest, DoubleClickOpensTheEditorAndTheCursorFollowsTheState) 
   EXPECT_TRUE(field_->OnPointerDoubleClick(testing::At(10, 10)));
   EXPECT_TRUE(field_->IsEditing());
   EXPECT_EQ(field_->CursorAt({10, 10}, 0), kCursorIBeam);
+  // Opening it again keeps what was typed.
+  field_->Editor()->SetText(L"12");
+  field_->BeginTextEdit();
+  EXPECT_EQ(field_->Editor()->CommittedText(), L"12");
   Key(kKeyEscape, 0);
   field_->SetEnabled(false);
   EXPECT_FALSE(field_->OnPointerDoubleClick(testing::At(10, 10)));
