@@ -462,6 +462,17 @@ TEST_F(TimecodeFieldTest, PaintsTheFrameAndTheTextByState) {
   }
 }
 
+TEST_F(TimecodeFieldTest, APressWithoutADragIsNotActive) {
+  testing::RecordingChromePainter painter;
+  TimecodeField field;
+  field.Arrange({0, 0, 200, 32});
+  field.OnPointerDown(testing::At(50, 16));
+  field.OnPaint(renderer_);
+  ASSERT_EQ(painter.calls.size(), 1u);
+  EXPECT_EQ(painter.calls[0].args.State & 2, 0);
+  EXPECT_EQ(painter.calls[0].args.Elevation, 1);
+}
+
 TEST_F(TimecodeFieldTest, MeasuresNinetySixByTheRowHeightWithinTheOffer) {
   struct Case {
     const char* name;
@@ -529,8 +540,13 @@ TEST_F(TimecodeFieldTest, DragsCountFromThePressAndCommitOnlyAtTheRelease) {
   EXPECT_FALSE(field_->IsPressed());
   EXPECT_EQ(calls_.committed, std::vector<std::int64_t>{101 * kFrame24});
   EXPECT_FALSE(field_->IsEditing());
-  // A new press starts without the last drag: a small move is no drag again.
+  // A new press starts without the last drag, even one that was never
+  // released: a small move is no drag again.
   field_->OnPointerDown(testing::At(100, 16));
+  field_->OnPointerMove(testing::At(120, 16));
+  ASSERT_TRUE(field_->IsDragging());
+  field_->OnPointerDown(testing::At(100, 16));
+  EXPECT_FALSE(field_->IsDragging());
   field_->OnPointerMove(testing::At(101, 16));
   EXPECT_FALSE(field_->IsDragging());
   field_->OnPointerUp(testing::At(101, 16));
