@@ -540,6 +540,8 @@ TEST_F(TimecodeFieldTest, DragsCountFromThePressAndCommitOnlyAtTheRelease) {
   EXPECT_FALSE(field_->IsPressed());
   EXPECT_EQ(calls_.committed, std::vector<std::int64_t>{101 * kFrame24});
   EXPECT_FALSE(field_->IsEditing());
+  EXPECT_FALSE(field_->OnPointerMove(testing::At(130, 16)));  // released: moves are not taken
+  EXPECT_EQ(field_->Value(), 101 * kFrame24);
   // A new press starts without the last drag, even one that was never
   // released: a small move is no drag again.
   field_->OnPointerDown(testing::At(100, 16));
