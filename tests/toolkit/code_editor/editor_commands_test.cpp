@@ -65,6 +65,8 @@ TEST_F(EditorCommands, CommandTable) {
        2, std::nullopt},
       {"enter before a closing bracket alone", L"a)", 1, 1, Defaults, [](CodeEditor& e) { e.InsertNewline(); },
        L"a\n)", 2, 2, std::nullopt},
+      {"enter after an opening bracket alone", L"  [", 3, 3, UseGameSettings, [](CodeEditor& e) { e.InsertNewline(); },
+       L"  [\n          ", 14, 14, std::nullopt},
       {"comment toggle over mixed lines", L"mov a\n\n; x", 0, 10, UseGameSettings,
        [](CodeEditor& e) { e.ToggleLineComment(); }, L"; mov a\n\n; ; x", 0, 10, std::nullopt},
       {"comment after the indentation", L"  mov", 0, 0, UseGameSettings,
@@ -153,6 +155,10 @@ TEST_F(EditorCommands, CommandTable) {
       {"type over the closing half", L"()", 1, 1, Defaults, [](CodeEditor& e) { e.TypeCharacter(L')'); }, L"()", 2,
        2, std::nullopt},
       {"type over a quote", L"\"\"", 1, 1, Defaults, [](CodeEditor& e) { e.TypeCharacter(L'"'); }, L"\"\"", 2, 2,
+       std::nullopt},
+      {"no type-over of another character", L"(x", 1, 1, Defaults, [](CodeEditor& e) { e.TypeCharacter(L')'); },
+       L"()x", 2, 2, std::nullopt},
+      {"no type-over of a letter", L"ab", 1, 1, Defaults, [](CodeEditor& e) { e.TypeCharacter(L'b'); }, L"abb", 2, 2,
        std::nullopt},
       {"no type-over of a selection", L"()", 0, 1, Defaults, [](CodeEditor& e) { e.TypeCharacter(L')'); }, L"))", 1,
        1, std::nullopt},
@@ -316,6 +322,18 @@ TEST(EditorCodeUnits, PreviousCodeUnitBoundary) {
   EXPECT_EQ(CodeEditor::PreviousCodeUnitBoundary(text, 1), 0u);
   EXPECT_EQ(CodeEditor::PreviousCodeUnitBoundary(text, 3), 1u);
   EXPECT_EQ(CodeEditor::PreviousCodeUnitBoundary(text, 4), 1u);
+}
+
+// Without a completion provider typed words ask for no completions and the
+// listener hears nothing.
+TEST_F(EditorCommands, TypingWithoutAProviderOpensNoCompletions) {
+  auto editor = MakeEditor(L"");
+  int heard = 0;
+  editor->onCompletionChanged = [&](const std::vector<CompletionItem>&, int, bool) { ++heard; };
+  for (const wchar_t c : {L'a', L'b', L'c'}) EXPECT_TRUE(editor->TypeCharacter(c));
+  EXPECT_EQ(editor->text, L"abc");
+  EXPECT_EQ(heard, 0);
+  EXPECT_FALSE(editor->completionOpen);
 }
 
 }  // namespace

@@ -355,5 +355,13 @@ TEST(EditorConfig, PlainOptionsAndAliases) {
   EXPECT_EQ(editor->text, L"");
 }
 
+// A new text announced with nobody listening is simply set.
+TEST(EditorSetText, NobodyListening) {
+  auto editor = MakeEditor(L"old");
+  editor->onTextChanged = nullptr;
+  editor->SetText(L"new", TextNotify::kNotify);
+  EXPECT_EQ(editor->text, L"new");
+}
+
 }  // namespace
 }  // namespace vx::ui

@@ -422,6 +422,12 @@ TEST(EditorCompletion, AcceptingWithTheCursorBeforeTheStartEditsNothing) {
   ASSERT_TRUE(editor->completionOpen);
   EXPECT_FALSE(editor->AcceptCompletion());
   EXPECT_EQ(editor->text, L"");
+  // An open list whose items a host emptied accepts nothing.
+  editor->SetText(L"ab", TextNotify::kSilent);
+  editor->completionOpen = 1;
+  editor->completionItems.clear();
+  EXPECT_FALSE(editor->AcceptCompletion());
+  EXPECT_EQ(editor->text, L"ab");
 }
 
 TEST(EditorCompletion, NoProviderOrNoAnswerClosesTheList) {

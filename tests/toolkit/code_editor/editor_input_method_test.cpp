@@ -127,6 +127,12 @@ TEST(EditorInputMethod, OutsideTextMayNotGrowTheDocumentPastItsLimit) {
   EXPECT_EQ(editor->text.size(), 4194304u);
   editor->ReplaceText(0, 1, L"y");  // same length: allowed
   EXPECT_EQ(editor->text[0], L'y');
+  // A composition longer than the limit is not taken; one at the limit is.
+  auto composing = MakeEditor(L"ab");
+  composing->SetComposition(std::wstring(4194304 + 1, L'x'), 0, 0);
+  EXPECT_FALSE(composing->HasComposition());
+  composing->SetComposition(std::wstring(4194304, L'x'), 0, 0);
+  EXPECT_TRUE(composing->HasComposition());
 }
 
 TEST(EditorInputMethod, RectanglesInViewCoordinates) {

@@ -581,6 +581,12 @@ TEST(EditorPointer, HoverTextComesFromAnnotationsThenRanges) {
   editor->Arrange(editor->Bounds());
   ASSERT_EQ(editor->IndexAtPoint({1, kRow + 1}), 9u);
   EXPECT_EQ(editor->HelpText({1, kRow + 1}), L"editor");
+  // A range that runs on to the end of everything still starts at its start.
+  editor->SetShowLineNumbers(false);
+  editor->Arrange(editor->Bounds());
+  editor->SetDiagnostics({{.start = 9, .length = UINT64_MAX, .colour = {}, .text = L"to the end"}});
+  EXPECT_EQ(editor->HelpText({1 * kCell, 1}), L"editor");
+  EXPECT_EQ(editor->HelpText({1 * kCell, kRow + 1}), L"to the end");
 }
 
 TEST(EditorPointer, ContextMenuMovesTheCursorOutsideTheSelection) {

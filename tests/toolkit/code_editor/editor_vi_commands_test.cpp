@@ -118,6 +118,9 @@ TEST(ViCommandTest, ShiftJoinCaseAndPaste) {
       {L"a\nb", 2, L"Vd", L"a", 0, L"b\n", ViMode::Normal},                    // linewise: the line feed before goes
       {L"a\nb\nc", 2, L"vY", L"a\nb\nc", 2, L"b\n", ViMode::Normal},
       {L"ab\ncd", 1, L"vC", L"\ncd", 0, L"ab\n", ViMode::Insert},              // Visual C: whole lines
+      {L"ab\ncd", 1, L"vS", L"\ncd", 0, L"ab\n", ViMode::Insert},              // so are S, D and X
+      {L"ab\ncd", 1, L"vD", L"cd", 0, L"ab\n", ViMode::Normal},
+      {L"ab\ncd", 1, L"vX", L"cd", 0, L"ab\n", ViMode::Normal},
       {L"a (b c) d", 4, L"vi(d", L"a () d", 3, L"b c", ViMode::Normal},
       {L"abcd", 0, L"vllohd", L"d", 0, L"abc", ViMode::Normal},
       {L"abc", 0, L"2rx", L"xxc", 0, nullptr, ViMode::Normal},
@@ -272,6 +275,10 @@ TEST(ViCommandTest, EditLimit) {
   EXPECT_FALSE(small->ReplaceRange(2, 9, L"x"));  // a range past the text end
   EXPECT_FALSE(small->ReplaceRange(3, 4, L"x"));  // even one that would not shrink it
   EXPECT_EQ(small->text, L"abc");
+  // A replacement longer than the limit on its own, even for the whole text.
+  EXPECT_FALSE(small->ReplaceRange(0, 3, std::wstring(4194304 + 1, L'x')));
+  EXPECT_EQ(small->text, L"abc");
+  EXPECT_EQ(small->viState.message, L"Edit is too large");
   // At exactly 4,194,304 units nothing may grow the text.
   auto editor = MakeViEditor(std::wstring(4194304, L'a'));
   TypeVi(*editor, L"ix");

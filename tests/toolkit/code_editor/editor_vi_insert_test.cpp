@@ -34,6 +34,7 @@ TEST(ViInsertTest, Keys) {
       {L"\"", 0, true, L"\"", L"\"", 1},                       // over a quote
       {L"()", 1, true, L")x", L"()x", 3},                      // typing over leaves no selection
       {L"a", 0, true, L"a", L"aa", 1},                         // only quotes and closing brackets type over
+      {L"(x", 1, true, L")", L"()x", 2},                       // and only their own twin
       {L"", 0, false, L"(", L"(", 1},
       {L"  {}", 3, true, L"\r", L"  {\n      \n  }", 10},
       {L"  {}", 3, false, L"\r", L"  {\n  }", 6},
@@ -273,6 +274,9 @@ TEST(ViInsertTest, TextChangeRecordKeepsOffsetAndRemovedUnits) {
   EXPECT_TRUE(editor->viState.recording.empty());
   EXPECT_EQ(editor->viState.editCount, 0u);
   TypeVi(*editor, L"i");
+  const std::size_t recorded = editor->viState.recording.size();
+  editor->RecordViTextChange(L"hello world", L"hello world", 5, 5);  // no change: nothing recorded
+  EXPECT_EQ(editor->viState.recording.size(), recorded);
   // An outside change that replaced "llo" before the cursor by "LP".
   editor->RecordViTextChange(L"hello world", L"heLP world", 5, 4);
   const CodeEditor::ViKeyRecord& record = editor->viState.recording.back();

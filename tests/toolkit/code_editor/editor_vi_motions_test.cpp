@@ -36,6 +36,7 @@ TEST(ViMotionTest, TargetsAndFlags) {
       {L"foo barbaz", 10, L'b', 1, true, 4, false, false},        // back over the whole word
       {L"foo.bar", 7, L'b', 1, true, 4, false, false},            // not past punctuation
       {L"foo bar", 3, L'b', 1, true, 0, false, false},            // to the text's start
+      {L"foo bar baz", 11, L'b', 2, true, 4, false, false},       // a count of words back
       {L"ab", 0, L'e', 1, true, 1, true, false},                  // onto the last character
       {L"ab  ", 1, L'e', 1, true, 3, true, false},                // only blanks left: the last unit
       {L"foo bar", 6, L'b', 1, true, 4, false, false},

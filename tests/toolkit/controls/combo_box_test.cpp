@@ -379,6 +379,17 @@ TEST_F(ComboBoxTest, MeasuresWidthAndHeightWithinTheOffer) {
         << scale;
   }
   SetUiScale(saved);
+  // A text size so small that its line is under 1 DIP still counts a line of 1.
+  Theme tiny = CurrentTheme();
+  tiny.FontSize = 0.25f;
+  SetTheme(tiny);
+  ASSERT_LT(line(), 1.0f);
+  ComboBox combo;
+  combo.SetPaddingSelectors(nullptr, nullptr, nullptr, nullptr);
+  combo.SetPadding({8, 40, 8, 40});  // well above the row height
+  const Insets padding = combo.ResolvedPadding();
+  EXPECT_NEAR(combo.OnMeasure({0, 1e9f, 0, 1e9f}).height,
+              1 + padding.top + padding.bottom + 2 * combo.ResolvedBorderThickness() + 2 * std::round(UiScale()), 1e-3);
 }
 
 TEST_F(ComboBoxTest, PaintsTheFieldTheTextAndTheArrowByState) {
@@ -446,7 +457,11 @@ TEST_F(ComboBoxTest, PaintsTheFieldTheTextAndTheArrowByState) {
     EXPECT_EQ(drawn, stated);
   }
 
-  // Hovering changes the fill that the box writes into itself, and leaving takes it back.
+  // Hovering changes the fill that the box writes into itself, and leaving
+  // takes it back; the stroke follows the theme's border width.
+  Theme wide = CurrentTheme();
+  wide.BorderWidth = 2.5f;
+  SetTheme(wide);
   testing::RecordingChromePainter painter;
   ComboBox combo;
   combo.Arrange({0, 0, 200, 28});
@@ -456,7 +471,7 @@ TEST_F(ComboBoxTest, PaintsTheFieldTheTextAndTheArrowByState) {
   combo.OnPaintBackground(renderer_);
   ASSERT_EQ(painter.calls.size(), 2u);
   EXPECT_TRUE(testing::IsRequest(painter.calls[1], {ChromeElement::Field, {0, 0, 200, 28}, 0, ThemeColorNumber(96),
-                                                    ThemeColorNumber(144), 1, 4, 1}));
+                                                    ThemeColorNumber(144), 2.5f, 4, 1}));
   SetTranslateHook(nullptr);
   SetLanguage(L"en");
 }

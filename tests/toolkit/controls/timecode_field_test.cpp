@@ -271,6 +271,10 @@ TEST_F(TimecodeFieldTest, ClearingLosesTheTimeOnceAndStepsGiveItBack) {
   EXPECT_TRUE(field_->HasValue());
   field_->SetClearingAllowed(true);
   field_->SetDefaultValue(kSecond);
+  EXPECT_TRUE(field_->SetValueFromText(L"00:00:02:00", true));  // a time still sets it
+  EXPECT_EQ(field_->Value(), 2 * kSecond);
+  calls_ = {};
+  calls_.Attach(*field_);
   EXPECT_TRUE(field_->SetValueFromText(L"   ", true));
   EXPECT_TRUE(field_->SetValueFromText(L"", true));
   EXPECT_FALSE(field_->HasValue());
@@ -458,6 +462,17 @@ TEST_F(TimecodeFieldTest, PaintsTheFrameAndTheTextByState) {
   }
 }
 
+TEST_F(TimecodeFieldTest, APressWithoutADragIsNotActive) {
+  testing::RecordingChromePainter painter;
+  TimecodeField field;
+  field.Arrange({0, 0, 200, 32});
+  field.OnPointerDown(testing::At(50, 16));
+  field.OnPaint(renderer_);
+  ASSERT_EQ(painter.calls.size(), 1u);
+  EXPECT_EQ(painter.calls[0].args.State & 2, 0);
+  EXPECT_EQ(painter.calls[0].args.Elevation, 1);
+}
+
 TEST_F(TimecodeFieldTest, MeasuresNinetySixByTheRowHeightWithinTheOffer) {
   struct Case {
     const char* name;
@@ -525,8 +540,15 @@ TEST_F(TimecodeFieldTest, DragsCountFromThePressAndCommitOnlyAtTheRelease) {
   EXPECT_FALSE(field_->IsPressed());
   EXPECT_EQ(calls_.committed, std::vector<std::int64_t>{101 * kFrame24});
   EXPECT_FALSE(field_->IsEditing());
-  // A new press starts without the last drag: a small move is no drag again.
+  EXPECT_FALSE(field_->OnPointerMove(testing::At(130, 16)));  // released: moves are not taken
+  EXPECT_EQ(field_->Value(), 101 * kFrame24);
+  // A new press starts without the last drag, even one that was never
+  // released: a small move is no drag again.
   field_->OnPointerDown(testing::At(100, 16));
+  field_->OnPointerMove(testing::At(120, 16));
+  ASSERT_TRUE(field_->IsDragging());
+  field_->OnPointerDown(testing::At(100, 16));
+  EXPECT_FALSE(field_->IsDragging());
   field_->OnPointerMove(testing::At(101, 16));
   EXPECT_FALSE(field_->IsDragging());
   field_->OnPointerUp(testing::At(101, 16));
@@ -703,6 +725,10 @@ TEST_F(TimecodeFieldTest, DoubleClickOpensTheEditorAndTheCursorFollowsTheState) 
   EXPECT_TRUE(field_->OnPointerDoubleClick(testing::At(10, 10)));
   EXPECT_TRUE(field_->IsEditing());
   EXPECT_EQ(field_->CursorAt({10, 10}, 0), kCursorIBeam);
+  // Opening it again keeps what was typed.
+  field_->Editor()->SetText(L"12");
+  field_->BeginTextEdit();
+  EXPECT_EQ(field_->Editor()->CommittedText(), L"12");
   Key(kKeyEscape, 0);
   field_->SetEnabled(false);
   EXPECT_FALSE(field_->OnPointerDoubleClick(testing::At(10, 10)));

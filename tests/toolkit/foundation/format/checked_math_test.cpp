@@ -34,6 +34,9 @@ TEST(MulDivRound, Table) {
       {-k2To62, 8, 2, kMin},
       {kMax, kMax, 1, kMax},
       {kMax, kMin, 1, kMin},
+      // 31 x 1190112520884487201 / 2 is 2^64 - 1 and a half: it saturates
+      // instead of rounding up past the 64 bits to 0.
+      {31, 1190112520884487201, 2, kMax},
   };
   for (const MulDivCase& t : cases) {
     EXPECT_EQ(vx::MulDivRound(t.a, t.b, t.c), t.expected) << t.a << " * " << t.b << " / " << t.c;
@@ -66,6 +69,7 @@ TEST(FloorDiv, Table) {
   const Case cases[] = {
       {7, 2, 3},   {-7, 2, -4}, {7, -2, -4}, {-7, -2, 3},       {-8, 2, -4},
       {0, 5, 0},   {5, 0, 0},   {kMin, -1, kMax}, {kMin, 1, kMin}, {-1, kMax, -1},
+      {5, -1, -5}, {kMin, 2, kMin / 2},
   };
   for (const Case& t : cases) {
     EXPECT_EQ(vx::FloorDiv(t.a, t.b), t.expected) << t.a << " / " << t.b;
