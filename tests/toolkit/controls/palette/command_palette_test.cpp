@@ -12,6 +12,7 @@
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/dialog_presentation.h"
 #include "toolkit/controls/palette/command_palette.h"
+#include "toolkit/foundation/theme/theme.h"
 
 namespace vx::ui {
 namespace {
@@ -501,6 +502,15 @@ TEST_F(CommandPaletteTest, TheCardAndItsRowsArePlacedInTheArea) {
     ExpectRect(palette_->RowDetailRect(1), c.second_detail, "second detail");
     ExpectRect(palette_->HintRect(), c.hint, "hint");
   }
+  // At twice the scale every length of the card doubles.
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  palette_->visibleRows.assign(3, 0);
+  palette_->Arrange({0, 0, 2000, 1600});
+  SetUiScale(saved_scale);
+  ExpectRect(palette_->cardRect, {280, 192, 1440, 508}, "scaled card");
+  ExpectRect(palette_->listRect, {300, 380, 1400, 228}, "scaled list");
+  ExpectRect(palette_->input->Bounds(), {316, 288, 1368, 72}, "scaled input");
 }
 
 TEST_F(CommandPaletteTest, PaintsTitleRowsDetailsAndHintInTheirColours) {
