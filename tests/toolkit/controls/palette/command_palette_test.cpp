@@ -583,6 +583,7 @@ TEST_F(CommandPaletteTest, ThePaletteTakesKeysAndThePointerOnlyWhileOpen) {
   EXPECT_FALSE(palette_->HandleListKey(testing::Key(kKeyDown)));
   palette_->OnPointerUp(at);
   EXPECT_EQ(ran_.size(), 1u);
+  EXPECT_EQ(palette_->selectedRow, 1);
   recorder_.ClearForReuse();
   palette_->OnPaintBackground(renderer_);
   palette_->OnPaint(renderer_);
