@@ -211,6 +211,16 @@ TEST_F(TagDialogTest, ChipsFillTheirSectionsInRows) {
           "sections");
   }
 
+  // Several items without a partial tag: no partial section between.
+  tags_->Open(L"Tags", {L"drums"}, {L"vox"}, {}, true);
+  {
+    const float y1 = 50 + 98 + 24;
+    check(700, 520, 50,
+          {{Kind::TagChip, 0, 90, y1, ChipWidth(L"drums  x")},
+           {Kind::AvailableChip, 0, 90, y1 + h + 18 + 24, ChipWidth(L"+ vox")}},
+          "no partial tags");
+  }
+
   // One item and no tag on all: a row for the empty text, no headings.
   tags_->Open(L"Tags", {}, {L"vox", L"pad"}, {}, false);
   {

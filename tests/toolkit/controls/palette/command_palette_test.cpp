@@ -12,6 +12,8 @@
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/controls/dialog_presentation.h"
 #include "toolkit/controls/palette/command_palette.h"
+#include "toolkit/controls/theme_numbers.h"
+#include "toolkit/foundation/theme/theme.h"
 
 namespace vx::ui {
 namespace {
@@ -282,6 +284,15 @@ TEST_F(CommandPaletteTest, TheSubmitHandlerSeesTheTrimmedQueryOncePerEnter) {
   EXPECT_EQ(ran_.size(), 1u);
   EXPECT_FALSE(palette_->open);
   EXPECT_EQ(host_->FocusedElement(), opener_.get());
+
+  // Asked directly, the answer says whether the query was taken.
+  OpenWith(Logged({L"Open File"}));
+  EXPECT_TRUE(palette_->SubmitQueryText());
+  EXPECT_FALSE(palette_->open);
+  accept = false;
+  OpenWith(Logged({L"Open File"}));
+  EXPECT_FALSE(palette_->SubmitQueryText());
+  EXPECT_TRUE(palette_->open);
 }
 
 TEST_F(CommandPaletteTest, EscapeClosesAndGivesTheFocusBack) {
@@ -296,6 +307,13 @@ TEST_F(CommandPaletteTest, EscapeClosesAndGivesTheFocusBack) {
   palette_->Close();
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(palette_->OnKeyDown(testing::Key(kKeyDown)));
+  // Closed, it runs nothing and follows no pointer.
+  palette_->RunSelectedCommand();
+  EXPECT_TRUE(ran_.empty());
+  PointerEvent move;
+  move.position = {palette_->listRect.x + 4, palette_->listRect.y + 4};
+  EXPECT_FALSE(palette_->OnPointerMove(move));
+  EXPECT_EQ(palette_->hoverRow, -1);
 }
 
 TEST_F(CommandPaletteTest, AFieldHeldPastThePaletteNoLongerReachesIt) {
@@ -501,6 +519,15 @@ TEST_F(CommandPaletteTest, TheCardAndItsRowsArePlacedInTheArea) {
     ExpectRect(palette_->RowDetailRect(1), c.second_detail, "second detail");
     ExpectRect(palette_->HintRect(), c.hint, "hint");
   }
+  // At twice the scale every length of the card doubles.
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  palette_->visibleRows.assign(3, 0);
+  palette_->Arrange({0, 0, 2000, 1600});
+  SetUiScale(saved_scale);
+  ExpectRect(palette_->cardRect, {280, 192, 1440, 508}, "scaled card");
+  ExpectRect(palette_->listRect, {300, 380, 1400, 228}, "scaled list");
+  ExpectRect(palette_->input->Bounds(), {316, 288, 1368, 72}, "scaled input");
 }
 
 TEST_F(CommandPaletteTest, PaintsTitleRowsDetailsAndHintInTheirColours) {
@@ -527,6 +554,40 @@ TEST_F(CommandPaletteTest, PaintsTitleRowsDetailsAndHintInTheirColours) {
   host_->Layout();
   PaintRecorded(*palette_);
   EXPECT_EQ(DrawnTexts(), (std::vector<std::wstring>{L"Commands", L"Nothing", L"hint", L"zq"}));
+  // The title bold at the title size in the text colour under the card's
+  // top; the empty text centred in the one row left for it, secondary.
+  const auto centre_v = VerticalAlignFlags(TextAlign::Centre);
+  const float body = ThemeMetricNumber(theme_number::kFontSize);
+  ExpectDrawnAs({L"Commands", {158, 108, 684, 28}, 272, ThemeMetricNumber(theme_number::kFontSizeTitle),
+                 static_cast<std::uint16_t>(kTextRunBold | kTextRunEllipsis | centre_v)});
+  ExpectDrawnAs({L"Nothing", {150, 190, 700, 38}, 320, body,
+                 static_cast<std::uint16_t>(kTextRunEllipsis | centre_v | HorizontalAlignFlags(TextAlign::Centre))});
+}
+
+TEST_F(CommandPaletteTest, ThePaletteTakesKeysAndThePointerOnlyWhileOpen) {
+  OpenWith(Logged({L"Alpha", L"Beta"}));
+  PointerEvent at;
+  at.position = {palette_->listRect.x + 4, palette_->listRect.y + 4};
+  at.button = 1;
+  EXPECT_TRUE(palette_->OnPointerMove(at));
+  EXPECT_TRUE(palette_->OnPointerDown(at));
+  // Keys that reach the palette itself: the list keys move, Enter runs and
+  // the rest are taken too.
+  EXPECT_TRUE(palette_->OnKeyDown(testing::Key(kKeyDown)));
+  EXPECT_EQ(palette_->selectedRow, 1);
+  EXPECT_TRUE(palette_->OnKeyDown(testing::Key('A')));
+  EXPECT_TRUE(palette_->OnKeyDown(testing::Key(kKeyEnter)));
+  EXPECT_EQ(ran_, std::vector<std::wstring>{L"Beta"});
+  // Closed, it takes no list key, a release runs nothing and nothing is painted.
+  ASSERT_FALSE(palette_->open);
+  EXPECT_FALSE(palette_->HandleListKey(testing::Key(kKeyDown)));
+  palette_->OnPointerUp(at);
+  EXPECT_EQ(ran_.size(), 1u);
+  EXPECT_EQ(palette_->selectedRow, 1);
+  recorder_.ClearForReuse();
+  palette_->OnPaintBackground(renderer_);
+  palette_->OnPaint(renderer_);
+  EXPECT_TRUE(recorder_.Records().empty());
 }
 
 TEST_F(CommandPaletteTest, AssistiveTechnologyReadsTheRowsAndTheQuery) {

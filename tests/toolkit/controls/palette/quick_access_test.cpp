@@ -88,12 +88,16 @@ TEST_F(QuickAccessTest, APanelCommandWithoutANameRemovesNothing) {
   overlay_->ToggleQuickCommands();
   EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"", L"Focus ", L"Open ", L"Open  Panel | PANEL"}));
 
-  // A panel command named otherwise than "Open X Panel" removes nothing.
+  // A panel command named otherwise than "Open X Panel" removes nothing, nor
+  // does "Open Panel", whose "Open " and " Panel" share the blank.
   overlay_->Close();
-  overlay_->commandProvider = [] { return Commands{QuickCommand(L"Files"), QuickCommand(L"Mixer")}; };
-  overlay_->panelProvider = [] { return Commands{QuickCommand(L"Show Files Panel"), QuickCommand(L"Open Mixer Panes")}; };
+  overlay_->commandProvider = [] { return Commands{QuickCommand(L"Files"), QuickCommand(L"Mixer"), QuickCommand(L"Panel")}; };
+  overlay_->panelProvider = [] {
+    return Commands{QuickCommand(L"Show Files Panel"), QuickCommand(L"Open Mixer Panes"), QuickCommand(L"Open Panel")};
+  };
   overlay_->ToggleQuickCommands();
-  EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"Files", L"Mixer", L"Show Files Panel", L"Open Mixer Panes"}));
+  EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"Files", L"Mixer", L"Panel", L"Show Files Panel", L"Open Mixer Panes",
+                                                 L"Open Panel"}));
 }
 
 TEST_F(QuickAccessTest, PanelCommandsOpenTheirPanelAndAreFoundByTheId) {
@@ -168,7 +172,10 @@ TEST_F(QuickAccessTest, AShortcutWithNothingToShowPassesOnButTheHostTestTakesIt)
   // A request for the closed mode, or Quick Open without a provider, opens nothing.
   overlay_->OpenList(QuickAccessMode::Closed, Commands{QuickCommand(L"Readme")}, L"", false);
   overlay_->OpenQuickOpen(QuickAccessMode::QuickOpen, nullptr, L"", false);
+  overlay_->OpenQuickOpen(
+      QuickAccessMode::Closed, [](std::wstring_view) { return Commands{QuickCommand(L"Readme")}; }, L"", false);
   EXPECT_FALSE(overlay_->open);
+  EXPECT_EQ(overlay_->mode, QuickAccessMode::Closed);
   EXPECT_FALSE(overlay_->OnKeyDown(testing::Key(kP, kModCtrl)));
   EXPECT_TRUE(overlay_->HandleShortcut(testing::Key(kP, kModCtrl)));
   EXPECT_FALSE(overlay_->open);
@@ -213,6 +220,14 @@ TEST_F(QuickAccessTest, QuickOpenAsksALiveProviderWithTheQuery) {
   EXPECT_EQ(overlay_->mode, QuickAccessMode::QuickOpen);
   EXPECT_EQ(asked, (std::vector<std::wstring>{L"", L"re"}));
   EXPECT_EQ(overlay_->input->CommittedText(), L"re");
+
+  // A live provider always opens with the Quick Open texts, whatever mode is asked for.
+  overlay_->Close();
+  overlay_->OpenQuickOpen(QuickAccessMode::QuickCommands, overlay_->itemProvider, L"", false);
+  EXPECT_EQ(overlay_->mode, QuickAccessMode::QuickCommands);
+  EXPECT_EQ(overlay_->title, L"Quick Open");
+  EXPECT_EQ(overlay_->emptyText, L"No matching items");
+  EXPECT_TRUE(overlay_->keepOrderWhenQueryEmpty);
 }
 
 TEST_F(QuickAccessTest, ClosingRefocusesOnlyALiveElementOfTheSameTree) {
@@ -245,11 +260,30 @@ TEST_F(QuickAccessTest, ClosingRefocusesOnlyALiveElementOfTheSameTree) {
   stage_->AddChild(other);
   FocusOpener();
   overlay_->ToggleQuickOpen();
+  EXPECT_EQ(overlay_->returnFocus.lock(), opener_);
   host_->Focus(other.get());
   overlay_->ToggleQuickCommands();
   ASSERT_EQ(overlay_->mode, QuickAccessMode::QuickCommands);
+  EXPECT_EQ(overlay_->returnFocus.lock(), opener_);
   overlay_->Close();
   EXPECT_EQ(host_->FocusedElement(), opener_.get());
+
+  // The close step focuses the element held to return to, after the
+  // dialog's own hand-back.
+  overlay_->ToggleQuickOpen();
+  overlay_->returnFocus = other;
+  overlay_->Close();
+  EXPECT_EQ(host_->FocusedElement(), other.get());
+  EXPECT_TRUE(overlay_->returnFocus.expired());
+
+  // Opened while the overlay itself has the focus, nothing is recorded.
+  overlay_->SetFocusable(true);
+  host_->Focus(overlay_.get());
+  ASSERT_EQ(host_->FocusedElement(), overlay_.get());
+  overlay_->ToggleQuickOpen();
+  EXPECT_TRUE(overlay_->returnFocus.expired());
+  overlay_->Close();
+  overlay_->SetFocusable(false);
 
   // Opened with nothing else focused, the overlay never records its own field.
   host_->Focus(nullptr);
@@ -329,6 +363,10 @@ TEST_F(QuickAccessTest, TheTopBarLinesUpTheHostsElementsButtonsAndSearch) {
   EXPECT_FLOAT_EQ(plain->Measure({0, 1000, 0, 1000}).height, 44.0f);
   plain->SetUsesRootInsets(true);
   EXPECT_FLOAT_EQ(plain->Measure({0, 1000, 0, 1000}).height, 64.0f);
+  // A child taller than the toolbar makes the bar as high as it and its padding.
+  auto tall = named(L"tall");
+  tall->SetExplicitSize(10, 60);
+  EXPECT_FLOAT_EQ(overlay_->CreateTopBar({tall}, {})->Measure({0, 1000, 0, 1000}).height, 68.0f);
   // Centred across, no spacing, padding 8 by 4 of its own, the surface behind.
   EXPECT_EQ(plain->alignment, kAlignCentre);
   EXPECT_EQ(plain->ResolvedSpacing(), 0.0f);
