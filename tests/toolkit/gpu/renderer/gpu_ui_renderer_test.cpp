@@ -105,6 +105,7 @@ TEST(GpuUiRendererSetUp, ExternalFenceWaits) {
   void* const handle = producer.SharedDeviceHandle();
   ASSERT_NE(handle, nullptr);
   GpuUiRenderer renderer;
+  EXPECT_FALSE(renderer.WaitExternalFence(handle, 1)) << "a renderer not set up has no fence to wait with";
   ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
   EXPECT_FALSE(renderer.WaitExternalFence(reinterpret_cast<void*>(std::uintptr_t{0x7777}), 1)) << "opens nothing";
   EXPECT_TRUE(renderer.WaitExternalFence(handle, 1));
@@ -376,6 +377,8 @@ TEST(GpuUiRendererTextures, AnImportOfAKnownKeyKeepsItsIndex) {
     EXPECT_EQ(renderer.ImportSharedTexture(5, handle, 4, 2), 0u);
     EXPECT_EQ(renderer.ImportSharedTexture(5, handle, 8, 8), 0u) << "a known key keeps its index";
     EXPECT_EQ(renderer.ImportSharedTexture(5, nullptr, 4, 2), kInvalidTextureIndex) << "no handle, even for a known key";
+    EXPECT_EQ(renderer.ImportSharedTexture(5, handle, 0, 2), kInvalidTextureIndex) << "no width, even for a known key";
+    EXPECT_EQ(renderer.ImportSharedTexture(5, handle, 4, 0), kInvalidTextureIndex) << "no height, even for a known key";
     EXPECT_EQ(renderer.ImportSharedTexture(0, handle, 4, 2), kInvalidTextureIndex);
     EXPECT_EQ(renderer.ImportSharedTexture(7, reinterpret_cast<d3d12::HANDLE>(std::uintptr_t{0x7777}), 4, 2),
               kInvalidTextureIndex) << "a handle that opens nothing";
@@ -398,9 +401,11 @@ TEST(GpuUiRendererSurface, OffscreenResize) {
   const std::uint32_t firstTexture = surface.CurrentTarget().handle.index;
   EXPECT_TRUE(surface.Resize({64, 48}));
   EXPECT_EQ(surface.CurrentTarget().handle.index, firstTexture) << "the same size makes no texture";
-  EXPECT_FALSE(surface.Resize({0, 48}));
-  EXPECT_EQ(surface.CurrentTarget().handle.index, firstTexture);
-  EXPECT_TRUE(surface.IsValid());
+  for (const gpu::SurfaceSize zero : {gpu::SurfaceSize{0, 48}, gpu::SurfaceSize{64, 0}}) {
+    EXPECT_FALSE(surface.Resize(zero)) << zero.width << "x" << zero.height;
+    EXPECT_EQ(surface.CurrentTarget().handle.index, firstTexture);
+    EXPECT_TRUE(surface.IsValid());
+  }
   EXPECT_TRUE(surface.Resize({32, 16}));
   EXPECT_NE(surface.CurrentTarget().handle.index, firstTexture);
   EXPECT_EQ(surface.Size().width, 32u);
@@ -692,6 +697,28 @@ TEST(GpuUiRendererFrames, TheAtlasIsUploadedWhenItChangedOrWasCleared) {
   renderer.ClearGlyphAtlas();
   ASSERT_TRUE(RenderOneFrame(renderer));
   EXPECT_EQ(renderer.AtlasUploads(), 2u);
+  // The whole page goes up when no changed rows are known, for a new texture
+  // and after a clear, whatever rows the atlas marks since.
+  constexpr std::uint64_t kPage = std::uint64_t{GlyphAtlas::kSide} * GlyphAtlas::kSide;
+  std::uint32_t x = 0, y = 0;
+  std::uint64_t before = renderer.AtlasUploadBytes();
+  ASSERT_TRUE(renderer.Atlas().Allocate(4, 4, &x, &y));
+  renderer.Atlas().MarkRowsUploaded();
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.AtlasUploads(), 3u);
+  EXPECT_EQ(renderer.AtlasUploadBytes() - before, kPage) << "no rows known";
+  before = renderer.AtlasUploadBytes();
+  renderer.ClearGlyphAtlas();
+  renderer.Atlas().MarkRowsUploaded();
+  ASSERT_TRUE(renderer.Atlas().Allocate(4, 4, &x, &y));
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(renderer.AtlasUploadBytes() - before, kPage) << "after a clear";
+  GpuUiRenderer fresh;
+  ASSERT_TRUE(fresh.InitializeOffscreen(4, 4));
+  fresh.Atlas().MarkRowsUploaded();
+  ASSERT_TRUE(fresh.Atlas().Allocate(4, 4, &x, &y));
+  ASSERT_TRUE(RenderOneFrame(fresh));
+  EXPECT_EQ(fresh.AtlasUploadBytes(), kPage) << "a new texture";
 }
 
 TEST(GpuUiRendererFrames, AFrameThatPacksOneIconUploadsOnlyItsRows) {

@@ -53,6 +53,18 @@ std::vector<std::string> PipelineLines(const std::vector<std::string>& lines, co
 
 std::vector<std::string> DirectStream(const FakeRuntime& fake) { return fake.system->Stream(d3d12::CommandListType::DIRECT); }
 
+// A lease of the right runtime whose resource is gone.
+class DeadLease final : public ResourceLease {
+ public:
+  explicit DeadLease(RuntimeIdentity owner) : owner_(owner) {}
+  RuntimeIdentity Owner() const override { return owner_; }
+  bool IsValid() const override { return false; }
+  std::uint64_t SizeInBytes() const override { return 0; }
+
+ private:
+  RuntimeIdentity owner_;
+};
+
 // Three slots per draw, at least 1024: 341 draws fit the first heap.
 TEST(UiPipeline, HeapKeepsItsSlotsUpTo341DrawsAndGrowsForMore) {
   FakeRuntime fake;
@@ -122,25 +134,39 @@ TEST(UiPipeline, RootConstantsMapPixelsToClipSpaceAndScaleIsPositive) {
   }
 }
 
+// Matrices count only with both a pointer and a count: otherwise one identity.
 TEST(UiPipeline, FrameWithoutMatricesUploadsOneIdentity) {
-  FakeRuntime fake;
-  const TextureRef target = fake.Texture(TextureFormat::Bgra8Unorm, 64, 48);
-  PipelineFrame frame;
-  frame.draws = {{0, 12, kNoDrawTexture}};
-  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
-  const auto ring = fake.d3d().UploadRingState();
-  ASSERT_TRUE(ring.exists && ring.mapped);
-  const std::vector<std::string> srv = PipelineLines(DirectStream(fake), "srv 4 ");
-  ASSERT_EQ(srv.size(), 1u);
-  const std::uint64_t address = std::stoull(srv[0].substr(6), nullptr, 16);
-  ASSERT_GE(address, ring.gpuAddress);
-  float matrix[20];
-  std::memcpy(matrix, ring.mapped + (address - ring.gpuAddress), sizeof matrix);
-  const float identity[20] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0};
-  EXPECT_TRUE(std::equal(matrix, matrix + 20, identity));
-  // Instances (12 x 80), the transform (32) and one matrix (80), each at a multiple of 16.
-  EXPECT_EQ(ring.head, 960u + 32u + 80u);
-  EXPECT_EQ(ring.chunks, 1u) << "the frame's uploads are retired with its submission";
+  const vx::ui::render::ColorMatrix own{};
+  struct Case {
+    const char* name;
+    const vx::ui::render::ColorMatrix* matrices;
+    std::uint64_t count;
+  };
+  for (const Case& c : {Case{"none", nullptr, 0}, Case{"a pointer without a count", &own, 0},
+                        Case{"a count without a pointer", nullptr, 2}}) {
+    SCOPED_TRACE(c.name);
+    FakeRuntime fake;
+    const TextureRef target = fake.Texture(TextureFormat::Bgra8Unorm, 64, 48);
+    PipelineFrame frame;
+    frame.draws = {{0, 12, kNoDrawTexture}};
+    UiFrameDesc desc = frame.Desc();
+    desc.colorMatrices = c.matrices;
+    desc.colorMatrixCount = c.count;
+    ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, desc).IsValid());
+    const auto ring = fake.d3d().UploadRingState();
+    ASSERT_TRUE(ring.exists && ring.mapped);
+    const std::vector<std::string> srv = PipelineLines(DirectStream(fake), "srv 4 ");
+    ASSERT_EQ(srv.size(), 1u);
+    const std::uint64_t address = std::stoull(srv[0].substr(6), nullptr, 16);
+    ASSERT_GE(address, ring.gpuAddress);
+    float matrix[20];
+    std::memcpy(matrix, ring.mapped + (address - ring.gpuAddress), sizeof matrix);
+    const float identity[20] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+    EXPECT_TRUE(std::equal(matrix, matrix + 20, identity));
+    // Instances (12 x 80), the transform (32) and one matrix (80), each at a multiple of 16.
+    EXPECT_EQ(ring.head, 960u + 32u + 80u);
+    EXPECT_EQ(ring.chunks, 1u) << "the frame's uploads are retired with its submission";
+  }
 }
 
 TEST(UiPipeline, EachDrawBindsTheAtlasAndItsTextureOrNullViews) {
@@ -164,6 +190,13 @@ TEST(UiPipeline, EachDrawBindsTheAtlasAndItsTextureOrNullViews) {
   frame.draws = {{0, 1, 0}};
   ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, frame.Desc()).IsValid());
   EXPECT_EQ(PipelineLines(DirectStream(fake), "table ").back(), "table 3 #8 null:61 5x4:87");
+  // A count without a table binds a null view.
+  frame.draws = {{0, 1, 1}};
+  UiFrameDesc countOnly = frame.Desc();
+  countOnly.textures = nullptr;
+  countOnly.textureCount = 3;
+  ASSERT_TRUE(fake.runtime->DrawUiFrame(target, kPipelineClear, countOnly).IsValid());
+  EXPECT_EQ(PipelineLines(DirectStream(fake), "table ").back(), "table 3 #10 null:61 null:87");
 }
 
 TEST(UiPipeline, ARecordedDrawKeepsItsViewsWhenTheSlotIsRewritten) {
@@ -200,6 +233,7 @@ TEST(PrimitivePipeline, DrawsATriangleListAndRefusesNothingToDraw) {
   EXPECT_FALSE(fake.runtime->DrawPrimitives(target, kPipelineClear, triangle, 0).IsValid());
   EXPECT_FALSE(fake.runtime->DrawPrimitives(target, kPipelineClear, nullptr, 3).IsValid());
   EXPECT_TRUE(PipelineLines(DirectStream(fake), "draw").empty());
+  EXPECT_TRUE(fake.system->Pipelines().empty()) << "nothing to draw builds nothing";
   const SubmissionCounters& counters = fake.d3d().Counters();
   EXPECT_EQ(counters.uiFrames.load() + counters.commandListFailures.load(), 0u);
 
@@ -226,6 +260,15 @@ TEST(PrimitivePipeline, RefusesWhatCannotBeDrawnAndGivesBackItsViewSlots) {
   fake.system->fail.allocator = false;
   for (std::uint32_t i = 0; i <= kRenderTargetSlots; ++i) ASSERT_TRUE(draw()) << i;
   const std::size_t drawn = PipelineLines(DirectStream(fake), "draw").size();
+  // Targets that name no texture of this runtime, and a missing clear colour.
+  FakeRuntime other;
+  TextureRef noLease = target;
+  noLease.lease = nullptr;
+  for (const TextureRef& bad : {noLease, other.Texture(TextureFormat::Bgra8Unorm, 8, 8)}) {
+    EXPECT_FALSE(fake.runtime->DrawPrimitives(bad, kPipelineClear, triangle, 3).IsValid());
+  }
+  EXPECT_FALSE(fake.runtime->DrawPrimitives(target, nullptr, triangle, 3).IsValid()) << "no clear colour";
+  EXPECT_EQ(PipelineLines(DirectStream(fake), "draw").size(), drawn) << "a refused target runs nothing";
   fake.runtime->MarkDeviceLost();
   EXPECT_FALSE(draw()) << "a lost device";
   EXPECT_EQ(PipelineLines(DirectStream(fake), "draw").size(), drawn) << "a lost device runs nothing";
@@ -299,8 +342,11 @@ TEST(Pipelines, NamedOnlyWithDebugNames) {
 
 // Each refusal and the one counter it raises (besides uiFrames).
 TEST(UiPipeline, EachRefusalRaisesItsCounter) {
+  // The target is judged before the frame: the target faults marked "and
+  // empty" come with a frame without draws.
   enum class Fault {
-    Target, Lost, ForeignTarget, Empty, NoTransforms, NoTransformCount, RootSignature, Pipeline, Instances,
+    Target, Lost, ForeignTarget, NoHandleAndEmpty, NoLeaseAndEmpty, DeadLeaseAndEmpty, NoClearColor, Empty,
+    NoInstances, NoInstanceCount, NoDraws, NoTransforms, NoTransformCount, RootSignature, Pipeline, Instances,
     Transforms, Matrices, Allocator, NoViewSlot, Execute
   };
   struct Row {
@@ -311,7 +357,14 @@ TEST(UiPipeline, EachRefusalRaisesItsCounter) {
       {Fault::Target, &SubmissionCounters::uiRefusedTarget},
       {Fault::Lost, &SubmissionCounters::uiRefusedTarget},
       {Fault::ForeignTarget, &SubmissionCounters::uiRefusedTarget},
+      {Fault::NoHandleAndEmpty, &SubmissionCounters::uiRefusedTarget},
+      {Fault::NoLeaseAndEmpty, &SubmissionCounters::uiRefusedTarget},
+      {Fault::DeadLeaseAndEmpty, &SubmissionCounters::uiRefusedTarget},
+      {Fault::NoClearColor, &SubmissionCounters::uiRefusedTarget},
       {Fault::Empty, &SubmissionCounters::uiRefusedEmpty},
+      {Fault::NoInstances, &SubmissionCounters::uiRefusedEmpty},
+      {Fault::NoInstanceCount, &SubmissionCounters::uiRefusedEmpty},
+      {Fault::NoDraws, &SubmissionCounters::uiRefusedEmpty},
       {Fault::NoTransforms, &SubmissionCounters::uiRefusedEmpty},
       {Fault::NoTransformCount, &SubmissionCounters::uiRefusedEmpty},
       {Fault::RootSignature, &SubmissionCounters::uiRefusedPipeline},
@@ -336,6 +389,7 @@ TEST(UiPipeline, EachRefusalRaisesItsCounter) {
     frame.draws = {{0, 1, kNoDrawTexture}};
     UiFrameDesc desc = frame.Desc();
     const vx::ui::render::ColorMatrix matrix{};
+    const float* clear = kPipelineClear;
     switch (row.fault) {
       case Fault::Target: target = {}; break;
       case Fault::Lost: fake.runtime->MarkDeviceLost(); break;
@@ -343,7 +397,23 @@ TEST(UiPipeline, EachRefusalRaisesItsCounter) {
         other = std::make_unique<FakeRuntime>();
         target = other->Texture(TextureFormat::Bgra8Unorm, 8, 8);
         break;
+      case Fault::NoHandleAndEmpty:
+        target.handle = {};
+        desc.drawCount = 0;
+        break;
+      case Fault::NoLeaseAndEmpty:
+        target.lease = nullptr;
+        desc.drawCount = 0;
+        break;
+      case Fault::DeadLeaseAndEmpty:
+        target.lease = std::make_shared<DeadLease>(fake.runtime->Identity());
+        desc.drawCount = 0;
+        break;
+      case Fault::NoClearColor: clear = nullptr; break;
       case Fault::Empty: desc.drawCount = 0; break;
+      case Fault::NoInstances: desc.instances = nullptr; break;
+      case Fault::NoInstanceCount: desc.instanceCount = 0; break;
+      case Fault::NoDraws: desc.draws = nullptr; break;
       case Fault::NoTransforms: desc.transforms = nullptr; break;
       case Fault::NoTransformCount: desc.transformCount = 0; break;
       case Fault::RootSignature: fake.system->fail.root_signature = true; break;
@@ -364,7 +434,7 @@ TEST(UiPipeline, EachRefusalRaisesItsCounter) {
         break;
       case Fault::Execute: fake.system->fail.execute = true; break;
     }
-    EXPECT_FALSE(fake.runtime->DrawUiFrame(target, kPipelineClear, desc).IsValid()) << static_cast<int>(row.fault);
+    EXPECT_FALSE(fake.runtime->DrawUiFrame(target, clear, desc).IsValid()) << static_cast<int>(row.fault);
     SubmissionCounters& counters = fake.d3d().Counters();
     EXPECT_EQ(counters.uiFrames.load(), 1u);
     for (auto counter : all) {
