@@ -349,6 +349,13 @@ TEST(TraceDrawTest, ADeadlineWiderThanTheViewCoversTheWholeTxRow) {
   f.view.zoom = 0;
   f.Draw({0, 0, 14, 9});  // tick 0 only: the opening bracket would be at 24
   EXPECT_NE(f.Text(24, HostTimerRun::Tx, 1), "[");
+  // Nor one whose tick lies before the window, though its column would fall inside the plot.
+  f.view.zoom = 3;
+  for (const std::int64_t start : {45, 46, 47}) {
+    f.view.start = start;
+    f.Draw();
+    EXPECT_EQ(f.Text(9, HostTimerRun::Tx, 60).find(']'), std::string::npos) << start;
+  }
 }
 
 TEST(TraceDrawTest, ByteGroupsAndTheLastColumnDrawAsSquares) {
@@ -395,7 +402,14 @@ TEST(TraceDrawTest, ABlinkingMarkSwapsTheCoachedBytesColours) {
   EXPECT_TRUE(f.HasStyle(12, HostTimerRun::SpecTx, {panel, f.theme.lineSpecTx, false}));
   EXPECT_TRUE(f.HasStyle(9, HostTimerRun::SpecTx, {f.theme.lineSpecTx, panel, false}));
   EXPECT_TRUE(f.HasStyle(12, HostTimerRun::Rx, {panel, f.theme.lineRx, false}));
+  EXPECT_TRUE(f.HasStyle(13, HostTimerRun::Rx, {f.theme.lineRx, panel, false}));  // the byte after it is not marked
   EXPECT_TRUE(f.HasColours(0, HostTimerRun::HostIn, panel, f.theme.lineHostIn));
+  EXPECT_TRUE(f.HasColours(0, HostTimerRun::SpecTx, f.theme.lineSpecTx, panel));  // no other label blinks
+  // Without its mark the HOST IN label does not blink either.
+  f.view.hostInputMark = false;
+  f.Draw();
+  EXPECT_TRUE(f.HasColours(0, HostTimerRun::HostIn, f.theme.lineHostIn, panel));
+  f.view.hostInputMark = true;
   // In the other phase the marked bytes keep their lane's colours.
   f.view.blinkOn = false;
   f.Draw();
@@ -775,6 +789,13 @@ TEST(TraceDrawTest, TheModernLookThinsGridDotsBesideContent) {
   f.Draw();
   EXPECT_EQ(f.Text(27, PlainRun::Tx, 3), "[  ");
   EXPECT_EQ(f.Text(39, PlainRun::Tx, 3), "  [");
+  // So do brackets in the cells right beside them.
+  f.Run("rx a\nhalt\n");
+  f.session->Expect(tb::WindowKind::NotBefore, 20, "one", 0);
+  f.session->Expect(tb::WindowKind::NotBefore, 32, "two", 0);
+  f.Draw();
+  EXPECT_EQ(f.Text(28, PlainRun::Tx, 2), "[ ");
+  EXPECT_EQ(f.Text(39, PlainRun::Tx, 2), " [");
 }
 
 }  // namespace
