@@ -745,30 +745,28 @@ TEST_F(BenchAutomate, TheSilentNormalCheckKeepsThePassingRun) {
   EXPECT_EQ(counts, "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 6 core kept, 0 busy kept\n");
   // Left without its jump over the loop, the firmware stops in the loop
   // after the first of its two bytes: exactly half, which is no run with
-  // few bytes and gets no explanation.
+  // few bytes and gets no explanation. With a third byte after the loop,
+  // the first byte alone is too few: the run gets its plain explanation,
+  // which must fit the message area.
   tb::Mission& ticket = Ticket(kLoopback);
   ticket.machine.rom = 8;
   ticket.tests.resize(1);
   ticket.tests[0].rx.clear();
-  ticket.reference_source = "tx 65\njmp out\nloop: jmp loop\nout: tx 66\nhalt\n";
-  PrepareReference(ticket, ticket.reference_source);
-  ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(bench.Automate("check:silent-normal"));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 2 core kept, 1 busy kept\n");
-  // With a third byte after the loop, the first byte alone is too few: the
-  // run gets its plain explanation, which must fit the message area.
-  ticket.reference_source = "tx 65\njmp out\nloop: jmp loop\nout: tx 66\ntx 67\nhalt\n";
-  PrepareReference(ticket, ticket.reference_source);
-  ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(bench.Automate("check:silent-normal"));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "smoke: 1-02-loopback tick limit: PASS kept; 1 plain, 3 core kept, 0 busy kept\n");
+  const auto silentNormal = [&](const char* reference) {
+    ticket.reference_source = reference;
+    PrepareReference(ticket, ticket.reference_source);
+    ::testing::internal::CaptureStdout();
+    const bool holds = bench.Automate("check:silent-normal");
+    return std::make_pair(holds, ::testing::internal::GetCapturedStdout());
+  };
+  EXPECT_EQ(silentNormal("tx 65\njmp out\nloop: jmp loop\nout: tx 66\nhalt\n"),
+            std::make_pair(true, std::string("smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 2 core kept, 1 busy kept\n")));
+  constexpr const char* kThreeBytes = "tx 65\njmp out\nloop: jmp loop\nout: tx 66\ntx 67\nhalt\n";
+  EXPECT_EQ(silentNormal(kThreeBytes),
+            std::make_pair(true, std::string("smoke: 1-02-loopback tick limit: PASS kept; 1 plain, 3 core kept, 0 busy kept\n")));
   PaintMain(bench);
   Stage(bench).messageRowsMax() = 1;
-  ::testing::internal::CaptureStdout();
-  const bool tooTall = bench.Automate("check:silent-normal");
-  const std::string wrong = ::testing::internal::GetCapturedStdout();
+  const auto [tooTall, wrong] = silentNormal(kThreeBytes);
   EXPECT_FALSE(tooTall);
   EXPECT_EQ(wrong.rfind("smoke: 1-02-loopback tick limit wrong after dropping line 2: Verify: 0 of 1 passed. ", 0), 0u)
       << wrong;

@@ -781,21 +781,18 @@ TEST(TraceDrawTest, TheModernLookThinsGridDotsBesideContent) {
   f.grid.CellAt(60, PlainRun::SpecTx)->codePoint = 0x00A0;
   f.Draw({0, 0, 60, 5});
   EXPECT_EQ(f.Text(59, PlainRun::SpecTx, 1), kDot);
-  // Not-before brackets two cells left of the dot of tick 20 and two cells
-  // right of the dot of tick 30 thin both.
-  f.Run("rx a\nhalt\n");
-  f.session->Expect(tb::WindowKind::NotBefore, 19, "one", 0);
-  f.session->Expect(tb::WindowKind::NotBefore, 33, "two", 0);
-  f.Draw();
-  EXPECT_EQ(f.Text(27, PlainRun::Tx, 3), "[  ");
-  EXPECT_EQ(f.Text(39, PlainRun::Tx, 3), "  [");
-  // So do brackets in the cells right beside them.
-  f.Run("rx a\nhalt\n");
-  f.session->Expect(tb::WindowKind::NotBefore, 20, "one", 0);
-  f.session->Expect(tb::WindowKind::NotBefore, 32, "two", 0);
-  f.Draw();
-  EXPECT_EQ(f.Text(28, PlainRun::Tx, 2), "[ ");
-  EXPECT_EQ(f.Text(39, PlainRun::Tx, 2), " [");
+  // Not-before brackets two cells or one left of the dot of tick 20 and as
+  // far right of the dot of tick 30 thin both.
+  for (const std::int32_t away : {2, 1}) {
+    SCOPED_TRACE(away);
+    f.Run("rx a\nhalt\n");
+    f.session->Expect(tb::WindowKind::NotBefore, static_cast<std::uint32_t>(21 - away), "one", 0);
+    f.session->Expect(tb::WindowKind::NotBefore, static_cast<std::uint32_t>(31 + away), "two", 0);
+    f.Draw();
+    const std::string gap(static_cast<std::size_t>(away), ' ');
+    EXPECT_EQ(f.Text(29 - away, PlainRun::Tx, away + 1), "[" + gap);
+    EXPECT_EQ(f.Text(39, PlainRun::Tx, away + 1), gap + "[");
+  }
 }
 
 }  // namespace
