@@ -200,6 +200,9 @@ TEST_F(BenchAutomate, AnUnknownTicketAnswersEverythingFalse) {
                               "check:unlock", "check:trace", "check:ok", "check:error", "check:readable"}) {
     EXPECT_FALSE(bench.Automate(command)) << command;
   }
+  // Nor does it switch firmware slots.
+  bench.SwitchFirmwareSlot(1);
+  EXPECT_EQ(Stage(bench).slot(), 0u);
 }
 
 TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
@@ -278,6 +281,9 @@ TEST_F(BenchAutomate, TheUnlockCheckNoticesAStageChangeWithoutARepaint) {
   const CellRect some{.x = 1, .y = 1, .width = 3, .height = 1};
   const std::vector<std::pair<std::int32_t, std::function<void(Bench&)>>> breaks = {
       {2, [](Bench& b) { Stage(b).shownButtons().erase(6); }},  // no Verify
+      {2, [](Bench& b) { Stage(b).shownButtons().erase(3); }},  // no Run
+      {0, [](Bench& b) { Stage(b).shownButtons().insert(2); }},  // Step
+      {0, [&](Bench& b) { Stage(b).slotTabRects()[0] = some; }},
       {0, [](Bench& b) { Stage(b).shownButtons().insert(1); }},  // Reset
       {0, [&](Bench& b) { Stage(b).testTabRects().push_back(some); }},
       {1, [&](Bench& b) { Stage(b).zoomInRect() = some; }},
@@ -474,6 +480,9 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   host_in.SetEditorText("loop: jmp loop\n");
   host_in.RunToEnd();
   EXPECT_TRUE(host_in.Automate("check:coach:limit"));
+  // Once the run is stopped its failure no longer prompts.
+  host_in.StopRun();
+  EXPECT_FALSE(host_in.Automate("check:coach:limit"));
 }
 
 TEST_F(BenchAutomate, TheRegisterPromptHighlightsAKeyOnlyWithoutTheCardPane) {
@@ -512,6 +521,16 @@ TEST_F(BenchAutomate, TheSilentChecksNeedTests) {
   EXPECT_FALSE(bench.Automate("check:silent-timeout"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   Stage(bench).ghostLine() = ghost;
+  // Nor without a message area to measure the report against.
+  for (const bool noWidth : {true, false}) {
+    PaintMain(bench);
+    (noWidth ? Stage(bench).messageWidth() : Stage(bench).messageRowsMax()) = 0;
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(bench.Automate("check:silent-timeout")) << noWidth;
+    EXPECT_FALSE(bench.Automate("check:silent-normal")) << noWidth;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << noWidth;
+  }
+  PaintMain(bench);
   // With fewer ticks than the window and a line run before the spin loop,
   // the explanation names both lines, not the spin loop's alone.
   tb::Mission& ticket = Ticket(kLoopback);
@@ -528,6 +547,11 @@ TEST_F(BenchAutomate, TheSilentChecksNeedTests) {
   ticket.reference_runs.clear();
   EXPECT_FALSE(bench.Automate("check:silent-timeout"));
   EXPECT_FALSE(bench.Automate("check:silent-normal"));
+  // Nor is the firmware staged without a reference run.
+  ASSERT_GE(Stage(bench).ghostLine(), 1);
+  const std::string before = Stage(bench).source();
+  bench.Automate("coach:first");
+  EXPECT_EQ(Stage(bench).source(), before);
 }
 
 TEST_F(BenchAutomate, TheStatusCheckPrintsWhyTheRowsAreShort) {
@@ -721,17 +745,31 @@ TEST_F(BenchAutomate, TheSilentNormalCheckKeepsThePassingRun) {
   EXPECT_EQ(counts, "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 6 core kept, 0 busy kept\n");
   // Left without its jump over the loop, the firmware stops in the loop
   // after the first of its two bytes: exactly half, which is no run with
-  // few bytes and gets no explanation.
+  // few bytes and gets no explanation. With a third byte after the loop,
+  // the first byte alone is too few: the run gets its plain explanation,
+  // which must fit the message area.
   tb::Mission& ticket = Ticket(kLoopback);
   ticket.machine.rom = 8;
   ticket.tests.resize(1);
   ticket.tests[0].rx.clear();
-  ticket.reference_source = "tx 65\njmp out\nloop: jmp loop\nout: tx 66\nhalt\n";
-  PrepareReference(ticket, ticket.reference_source);
-  ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(bench.Automate("check:silent-normal"));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 2 core kept, 1 busy kept\n");
+  const auto silentNormal = [&](const char* reference) {
+    ticket.reference_source = reference;
+    PrepareReference(ticket, ticket.reference_source);
+    ::testing::internal::CaptureStdout();
+    const bool holds = bench.Automate("check:silent-normal");
+    return std::make_pair(holds, ::testing::internal::GetCapturedStdout());
+  };
+  EXPECT_EQ(silentNormal("tx 65\njmp out\nloop: jmp loop\nout: tx 66\nhalt\n"),
+            std::make_pair(true, std::string("smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 2 core kept, 1 busy kept\n")));
+  constexpr const char* kThreeBytes = "tx 65\njmp out\nloop: jmp loop\nout: tx 66\ntx 67\nhalt\n";
+  EXPECT_EQ(silentNormal(kThreeBytes),
+            std::make_pair(true, std::string("smoke: 1-02-loopback tick limit: PASS kept; 1 plain, 3 core kept, 0 busy kept\n")));
+  PaintMain(bench);
+  Stage(bench).messageRowsMax() = 1;
+  const auto [tooTall, wrong] = silentNormal(kThreeBytes);
+  EXPECT_FALSE(tooTall);
+  EXPECT_EQ(wrong.rfind("smoke: 1-02-loopback tick limit wrong after dropping line 2: Verify: 0 of 1 passed. ", 0), 0u)
+      << wrong;
 }
 
 }  // namespace

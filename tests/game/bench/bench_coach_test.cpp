@@ -207,6 +207,13 @@ TEST_F(BenchCoach, RegisterChipsAndVerifyPromptsOfTheLoopback) {
   EXPECT_EQ(Prompt(bench), "6: F2 Card. @ 0");
   Stage(bench).cardRect() = CellRect{.x = 120, .y = 1, .width = 33, .height = 20};
   EXPECT_EQ(Prompt(bench), "6: F6 Step. CARD shows register a. @ 0");
+  // A run paused before its first tick has not stepped yet: still the register.
+  bench.StartRun();
+  bench.PauseRun();
+  ASSERT_NE(Stage(bench).session(), nullptr);
+  ASSERT_EQ(Stage(bench).session()->Tick(), 0u);
+  EXPECT_EQ(Prompt(bench), "6: F6 Step. CARD shows register a. @ 0");
+  bench.StopRun();
   // Nothing to step through yet: no register lesson.
   bench.SetEditorText("; Read a byte, send it back.\n; later");
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
@@ -254,6 +261,11 @@ TEST_F(BenchCoach, StepPromptsOfTheDownlink) {
   ASSERT_NE(Stage(bench).session(), nullptr);
   ASSERT_EQ(Stage(bench).session()->Tick(), 0u);
   EXPECT_EQ(Prompt(bench), "0:  @ 0");
+  // A run that passed is not told to step.
+  Stage(bench).CoachProgress("solved-run");
+  ASSERT_TRUE(Stage(bench).session() != nullptr && Stage(bench).session()->Ended());
+  ASSERT_EQ(Stage(bench).session()->Outcome(), tb::RunOutcome::Passed) << Stage(bench).message();
+  EXPECT_NE(Stage(bench).coachStep(), 8) << Prompt(bench);
   // Neither at stage 0 nor without the step lesson.
   EXPECT_EQ(PromptAfter(kDownlink, 0, "first-step"), "0:  @ 0");
   EXPECT_EQ(PromptAfter(kDownlink, 0, "first-run"), "0:  @ 0");

@@ -88,6 +88,11 @@ TEST_F(FinalInspection, AFailedCaseKeepsTheTicketOpenAndIsReportedAsATest) {
     EXPECT_EQ(row.substr(static_cast<std::size_t>(tab.x), static_cast<std::size_t>(tab.width)), " Final ") << row;
     EXPECT_LT(tab.x + tab.width, static_cast<std::int32_t>(row.find(" LINE "))) << row;
   }
+
+  // Coaching has nothing to say on the row: the ticket has no reference run for it.
+  testing::Stage(*shell).settings().coaching = Coaching::On;
+  ASSERT_TRUE(shell->IsCoaching(kLoopback));
+  EXPECT_TRUE(bench.Automate("check:coach:none"));
 }
 
 TEST_F(FinalInspection, ItsRowRunsTheCaseAndAMendedProgramClosesTheTicket) {

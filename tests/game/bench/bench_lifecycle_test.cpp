@@ -57,13 +57,14 @@ TEST_F(BenchHost, ASlotWithoutAFileOpensWithTheCoachLinesThenTheStarter) {
     SCOPED_TRACE(solved);
     Start();
     // Coaching applies to an unsolved ticket with a coach entry; its first
-    // line of nothing but blanks and tabs is where the ghost text goes.
-    testing::Stage(*shell).coaching()[kSign].lines = {"; one", " \t"};
+    // line of nothing but blanks, tabs and carriage returns is where the
+    // ghost text goes.
+    testing::Stage(*shell).coaching()[kSign].lines = {"; one", " \t\r"};
     if (solved) testing::Stage(*shell).progress().RecordSolve(kSign, 10, 3, 0);
     Bench& bench = Open(kSign);
     const std::string& starter = Stage(bench).mission()->starter;
     ASSERT_FALSE(starter.empty());
-    EXPECT_EQ(Stage(bench).source(), solved ? starter : "; one\n \t\n" + starter);
+    EXPECT_EQ(Stage(bench).source(), solved ? starter : "; one\n \t\r\n" + starter);
     if (!solved) {
       EXPECT_EQ(Stage(bench).ghostLine(), 2);
     }
@@ -446,6 +447,12 @@ TEST_F(BenchHost, TheEditorTakesTheTextAreaOnceItHasACell) {
 TEST_F(BenchHost, TheMusicCueFollowsCelebrationRunsAndVerifies) {
   Start();
   Bench& bench = Open(kLoopback);
+  EXPECT_EQ(bench.MusicCue(), Cue::BenchIdle);
+  bench.SetEditorText("rx a\ntx a\n");
+  bench.StartRun();
+  ASSERT_TRUE(Stage(bench).running());
+  EXPECT_EQ(bench.MusicCue(), Cue::BenchRunning);
+  bench.StopRun();
   EXPECT_EQ(bench.MusicCue(), Cue::BenchIdle);
   Stage(bench).verifying() = true;
   EXPECT_EQ(bench.MusicCue(), Cue::BenchRunning);

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/utf.h"
@@ -78,6 +79,15 @@ TEST(TokenizeCardLine, Runs) {
     for (const vx::ui::TokenRun& run : runs) got.push_back({run.start, run.length, run.kind});
     EXPECT_EQ(got, c.runs) << "line \"" << std::string(c.line, c.line + std::wcslen(c.line)) << "\"";
   }
+}
+
+TEST(TokenizeCardLine, ReadsNothingPastItsLine) {
+  // The line handed over ends before the colon of the text around it.
+  const std::wstring_view text = L"loop:";
+  std::vector<vx::ui::TokenRun> runs;
+  TokenizeCardLine(text.substr(0, 4), 0, runs);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].kind, 11);  // a word that names nothing, not a label
 }
 
 TEST(TokenizeCardLine, AppendsToTheRunsGiven) {

@@ -209,6 +209,10 @@ TEST_F(RunPanel, ANewEditorHeightSettlesForTenFramesButNotTheFirst) {
   PaintOn(bench, 160, 40);
   EXPECT_EQ(Stage(bench).editorSettle(), 10);
   EXPECT_EQ(Stage(bench).editorSettleHeight(), viewport);
+  // The same height again starts no settling.
+  Stage(bench).editorSettle() = 0;
+  PaintOn(bench, 160, 40);
+  EXPECT_EQ(Stage(bench).editorSettle(), 0);
 }
 
 TEST_F(RunPanel, StageZeroCountsButtonRowsForTheNarrowerPane) {

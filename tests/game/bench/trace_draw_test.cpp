@@ -349,6 +349,13 @@ TEST(TraceDrawTest, ADeadlineWiderThanTheViewCoversTheWholeTxRow) {
   f.view.zoom = 0;
   f.Draw({0, 0, 14, 9});  // tick 0 only: the opening bracket would be at 24
   EXPECT_NE(f.Text(24, HostTimerRun::Tx, 1), "[");
+  // Nor one whose tick lies before the window, though its column would fall inside the plot.
+  f.view.zoom = 3;
+  for (const std::int64_t start : {45, 46, 47}) {
+    f.view.start = start;
+    f.Draw();
+    EXPECT_EQ(f.Text(9, HostTimerRun::Tx, 60).find(']'), std::string::npos) << start;
+  }
 }
 
 TEST(TraceDrawTest, ByteGroupsAndTheLastColumnDrawAsSquares) {
@@ -395,7 +402,14 @@ TEST(TraceDrawTest, ABlinkingMarkSwapsTheCoachedBytesColours) {
   EXPECT_TRUE(f.HasStyle(12, HostTimerRun::SpecTx, {panel, f.theme.lineSpecTx, false}));
   EXPECT_TRUE(f.HasStyle(9, HostTimerRun::SpecTx, {f.theme.lineSpecTx, panel, false}));
   EXPECT_TRUE(f.HasStyle(12, HostTimerRun::Rx, {panel, f.theme.lineRx, false}));
+  EXPECT_TRUE(f.HasStyle(13, HostTimerRun::Rx, {f.theme.lineRx, panel, false}));  // the byte after it is not marked
   EXPECT_TRUE(f.HasColours(0, HostTimerRun::HostIn, panel, f.theme.lineHostIn));
+  EXPECT_TRUE(f.HasColours(0, HostTimerRun::SpecTx, f.theme.lineSpecTx, panel));  // no other label blinks
+  // Without its mark the HOST IN label does not blink either.
+  f.view.hostInputMark = false;
+  f.Draw();
+  EXPECT_TRUE(f.HasColours(0, HostTimerRun::HostIn, f.theme.lineHostIn, panel));
+  f.view.hostInputMark = true;
   // In the other phase the marked bytes keep their lane's colours.
   f.view.blinkOn = false;
   f.Draw();
@@ -767,14 +781,18 @@ TEST(TraceDrawTest, TheModernLookThinsGridDotsBesideContent) {
   f.grid.CellAt(60, PlainRun::SpecTx)->codePoint = 0x00A0;
   f.Draw({0, 0, 60, 5});
   EXPECT_EQ(f.Text(59, PlainRun::SpecTx, 1), kDot);
-  // Not-before brackets two cells left of the dot of tick 20 and two cells
-  // right of the dot of tick 30 thin both.
-  f.Run("rx a\nhalt\n");
-  f.session->Expect(tb::WindowKind::NotBefore, 19, "one", 0);
-  f.session->Expect(tb::WindowKind::NotBefore, 33, "two", 0);
-  f.Draw();
-  EXPECT_EQ(f.Text(27, PlainRun::Tx, 3), "[  ");
-  EXPECT_EQ(f.Text(39, PlainRun::Tx, 3), "  [");
+  // Not-before brackets two cells or one left of the dot of tick 20 and as
+  // far right of the dot of tick 30 thin both.
+  for (const std::int32_t away : {2, 1}) {
+    SCOPED_TRACE(away);
+    f.Run("rx a\nhalt\n");
+    f.session->Expect(tb::WindowKind::NotBefore, static_cast<std::uint32_t>(21 - away), "one", 0);
+    f.session->Expect(tb::WindowKind::NotBefore, static_cast<std::uint32_t>(31 + away), "two", 0);
+    f.Draw();
+    const std::string gap(static_cast<std::size_t>(away), ' ');
+    EXPECT_EQ(f.Text(29 - away, PlainRun::Tx, away + 1), "[" + gap);
+    EXPECT_EQ(f.Text(39, PlainRun::Tx, away + 1), gap + "[");
+  }
 }
 
 }  // namespace

@@ -172,6 +172,17 @@ TEST(TraceViewTest, SimpleViewKeepsTheClosestExpectedBytesApart) {
   single.SetTest(ticket, 0);
   single.SetTest(TicketOf(10, {5}), 0);
   EXPECT_EQ(single.minGap, 0);
+  // With no gap to keep, the simple view fits as the other does.
+  std::int32_t plainZoom = -1;
+  for (const bool simple : {false, true}) {
+    TraceView one = ViewOver(100);
+    one.simpleView = simple;
+    one.SetTest(TicketOf(10, {5}), 0);
+    one.ApplyPending();
+    if (!simple) plainZoom = one.zoom;
+    EXPECT_EQ(one.zoom, plainZoom) << simple;
+  }
+  EXPECT_GT(plainZoom, 0);
 }
 
 TEST(TraceViewTest, FollowJumpsAtEightyEightPercentLeavingSeventy) {
