@@ -410,6 +410,18 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
   // A title out of range or without items opens no menu.
   steps.clear();
   for (const int index : {-1, 2, 3}) EXPECT_EQ(owner->RunMenuBarMenu(*bar, index, false), 0) << index;
+  // Nor does any title while a dialog is open over the window (an F10 is
+  // queued to end a menu that opened all the same).
+  auto dialog = std::make_shared<Element>();
+  dialog->SetModal(true);
+  content->AddChild(dialog);
+  const std::uint64_t sessions = owner->MenuSessionCount();
+  win32::PostMessageW(owner->NativeHandle(), win32::WM_KEYDOWN, win32::VK_F10, 0);
+  EXPECT_EQ(owner->RunMenuBarMenu(*bar, 0, false), 0);
+  EXPECT_EQ(owner->MenuSessionCount(), sessions);
+  win32::MSG queued{};
+  while (win32::PeekMessageW(&queued, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageW(&queued);
+  content->RemoveChild(dialog.get());
   // A root window that cannot be made, or a capture refused at the start,
   // ends the menu before it takes a message: an Enter already queued for
   // its first row chooses nothing.
