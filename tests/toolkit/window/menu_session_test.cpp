@@ -986,20 +986,31 @@ TEST_F(MenuSessionTest, TheRootLevelOpensAtItsAnchorWithinTheSizeLimits) {
 }
 
 // The wheel scrolls a level whose window holds the point: the window's top
-// row of pixels is inside it, the column past its right edge is not.
+// row and left column of pixels are inside it, the column past its right
+// edge and the row past its bottom are not.
 TEST_F(MenuSessionTest, TheWheelScrollsTheLevelWhoseWindowHoldsThePoint) {
   std::vector<MenuItem> items;
   for (int i = 1; i <= 60; ++i) items.emplace_back(i, L"Row");
-  for (const bool past_right : {false, true}) {
-    SCOPED_TRACE(past_right ? "past the right edge" : "on the top edge");
+  struct Edge {
+    const char* name;
+    std::function<win32::POINT(const win32::RECT&)> at;
+    bool inside;
+  };
+  const Edge edges[] = {
+      {"on the top edge", [](const win32::RECT& r) { return win32::POINT{r.left + 10, r.top}; }, true},
+      {"on the left edge", [](const win32::RECT& r) { return win32::POINT{r.left, r.top + 50}; }, true},
+      {"past the right edge", [](const win32::RECT& r) { return win32::POINT{r.right, r.top + 50}; }, false},
+      {"past the bottom edge", [](const win32::RECT& r) { return win32::POINT{r.left + 10, r.bottom}; }, false},
+  };
+  for (const Edge& edge : edges) {
+    SCOPED_TRACE(edge.name);
     float offset = -1;
     steps = {
-        [past_right] {
+        [&edge] {
           win32::RECT r{};
           ASSERT_TRUE(win32::GetWindowRect(Levels()[0]->NativeHandle(), &r));
-          const int x = past_right ? r.right : r.left + 10;
-          const int y = past_right ? r.top + 50 : r.top;
-          win32::PostMessageW(Root(), win32::WM_MOUSEWHEEL, win32::MAKEWPARAM(0, -120), win32::MAKELPARAM(x, y));
+          const win32::POINT p = edge.at(r);
+          win32::PostMessageW(Root(), win32::WM_MOUSEWHEEL, win32::MAKEWPARAM(0, -120), win32::MAKELPARAM(p.x, p.y));
         },
         [&] {
           offset = MenuOf(0)->ScrollOffset();
@@ -1008,7 +1019,7 @@ TEST_F(MenuSessionTest, TheWheelScrollsTheLevelWhoseWindowHoldsThePoint) {
     };
     RestartScript();
     EXPECT_TRUE(RunPopup(items, false).empty());
-    EXPECT_FLOAT_EQ(offset, past_right ? 0 : 3 * PopupMenu::RowHeight()) << "three rows a notch";
+    EXPECT_FLOAT_EQ(offset, edge.inside ? 3 * PopupMenu::RowHeight() : 0) << "three rows a notch";
   }
   // Over a row while a submenu is open: the submenu closes and the row now
   // under the pointer is highlighted.
