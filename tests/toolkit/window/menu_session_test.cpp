@@ -955,6 +955,7 @@ TEST_F(MenuSessionTest, TheRootLevelOpensAtItsAnchorWithinTheSizeLimits) {
       {"at the point", three, 1, {300, 300}, {}, {300, 300}, 0, 0},
       {"below the exclusion", three, 1, {300, 300}, {100, 100, 50, 30}, {100, 130}, 0, 0},
       {"below an exclusion without height", three, 1, {300, 300}, {100, 100, 50, 0}, {100, 100}, 0, 0},
+      {"below an exclusion without width", three, 1, {300, 300}, {100, 100, 0, 30}, {100, 130}, 0, 0},
       {"thirty rows stand whole", tall, 1, {300, 20}, {}, {}, 0, 30 * 28 + 2},
       {"wide labels at twice the size are cut at 480", wide, 2, {100, 100}, {}, {}, 480, 0},
   };
