@@ -410,6 +410,18 @@ TEST_F(MenuSessionTest, AMenuBarMenuStaysOnItsTitleSwitchesBySlidingAndClosesOnA
   // A title out of range or without items opens no menu.
   steps.clear();
   for (const int index : {-1, 2, 3}) EXPECT_EQ(owner->RunMenuBarMenu(*bar, index, false), 0) << index;
+  // Nor does any title while a dialog is open over the window (an F10 is
+  // queued to end a menu that opened all the same).
+  auto dialog = std::make_shared<Element>();
+  dialog->SetModal(true);
+  content->AddChild(dialog);
+  const std::uint64_t sessions = owner->MenuSessionCount();
+  win32::PostMessageW(owner->NativeHandle(), win32::WM_KEYDOWN, win32::VK_F10, 0);
+  EXPECT_EQ(owner->RunMenuBarMenu(*bar, 0, false), 0);
+  EXPECT_EQ(owner->MenuSessionCount(), sessions);
+  win32::MSG queued{};
+  while (win32::PeekMessageW(&queued, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageW(&queued);
+  content->RemoveChild(dialog.get());
   // A root window that cannot be made, or a capture refused at the start,
   // ends the menu before it takes a message: an Enter already queued for
   // its first row chooses nothing.
@@ -943,6 +955,7 @@ TEST_F(MenuSessionTest, TheRootLevelOpensAtItsAnchorWithinTheSizeLimits) {
       {"at the point", three, 1, {300, 300}, {}, {300, 300}, 0, 0},
       {"below the exclusion", three, 1, {300, 300}, {100, 100, 50, 30}, {100, 130}, 0, 0},
       {"below an exclusion without height", three, 1, {300, 300}, {100, 100, 50, 0}, {100, 100}, 0, 0},
+      {"below an exclusion without width", three, 1, {300, 300}, {100, 100, 0, 30}, {100, 130}, 0, 0},
       {"thirty rows stand whole", tall, 1, {300, 20}, {}, {}, 0, 30 * 28 + 2},
       {"wide labels at twice the size are cut at 480", wide, 2, {100, 100}, {}, {}, 480, 0},
   };
@@ -974,20 +987,31 @@ TEST_F(MenuSessionTest, TheRootLevelOpensAtItsAnchorWithinTheSizeLimits) {
 }
 
 // The wheel scrolls a level whose window holds the point: the window's top
-// row of pixels is inside it, the column past its right edge is not.
+// row and left column of pixels are inside it, the column past its right
+// edge and the row past its bottom are not.
 TEST_F(MenuSessionTest, TheWheelScrollsTheLevelWhoseWindowHoldsThePoint) {
   std::vector<MenuItem> items;
   for (int i = 1; i <= 60; ++i) items.emplace_back(i, L"Row");
-  for (const bool past_right : {false, true}) {
-    SCOPED_TRACE(past_right ? "past the right edge" : "on the top edge");
+  struct Edge {
+    const char* name;
+    std::function<win32::POINT(const win32::RECT&)> at;
+    bool inside;
+  };
+  const Edge edges[] = {
+      {"on the top edge", [](const win32::RECT& r) { return win32::POINT{r.left + 10, r.top}; }, true},
+      {"on the left edge", [](const win32::RECT& r) { return win32::POINT{r.left, r.top + 50}; }, true},
+      {"past the right edge", [](const win32::RECT& r) { return win32::POINT{r.right, r.top + 50}; }, false},
+      {"past the bottom edge", [](const win32::RECT& r) { return win32::POINT{r.left + 10, r.bottom}; }, false},
+  };
+  for (const Edge& edge : edges) {
+    SCOPED_TRACE(edge.name);
     float offset = -1;
     steps = {
-        [past_right] {
+        [&edge] {
           win32::RECT r{};
           ASSERT_TRUE(win32::GetWindowRect(Levels()[0]->NativeHandle(), &r));
-          const int x = past_right ? r.right : r.left + 10;
-          const int y = past_right ? r.top + 50 : r.top;
-          win32::PostMessageW(Root(), win32::WM_MOUSEWHEEL, win32::MAKEWPARAM(0, -120), win32::MAKELPARAM(x, y));
+          const win32::POINT p = edge.at(r);
+          win32::PostMessageW(Root(), win32::WM_MOUSEWHEEL, win32::MAKEWPARAM(0, -120), win32::MAKELPARAM(p.x, p.y));
         },
         [&] {
           offset = MenuOf(0)->ScrollOffset();
@@ -996,7 +1020,7 @@ TEST_F(MenuSessionTest, TheWheelScrollsTheLevelWhoseWindowHoldsThePoint) {
     };
     RestartScript();
     EXPECT_TRUE(RunPopup(items, false).empty());
-    EXPECT_FLOAT_EQ(offset, past_right ? 0 : 3 * PopupMenu::RowHeight()) << "three rows a notch";
+    EXPECT_FLOAT_EQ(offset, edge.inside ? 3 * PopupMenu::RowHeight() : 0) << "three rows a notch";
   }
   // Over a row while a submenu is open: the submenu closes and the row now
   // under the pointer is highlighted.

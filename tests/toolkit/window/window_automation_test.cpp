@@ -439,6 +439,7 @@ TEST_F(WindowAutomationTest, DpiEmulationRefusesScalesOutOfRangeAndClearRestores
   for (float refused : {0.49f, 4.01f})
     EXPECT_FALSE(window.SetDpiEmulation(1000, 600, refused)) << refused;
   EXPECT_FALSE(window.SetDpiEmulation(0, 600, 2.0f));
+  EXPECT_FALSE(window.SetDpiEmulation(1000, 0, 2.0f));
   EXPECT_EQ(window.DpiScale(), 1.0f);
   EXPECT_FALSE(window.DpiEmulation().active);
 

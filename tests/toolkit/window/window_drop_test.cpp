@@ -298,6 +298,29 @@ TEST_F(WindowDropTest, AHoverAnswerTakesNoDropWithoutADropHandlerOrFiles) {
   EXPECT_TRUE(handed.empty());
 }
 
+// A pointer release during a file drag from another program: files an
+// element took go no further, and a welcoming hover handler without a drop
+// handler hands them to nobody.
+TEST_F(WindowDropTest, AReleaseDuringAFileDragHandsTheFilesOnlyWhenNoElementTookThem) {
+  InstallHandlers(1);
+  sink->accepts = true;
+  Window::DropTarget* target = window.FileDropTarget();
+  FileList data(two);
+  const win32::POINT at = Screen(20, 20);
+  win32::DWORD effect = 0;
+  target->DragEnter(&data, win32::MK_LBUTTON, {at.x, at.y}, &effect);
+  win32::SendMessageW(window.NativeHandle(), win32::WM_LBUTTONUP, 0, win32::MAKELPARAM(20, 20));
+  EXPECT_EQ(sink->dropped.size(), 1u);
+  EXPECT_TRUE(handed.empty()) << "an element took them";
+  target->DragLeave();
+  sink->accepts = false;
+  window.SetFileDropHandler(nullptr);
+  target->DragEnter(&data, win32::MK_LBUTTON, {at.x, at.y}, &effect);
+  win32::SendMessageW(window.NativeHandle(), win32::WM_LBUTTONUP, 0, win32::MAKELPARAM(20, 20));
+  EXPECT_FALSE(window.Drag().Active);
+  target->DragLeave();
+}
+
 TEST_F(WindowDropTest, EveryLeaveAndDropEndsWithOneEmptyHoverCall) {
   InstallHandlers(0);
   Window::DropTarget* target = window.FileDropTarget();

@@ -261,8 +261,14 @@ TEST_F(WindowMenusTest, ANativeMenuCommandReachesTheCallback) {
   window.SetMenuBar({MenuSpec{L"&File", {MenuItem(12, L"Open")}}}, [&commands](int id) { commands.push_back(id); });
   win32::SendMessageW(window.NativeHandle(), win32::WM_COMMAND, 12, 0);
   win32::SendMessageW(window.NativeHandle(), win32::WM_COMMAND, win32::MAKEWPARAM(12, 1), 0);  // an accelerator
+  win32::SendMessageW(window.NativeHandle(), win32::WM_COMMAND, 12,
+                      reinterpret_cast<win32::LPARAM>(window.NativeHandle()));  // a control's notification
   EXPECT_EQ(commands, std::vector<int>{12});
   EXPECT_TRUE(earlier.empty()) << "a new menu bar replaces the callback";
+  // Menus without a callback take their commands quietly.
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(12, L"Open")}}}, nullptr);
+  win32::SendMessageW(window.NativeHandle(), win32::WM_COMMAND, 12, 0);
+  EXPECT_EQ(commands, std::vector<int>{12});
 
   Window bare;  // no native window: the menus are not taken
   bare.SetMenuBar({MenuSpec{L"&File", {MenuItem(12, L"Open")}}}, [](int) {});

@@ -56,8 +56,15 @@ TEST_F(WindowPlacementTest, APlacementOnNoMonitorFillsAtMostThePrimaryWorkArea) 
     EXPECT_EQ(got.width, c.expected.right - c.expected.left);
     EXPECT_FALSE(got.maximized);
   }
-  window.RestorePlacement({.x = 10, .y = 10, .width = 0, .height = 50});
-  EXPECT_EQ(Rect().left, 100) << "an invalid placement changes nothing";
+  for (const WindowPlacement& empty : {WindowPlacement{.x = 10, .y = 10, .width = 0, .height = 50},
+                                       WindowPlacement{.x = 10, .y = 10, .width = 50, .height = 0}}) {
+    window.RestorePlacement(empty);
+    EXPECT_EQ(Rect().left, 100) << "an invalid placement changes nothing: " << empty.width << "x" << empty.height;
+  }
+  // A window never opened cannot go fullscreen.
+  Window unopened;
+  unopened.SetFullscreen(true);
+  EXPECT_FALSE(unopened.IsFullscreen());
 }
 
 TEST_F(WindowPlacementTest, ARestoreWithoutMaximizedUnmaximizes) {

@@ -164,6 +164,20 @@ TEST_F(WindowTest, TheCloseHandlerDecidesWhetherTheWindowCloses) {
   }
 }
 
+// An owned popup with no content yet loses the capture to another window
+// quietly.
+TEST_F(WindowTest, AnEmptyOwnedPopupLosesTheCaptureQuietly) {
+  Window owner;
+  ASSERT_TRUE(owner.Create(L"owner", 200, 100, {.secondary = true, .noRenderer = true}));
+  Window popup;
+  ASSERT_TRUE(popup.Create(L"popup", 50, 30, {.noRenderer = true, .ownedPopup = true, .owner = &owner}));
+  ASSERT_EQ(popup.Root(), nullptr);
+  win32::SetCapture(popup.NativeHandle());
+  win32::SetCapture(owner.NativeHandle());
+  win32::testing::Pump();
+  EXPECT_EQ(win32::GetCapture(), owner.NativeHandle());
+}
+
 TEST_F(WindowTest, AnOwnedPopupGetsItsRoundedPositionExactPixelSizeNoActivationAndNoDropTarget) {
   OneMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 144);
   Window owner;
@@ -812,6 +826,17 @@ TEST_F(WindowTest, AToolPopupsElementsMarkItsDragRegions) {
   owned_root->Arrange({0, 0, 200, 100});
   EXPECT_EQ(owned.HandleMessage(win32::WM_NCHITTEST, 0, MakeLong(310, 310)), win32::HTCLIENT);
   EXPECT_EQ(owned.HandleMessage(win32::WM_NCHITTEST, 0, MakeLong(10, 10)), win32::HTNOWHERE);
+  // A window that is no tool popup has none either, and a tool popup without
+  // content has none.
+  Window plain;
+  ASSERT_TRUE(plain.Create(L"plain", 200, 100, {.secondary = true, .position = {0, 0}}));
+  auto plain_root = std::make_shared<DragStrip>();
+  plain.SetContent(plain_root);
+  plain_root->Arrange({0, 0, 200, 100});
+  EXPECT_FALSE(plain.IsWindowDragRegionAt({10, 10}));
+  Window empty;
+  ASSERT_TRUE(empty.Create(L"empty tool", 200, 100, {.position = {0, 0}, .toolPopup = true}));
+  EXPECT_FALSE(empty.IsWindowDragRegionAt({10, 10}));
 }
 
 TEST_F(WindowTest, InvalidateAllWindowsLaysOutAndRepaintsEveryWindowOfTheThread) {

@@ -278,6 +278,17 @@ TEST_F(WindowTooltipTest, TheNewestOfTwoWindowsStaysAfterTheNextFrame) {
   EXPECT_EQ(Shown(window), L"");
 }
 
+// Only an owned popup shown hides the tooltips; another window does not.
+TEST_F(WindowTooltipTest, AnotherWindowShownLeavesTheTooltipUp) {
+  window.ShowTooltip(L"Scroll up", {20, 20}, 0);
+  ASSERT_EQ(Shown(window), L"Scroll up");
+  Window second;
+  ASSERT_TRUE(second.Create(L"second", 200, 100, {.secondary = true, .noRenderer = true}));
+  second.ShowInactive();
+  Pump();
+  EXPECT_EQ(Shown(window), L"Scroll up");
+}
+
 TEST_F(WindowTooltipTest, NotInTheForegroundShowsNothingUnlessAsked) {
   win32::input::ApplicationActivation(false);
   Pump();
