@@ -437,6 +437,10 @@ TEST_F(BenchPaint, MarksSwapColoursOrTakeThoseOfTheFirstMarkedCharacter) {
   painter.PutText(32, 21, "x", text);
   Stage(bench).MarkCellsSolid(painter, {30, 21, 4, 1});
   EXPECT_EQ(At(30, 21).flags & 5, 5);
+  // A row that starts left of the grid marks the cells on it.
+  painter.PutText(1, 22, "x", text);
+  Stage(bench).MarkCellsSolid(painter, {-2, 22, 5, 1});
+  EXPECT_EQ(At(0, 22).background, PackColor(text.foreground));
   // The modern look leaves the colours and lays a highlight panel over the row.
   canvas.theme = MakeLookTheme(Monitor::Vga, Look::Modern);
   canvas.grid.look = Look::Modern;
