@@ -466,18 +466,20 @@ TEST_F(BenchPaint, MarksSwapColoursOrTakeThoseOfTheFirstMarkedCharacter) {
 struct MarkCase {
   std::int32_t prompt;
   const char* target;  // "run", "verify", "step", "tab 2", "gutter", "register", "" for none
+  std::int32_t line = 2;  // the coach's line
 };
 
 TEST_F(BenchPaint, EachCoachPromptMarksItsOwnControl) {
   const MarkCase cases[] = {
       {3, "run"}, {5, "verify"}, {8, "step"}, {7, "tab 2"}, {9, "gutter"}, {6, "register"}, {2, ""}, {1, ""},
+      {9, "", 0},  // a line that is not shown marks no gutter row
   };
   for (const MarkCase& c : cases) {
     SCOPED_TRACE("prompt " + std::to_string(c.prompt));
     Bench& bench = OpenAt(1);
     bench.SetEditorText("rx a\ntx a\nnop\n");
     Stage(bench).coachStep() = c.prompt;
-    Stage(bench).coachLine() = 2;
+    Stage(bench).coachLine() = c.line;
     Stage(bench).ghostText().clear();
     PaintOn(bench);
     const std::vector<Cell> before = canvas.grid.cells;
