@@ -245,20 +245,43 @@ TEST_F(BenchPaint, ASpecPaneTooNarrowForTextDrawsOnlyItsBox) {
   EXPECT_TRUE(Stage(bench).specLinks().empty());
 }
 
-TEST_F(BenchPaint, AJumpToHintsThatAreNotThereKeepsTheScroll) {
+TEST_F(BenchPaint, AJumpToASectionThatIsNotThereKeepsTheScroll) {
+  // A short area, so that the shortened text still needs the scroll bar.
+  const auto paintShort = [this](Bench& bench) {
+    Painter painter = MakePainter();
+    painter.area.height = 20;
+    bench.Paint(painter);
+  };
+  for (const std::int32_t jump : {-3, -2}) {  // the hints, the tips
+    SCOPED_TRACE(jump);
+    Bench& bench = OpenAt(1);
+    tb::Mission ticket = *Stage(bench).mission();
+    if (jump == -3) ticket.hints.clear();
+    if (jump == -2) {
+      ticket.note.clear();
+      ticket.binder.clear();
+    }
+    const tb::Mission* shipped = Stage(bench).mission();
+    Stage(bench).mission() = &ticket;
+    paintShort(bench);
+    ASSERT_TRUE(Stage(bench).specScroll().barShown);
+    Stage(bench).specScroll().first = 2;
+    Stage(bench).specJump() = jump;
+    paintShort(bench);
+    EXPECT_EQ(Stage(bench).specScroll().first, 2);
+    EXPECT_EQ(Stage(bench).specJump(), 0);
+    Stage(bench).mission() = shipped;
+  }
+}
+
+TEST_F(BenchPaint, ASpecPaneWithNoRowInsideLeavesItsScrollAlone) {
   Bench& bench = OpenAt(1);
-  tb::Mission ticket = *Stage(bench).mission();
-  ticket.hints.clear();
-  const tb::Mission* shipped = Stage(bench).mission();
-  Stage(bench).mission() = &ticket;
-  PaintOn(bench);
-  ASSERT_TRUE(Stage(bench).specScroll().barShown);
-  Stage(bench).specScroll().first = 2;
-  Stage(bench).specJump() = -3;
-  PaintOn(bench);
-  EXPECT_EQ(Stage(bench).specScroll().first, 2);
-  EXPECT_EQ(Stage(bench).specJump(), 0);
-  Stage(bench).mission() = shipped;
+  Painter painter = MakePainter();
+  painter.area.height = 6;  // a four-row LINE pane leaves two rows: the SPEC pane's frame
+  bench.Paint(painter);
+  ASSERT_EQ(Stage(bench).specRect().height, 2);
+  EXPECT_EQ(Stage(bench).specScroll().count, 0);
+  EXPECT_FALSE(Stage(bench).specScroll().barShown);
 }
 
 TEST_F(BenchPaint, ARevealedHintIsScrolledIntoView) {
