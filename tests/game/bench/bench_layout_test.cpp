@@ -79,7 +79,7 @@ TEST_F(BenchLayout, TheLinePaneTakesItsLanesOrFourRowsInAShortArea) {
 
 TEST_F(BenchLayout, TestTabsStopBeforeTheLineTitle) {
   Bench& bench = OpenAt(1);
-  for (const auto& [width, tabs] : {std::pair{160, 6}, std::pair{40, 3}, std::pair{44, 4}}) {
+  for (const auto& [width, tabs] : {std::pair{160, 6}, std::pair{40, 3}, std::pair{42, 4}, std::pair{44, 4}}) {
     Canvas canvas(width, 50);
     Painter painter = canvas.MakePainter();
     bench.Paint(painter);
