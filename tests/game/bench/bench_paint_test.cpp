@@ -274,6 +274,19 @@ TEST_F(BenchPaint, AJumpToASectionThatIsNotThereKeepsTheScroll) {
   }
 }
 
+TEST_F(BenchPaint, TheSpecScrollIsClampedToItsPages) {
+  Bench& bench = OpenAt(1);
+  PaintOn(bench);
+  const ListScroll& scroll = Stage(bench).specScroll();
+  ASSERT_TRUE(scroll.barShown);
+  const std::int32_t last = scroll.count - scroll.rect.height;
+  for (const auto& [first, clamped] : {std::pair{-3, 0}, std::pair{last + 5, last}}) {
+    Stage(bench).specScroll().first = first;
+    PaintOn(bench);
+    EXPECT_EQ(scroll.first, clamped) << first;
+  }
+}
+
 TEST_F(BenchPaint, ASpecPaneWithNoRowInsideLeavesItsScrollAlone) {
   Bench& bench = OpenAt(1);
   Painter painter = MakePainter();
