@@ -1,6 +1,7 @@
 // The Bench's layout: wide and narrow splits by width and unlock stage, the
 // editor width kept for the CARD pane before it shows, the LINE pane's
 // height, and the test tabs that stop before the pane's title.
+#include <memory>
 #include <string>
 
 #include "card/tickets/mission.h"
@@ -78,7 +79,7 @@ TEST_F(BenchLayout, TheLinePaneTakesItsLanesOrFourRowsInAShortArea) {
 
 TEST_F(BenchLayout, TestTabsStopBeforeTheLineTitle) {
   Bench& bench = OpenAt(1);
-  for (const auto& [width, tabs] : {std::pair{160, 6}, std::pair{40, 3}, std::pair{44, 4}}) {
+  for (const auto& [width, tabs] : {std::pair{160, 6}, std::pair{40, 3}, std::pair{42, 4}, std::pair{44, 4}}) {
     Canvas canvas(width, 50);
     Painter painter = canvas.MakePainter();
     bench.Paint(painter);
@@ -91,6 +92,23 @@ TEST_F(BenchLayout, TestTabsStopBeforeTheLineTitle) {
     EXPECT_EQ(row.substr(2, 3), " 1 ");
     EXPECT_EQ(row.substr(static_cast<std::size_t>(Stage(bench).testTabRects()[1].x), 3), " 2 ");
   }
+}
+
+TEST_F(BenchLayout, ATicketWithoutTestsShowsNoTabNotEvenTheFinalInspection) {
+  Bench& bench = OpenAt(1);
+  const tb::Mission& ticket = *Stage(bench).mission();
+  tb::Mission bare = ticket;
+  bare.tests.clear();
+  Stage(bench).inspectionDeck() = std::make_shared<const tb::Mission>(ticket);
+  Stage(bench).inspectionShown() = true;
+  Stage(bench).mission() = &bare;
+  Canvas canvas(160, 50);
+  Painter painter = canvas.MakePainter();
+  bench.Paint(painter);
+  EXPECT_TRUE(Stage(bench).testTabRects().empty());
+  const std::string row = canvas.Row(Stage(bench).lineRect().y);
+  EXPECT_EQ(row.find("Final"), std::string::npos) << row;
+  Stage(bench).mission() = &ticket;
 }
 
 }  // namespace

@@ -245,20 +245,56 @@ TEST_F(BenchPaint, ASpecPaneTooNarrowForTextDrawsOnlyItsBox) {
   EXPECT_TRUE(Stage(bench).specLinks().empty());
 }
 
-TEST_F(BenchPaint, AJumpToHintsThatAreNotThereKeepsTheScroll) {
+TEST_F(BenchPaint, AJumpToASectionThatIsNotThereKeepsTheScroll) {
+  // A short area, so that the shortened text still needs the scroll bar.
+  const auto paintShort = [this](Bench& bench) {
+    Painter painter = MakePainter();
+    painter.area.height = 20;
+    bench.Paint(painter);
+  };
+  for (const std::int32_t jump : {-3, -2}) {  // the hints, the tips
+    SCOPED_TRACE(jump);
+    Bench& bench = OpenAt(1);
+    tb::Mission ticket = *Stage(bench).mission();
+    if (jump == -3) ticket.hints.clear();
+    if (jump == -2) {
+      ticket.note.clear();
+      ticket.binder.clear();
+    }
+    const tb::Mission* shipped = Stage(bench).mission();
+    Stage(bench).mission() = &ticket;
+    paintShort(bench);
+    ASSERT_TRUE(Stage(bench).specScroll().barShown);
+    Stage(bench).specScroll().first = 2;
+    Stage(bench).specJump() = jump;
+    paintShort(bench);
+    EXPECT_EQ(Stage(bench).specScroll().first, 2);
+    EXPECT_EQ(Stage(bench).specJump(), 0);
+    Stage(bench).mission() = shipped;
+  }
+}
+
+TEST_F(BenchPaint, TheSpecScrollIsClampedToItsPages) {
   Bench& bench = OpenAt(1);
-  tb::Mission ticket = *Stage(bench).mission();
-  ticket.hints.clear();
-  const tb::Mission* shipped = Stage(bench).mission();
-  Stage(bench).mission() = &ticket;
   PaintOn(bench);
-  ASSERT_TRUE(Stage(bench).specScroll().barShown);
-  Stage(bench).specScroll().first = 2;
-  Stage(bench).specJump() = -3;
-  PaintOn(bench);
-  EXPECT_EQ(Stage(bench).specScroll().first, 2);
-  EXPECT_EQ(Stage(bench).specJump(), 0);
-  Stage(bench).mission() = shipped;
+  const ListScroll& scroll = Stage(bench).specScroll();
+  ASSERT_TRUE(scroll.barShown);
+  const std::int32_t last = scroll.count - scroll.rect.height;
+  for (const auto& [first, clamped] : {std::pair{-3, 0}, std::pair{last + 5, last}}) {
+    Stage(bench).specScroll().first = first;
+    PaintOn(bench);
+    EXPECT_EQ(scroll.first, clamped) << first;
+  }
+}
+
+TEST_F(BenchPaint, ASpecPaneWithNoRowInsideLeavesItsScrollAlone) {
+  Bench& bench = OpenAt(1);
+  Painter painter = MakePainter();
+  painter.area.height = 6;  // a four-row LINE pane leaves two rows: the SPEC pane's frame
+  bench.Paint(painter);
+  ASSERT_EQ(Stage(bench).specRect().height, 2);
+  EXPECT_EQ(Stage(bench).specScroll().count, 0);
+  EXPECT_FALSE(Stage(bench).specScroll().barShown);
 }
 
 TEST_F(BenchPaint, ARevealedHintIsScrolledIntoView) {
@@ -437,6 +473,10 @@ TEST_F(BenchPaint, MarksSwapColoursOrTakeThoseOfTheFirstMarkedCharacter) {
   painter.PutText(32, 21, "x", text);
   Stage(bench).MarkCellsSolid(painter, {30, 21, 4, 1});
   EXPECT_EQ(At(30, 21).flags & 5, 5);
+  // A row that starts left of the grid marks the cells on it.
+  painter.PutText(1, 22, "x", text);
+  Stage(bench).MarkCellsSolid(painter, {-2, 22, 5, 1});
+  EXPECT_EQ(At(0, 22).background, PackColor(text.foreground));
   // The modern look leaves the colours and lays a highlight panel over the row.
   canvas.theme = MakeLookTheme(Monitor::Vga, Look::Modern);
   canvas.grid.look = Look::Modern;
@@ -462,18 +502,20 @@ TEST_F(BenchPaint, MarksSwapColoursOrTakeThoseOfTheFirstMarkedCharacter) {
 struct MarkCase {
   std::int32_t prompt;
   const char* target;  // "run", "verify", "step", "tab 2", "gutter", "register", "" for none
+  std::int32_t line = 2;  // the coach's line
 };
 
 TEST_F(BenchPaint, EachCoachPromptMarksItsOwnControl) {
   const MarkCase cases[] = {
       {3, "run"}, {5, "verify"}, {8, "step"}, {7, "tab 2"}, {9, "gutter"}, {6, "register"}, {2, ""}, {1, ""},
+      {9, "", 0},  // a line that is not shown marks no gutter row
   };
   for (const MarkCase& c : cases) {
     SCOPED_TRACE("prompt " + std::to_string(c.prompt));
     Bench& bench = OpenAt(1);
     bench.SetEditorText("rx a\ntx a\nnop\n");
     Stage(bench).coachStep() = c.prompt;
-    Stage(bench).coachLine() = 2;
+    Stage(bench).coachLine() = c.line;
     Stage(bench).ghostText().clear();
     PaintOn(bench);
     const std::vector<Cell> before = canvas.grid.cells;
