@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,13 +28,29 @@ extern char** environ;
 namespace win32::testing {
 
 // Runs body in a child process and expects it to pass there (a skip there
-// skips here); a child that hangs is killed after the time-out.
+// skips here); a child that hangs is killed after the time-out, once it has
+// written where its main thread was waiting.
 constexpr int kChildSkipped = 77;
+
+inline void WriteWhereTheChildHung(int) {
+  constexpr char kHeader[] = "the child's main thread, where it hung:\n";
+  if (write(STDERR_FILENO, kHeader, sizeof kHeader - 1) < 0) return;
+  void* frames[64];
+  backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+  _exit(3);
+}
+
 inline void InChild(const std::function<void()>& body, std::chrono::seconds timeout = std::chrono::seconds(30)) {
   std::fflush(nullptr);
+  {
+    // Loaded once here, so that the handler never loads it.
+    void* warm[1];
+    backtrace(warm, 1);
+  }
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    signal(SIGUSR2, &WriteWhereTheChildHung);
     body();
     std::fflush(nullptr);
     _exit(::testing::Test::HasFailure() ? 1 : ::testing::Test::IsSkipped() ? kChildSkipped : 0);
@@ -41,8 +59,17 @@ inline void InChild(const std::function<void()>& body, std::chrono::seconds time
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      // To the child's main thread (its thread id is its process id).
+      syscall(SYS_tgkill, pid, pid, SIGUSR2);
+      bool gone = false;
+      for (int i = 0; i < 100 && !gone; ++i) {
+        gone = waitpid(pid, &status, WNOHANG) == pid;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!gone) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
       FAIL() << "the child hung";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
