@@ -21,15 +21,17 @@ using Vesk::InterfaceSound;
 using Vesk::Soundtrack;
 
 // A soundtrack whose eight tracks are the given texts (the fixture by default).
+// The texts outlive the soundtrack: a music thread it started may still be
+// compiling one of them until the soundtrack ends it.
 class Offline {
+ private:
+  std::vector<std::string> texts_;
+
  public:
   explicit Offline(std::vector<std::string> texts = std::vector<std::string>(8, FixtureTrack())) : texts_(std::move(texts)) {
     for (std::size_t i = 0; i < texts_.size(); ++i) soundtrack.sources[i] = texts_[i];
   }
   Soundtrack soundtrack;
-
- private:
-  std::vector<std::string> texts_;
 };
 
 TEST(SoundtrackCompile, FixtureCompilesAndBindsEveryControl) {
