@@ -33,6 +33,7 @@ TEST(GraphOps, WiresAddOneEdgeBetweenTwoExistingNodes) {
   tv_graph_add_wire(&graph, a, "l", b, "a.l", 1600, 1);  // the same edge again
   tv_graph_add_wire(&graph, a, "l", a, "a.l", 1500, 0);  // a node to itself: ports, no edge
   tv_graph_add_wire(&graph, 5, "l", b, "ghost.l", -1, 0);  // no source: the target's port only
+  tv_graph_add_wire(&graph, a, "l", 5, "ghost.l", -1, 0);  // no target: no edge
   ASSERT_EQ(graph.edge_count, 1);
   EXPECT_EQ(graph.edges[0].source, 0u);
   EXPECT_EQ(graph.edges[0].source_port, 0u);

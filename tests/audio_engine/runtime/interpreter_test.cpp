@@ -226,12 +226,15 @@ TEST(Interpreter, ArrayStores) {
   b.Lf(4, 2.5f);
   b.Li(2, -1);
   b.Emit(TV_OP_ASTOREWF, 4, 1, 2, 4 | (4 << 16)); // element 3
+  b.Li(5, 1);
+  b.Emit(TV_OP_ASTORE, 3, 1, 5, 4 | (4 << 16));   // element 1 takes the int register
   b.Emit(TV_OP_RET);
   b.SetInt(2016, 7);
   Machine m = Boot(b);
   tv_run_master(m.instance.get());
   ASSERT_EQ(tv_instance_failed(m.instance.get()), 0u);
   EXPECT_EQ(tv_instance_peek_int(m.instance.get(), 2000), 55);
+  EXPECT_EQ(tv_instance_peek_int(m.instance.get(), 2004), 55);
   EXPECT_EQ(tv_instance_peek_float(m.instance.get(), 2012), 2.5f);
   EXPECT_EQ(tv_instance_peek_int(m.instance.get(), 2016), 7);
 }
