@@ -185,8 +185,9 @@ TEST_F(AsmGraph, ModulesReadsAndChannels) {
       {0, 0, "v", -1},                   // a module reading itself
       {7, 0, "v", 0},                    // no such source
       {0, -1, nullptr, 8},               // no such channel
+      {1, 7, "v", -1},                   // a read of no such module
   };
-  ASSERT_EQ(tv_build_asm_interface(front.ctx(), program_.get(), names, types, lines, 2, connections, 7), 0);
+  ASSERT_EQ(tv_build_asm_interface(front.ctx(), program_.get(), names, types, lines, 2, connections, 8), 0);
   EXPECT_EQ(Dump(program_.get()),
             "0 osc | module Mono | song.sonel:2 | in: | out: v\n"
             "0 filt | module Filter | song.sonel:9 | in: osc.v | out: v sound.channel4\n"
