@@ -33,6 +33,7 @@ TEST(GraphOps, WiresAddOneEdgeBetweenTwoExistingNodes) {
   tv_graph_add_wire(&graph, a, "l", b, "a.l", 1600, 1);  // the same edge again
   tv_graph_add_wire(&graph, a, "l", a, "a.l", 1500, 0);  // a node to itself: ports, no edge
   tv_graph_add_wire(&graph, 5, "l", b, "ghost.l", -1, 0);  // no source: the target's port only
+  tv_graph_add_wire(&graph, a, "l", 5, "ghost.l", -1, 0);  // no target: no edge
   ASSERT_EQ(graph.edge_count, 1);
   EXPECT_EQ(graph.edges[0].source, 0u);
   EXPECT_EQ(graph.edges[0].source_port, 0u);
@@ -184,8 +185,9 @@ TEST_F(AsmGraph, ModulesReadsAndChannels) {
       {0, 0, "v", -1},                   // a module reading itself
       {7, 0, "v", 0},                    // no such source
       {0, -1, nullptr, 8},               // no such channel
+      {1, 7, "v", -1},                   // a read of no such module
   };
-  ASSERT_EQ(tv_build_asm_interface(front.ctx(), program_.get(), names, types, lines, 2, connections, 7), 0);
+  ASSERT_EQ(tv_build_asm_interface(front.ctx(), program_.get(), names, types, lines, 2, connections, 8), 0);
   EXPECT_EQ(Dump(program_.get()),
             "0 osc | module Mono | song.sonel:2 | in: | out: v\n"
             "0 filt | module Filter | song.sonel:9 | in: osc.v | out: v sound.channel4\n"

@@ -60,6 +60,7 @@ TEST(Diagnostics, Parser) {
       {"clip c : bogus;", "<input>:1:10: unknown wrap or filter mode", 1},
       {"float buf[N];", "<input>:1:11: array size must be a positive integer constant", 6},
       {"float buf[0];", "<input>:1:11: array size must be a positive integer constant", 1},
+      {"float buf['a'];", "<input>:1:11: array size must be a positive integer constant", 6},  // a character is no size
       {"int a[1][1][1][1][1][1][1][1][1];", "<input>:1:30: too many array dimensions", 1},
       {"void f() { if x) 0; }", "<input>:1:15: expected '('", 1},
       {"void f() { ; }", "<input>:1:12: expected expression", 2},  // no empty statement

@@ -43,6 +43,7 @@ TEST(AssemblyDetection, Table) {
       {"{\n{\n{\n{\n{\n{\n{\n{\n{\n.module x\n", false},  // nine brace lines end the scan
       {"{\n{\n{\n{\n{\n{\n{\n{\n.module x\n", true},
       {"float x;\n.x\n", true},
+      {"int x;\n.x\n", true},  // a short line is a module line only when it says module
   };
   for (const auto& c : cases) EXPECT_EQ(tv_is_assembly(c.text), c.assembly) << (c.text ? c.text : "(null)");
 }

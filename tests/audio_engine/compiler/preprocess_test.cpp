@@ -216,6 +216,15 @@ TEST(Preprocessor, SearchOrder) {
     const int found = tv_find_include(ctx.get(), dir.Path("s/main.sonel").c_str(), c.name.c_str(), path, sizeof path);
     EXPECT_EQ(found ? std::string(path) : std::string(), c.found.empty() ? "" : dir.Path(c.found)) << c.name;
   }
+  // An including file whose folder is too long to name still finds the include folder's file.
+  TempDir dir;
+  dir.Write("i/a.sonel", "text\n");
+  const std::string include_dir = dir.Path("i");
+  Context ctx(nullptr, include_dir.c_str());
+  char path[1024];
+  const std::string including = std::string(4096, 'd') + "/main.sonel";
+  ASSERT_EQ(tv_find_include(ctx.get(), including.c_str(), "a", path, sizeof path), TV_INCLUDE_FOUND);
+  EXPECT_EQ(std::string(path), dir.Path("i/a.sonel"));
 }
 
 TEST(Preprocessor, IncludesStayInsideTheirFolder) {

@@ -49,6 +49,15 @@ TEST(Interning, EqualTextsShareOneCopy) {
   EXPECT_EQ(tv_fnv1a(nullptr, -1), 0x811C9DC5u);
 }
 
+TEST(Interning, APrefixInTheSameBucketIsANameOfItsOwn) {
+  Context ctx;
+  ASSERT_EQ(tv_fnv1a("a2176", 5) % TV_NAME_BUCKETS, tv_fnv1a("a", 1) % TV_NAME_BUCKETS);
+  const char* longer = tv_intern(ctx.get(), "a2176");
+  const char* shorter = tv_intern(ctx.get(), "a");
+  EXPECT_STREQ(longer, "a2176");
+  EXPECT_STREQ(shorter, "a");
+}
+
 TEST(Context, KeywordsAndTheNoteStruct) {
   Context ctx;
   tv_compiler* c = ctx.get();

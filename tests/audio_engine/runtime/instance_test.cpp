@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "audio_engine/runtime/tv_bytecode.h"
 #include "audio_engine/runtime/tv_instance.h"
 #include "audio_engine/runtime/tv_program.h"
@@ -66,6 +68,7 @@ TEST(Instance, NullHandles) {
   tv_instance_free(nullptr);
   tv_instance_reset(nullptr);
   tv_instance_render(nullptr, nullptr, nullptr, 4);
+  tv_instance_prime(nullptr);
   tv_program_free(nullptr);
   EXPECT_EQ(tv_instance_failed(nullptr), 1u);
   char text[8] = "x";
@@ -388,6 +391,10 @@ TEST(Instance, ClipsAttachOnlyToClipParameters) {
   ASSERT_EQ(tv_instance_set_clip(inst.get(), "loop", samples, 8, -2, 22050), 0);
   EXPECT_EQ(slot.channels, 1u);
   EXPECT_EQ(slot.rate, 22050u);
+  // A clip parameter without a name takes no clip.
+  std::free(p->params[1].name);
+  p->params[1].name = nullptr;
+  EXPECT_EQ(tv_instance_set_clip(inst.get(), "loop", samples, 4, 2, 0), 1);
 }
 
 TEST(Instance, TapsRecordWordsPerFrame) {

@@ -1,5 +1,6 @@
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -226,14 +227,25 @@ TEST(Interpreter, ArrayStores) {
   b.Lf(4, 2.5f);
   b.Li(2, -1);
   b.Emit(TV_OP_ASTOREWF, 4, 1, 2, 4 | (4 << 16)); // element 3
+  b.Li(5, 1);
+  b.Emit(TV_OP_ASTORE, 3, 1, 5, 4 | (4 << 16));   // element 1 takes the int register
   b.Emit(TV_OP_RET);
   b.SetInt(2016, 7);
-  Machine m = Boot(b);
-  tv_run_master(m.instance.get());
-  ASSERT_EQ(tv_instance_failed(m.instance.get()), 0u);
-  EXPECT_EQ(tv_instance_peek_int(m.instance.get(), 2000), 55);
-  EXPECT_EQ(tv_instance_peek_float(m.instance.get(), 2012), 2.5f);
-  EXPECT_EQ(tv_instance_peek_int(m.instance.get(), 2016), 7);
+  b.Master(0);
+  ProgramPtr p = b.Build();
+  for (const bool records : {false, true}) {
+    InstancePtr inst = Instantiate(p);
+    if (records) {  // the record loop instead of the decoded one
+      std::free(inst->decoded);
+      inst->decoded = nullptr;
+    }
+    tv_run_master(inst.get());
+    ASSERT_EQ(tv_instance_failed(inst.get()), 0u) << records;
+    EXPECT_EQ(tv_instance_peek_int(inst.get(), 2000), 55) << records;
+    EXPECT_EQ(tv_instance_peek_int(inst.get(), 2004), 55) << records;
+    EXPECT_EQ(tv_instance_peek_float(inst.get(), 2012), 2.5f) << records;
+    EXPECT_EQ(tv_instance_peek_int(inst.get(), 2016), 7) << records;
+  }
 }
 
 TEST(Interpreter, CallsKeepRegistersAndReturnTheResult) {

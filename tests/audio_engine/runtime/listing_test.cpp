@@ -1,4 +1,5 @@
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -98,6 +99,12 @@ TEST(Listing, InstructionTexts) {
   b.Routine("voice", 30);
   ProgramPtr p = b.Build();
   for (std::uint32_t k = 0; k < sizeof lines / sizeof lines[0]; ++k) EXPECT_EQ(Format(p.get(), k), lines[k].text);
+  // A routine without a name leaves its target as an index.
+  std::free(p->routines[0].name);
+  p->routines[0].name = nullptr;
+  std::uint32_t call = 0;
+  while (lines[call].op != TV_OP_CALL) ++call;
+  EXPECT_EQ(Format(p.get(), call), "call    @30");
 }
 
 TEST(Listing, BuffersAndBounds) {
