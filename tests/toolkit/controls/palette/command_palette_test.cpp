@@ -13,7 +13,9 @@
 #include "toolkit/controls/dialog_presentation.h"
 #include "toolkit/controls/palette/command_palette.h"
 #include "toolkit/controls/theme_numbers.h"
+#include "toolkit/element/panels/stack_panel.h"
 #include "toolkit/foundation/theme/theme.h"
+#include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
 namespace {
@@ -502,6 +504,15 @@ TEST_F(CommandPaletteTest, TheCardAndItsRowsArePlacedInTheArea) {
        {48, 163.5f, 358, 38},
        {412, 163.5f, 156, 38},
        {44, 257.5f, 532, 18}},
+      // Ten rows: the card grows to 520 high.
+      {{0, 0, 1000, 800},
+       10,
+       {140, 70, 720, 520},
+       {150, 164, 700, 380},
+       {158, 118, 684, 36},
+       {162, 202, 510, 38},
+       {678, 202, 156, 38},
+       {158, 562, 684, 18}},
       // Narrow: never below 320 wide; no rows keep one row's height for the
       // empty text.
       {{0, 0, 300, 800}, 0, {-10, 96, 320, 178}, {0, 190, 300, 38}, {8, 144, 284, 36},
@@ -604,6 +615,274 @@ TEST_F(CommandPaletteTest, AssistiveTechnologyReadsTheRowsAndTheQuery) {
   EXPECT_EQ(palette_->AccessibleName(), L"Commands");
   palette_->Close();
   EXPECT_EQ(palette_->AccessibleItemCount(), 0u);
+}
+
+// Rows painted with a marking translation: literal texts come through bare.
+// The selected row gets the selection highlight (also when hovered), the
+// hovered row the hover highlight, both as wide as the list and one row high.
+TEST_F(CommandPaletteTest, PaintsTheHighlightsAndEachRowsTextStyle) {
+  SetTheme(testing::DistinctColourTheme(CurrentTheme()));
+  const std::wstring language = CurrentLanguage();
+  SetLanguage(L"de");
+  SetTranslateHook([](std::wstring_view core) { return std::wstring(core) + L"*"; });
+  renderer_.SetTranslateText(true);
+  testing::RecordingChromePainter painter;
+  Commands list = {Described(L"Alpha", L"A1", L""), Described(L"Beta", L"", L""), Described(L"Gamma", L"G3", L""),
+                   Described(L"Delta", L"D4", L"")};
+  list[0].titleLiteral = true;
+  list[2].detailLiteral = true;
+  list[3].enabled = false;
+  OpenWith(std::move(list), true);
+  const Rect rows = palette_->listRect;
+  const auto row_at = [&](int i) { return Rect{rows.x, rows.y + 38.0f * static_cast<float>(i), rows.width, 38}; };
+  const auto selection = [&](int i) {
+    return testing::ChromeRequest{.kind = ChromeElement::EditArea, .bounds = row_at(i), .state = kChromeSelected,
+                                  .fill = ThemeColorNumber(theme_number::kSelectionBackground),
+                                  .radius = ThemeMetricNumber(theme_number::kRadiusMedium)};
+  };
+  const auto hover = [&](int i) {
+    return testing::ChromeRequest{.kind = ChromeElement::Card, .bounds = row_at(i), .state = kChromeHot,
+                                  .fill = ThemeColorNumber(theme_number::kHoverBackground),
+                                  .radius = ThemeMetricNumber(theme_number::kRadiusMedium)};
+  };
+  struct HighlightCase {
+    std::int32_t selected, hovered;
+    std::vector<testing::ChromeRequest> highlights;
+  };
+  const HighlightCase cases[] = {
+      {0, 2, {selection(0), hover(2)}},
+      {1, 1, {selection(1)}},
+      {3, 0, {hover(0), selection(3)}},
+  };
+  for (const HighlightCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "selected " << c.selected << " hovered " << c.hovered);
+    palette_->selectedRow = c.selected;
+    palette_->hoverRow = c.hovered;
+    painter.calls.clear();
+    PaintRecorded(*palette_);
+    std::vector<testing::RecordingChromePainter::Call> highlights;
+    for (const auto& call : painter.calls)
+      if (call.kind != ChromeElement::PopupFrame && call.args.Bounds.x == rows.x) highlights.push_back(call);
+    EXPECT_EQ(highlights.size(), c.highlights.size());
+    for (std::size_t i = 0; i < std::min(highlights.size(), c.highlights.size()); ++i) EXPECT_TRUE(testing::IsRequest(highlights[i], c.highlights[i]));
+  }
+
+  // With the first row selected: titles at the body size, bold only when
+  // selected, start-aligned; details end-aligned and never bold; the
+  // hint muted at the small size; every text trimmed and centred upright.
+  palette_->selectedRow = 0;
+  palette_->hoverRow = 2;
+  PaintRecorded(*palette_);
+  SetTranslateHook(nullptr);
+  SetLanguage(language);
+  EXPECT_EQ(DrawnTexts(), (std::vector<std::wstring>{L"Commands*", L"Alpha", L"A1*", L"Beta*", L"Gamma*", L"G3",
+                                                     L"Delta*", L"D4*", L"hint*", L"Type...*"}));
+  const float body = ThemeMetricNumber(theme_number::kFontSize);
+  const auto flags = [](TextAlign align, bool bold) {
+    return static_cast<std::uint16_t>(kTextRunEllipsis | VerticalAlignFlags(TextAlign::Centre) |
+                                      HorizontalAlignFlags(align) | (bold ? kTextRunBold : 0));
+  };
+  const auto title = [&](const wchar_t* text, int row, int colour, bool bold) {
+    return DrawnAs{text, palette_->RowTitleRect(static_cast<std::size_t>(row)), colour, body, flags(TextAlign::Start, bold)};
+  };
+  const auto detail = [&](const wchar_t* text, int row, int colour) {
+    return DrawnAs{text, palette_->RowDetailRect(static_cast<std::size_t>(row)), colour, body, flags(TextAlign::End, false)};
+  };
+  const DrawnAs drawn[] = {
+      title(L"Alpha", 0, theme_number::kTextOnSelection, true),
+      detail(L"A1*", 0, theme_number::kTextOnSelection),
+      title(L"Beta*", 1, theme_number::kText, false),
+      title(L"Gamma*", 2, theme_number::kText, false),
+      detail(L"G3", 2, theme_number::kTextSecondary),
+      title(L"Delta*", 3, theme_number::kTextMuted, false),
+      detail(L"D4*", 3, theme_number::kTextMuted),
+      {L"hint*", palette_->HintRect(), theme_number::kTextMuted, ThemeMetricNumber(theme_number::kFontSizeSmall),
+       flags(TextAlign::Start, false)},
+  };
+  for (const DrawnAs& d : drawn) ExpectDrawnAs(d);
+}
+
+// Under the scrim over the whole area; the title once, in the frame's
+// caption where the look has one.
+TEST_F(CommandPaletteTest, PaintsTheScrimAndTheTitleOnce) {
+  SetTheme(testing::DistinctColourTheme(CurrentTheme()));
+  for (const bool retro : {false, true}) {
+    SCOPED_TRACE(retro ? "retro" : "default");
+    std::unique_ptr<testing::RecordingChromePainter> painter;
+    if (retro)
+      painter = std::make_unique<testing::RetroChromePainter>();
+    else
+      painter = std::make_unique<testing::RecordingChromePainter>();
+    OpenWith({PaletteCommand(L"Open File")});
+    PaintRecorded(*palette_);
+    ASSERT_FALSE(recorder_.Records().empty());
+    const render::PrimitiveRecord& scrim = recorder_.Records()[0];
+    EXPECT_EQ(scrim.kind, render::PrimitiveKind::Rect);
+    EXPECT_EQ(scrim.color, Packed(ThemeColorNumber(theme_number::kModalScrim)));
+    EXPECT_EQ(scrim.geometry, (std::array<float, 4>{0, 0, 1000, 800}));
+    const std::vector<std::wstring> texts = DrawnTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), L"Commands"), 1);
+  }
+}
+
+TEST_F(CommandPaletteTest, RowsAndHitsFollowTheListAndThePaletteBounds) {
+  OpenWith({PaletteCommand(L"Item a"), PaletteCommand(L"Item b"), PaletteCommand(L"Item c")});
+  // The list is {150, 190, 700, 114}: three rows of 38.
+  struct PointCase {
+    Point at;
+    std::int32_t row;
+  };
+  const PointCase points[] = {
+      {{150, 190}, 0},   {{149.5f, 200}, -1}, {{849.5f, 200}, 0}, {{850, 200}, -1}, {{400, 189.5f}, -1},
+      {{400, 228}, 1},   {{400, 303.5f}, 2},  {{400, 304}, -1},
+  };
+  for (const PointCase& c : points) {
+    SCOPED_TRACE(::testing::Message() << c.at.x << ", " << c.at.y);
+    EXPECT_EQ(palette_->RowAtPoint(c.at), c.row);
+  }
+
+  // The palette takes every point of its area, the field's own for the field.
+  const Rect field = palette_->input->Bounds();
+  struct HitCase {
+    Point at;
+    Element* hit;
+  };
+  const HitCase hits[] = {
+      {{0, 0}, palette_.get()},
+      {{999.5f, 799.5f}, palette_.get()},
+      {{1000, 10}, nullptr},
+      {{10, 800}, nullptr},
+      {{-0.5f, 10}, nullptr},
+      {{field.x + 2, field.y + 2}, palette_->input.get()},
+      {{field.x + field.width, field.y + 2}, palette_.get()},
+  };
+  for (const HitCase& c : hits) {
+    SCOPED_TRACE(::testing::Message() << c.at.x << ", " << c.at.y);
+    EXPECT_EQ(palette_->HitTest(c.at), c.hit);
+  }
+
+  // At twice the scale a row is 76 high.
+  const float saved_scale = UiScale();
+  SetUiScale(2);
+  palette_->Arrange({0, 0, 2000, 1600});
+  const Rect scaled = palette_->listRect;
+  const std::int32_t scaled_row = palette_->RowAtPoint({scaled.x + 4, scaled.y + 80});
+  SetUiScale(saved_scale);
+  palette_->Arrange({0, 0, 1000, 800});
+  EXPECT_EQ(scaled_row, 1);
+
+  // Between a filter pass and the next layout: no row outside the list as
+  // laid out, none past the last row shown.
+  palette_->input->SetText(L"item a");  // one row in a list three rows high
+  EXPECT_EQ(palette_->RowAtPoint({400, 240}), -1);
+  host_->Layout();
+  ASSERT_FLOAT_EQ(palette_->listRect.height, 38);
+  palette_->input->SetText(L"item");  // three rows again
+  EXPECT_EQ(palette_->RowAtPoint({400, 240}), -1);
+  palette_->input->SetText(L"zq");
+  EXPECT_EQ(palette_->RowAtPoint({400, 200}), -1);
+  palette_->Close();
+  EXPECT_EQ(palette_->HitTest({10, 10}), nullptr);
+}
+
+TEST_F(CommandPaletteTest, MeasuresWhatItIsOfferedWithinItsMinimum) {
+  struct MeasureCase {
+    float scale;
+    SizeConstraints offered;
+    Size size;
+  };
+  const MeasureCase cases[] = {
+      {1, {0, kUnboundedLength, 0, kUnboundedLength}, {900, 700}},
+      {2, {0, kUnboundedLength, 0, kUnboundedLength}, {1800, 1400}},
+      {1, {0, 640, 0, 480}, {640, 480}},
+      {1, {1000, 640, 900, 480}, {1000, 900}},
+  };
+  const float saved_scale = UiScale();
+  for (const MeasureCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.offered.max_width << " x " << c.offered.max_height << " at " << c.scale);
+    SetUiScale(c.scale);
+    const Size size = palette_->OnMeasure(c.offered);
+    SetUiScale(saved_scale);
+    EXPECT_FLOAT_EQ(size.width, c.size.width);
+    EXPECT_FLOAT_EQ(size.height, c.size.height);
+  }
+}
+
+TEST_F(CommandPaletteTest, AListKeyAndANewHoverRepaint) {
+  OpenWith({PaletteCommand(L"Alpha"), PaletteCommand(L"Beta")});
+  palette_->ClearDirtyFlags(kDirtyAll);
+  EXPECT_TRUE(palette_->HandleListKey(testing::Key(kKeyDown)));
+  EXPECT_NE(palette_->DirtyFlags() & kDirtyPaint, 0u);
+  palette_->ClearDirtyFlags(kDirtyAll);
+  const Rect first = palette_->RowTitleRect(0);
+  EXPECT_TRUE(palette_->OnPointerMove(testing::At(first.x + 4, first.y + 4)));
+  EXPECT_EQ(palette_->hoverRow, 0);
+  EXPECT_NE(palette_->DirtyFlags() & kDirtyPaint, 0u);
+  // Without rows the list keys are still the palette's.
+  palette_->input->SetText(L"zq");
+  for (const std::uint32_t key : {kKeyUp, kKeyDown, kKeyHome, kKeyEnd, kPgUp, kPgDn, kKeyTab})
+    EXPECT_TRUE(palette_->HandleListKey(testing::Key(key)));
+}
+
+// The command chosen is the one that was shown, even when closing swaps
+// the list's actions.
+TEST_F(CommandPaletteTest, TheChosenCommandRunsAsItWasWhenChosen) {
+  OpenWith(Logged({L"Alpha"}));
+  palette_->onClose = [&] { palette_->commands[0].action = [&] { ran_.push_back(L"swapped"); }; };
+  Press(kKeyEnter);
+  EXPECT_EQ(ran_, std::vector<std::wstring>{L"Alpha"});
+}
+
+TEST_F(CommandPaletteTest, AReleaseOnTheCardsRightEdgeIsOutsideIt) {
+  OpenWith(Logged({L"Alpha"}));
+  const Rect card = palette_->cardRect;
+  host_->Click({card.x + card.width, card.y + 4}, 0);
+  EXPECT_FALSE(palette_->open);
+  EXPECT_TRUE(ran_.empty());
+}
+
+TEST_F(CommandPaletteTest, WithoutASearchFieldNoQueryIsOffered) {
+  bool offered = false;
+  palette_->onSubmitQuery = [&](std::wstring_view) { return offered = true; };
+  OpenWith({PaletteCommand(L"Alpha")});
+  const std::shared_ptr<CommandPaletteDialog::PaletteInput> field = palette_->input;
+  palette_->input.reset();
+  const bool taken = palette_->SubmitQueryText();
+  palette_->input = field;
+  EXPECT_FALSE(taken);
+  EXPECT_FALSE(offered);
+  EXPECT_TRUE(palette_->open);
+}
+
+TEST_F(CommandPaletteTest, ASavedViewHoldsTheQueryAndTheRow) {
+  OpenWith({PaletteCommand(L"Node a"), PaletteCommand(L"Node b"), PaletteCommand(L"Other")});
+  Type(L"node");
+  palette_->selectedRow = 1;
+  const CommandPaletteDialog::ViewState saved = palette_->CaptureView();
+  EXPECT_EQ(saved.query, L"node");
+  EXPECT_EQ(saved.selectedRow, 1);
+  EXPECT_EQ(saved.title, L"Node b");
+}
+
+TEST_F(CommandPaletteTest, RestoringAViewTakesTheFirstMatchAndForgetsTheHover) {
+  struct RestoreCase {
+    const char* name;
+    CommandPaletteDialog::ViewState view;
+    std::int32_t selected;
+  };
+  const RestoreCase cases[] = {
+      {"the first of two equal titles", {L"", L"", L"Same", 2}, 1},
+      {"an empty title is no title", {L"", L"", L"", 2}, 2},
+      {"no rows, no selection", {L"zq", L"", L"", 2}, -1},
+  };
+  for (const RestoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenWith({PaletteCommand(L""), PaletteCommand(L"Same"), PaletteCommand(L"Same"), PaletteCommand(L"Last")}, true);
+    palette_->hoverRow = 1;
+    palette_->RestoreView(c.view);
+    EXPECT_EQ(palette_->selectedRow, c.selected);
+    EXPECT_EQ(palette_->hoverRow, -1);
+  }
 }
 
 }  // namespace
