@@ -277,13 +277,9 @@ TEST_F(DockDragTest, ChipIsMadeOnceAndOnlyForAHostInAWindow) {
 // Entries with no window or no host, as an owner's own factory may leave
 // them, are passed over while the pointer looks for a target.
 TEST_F(DockDragTest, FloatingEntriesWithoutAWindowOrAHostArePassedOver) {
-  struct Hostless : FakeWindow {
-    using FakeWindow::FakeWindow;
-    DockHost* Host() override { return nullptr; }
-  };
   Show("h0.50([a* b] [c*])");
   manager.floatingWindows.push_back(nullptr);
-  manager.floatingWindows.push_back(std::make_unique<Hostless>(manager));
+  manager.floatingWindows.push_back(std::make_unique<testing::HostlessWindow>(manager));
   StartDrag({30, kDragStripY});
   headless.PointerMove({300, 150}, 0);
   EXPECT_EQ(manager.drag.targetHost, main.get());

@@ -689,6 +689,15 @@ TEST_F(DockInputTest, OverflowMenuListsTheTabsAndSelectsTheChoice) {
   EXPECT_EQ(main->FocusedPanelId(), L"g");
 }
 
+TEST_F(DockInputTest, OverflowMenuNeedsAGroupWithTabs) {
+  Show("[a* b c d e f g h]");
+  main->OpenTabOverflowMenu(nullptr);
+  EXPECT_FALSE(headless.PopupMenu().Open);
+  DockNode bare;  // a group that holds no tab
+  main->OpenTabOverflowMenu(&bare);
+  EXPECT_FALSE(headless.PopupMenu().Open);
+}
+
 TEST_F(DockInputTest, StaleOverflowChoiceDoesNothing) {
   Show("[a* b c d e f g h]");
   main->OpenTabOverflowMenu(main->Root());
