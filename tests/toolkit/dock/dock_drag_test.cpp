@@ -234,14 +234,18 @@ TEST_F(DockDragTest, ChipHidesInsteadOfSettlingWithoutMotionTimeOrRoom) {
     EXPECT_EQ(LastChipCall(), "hide");
     ApplyThemePreset("default");
   }
-  // A group with no room below its strip gives the chip nothing to settle
-  // into.
+  // A group with no room below its strip, or no width, gives the chip
+  // nothing to settle into.
   SetMotionMode(Motion::On);
-  Show("h0.50([a* b] [c*])");
-  StartDrag({30, kDragStripY});
-  main->Root()->second->content.height = 0;
-  EXPECT_TRUE(headless.PointerUp({300, kDragStripY}, 1, 0));
-  EXPECT_EQ(LastChipCall(), "hide");
+  for (const bool flat : {true, false}) {
+    SCOPED_TRACE(flat ? "no height" : "no width");
+    Show("h0.50([a* b] [c*])");
+    StartDrag({30, kDragStripY});
+    Rect& content = main->Root()->second->content;
+    (flat ? content.height : content.width) = 0;
+    EXPECT_TRUE(headless.PointerUp({300, kDragStripY}, 1, 0));
+    EXPECT_EQ(LastChipCall(), "hide");
+  }
 }
 
 TEST_F(DockDragTest, ChipIsMadeOnceAndOnlyForAHostInAWindow) {
@@ -270,6 +274,43 @@ TEST_F(DockDragTest, ChipIsMadeOnceAndOnlyForAHostInAWindow) {
   own.CancelPanelDrag();
 }
 
+// Entries with no window or no host, as an owner's own factory may leave
+// them, are passed over while the pointer looks for a target.
+TEST_F(DockDragTest, FloatingEntriesWithoutAWindowOrAHostArePassedOver) {
+  Show("h0.50([a* b] [c*])");
+  manager.floatingWindows.push_back(nullptr);
+  manager.floatingWindows.push_back(std::make_unique<testing::HostlessWindow>(manager));
+  StartDrag({30, kDragStripY});
+  headless.PointerMove({300, 150}, 0);
+  EXPECT_EQ(manager.drag.targetHost, main.get());
+  headless.ReleasePointer();
+}
+
+TEST_F(DockDragTest, ADragWithoutASourceHostIsNotFollowed) {
+  Show("h0.50([a* b] [c*])");
+  manager.drag.active = true;
+  manager.UpdatePanelDrag({300, 150}, 0);
+  EXPECT_EQ(main->DropPreviewZone(), DockZone::None);
+  EXPECT_FALSE(manager.FinishPanelDrag({300, 150}, 0));
+  EXPECT_EQ(MainTree(), "h0.50([a* b] [c*])");
+}
+
+TEST_F(DockDragTest, MainHostDestroyedDuringAFloatingDrag) {
+  Show("[a*]");
+  FakeWindow& window = Float("[x* y]");
+  window.Headless().Layout();
+  window.Headless().PointerDown({30, kDragStripY}, 1, 0);
+  window.Headless().PointerMove({40, 20}, 0);
+  ASSERT_TRUE(manager.IsDragging());
+  headless.SetRoot(nullptr);
+  main.reset();
+  ASSERT_EQ(manager.mainHost, nullptr);
+  window.Headless().PointerMove({900, 700}, 0);  // outside the floating window
+  EXPECT_TRUE(manager.IsDragging());
+  EXPECT_EQ(manager.drag.targetHost, nullptr);
+  manager.CancelPanelDrag();
+}
+
 TEST_F(DockDragTest, NewestOpenFloatingWindowIsTriedFirst) {
   Show("h0.50([a* b] [c*])");
   FakeWindow& older = Float("[x*]");
@@ -292,6 +333,12 @@ TEST_F(DockDragTest, NewestOpenFloatingWindowIsTriedFirst) {
   ASSERT_EQ(older.Host()->DropPreviewZone(), DockZone::Center);
   headless.ReleasePointer();
   EXPECT_EQ(older.Host()->DropPreviewZone(), DockZone::None);
+  // A floating window lying over the main window takes the drop there.
+  older.origin = {100, 50};
+  StartDrag({30, kDragStripY});
+  headless.PointerMove({250, 150}, 0);
+  EXPECT_EQ(manager.drag.targetHost, older.Host());
+  headless.ReleasePointer();
 }
 
 TEST_F(DockDragTest, PanelThatCannotFloatNeverTargetsAFloatingWindow) {
@@ -350,6 +397,8 @@ TEST_F(DockDragTest, BeginIsRefusedForAPanelThatMayNotMove) {
   EXPECT_FALSE(manager.BeginPanelDrag(*main, L"b", {90, kDragStripY}));
   EXPECT_TRUE(manager.CancelPanelDrag());
   EXPECT_FALSE(manager.CancelPanelDrag());
+  main->Root()->panels.push_back(L"");  // a hand-made tree that carries an empty id
+  EXPECT_FALSE(manager.BeginPanelDrag(*main, L"", {30, kDragStripY}));
 }
 
 TEST_F(DockDragTest, CancelMaximizesAgainFinishDoesNot) {

@@ -95,6 +95,13 @@ class FakeWindow : public DockWindowHost {
   std::shared_ptr<DockHost> host_;
 };
 
+// A window entry that offers no host, as an owner's own factory may leave one.
+class HostlessWindow final : public FakeWindow {
+ public:
+  using FakeWindow::FakeWindow;
+  DockHost* Host() override { return nullptr; }
+};
+
 // A manager passed to a main host shown 400 x 300 in a headless host, with
 // panels a..z made on demand (titles are the ids in capitals).
 class Workspace : public ::testing::Test {

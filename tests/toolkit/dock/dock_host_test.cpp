@@ -370,6 +370,15 @@ TEST_F(HostTest, ClosingAPanelOutsideTheMaximizedGroupRestoresFirst) {
   EXPECT_EQ(MainTree(), "h0.50([a*] [b*])");
 }
 
+TEST_F(HostTest, AnEmptyIdIsNeverActivatedEvenWhenAPanelHoldsIt) {
+  Show("h0.50([a*] [b*])");
+  ASSERT_TRUE(main->ToggleMaximize(L"a"));
+  manager.panels[L""] = std::make_shared<testing::CountingPanel>(L"", L"");
+  main->ActivatePanel(L"", DockHost::TakeFocus::No);
+  EXPECT_TRUE(main->IsMaximized());  // the maximized group stays as it is
+  manager.panels.erase(L"");
+}
+
 TEST_F(HostTest, ReopenedPanelReturnsBesideItsAnchor) {
   Show("h0.30([a*] [b*])");
   main->ClosePanel(L"a");

@@ -313,6 +313,7 @@ TEST_F(DockWindowInputTest, MinimumWidthsAddUpSideBySideAndTakeTheWiderStacked) 
   EXPECT_FLOAT_EQ(host->MinimumWidth(root.second->second.get()), 0);
   EXPECT_FLOAT_EQ(host->MinimumWidth(root.second.get()), b);
   EXPECT_FLOAT_EQ(host->MinimumWidth(&root), a + root.splitBar.width + b);
+  EXPECT_FLOAT_EQ(host->MinimumWidth(nullptr), 0);  // no node: no width, even in a window
 }
 
 // A panel's screen rectangle: its bounds as they are in a headless main
@@ -446,6 +447,10 @@ TEST_F(DockInputTest, DoubleClicksResetABarAndMaximizeAGroup) {
 TEST_F(DockInputTest, WheelScrollsOnlyAnOverflowingStrip) {
   Show("[a* b]");
   EXPECT_FALSE(headless.Wheel({30, kInputStripY}, -1, 0));
+  PointerEvent below;  // under every strip
+  below.local_position = below.position = {30, 200};
+  below.wheel_notches = -1;
+  EXPECT_FALSE(main->OnPointerWheel(below));
   // Eight tabs of 60 in a 400 strip: the viewport ends at the 22-DIP
   // button, so the strip scrolls at most 480 - 378 = 102.
   struct Case {
@@ -571,6 +576,12 @@ TEST_F(DockInputTest, PreviewFadesOnlyWithMotion) {
   ASSERT_GT(main->DropPreviewFade(), 0);
   main->SetDropPreview(b, DockZone::Left);  // shown again mid-fade: from 0
   EXPECT_FLOAT_EQ(main->DropPreviewFade(), 0);
+  main->SetDropPreview(nullptr, DockZone::None);
+  for (int i = 0; i < 20; ++i) main->Tick(0.01);
+  ASSERT_FALSE(main->IsDropPreviewFading());
+  main->SetDropPreview(b, DockZone::None);  // a group without a zone shows nothing: no fade in
+  EXPECT_FALSE(main->IsDropPreviewFading());
+  EXPECT_FLOAT_EQ(main->DropPreviewFade(), 0);
   main->Unregister();
 }
 
@@ -676,6 +687,15 @@ TEST_F(DockInputTest, OverflowMenuListsTheTabsAndSelectsTheChoice) {
   EXPECT_TRUE(Panel(L"g").IsVisible());
   EXPECT_EQ(panels_changed, 1);
   EXPECT_EQ(main->FocusedPanelId(), L"g");
+}
+
+TEST_F(DockInputTest, OverflowMenuNeedsAGroupWithTabs) {
+  Show("[a* b c d e f g h]");
+  main->OpenTabOverflowMenu(nullptr);
+  EXPECT_FALSE(headless.PopupMenu().Open);
+  DockNode bare;  // a group that holds no tab
+  main->OpenTabOverflowMenu(&bare);
+  EXPECT_FALSE(headless.PopupMenu().Open);
 }
 
 TEST_F(DockInputTest, StaleOverflowChoiceDoesNothing) {

@@ -141,6 +141,9 @@ TEST(DockManagerTest, MoveTabToCountsTheGapsBeforeTheMove) {
   }
   auto split = Tree("h0.50([a*] [b*])");
   EXPECT_FALSE(MoveTabTo(split.get(), L"a", 0));
+  split->panels = {L"a", L"b"};  // stray ids on a split do not make it a group
+  EXPECT_FALSE(MoveTabTo(split.get(), L"b", 0));
+  EXPECT_EQ(split->panels, (std::vector<std::wstring>{L"a", L"b"}));
   EXPECT_FALSE(MoveTabTo(nullptr, L"a", 0));
 }
 
@@ -178,6 +181,22 @@ TEST(DockManagerTest, RestoreTabOrderPutsThePanelBesideItsAnchor) {
   manager.placementBefore.erase(L"x");
   manager.RestoreTabOrder(tabs.get(), L"x");  // no before flag: after the anchor
   EXPECT_EQ(Describe(tabs.get()), "[a* x b]");
+  tabs = Tree("[a* b]");
+  manager.RestoreTabOrder(tabs.get(), L"x");  // the panel itself is not in this group
+  EXPECT_EQ(Describe(tabs.get()), "[a* b]");
+}
+
+TEST(DockManagerTest, RememberTabPlaceNamesTheNeighbourOfAPanelInTheGroup) {
+  DockManager manager;
+  const auto tabs = Tree("[a* b c]");
+  manager.RememberTabPlace(*tabs, L"b");
+  EXPECT_EQ(manager.PlacementAnchor(L"b"), L"c");
+  manager.RememberTabPlace(*tabs, L"c");
+  EXPECT_EQ(manager.PlacementAnchor(L"c"), L"b");
+  manager.RememberTabPlace(*tabs, L"x");  // not in the group: nothing to remember
+  EXPECT_EQ(manager.PlacementAnchor(L"x"), L"");
+  manager.RememberTabPlace(*Tree("[a*]"), L"a");  // alone: no neighbour
+  EXPECT_EQ(manager.PlacementAnchor(L"a"), L"");
 }
 
 using ManagerTest = Workspace;

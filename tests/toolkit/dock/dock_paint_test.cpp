@@ -151,6 +151,8 @@ TEST_F(DockPaintTest, PlainChromeInTheDefaultColoursAndWidths) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].geometry, (std::array<float, 4>{79.5f, 4, 79.5f, 22}));
   EXPECT_EQ(lines[0].color, PackColor(t.Border));
+  // No chrome style: nothing fills the host behind the groups.
+  for (const auto& r : Records(PrimitiveKind::Rect)) EXPECT_NE(r.geometry, (std::array<float, 4>{0, 0, 400, 300}));
 }
 
 // Without a window nothing measured the titles: the first paint measures
@@ -622,6 +624,14 @@ TEST_F(DockProbeTest, TheChromeLayerPaintsOnlyInALiveWindow) {
   };
   ASSERT_EQ(host->Root()->tabRects.size(), 2u);
   EXPECT_EQ(titles(), 0u);  // the native window does not exist yet
+  auto loose = std::make_shared<DockHost>();  // in no window at all
+  loose->SetRoot(testing::Tree("[a* b]"));
+  loose->LayoutNode(loose->Root(), {0, 0, 400, 300});
+  recorder = render::PrimitiveRecorder();
+  canvas.SetCurrentRecorderForTesting(&recorder);
+  loose->Chrome()->OnPaint(canvas);
+  canvas.SetCurrentRecorderForTesting(nullptr);
+  EXPECT_TRUE(recorder.Records().empty());
   ASSERT_TRUE(window.CreateWithDefaults(L"Dock", 400, 300));
   ASSERT_TRUE(window.PaintNow(nullptr, nullptr));
   EXPECT_EQ(titles(), 2u);

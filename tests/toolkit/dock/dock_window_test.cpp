@@ -215,6 +215,14 @@ TEST_F(DockWindowTest, UserCloseAsksTheHandlerAndProgramCloseNever) {
   Pump();
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(win32::IsWindow(other->NativeWindow().NativeHandle()));
+
+  // Without a handler the user's close goes through.
+  const auto plain = Make({200, 200, 300, 200});
+  plain->Activate();
+  Pump();
+  win32::input::CloseRequest(plain->NativeWindow().NativeHandle());
+  Pump();
+  EXPECT_FALSE(plain->IsOpen());
 }
 
 // A panel that takes the keyboard.

@@ -238,6 +238,15 @@ TEST_F(FloatingTest, AWindowHoldingAPanelThatMayNotCloseStaysOpen) {
   EXPECT_FALSE(manager.WindowCloseHandler(nullptr)());
 }
 
+// Entries with no window or no host, as an owner's own factory may leave
+// them, are not part of the workspace.
+TEST_F(FloatingTest, CapturePassesOverEntriesWithoutAWindowOrAHost) {
+  Show("[a*]");
+  manager.floatingWindows.push_back(nullptr);
+  manager.floatingWindows.push_back(std::make_unique<testing::HostlessWindow>(manager));
+  EXPECT_EQ(Summary(manager.CaptureWorkspace()), (std::vector<std::string>{"[a*] @0,0,0,0 max= main"}));
+}
+
 TEST_F(FloatingTest, CaptureThenApplyRebuildsTreesPlacementsAndMaximizedPanels) {
   List();
   Show("h0.60([a b*] [c*])");
