@@ -288,6 +288,10 @@ TEST(FramesTest, ModernBoxPanelEdgeMarksAndTitleCasing) {
   ASSERT_EQ(n.grid.shapes.size(), 1u);
   EXPECT_FLOAT_EQ(n.grid.shapes[0].x, 22.5f);
   EXPECT_FLOAT_EQ(n.grid.shapes[0].width, 171.0f);
+  // A box whose corner lies off the grid is drawn over the screen's colour.
+  n.MakePainter().DrawBox({-1, -1, 6, 4}, "", palette, BoxFocus::Active, DropShadow::None);
+  ASSERT_EQ(n.grid.shapes.size(), 2u);
+  EXPECT_EQ(PackColor(n.grid.shapes[1].under), PackColor(n.theme.screen.background));
 }
 
 TEST(FramesTest, ModernLinesTakeTheThemeColours) {

@@ -252,6 +252,11 @@ TEST(PainterTest, PanelShapeInTheModernLookMarksCellsOnItsFillAndStampsLaterText
   p.AddPanelShape({1, 0, 3, 1}, UnpackColor(kPaperPacked), UnpackColor(kOtherPacked), 3.0f);
   ASSERT_EQ(f.grid.shapes.size(), 3u);
   EXPECT_FLOAT_EQ(f.grid.shapes[2].y - f.grid.RowTop(0), 4.5f);
+  // A panel that runs past the grid's edge marks the cells it covers inside it.
+  const std::int32_t last = f.grid.columns - 1;
+  p.FillRect({last, 0, 1, 1}, StyleOn(kPaperPacked), U' ');
+  p.AddPanelShape({last, -1, 3, 3}, UnpackColor(kPaperPacked), UnpackColor(kOtherPacked), 3.0f);
+  EXPECT_EQ(f.grid.CellAt(last, 0)->flags & CellFlag::OnPanelFill, CellFlag::OnPanelFill);
 }
 
 TEST(PainterTest, PanelShapeInTheClassicLookAddsNothing) {

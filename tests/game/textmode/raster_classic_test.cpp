@@ -307,6 +307,13 @@ TEST_F(ClassicRaster, ShadeRunsSplitWhereTheColoursChange) {
   EXPECT_EQ(sink.draws[2].destination.x, 27.0f);
   EXPECT_EQ(sink.draws[2].destination.width, 9.0f);
   EXPECT_EQ(sink.draws[3].destination.x, 36.0f);
+  // Cells left from the last frame keep their shade but are not written
+  // again: the run ends at the last cell written.
+  sink.draws.clear();
+  p.FillRect({0, 0, 2, 1}, Style(kRed, kBlue), 0x2592);
+  p.Render();
+  ASSERT_EQ(sink.draws.size(), 1u);
+  EXPECT_EQ(sink.draws[0].destination.width, 18.0f);
 }
 
 TEST_F(ClassicRaster, CellsAreDrawnFromTheGridOrigin) {

@@ -95,6 +95,19 @@ TEST_F(ModernRaster, SpansLandBetweenTheShapesByTheirStamp) {
   EXPECT_EQ(grid.At(5, 1).flags, CellFlag::Painted);
 }
 
+TEST_F(ModernRaster, ASpanStopsAtACellOnAPanelFill) {
+  Painter p = grid.MakePainter(&renderer);
+  p.FillRect({0, 1, 3, 1}, Style(kWhite, kGreen), U' ');
+  grid.grid.CellAt(1, 1)->flags |= CellFlag::OnPanelFill;
+  p.Render();
+  const auto spans = Rects(kGreen);
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].x, 0.0f);
+  EXPECT_EQ(spans[0].w, 9.0f);
+  EXPECT_EQ(spans[1].x, 18.0f);
+  EXPECT_EQ(spans[1].w, 9.0f);
+}
+
 TEST_F(ModernRaster, HighlightColoursAreRoundedSpans) {
   // The selections of windows and dialogs, focused or not.
   const std::uint32_t highlights[] = {0xFF102030, 0xFF203040, 0xFF304050, 0xFF405060};
@@ -288,13 +301,17 @@ TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
   ExpectBox(lines.front(), {3, 49, 6, 1});
   ExpectBox(lines.back(), {63, 49, 6, 1});
   for (const Primitive& line : lines) EXPECT_EQ(line.y, 49.0f);
+  // The same box drawn afresh for each rule below.
+  auto redrawBox = [&] {
+    recorder.ClearForReuse();
+    grid.grid.Clear();
+    p.DrawBox({0, 0, 8, 4}, "", palette, BoxFocus::Inactive, DropShadow::None);
+  };
 
   // A vertical rule down the same box: rows 1 and 2 are plain lines, the top
   // cell draws nothing, the bottom one ends a pixel inside the panel, whose
   // bottom is at 79 - 2.
-  recorder.ClearForReuse();
-  grid.grid.Clear();
-  p.DrawBox({0, 0, 8, 4}, "", palette, BoxFocus::Inactive, DropShadow::None);
+  redrawBox();
   p.DrawVerticalRule(4, 0, 4, palette.frame, LineWeight::Single);
   ASSERT_EQ(grid.At(4, 3).codePoint, 0x2534u);
   p.Render();
@@ -303,9 +320,7 @@ TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
   ExpectBox(down.back(), {40, 59, 1, 17});
 
   // A double rule: the left stub is two pixels thick.
-  recorder.ClearForReuse();
-  grid.grid.Clear();
-  p.DrawBox({0, 0, 8, 4}, "", palette, BoxFocus::Inactive, DropShadow::None);
+  redrawBox();
   p.DrawHorizontalRule(0, 2, 8, palette.frame, LineWeight::Double);
   p.Render();
   const auto rects = OfKind(Kind::Rect);
@@ -313,6 +328,18 @@ TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
       std::find_if(rects.begin(), rects.end(), [](const Primitive& q) { return q.x == 3.0f && q.y == 49.0f; });
   ASSERT_NE(stub, rects.end());
   ExpectBox(*stub, {3, 49, 6, 2});
+
+  // A rule that runs on past the right edge: the edge cell still draws only
+  // the stub that ends a pixel inside the panel.
+  redrawBox();
+  p.DrawHorizontalRule(0, 2, 12, palette.frame, LineWeight::Single);
+  ASSERT_EQ(grid.At(7, 2).codePoint, 0x253Cu);
+  p.Render();
+  const auto across = Rects(PackColor(grid.theme.Palette(PaletteEntry::Line)));
+  const auto edge = std::find_if(across.begin(), across.end(), [](const Primitive& q) { return q.x == 63.0f; });
+  ASSERT_NE(edge, across.end());
+  ExpectBox(*edge, {63, 49, 6, 1});
+  for (const Primitive& line : across) EXPECT_GE(line.x, 3.0f);
 }
 
 TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {

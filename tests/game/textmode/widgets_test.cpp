@@ -587,6 +587,9 @@ TEST_F(LabelTest, LabelDrawsStraightThroughTheRendererInItsFont) {
   EXPECT_EQ(recorder.TextRuns()[1].flags & 0x7F, (1 << 3) | (1 << 5));
   // A label leaves the grid alone.
   EXPECT_FALSE(f.grid.dirty);
+  // A painter without a renderer draws no label.
+  f.MakePainter().DrawLabel("Go", {0, 0, 90, 18}, red, {.size = 15});
+  EXPECT_EQ(recorder.TextRuns().size(), 2u);
 }
 
 TEST(WidgetsTest, LabelFontPicksTheEightWideFontForPixelLabels) {

@@ -139,6 +139,10 @@ TEST(WrapTest, CheckWrapRowsNamesTheFirstBrokenRule) {
   std::string untouched = "kept";
   EXPECT_TRUE(CheckWrapRows(line, 7, firstFit, firstFit, &untouched));
   EXPECT_EQ(untouched, "kept");
+  // The lone-last-word rule is for three words or more on two rows or more.
+  const Rows two = {"ab", "cd"};
+  EXPECT_TRUE(CheckWrapRows(U"ab cd", 5, two, two, nullptr));
+  EXPECT_TRUE(CheckWrapRows(U"ab cd ef", 5, {}, {}, nullptr));
 }
 
 TEST(WrapTest, SelfCheckPassesTheBalancedWrapAtEveryWidth) {
