@@ -435,6 +435,8 @@ TEST(ElementLayoutTest, PaddingSelectorsReplaceTheScaledPadding) {
   EXPECT_EQ(themed, (Insets{t.Spacing1 + t.Spacing2, t.Spacing3, t.Spacing1 + t.Spacing2, t.Spacing3}));
   e.SetPaddingSelectors(nullptr, nullptr, &Theme::Spacing3, nullptr);  // a vertical pair alone
   EXPECT_EQ(e.ResolvedPadding(), (Insets{0, t.Spacing3, 0, t.Spacing3}));
+  e.SetPaddingSelectors(&Theme::Spacing1, nullptr, nullptr, nullptr);  // a horizontal one alone
+  EXPECT_EQ(e.ResolvedPadding(), (Insets{t.Spacing1, 0, t.Spacing1, 0}));
   SetUiScale(saved);
 }
 

@@ -240,6 +240,10 @@ TEST_F(MenuBarTest, TheAccessoryFollowsTheTitles) {
   // Narrower than the titles: the accessory starts past the end and gets no width.
   bar.Arrange({0, 0, 2 * label, 44});
   EXPECT_FLOAT_EQ(second->Bounds().width, 0);
+  second->SetMargins({-10, 0, 0, 0});  // reaching back over the titles: only the margin's 10
+  bar.Arrange({0, 0, 2 * label, 44});
+  EXPECT_FLOAT_EQ(second->Bounds().width, 10);
+  second->SetMargins({});
   // 150 DIPs: the accessory's width and gap come off the room shared as padding.
   bar.Arrange({0, 0, 150, 44});
   EXPECT_FLOAT_EQ(bar.Titles()[0].bounds.width, label + (150 - t.Spacing2 - 60 - 2 * label) / 2);
