@@ -227,6 +227,8 @@ TEST_F(PopupMenuTest, SetItemsStartsAfreshAndCloseLetsGo) {
   EXPECT_EQ(rules->Highlighted(), -1) << "a disabled row only when allowed";
   rules->SetHighlight(2, true);
   EXPECT_EQ(rules->Highlighted(), 2);
+  rules->SetHighlight(3, true);
+  EXPECT_EQ(rules->Highlighted(), -1) << "past the last row, even where disabled rows are allowed";
   rules->SetPressedRow(2);
   rules->ClearHighlight();
   EXPECT_EQ(rules->Highlighted(), -1);
