@@ -351,6 +351,8 @@ TEST(ElementLayoutTest, HitTestingIncludesLeftAndTopEdgesOnly) {
   top->Arrange({20, 20, 20, 20});
   EXPECT_EQ(root->HitTest({25, 25}), top.get());
   EXPECT_EQ(root->FindElementAt({25, 25}), top.get());
+  top->SetVisible(false);  // hidden, not yet arranged again
+  EXPECT_NE(root->HitTest({25, 25}), top.get());
   root->RemoveChild(top.get());
   child->SetAcceptsPointer(false);
   EXPECT_EQ(root->HitTest({15, 15}), root.get());
