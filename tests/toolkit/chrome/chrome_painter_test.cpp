@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -162,6 +163,7 @@ TEST_F(ChromeRegistryTest, DefaultPainterKindByKind) {
       {5, plain, box, shrunk},
       {6, plain, box, b},
       {7, With([](auto& a) { a.Direction = 1; }), {K::Line}, b},
+      {7, With([](auto& a) { a.Direction = 1, a.Stroke.a = 0; }), {K::Rect}, b},  // no line to draw: a box
       {7, plain, box, b},
       {8, plain, {K::Icon}, b},
       {9, plain, {K::RoundedRect, K::Rect}, b},
@@ -178,6 +180,7 @@ TEST_F(ChromeRegistryTest, DefaultPainterKindByKind) {
       {18, plain, box, b},
       {19, plain, box, b},
       {20, With([](auto& a) { a.State = kChromeSelected, a.Inset = 4; }), box, b},
+      {20, With([](auto& a) { a.State = kChromeSelected, a.Stroke.a = 0; }), {K::Rect}, b},  // no bar
       {20, plain, {K::Rect}, b},
       {21, plain, box, b},
       {22, plain, {K::Line}, b},
@@ -349,6 +352,11 @@ TEST_F(ChromeRegistryTest, ChromeBorderIsPlainUnderClassicPainters) {
   Clear();
   PaintChromeBorder(renderer_, {0, 0, 50, 30}, 0, grey, 0, 3);
   EXPECT_TRUE(Records().empty());
+  for (const float radius : {std::numeric_limits<float>::quiet_NaN(), -1.0f}) {
+    Clear();
+    PaintChromeBorder(renderer_, {0, 0, 50, 30}, radius, grey, 1, 3);
+    EXPECT_TRUE(Records().empty()) << "radius " << radius;
+  }
 }
 
 TEST_F(ChromeRegistryTest, StackedCardAndFolderBadge) {

@@ -58,6 +58,9 @@ TEST_F(ClassicChromeTest, CrossTooBigForItsCellsShrinksThemAndCentres) {
   Clear();
   DrawPixelGlyph(renderer_, kCrossGlyph, {0, 0, 20, 20}, {0, 0, 0, 0});
   EXPECT_TRUE(Records().empty());
+  // A glyph with a size but no rows draws nothing (and reads nothing).
+  DrawPixelGlyph(renderer_, PixelGlyph{.width = 3, .height = 3}, {0, 0, 20, 20}, {0, 0, 0, 1});
+  EXPECT_TRUE(Records().empty());
 }
 
 TEST_F(ClassicChromeTest, OutlinesAndBevelsAreBandsInside) {
@@ -185,6 +188,8 @@ TEST_F(ClassicChromeTest, Win31Tabs) {
   SetUiScale(2);
   win31_->Paint(renderer_, ChromeElement::Tab, {.Bounds = {0, 0, 12, 30}, .State = kChromeSelected});
   EXPECT_TRUE(Records().empty()) << "not wider than 6p";
+  win31_->Paint(renderer_, ChromeElement::Tab, {.Bounds = {0, 0, 40, 8}, .State = kChromeSelected});
+  EXPECT_TRUE(Records().empty()) << "not taller than 4p";
   win31_->Paint(renderer_, ChromeElement::Tab, {.Bounds = {0, 0, 40, 30}, .Fill = {1, 1, 1, 1}});
   ASSERT_EQ(Records().size(), 10u);
   ExpectRect(GeometryRect(Records()[0]), {0, 4, 40, 26});     // lifted by 2p
@@ -257,6 +262,7 @@ TEST_F(ClassicChromeTest, ContentRectanglesAndRecordCounts) {
       {"mac window menu: nothing", true, ChromeElement::CaptionMenu, 0, 0, r},
       {"mac surface: inside its border", true, ChromeElement::Panel, 0, 4, {13, 23, 54, 34}, {}, 3},
       {"mac menu bar title, not selected: nothing", true, ChromeElement::MenuBar, 0, 0, r, red},
+      {"mac menu bar title, selected with no fill: nothing", true, ChromeElement::MenuBar, kChromeSelected, 0, r},
       {"mac close box: no inner box", true, ChromeElement::CaptionClose, 0, 5, r},
       {"win31 face: fill, outline, bevel", false, ChromeElement::Card, 0, 9, {14, 24, 52, 32}},
       {"win31 default face: extra outline", false, ChromeElement::Card, kChromeDefault, 13, {16, 26, 48, 28}},

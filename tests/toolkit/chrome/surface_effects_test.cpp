@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/toolkit/chrome/chrome_test_support.h"
 
 namespace vx::ui {
@@ -74,6 +76,10 @@ TEST_F(SurfaceEffectsTest, ShadowLayersByLevelEffectsAndColour) {
       EXPECT_NEAR(s.layers[i].dy, expected[i].dy, 1e-3);
     }
   }
+  SetEffectsLevel(EffectsLevel::Full);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Rect& surface : {Rect{10, 10, 0, 100}, Rect{10, 10, 200, 0}, Rect{nan, 10, 200, 100}})
+    EXPECT_EQ(ComputeElevationShadow(surface, 4, {0, 0, 0, 0}).count, 0) << "no area, no shadow";
 }
 
 TEST_F(SurfaceEffectsTest, ShadowNeedsOneStepOfChangeOverTheSunkenSurface) {
@@ -223,6 +229,9 @@ TEST_F(SurfaceEffectsTest, LitBorderKeepsClearOfRoundedCorners) {
   Clear();
   PaintLitBorder(renderer_, {10, 10, 100, 1.5f}, 0, kGrey, 0, 3);
   EXPECT_TRUE(Records().empty());
+  Clear();
+  PaintLitBorder(renderer_, {10, 10, 1, 50}, 0, kGrey, 1, 3);
+  EXPECT_EQ(Records().size(), 1u) << "one DIP wide: the outline alone";
 }
 
 TEST_F(SurfaceEffectsTest, ThinOutlinesMoveHalfADevicePixelInward) {

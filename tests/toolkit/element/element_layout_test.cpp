@@ -351,6 +351,8 @@ TEST(ElementLayoutTest, HitTestingIncludesLeftAndTopEdgesOnly) {
   top->Arrange({20, 20, 20, 20});
   EXPECT_EQ(root->HitTest({25, 25}), top.get());
   EXPECT_EQ(root->FindElementAt({25, 25}), top.get());
+  top->SetVisible(false);  // hidden, not yet arranged again
+  EXPECT_NE(root->HitTest({25, 25}), top.get());
   root->RemoveChild(top.get());
   child->SetAcceptsPointer(false);
   EXPECT_EQ(root->HitTest({15, 15}), root.get());
@@ -435,6 +437,8 @@ TEST(ElementLayoutTest, PaddingSelectorsReplaceTheScaledPadding) {
   EXPECT_EQ(themed, (Insets{t.Spacing1 + t.Spacing2, t.Spacing3, t.Spacing1 + t.Spacing2, t.Spacing3}));
   e.SetPaddingSelectors(nullptr, nullptr, &Theme::Spacing3, nullptr);  // a vertical pair alone
   EXPECT_EQ(e.ResolvedPadding(), (Insets{0, t.Spacing3, 0, t.Spacing3}));
+  e.SetPaddingSelectors(&Theme::Spacing1, nullptr, nullptr, nullptr);  // a horizontal one alone
+  EXPECT_EQ(e.ResolvedPadding(), (Insets{t.Spacing1, 0, t.Spacing1, 0}));
   SetUiScale(saved);
 }
 

@@ -125,6 +125,8 @@ TEST(FocusTest, TabOrderSkipsWhatCannotTakeFocusAndWraps) {
   auto root = std::make_shared<Element>();
   auto a = Stop(*root);
   auto zero_width = Stop(*root, 0);
+  auto zero_height = Stop(*root);
+  zero_height->Arrange({0, 0, 10, 0});
   auto disabled_panel = std::make_shared<Element>();
   root->AddChild(disabled_panel);
   auto inside_disabled = Stop(*disabled_panel);

@@ -111,11 +111,16 @@ TEST_F(ScrollBarTest, ValueAndRangeRules) {
   bar->SetValue(0, ScrollNotify::kSilent);
   bar->ScrollByPages(1, kNotify);
   EXPECT_FLOAT_EQ(bar->Value(), 1);
+
+  auto unheard = std::make_shared<ScrollBar>(kScrollVertical);  // no one listens
+  unheard->SetRange(1000, 400);
+  unheard->SetValue(100, kNotify);
+  EXPECT_FLOAT_EQ(unheard->Value(), 100);
 }
 
 TEST_F(ScrollBarTest, GeometryWithAndWithoutArrows) {
   auto bar = MakeBar(kScrollVertical, {0, 0, 12, 200}, 1000, 200);
-  EXPECT_FLOAT_EQ(bar->ArrowRect(-1).height, 0);
+  ExpectRect(bar->ArrowRect(1), {0, 0, 0, 0});  // no buttons: no rectangle at all
   Rect track = bar->TrackRect();
   EXPECT_FLOAT_EQ(track.y, 0);
   EXPECT_FLOAT_EQ(track.height, 200);  // the whole content rectangle
@@ -127,6 +132,8 @@ TEST_F(ScrollBarTest, GeometryWithAndWithoutArrows) {
   EXPECT_FLOAT_EQ(MakeBar(kScrollVertical, {0, 0, 12, 200}, 200, 200)->ThumbRect().height, 0);
 
   InstallTheme(16);
+  EXPECT_FLOAT_EQ(MakeBar(kScrollVertical, {0, 0, 12, 32}, 1000, 32)->ThumbRect().height, 0)
+      << "the buttons leave no track";
   bar->SetValue(400, kNotify);  // half of 800
   struct Case {
     Rect actual;
@@ -285,6 +292,7 @@ TEST_F(ScrollBarTest, WheelTable) {
       {kScrollHorizontal, true, 0, 30, 0, true, 270},   // falls back to vertical
       {kScrollHorizontal, true, 0, 30, -10, true, 310},
       {kScrollVertical, true, 0, 0, 40, false, 300},
+      {kScrollVertical, true, 0, std::nanf(""), 0, false, 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.axis << " " << c.notches << " " << c.vertical << " " << c.horizontal);

@@ -703,6 +703,11 @@ TEST_F(WindowMenusTest, TheBarGivesTheFocusBackAfterTracking) {
   EXPECT_TRUE(bar->TrackMenu(0, false));
   EXPECT_TRUE(first.empty());
   EXPECT_EQ(second, std::vector<int>{10});
+  // With no one listening, a chosen row is dropped.
+  bar->SetMenus(std::vector<MenuSpec>(specs), nullptr);
+  win32::headless::PressKey(win32::VK_RETURN);
+  EXPECT_TRUE(bar->TrackMenu(0, false));
+  EXPECT_EQ(window.FocusedElement(), content.get());
 
   // A press on a title runs the drop-down and leaves no title pressed.
   bar->Measure({0, 800, 0, 100});

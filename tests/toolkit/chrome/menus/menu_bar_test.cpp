@@ -237,6 +237,13 @@ TEST_F(MenuBarTest, TheAccessoryFollowsTheTitles) {
   EXPECT_FLOAT_EQ(bar.Titles()[1].bounds.width, label);
   EXPECT_FLOAT_EQ(second->Bounds().x, 2 * label + t.Spacing2);
   EXPECT_FLOAT_EQ(second->Bounds().width, 100 - (2 * label + t.Spacing2));
+  // Narrower than the titles: the accessory starts past the end and gets no width.
+  bar.Arrange({0, 0, 2 * label, 44});
+  EXPECT_FLOAT_EQ(second->Bounds().width, 0);
+  second->SetMargins({-10, 0, 0, 0});  // reaching back over the titles: only the margin's 10
+  bar.Arrange({0, 0, 2 * label, 44});
+  EXPECT_FLOAT_EQ(second->Bounds().width, 10);
+  second->SetMargins({});
   // 150 DIPs: the accessory's width and gap come off the room shared as padding.
   bar.Arrange({0, 0, 150, 44});
   EXPECT_FLOAT_EQ(bar.Titles()[0].bounds.width, label + (150 - t.Spacing2 - 60 - 2 * label) / 2);
@@ -345,6 +352,8 @@ TEST_F(MenuBarTest, AccessibilityItemsAreTheTitles) {
   EXPECT_EQ(bar.HotIndex(), -1) << "out of range";
   bar.SetOpenIndex(3);
   EXPECT_EQ(bar.OpenIndex(), 1) << "out of range is ignored";
+  bar.SetOpenIndex(-1);
+  EXPECT_EQ(bar.OpenIndex(), 1) << "below the range is ignored too";
   bar.InvokeAccessibleItem(2);
   EXPECT_EQ(bar.OpenIndex(), 2);
   bar.InvokeAccessibleItem(3);

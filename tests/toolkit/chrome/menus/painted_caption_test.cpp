@@ -84,6 +84,24 @@ TEST_F(CaptionTest, ACancelClearsThePressAndTheHotPart) {
   caption->SetHotPart(CaptionPart::Close);
   EXPECT_TRUE(caption->OnPointerCancel({})) << "a hot part alone";
   EXPECT_EQ(caption->GetHotPart(), CaptionPart::None);
+  caption->PressPart(CaptionPart::Close);
+  caption->SetHotPart(CaptionPart::None);
+  EXPECT_TRUE(caption->OnPointerCancel({})) << "a pressed part alone";
+  EXPECT_EQ(caption->GetPressedPart(), CaptionPart::None);
+  caption->SetPressed(true);
+  EXPECT_TRUE(caption->OnPointerCancel({})) << "the pressed state alone";
+  EXPECT_FALSE(caption->IsPressed());
+}
+
+TEST_F(CaptionTest, AClickWithNoOneListeningActivatesNothing) {
+  AnsweringPainter painter;
+  auto caption = std::make_shared<PaintedCaption>(PaintedCaption::Callbacks{});
+  caption->Measure({0, 600, 0, 100});
+  caption->Arrange({0, 0, 600, 32});
+  const CaptionLayout layout = caption->ComputeLayout();
+  EXPECT_TRUE(caption->OnPointerDown(At(Centre(layout.Close))));
+  EXPECT_TRUE(caption->OnPointerUp(At(Centre(layout.Close))));
+  EXPECT_FALSE(caption->IsPressed());
 }
 
 TEST_F(CaptionTest, PartOperationsOfTheWindow) {

@@ -329,6 +329,10 @@ TEST_F(MenuInputTest, ScrollArrowsAndTheWheel) {
   EXPECT_TRUE(menu->OnPointerWheel(wheel));
   EXPECT_EQ(menu->ScrollOffset(), 10);
   EXPECT_FALSE(Place(FiveRowsThatFit())->OnPointerWheel(wheel)) << "nothing to scroll";
+  EXPECT_FALSE(Place(rows, 1)->OnPointerWheel(wheel)) << "no room left between the arrows";
+  wheel.precise_delta = 0;
+  EXPECT_FALSE(menu->OnPointerWheel(wheel)) << "a wheel that did not turn";
+  EXPECT_EQ(menu->ScrollOffset(), 10);
 
   const Rect down = menu->DownArrow();
   menu->SetHighlight(1, false);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,7 @@ TEST_F(PopupMenuTest, RowsThatDoNotFitGetScrollArrowsDrawnOnlyTowardsMore) {
   }
   EXPECT_FALSE(menu->ScrollBy(0.005f));
   EXPECT_FALSE(menu->ScrollSteps(0, 1));
+  EXPECT_FALSE(menu->ScrollSteps(0, std::numeric_limits<float>::infinity())) << "no direction, however many rows";
   EXPECT_FALSE(menu->ScrollSteps(1, -1)) << "a row count below 1 scrolls nowhere";
   menu->ClearDirtyFlags(kDirtyAll);
   EXPECT_TRUE(menu->ScrollSteps(1, 1));
@@ -225,6 +227,8 @@ TEST_F(PopupMenuTest, SetItemsStartsAfreshAndCloseLetsGo) {
   EXPECT_EQ(rules->Highlighted(), -1) << "a disabled row only when allowed";
   rules->SetHighlight(2, true);
   EXPECT_EQ(rules->Highlighted(), 2);
+  rules->SetHighlight(3, true);
+  EXPECT_EQ(rules->Highlighted(), -1) << "past the last row, even where disabled rows are allowed";
   rules->SetPressedRow(2);
   rules->ClearHighlight();
   EXPECT_EQ(rules->Highlighted(), -1);

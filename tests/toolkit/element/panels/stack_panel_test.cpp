@@ -158,7 +158,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {{5, 0, 80, 20}, {90, 0, 75 - 15 * 75.0f / 165, 20}}, {90, 75}},
         // A vertical floor is the minimum height (30), not the minimum width (10).
         StackCase{"VerticalArrangeFloorIsTheMinimumHeight", Orientation::Vertical, 0, kAlignStart, {100, 50},
-                  {{50, 40, 0, 1, 10, true, 0, 0, 30}, {50, 40}}, {50, 50}, {{0, 0, 50, 30}, {0, 30, 50, 25}}}),
+                  {{50, 40, 0, 1, 10, true, 0, 0, 30}, {50, 40}}, {50, 50}, {{0, 0, 50, 30}, {0, 30, 50, 25}}},
+        // Too little room: a growing child that may not shrink keeps its size.
+        StackCase{"OverfullGrowerKeepsItsSize", Orientation::Vertical, 0, kAlignStart, {100, 150},
+                  {{20, 100, 1, 0}, {20, 100}}, {20, 150}, {{0, 0, 20, 100}, {0, 100, 20, 50}}},
+        // Grow factors summing to 0 share nothing.
+        StackCase{"GrowFactorsSummingToZero", Orientation::Horizontal, 0, kAlignStart, {400, 50},
+                  {{100, 20, 1}, {100, 20, -1}}, {200, 20}, {{0, 0, 100, 20}, {100, 0, 100, 20}}},
+        // Room to spare and no grower: shrinkable children keep their size.
+        StackCase{"SpareRoomDoesNotWidenShrinkers", Orientation::Vertical, 0, kAlignStart, {100, 150},
+                  {{20, 50}, {20, 50}}, {20, 100}, {{0, 0, 20, 50}, {0, 50, 20, 50}}}),
     [](const ::testing::TestParamInfo<StackCase>& info) { return std::string(info.param.name); });
 
 TEST(StackPanelInsetsTest, EmptyPanelMeasuresToItsInsets) {
