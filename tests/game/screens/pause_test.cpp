@@ -163,6 +163,13 @@ TEST_F(PauseTest, AltXAndXAskToExitAndCancelKeepsThePauseOpen) {
   }
 }
 
+TEST_F(PauseTest, AltWithAnotherLetterDoesNotAskToExit) {
+  Pause& pause = Open(1);
+  pause.OnKey(Key(Vk::A + ('Q' - 'A'), KeyMod::Alt));
+  EXPECT_EQ(shell->TopScreen(), &pause);
+  EXPECT_FALSE(shell->Closing());
+}
+
 TEST_F(PauseTest, TicketBoardOpensTheBoardOnTheCurrentTicket) {
   Pause& pause = Open(1);
   testing::Stage(*shell).progress().current = testing::Stage(*shell).campaign().tickets.at(1).id;

@@ -740,6 +740,7 @@ TEST_F(ShellChrome, TheModernBadgeNamesTheOverlayTheEditorModeOrTheScreen) {
       {nullptr, true, true, 0, true, "BENCH", "COMMAND", PaletteEntry::Yellow},
       {nullptr, true, false, 0, false, "BENCH", "EDIT", PaletteEntry::Accent},
       {nullptr, true, true, 1, false, "BENCH", "INSERT", PaletteEntry::Accent},
+      {nullptr, true, true, 2, false, "BENCH", "VISUAL", PaletteEntry::Violet},
       {nullptr, true, true, 3, false, "BENCH", "VISUAL LINE", PaletteEntry::Violet},
       {nullptr, true, true, 0, false, "BENCH", "NORMAL", PaletteEntry::Cyan},
       {nullptr, false, true, 1, false, "BOARD", "BOARD", PaletteEntry::Cyan},

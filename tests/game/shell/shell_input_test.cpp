@@ -411,6 +411,16 @@ TEST_F(ShellInput, TheHitTestKeepsTheChromeRowsForTheShellAndFindsTheEditorElsew
   EXPECT_EQ(shell->HitTest({5, 5}), nullptr);
 }
 
+TEST_F(ShellInput, APendingSwitchKeepsTheShownEditorOutOfTheHitTest) {
+  Start(RunKind::Interactive, StatusLine(true));
+  testing::Stage(*shell).mainGrid().look = Look::Classic;
+  screen->editorRect = {0, 0, 1440, 900};
+  shell->PlaceEditor();
+  ASSERT_TRUE(shell->editor()->IsVisible());
+  shell->SetScreen(std::make_unique<InputScreen>(shell.get(), &journal));
+  EXPECT_EQ(shell->HitTest(CellCentre(3, 5)), shell.get()) << "the old screen's editor takes no press";
+}
+
 TEST_F(ShellInput, InTheModernLookTheTitleBarIsAboveTheStatusLine) {
   Start(RunKind::Interactive, StatusLine(true));
   testing::Stage(*shell).mainGrid().look = Look::Modern;

@@ -68,6 +68,16 @@ TEST_F(FakeOutput, DefaultsAndSilenceUntilPlaying) {
   AudioOut::Close(out.release());
 }
 
+TEST_F(FakeOutput, PlayingWithoutARenderCallbackPlaysSilence) {
+  Output out(AudioOut::Open(0, 0, 0, nullptr, nullptr));
+  ASSERT_NE(out.get(), nullptr);
+  AudioOut::SetPlaying(out.get(), true);
+  ASSERT_TRUE(WaitUntil([&] { return device.Submissions() >= 4; }));
+  EXPECT_EQ(device.Consume(4), 4);
+  EXPECT_EQ(device.Played(), std::vector<std::int16_t>(4 * 512, 0));
+  AudioOut::Close(out.release());
+}
+
 TEST_F(FakeOutput, ConvertsClampedAndRounded) {
   Calls calls;
   Output out(AudioOut::Open(48000, 2, 256, &Pattern, &calls));

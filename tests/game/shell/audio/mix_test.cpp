@@ -304,6 +304,14 @@ TEST(Render, NothingForNoFramesOrChannels) {
   EXPECT_EQ(mix.Queued(), 1u);
 }
 
+TEST(Render, ASoundtrackNeverOpenedRendersSilenceWithTheMusicOn) {
+  Soundtrack soundtrack;
+  soundtrack.SetMix(true, 1.0f, true, 1.0f, true, 1.0f);
+  std::vector<float> out(8, 7.0f);
+  soundtrack.Render(out.data(), 4, 2, 48000);
+  EXPECT_EQ(out, std::vector<float>(8, 0.0f));
+}
+
 TEST(Render, NeverAboveTheCeilingWithEverySourceLoud) {
   Mix mix;
   mix.soundtrack.SetMix(true, 1.0f, true, 1.0f, true, 1.0f);

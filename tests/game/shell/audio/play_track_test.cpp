@@ -243,6 +243,9 @@ TEST_F(LiveFake, PlayTrackBehindOpensTheOutputOnAHelper) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(soundtrack.PollOutput());
   EXPECT_EQ(soundtrack.out, nullptr);
+  const Soundtrack::Player* first = soundtrack.player.get();
+  soundtrack.PlayTrackBehind(3);
+  EXPECT_EQ(soundtrack.player.get(), first) << "a second call while the output opens starts nothing";
   device.HoldEngineCreation(false);
   ASSERT_TRUE(WaitUntil([&] { return soundtrack.PollOutput(); }));
   ASSERT_NE(soundtrack.out, nullptr);
@@ -259,6 +262,18 @@ TEST_F(LiveFake, PlayTrackBehindOpensTheOutputOnAHelper) {
   ASSERT_TRUE(WaitUntil([&] { return Heard(4000); }));
   soundtrack.Close();
   EXPECT_EQ(device.LateCalls(), 0);
+}
+
+// An offline soundtrack renders on demand: it opens no output and keeps its player.
+TEST_F(LiveFake, PlayTrackBehindLeavesAnOfflineSoundtrackAsItIs) {
+  UseTracks(audio_test::FixtureTrack());
+  soundtrack.OpenOffline();
+  const Soundtrack::Player* player = soundtrack.player.get();
+  soundtrack.PlayTrackBehind(1);
+  EXPECT_EQ(soundtrack.player.get(), player);
+  EXPECT_EQ(soundtrack.opening, nullptr);
+  EXPECT_EQ(soundtrack.out, nullptr);
+  soundtrack.Close();
 }
 
 // An output that cannot open behind the window: the game says once, in its
