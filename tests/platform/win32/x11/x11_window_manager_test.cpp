@@ -294,13 +294,21 @@ TEST_P(X11WindowManagerTest, TheManagersMaximizeAndRestoreReachTheWindow) {
       XSendEvent(d.peer(), DefaultRootWindow(d.peer()), False, SubstructureRedirectMask | SubstructureNotifyMask,
                  &ev);
     };
+    // Each wait reads the server's geometry once for all its checks: read
+    // twice, the window manager may size the window between the reads, and
+    // a window in step with the old size would pass for one at the new.
     ask(true);
     ASSERT_TRUE(d.Until([&] {
-      return IsZoomed(h) && d.InStep(h) && d.FrameOnScreen(h) && d.XRect(h).right - d.XRect(h).left > 500;
+      const RECT x = d.XRect(h);
+      return IsZoomed(h) && d.InStep(h) && d.FrameOnScreen(h) && Desktop::Same(Desktop::ClientOnScreen(h), x) &&
+             x.right - x.left > 500;
     })) << d.Seen(h);
     ask(false);
-    ASSERT_TRUE(d.Until([&] { return !IsZoomed(h) && d.InStep(h) && d.XRect(h).right - d.XRect(h).left == 500; }))
-        << d.Seen(h);
+    ASSERT_TRUE(d.Until([&] {
+      const RECT x = d.XRect(h);
+      return !IsZoomed(h) && d.InStep(h) && Desktop::Same(Desktop::ClientOnScreen(h), x) &&
+             x.right - x.left == 500;
+    })) << d.Seen(h);
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     ASSERT_TRUE(GetWindowPlacement(h, &placement));
