@@ -127,6 +127,7 @@ TEST(RendererGpu, OffscreenTargetAndFallbackRules) {
   FakeRuntime fake;
   Renderer unbound;
   EXPECT_FALSE(unbound.CreateOffscreenTarget()) << "only an offscreen painter";
+  EXPECT_TRUE(unbound.FallBackToDirect2D()) << "no GPU renderer: nothing to fall back from";
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(8, 6, 96));
   ASSERT_TRUE(renderer.CreateOffscreenTarget());
@@ -137,6 +138,7 @@ TEST(RendererGpu, OffscreenTargetAndFallbackRules) {
   ASSERT_TRUE(renderer.MarkGpuDeviceLost());
   EXPECT_TRUE(renderer.FallBackToDirect2D());
   EXPECT_FALSE(renderer.HasGpuRenderer());
+  EXPECT_TRUE(renderer.FallBackToDirect2D()) << "fallen back already: nothing to do";
   EXPECT_EQ(GraphicsDevice::SharedDeviceHandle(), nullptr) << "withdrawn";
   GraphicsDevice::SetGpuRendererActive(false);
 }
