@@ -162,6 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Too little room: a growing child that may not shrink keeps its size.
         StackCase{"OverfullGrowerKeepsItsSize", Orientation::Vertical, 0, kAlignStart, {100, 150},
                   {{20, 100, 1, 0}, {20, 100}}, {20, 150}, {{0, 0, 20, 100}, {0, 100, 20, 50}}},
+        // Too little room and the only shrinkable child is empty: nothing to
+        // take the shortfall from, so every child keeps its size.
+        StackCase{"OverfullWithAnEmptyShrinker", Orientation::Vertical, 0, kAlignStart, {100, 50},
+                  {{20, 0}, {20, 40, 0, 0}, {20, 40, 0, 0}}, {20, 50},
+                  {{0, 0, 20, 0}, {0, 0, 20, 40}, {0, 40, 20, 40}}},
         // Grow factors summing to 0 share nothing.
         StackCase{"GrowFactorsSummingToZero", Orientation::Horizontal, 0, kAlignStart, {400, 50},
                   {{100, 20, 1}, {100, 20, -1}}, {200, 20}, {{0, 0, 100, 20}, {100, 0, 100, 20}}},
