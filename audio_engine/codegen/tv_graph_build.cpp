@@ -3,6 +3,7 @@
 // reaches, then the nodes in their fixed order (parameters, clip parameters
 // and scores; MIDI and audio input; shared globals; modules; master; audio
 // output) and the wires that the units' accesses imply.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -83,13 +84,19 @@ void AnalyseUnits(Builder* b) {
   }
 }
 
-// Index of a module's field by name, or -1.
+// A field's name as an access path holds it: cut after 63 characters.
+void CutFieldName(const char* name, char* out) { std::snprintf(out, TV_ACCESS_PATH_SIZE, "%s", name ? name : ""); }
+
+// Index of a module's field by its name as an access path holds it, or -1.
 std::int32_t FieldIndex(const tv_compiler* ctx, std::int32_t module, const char* name) {
   const std::uint32_t s = ctx->modules[module].output_struct;
   if (s >= static_cast<std::uint32_t>(ctx->struct_count)) return -1;
   const tv_struct_def& def = ctx->structs[s];
+  char cut[TV_ACCESS_PATH_SIZE];
   for (std::int32_t k = 0; k < def.field_count && k < 64; ++k) {
-    if (def.fields[k].name && std::strcmp(def.fields[k].name, name) == 0) return k;
+    if (!def.fields[k].name) continue;
+    CutFieldName(def.fields[k].name, cut);
+    if (std::strcmp(cut, name) == 0) return k;
   }
   return -1;
 }
@@ -222,7 +229,9 @@ void AddUnitNodes(Builder* b) {
       const bool written = k < 64 && ((b->field_written[unit.module] >> k) & 1u);
       const std::int64_t address = static_cast<std::int64_t>(m.this_address) + f.offset;
       const bool known = tv_type_is_number(f.type) && address <= 0x7FFFFFFF;
-      tv_graph_add_port(&b->graph, unit.node, written ? 0 : 1, f.name, known ? static_cast<std::int32_t>(address) : -1,
+      char name[TV_ACCESS_PATH_SIZE];
+      CutFieldName(f.name, name);
+      tv_graph_add_port(&b->graph, unit.node, written ? 0 : 1, name, known ? static_cast<std::int32_t>(address) : -1,
                         tv_type_is_int(f.type) ? 1 : 0);
     }
   }

@@ -36,6 +36,7 @@ struct Target {
   std::int32_t index;  // module or global index
   char path[TV_ACCESS_PATH_SIZE];
   std::size_t length;
+  const char* head;  // the first member's whole name, which the path may cut
   std::int64_t offset;
   bool known;
 };
@@ -116,6 +117,7 @@ bool Resolve(Walker* w, const tv_node* e, Target* t) {
     case TV_EXPR_MEMBER:
     case TV_EXPR_ARROW:
       if (!Resolve(w, e->a, t)) return false;
+      if (t->length == 0 && !t->head) t->head = e->text;
       if (t->length > 0) AppendPath(t, ".");
       AppendPath(t, e->text ? e->text : "");
       t->offset += e->field_offset;
@@ -127,18 +129,19 @@ bool Resolve(Walker* w, const tv_node* e, Target* t) {
 }
 
 // The field of a struct named by the first component of a path (up to the
-// first "." or "["); a channel alias (channel1 .. channel8) names the
-// `channel` field it stands for.
+// first "." or "["), compared whole however long; a channel alias (channel1
+// .. channel8) names the `channel` field it stands for.
 const tv_field* FieldOfPath(tv_compiler* ctx, std::int32_t struct_index, const char* path) {
-  char name[TV_ACCESS_PATH_SIZE];
-  std::size_t n = std::strcspn(path, ".[");
-  if (n >= sizeof name) n = sizeof name - 1;
-  std::memcpy(name, path, n);
-  name[n] = '\0';
+  const std::size_t whole = std::strcspn(path, ".[");
   const tv_struct_def& s = ctx->structs[struct_index];
   for (std::int32_t k = 0; k < s.field_count; ++k) {
-    if (s.fields[k].name && std::strcmp(s.fields[k].name, name) == 0) return &s.fields[k];
+    const char* field = s.fields[k].name;
+    if (field && std::strncmp(field, path, whole) == 0 && field[whole] == '\0') return &s.fields[k];
   }
+  char name[TV_ACCESS_PATH_SIZE];
+  if (whole >= sizeof name) return nullptr;  // longer than any alias
+  std::memcpy(name, path, whole);
+  name[whole] = '\0';
   if (tv_struct_field(ctx, struct_index, name, nullptr) < 0) return nullptr;
   for (std::int32_t k = 0; k < s.field_count; ++k) {
     if (s.fields[k].name && std::strcmp(s.fields[k].name, "channel") == 0) return &s.fields[k];
@@ -210,7 +213,7 @@ void Record(Walker* w, const Target& t, const tv_type* type, std::uint32_t mode)
       }
       return;
     }
-    if (const tv_field* field = FieldOfPath(ctx, s, t.path)) AddField(w, t.index, *field, mode);
+    if (const tv_field* field = FieldOfPath(ctx, s, t.head ? t.head : t.path)) AddField(w, t.index, *field, mode);
     return;
   }
   if (t.root != Root::kGlobal) return;  // the routine's own module, or nothing

@@ -41,6 +41,17 @@ void RenameIcEntry(tv_compiler* ctx, std::int32_t user_line_limit) {
   }
 }
 
+// The line of the combined text where the main file begins: the built-in
+// library comes first, so a message about the model's entry goes on the
+// model's own first line, not on the library's.
+std::uint32_t MainFileFirstLine(const tv_compiler* ctx) {
+  for (std::int32_t i = 0; ctx->line_map && i < ctx->line_map_count; ++i) {
+    const tv_line_seg& seg = ctx->line_map[i];
+    if (seg.file == ctx->main_file) return seg.first_line;
+  }
+  return 1;
+}
+
 void CheckIcEntry(tv_compiler* ctx) {
   const std::int32_t f = tv_find_function(ctx, tv_intern(ctx, "__tv_ic_entry"));
   bool ok = false;
@@ -50,7 +61,7 @@ void CheckIcEntry(tv_compiler* ctx) {
     ok = fn.has_body && fn.body && tv_type_is_void(fn.return_type) && pin && pin->kind == TV_TYPE_POINTER &&
          tv_type_is_float(pin->element);
   }
-  if (!ok) tv_error_at(ctx, 1, 1, "Use void master(float pins[])");
+  if (!ok) tv_error_at(ctx, MainFileFirstLine(ctx), 1, "Use void master(float pins[])");
 }
 
 // Replaces a string the stages left in the program (arena memory) by a heap

@@ -175,6 +175,22 @@ INSTANTIATE_TEST_SUITE_P(
              "1 master | master | song.sonel:3 | in: a.l | out: a.r\n"
              "master.a.r -> a.r\n"
              "a.l -> master.a.l\n"},
+        // A field name longer than an access path is found whole and shown
+        // cut to the path's 63 characters.
+        Case{"FieldNameLongerThanAPath",
+             "struct Out { float l; float aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_long_name; };\n"
+             "module Out* a { this->l = 1.0; yield(1); }\n"
+             "master { a.aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_long_name = 0.5; }\n",
+             "0 a | module Out | song.sonel:2 | in: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_lo | out: l\n"
+             "1 master | master | song.sonel:3 | in: | out: a.aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_lo\n"
+             "master.a.aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_lo -> a.aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_lo\n"},
+        Case{"FieldNameThatBeginsAnother",
+             "struct Out { float level; float l; };\n"
+             "module Out* a { this->level = 1.0; yield(1); }\n"
+             "master { a.l = 0.5; }\n",
+             "0 a | module Out | song.sonel:2 | in: l | out: level\n"
+             "1 master | master | song.sonel:3 | in: | out: a.l\n"
+             "master.a.l -> a.l\n"},
         Case{"WholeMidiIsAll",
              "int use(int* m) { return 0; }\n"
              "master { sound->channel1 = use(midi); }\n",

@@ -2,6 +2,7 @@
 // accessors, the type texts of labels, and the assembly graph.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "audio_engine/codegen/tv_graph.h"
@@ -186,8 +187,9 @@ TEST_F(AsmGraph, ModulesReadsAndChannels) {
       {7, 0, "v", 0},                    // no such source
       {0, -1, nullptr, 8},               // no such channel
       {1, 7, "v", -1},                   // a read of no such module
+      {1, INT32_MAX, "v", -1},           // nor of one far past the table
   };
-  ASSERT_EQ(tv_build_asm_interface(front.ctx(), program_.get(), names, types, lines, 2, connections, 8), 0);
+  ASSERT_EQ(tv_build_asm_interface(front.ctx(), program_.get(), names, types, lines, 2, connections, 9), 0);
   EXPECT_EQ(Dump(program_.get()),
             "0 osc | module Mono | song.sonel:2 | in: | out: v\n"
             "0 filt | module Filter | song.sonel:9 | in: osc.v | out: v sound.channel4\n"

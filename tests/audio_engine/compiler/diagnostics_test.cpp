@@ -211,6 +211,10 @@ TEST(Diagnostics, TableLimits) {
       {Numbered("struct S%d { int x; };\n", 79), "<input>:79:8: too many structs", 1},
       {Numbered("void f%d() { }\n", 385), "<input>:385:1: too many functions", 1},
       {Numbered("int g%d;\n", 512), "<input>:512:1: too many globals", 1},
+      // A full global table leaves unknown names and parents unknown.
+      {Numbered("int g%d;\n", 511) + "void f() { y = 1; }", "<input>:512:12: unknown identifier 'y'", 2},
+      {Numbered("int g%d;\n", 511) + "struct A { float l; };\nmodule A* child : nothing;",
+       "<input>:513:1: parent 'nothing' is not an abstract module", 1},
       {"struct O { float l; };\n" + Numbered("module O* m%d;\n", 256), "<input>:257:1: too many modules", 1},
       {"void f() {\n" + Numbered("int v%d;\n", 257) + "}", "<input>:258:5: too many locals", 1},
       {"void f(int a) {\n" + Numbered("int v%d;\n", 256) + "}", "<input>:257:5: too many locals", 1},

@@ -84,6 +84,15 @@ TEST(IcCompile, EntryOfTheWrongShapeIsReported) {
     EXPECT_EQ(messages[0], "1:1: Use void master(float pins[])") << source;
   }
   EXPECT_TRUE(IcMessages("void master(float* pins) { pins[0] = 1.0; }", 2).empty());
+
+  // The message names the model's file, not the built-in library read before it.
+  tv_diagnostic diags[2];
+  std::int32_t count = 0;
+  tv_program* program = nullptr;
+  ASSERT_NE(tv_compile_ic("\nfloat level;", 2, &program, diags, 2, &count), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_STREQ(diags[0].file, "ic.sonel");
+  EXPECT_EQ(diags[0].line, 1);
 }
 
 TEST(IcCompile, DiagnosticLinesReferToTheModelSource) {

@@ -279,5 +279,20 @@ TEST_F(SurfaceEffectsTest, NoOutlineStillDrawsTheGlossLine) {
   EXPECT_EQ(Records().size(), 1u) << "effects off: the plain outline only";
 }
 
+TEST_F(SurfaceEffectsTest, AVanishingTopHighlightDrawsNoGlossLine) {
+  // A flat theme with a shadow strength of a few of the smallest floats: the
+  // top highlight rounds to 0 while the edge light keeps a trace, so the lit
+  // edges are drawn but there is no gloss line to draw.
+  Theme theme = CurrentTheme();
+  theme.SurfaceFinish = static_cast<std::uint8_t>(SurfaceFinish::Flat);
+  theme.ShadowStrength = 4 * std::numeric_limits<float>::denorm_min();
+  SetTheme(theme);
+  ASSERT_EQ(ElevationShadowParamsFor(3).TopHighlight, 0);
+  ASSERT_GT(ElevationShadowParamsFor(3).EdgeLight, 0);
+  PaintLitBorder(renderer_, {10, 10, 100, 50}, 0, kGrey, 1, 3);
+  EXPECT_EQ(Kinds(), (std::vector<PrimitiveKind>{PrimitiveKind::Rect, PrimitiveKind::Rect, PrimitiveKind::Rect,
+                                                 PrimitiveKind::Line, PrimitiveKind::Line}));
+}
+
 }  // namespace
 }  // namespace vx::ui

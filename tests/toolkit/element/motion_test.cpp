@@ -220,6 +220,13 @@ TEST_F(MotionTest, SpringSettlesWithoutOvershootAndKeepsVelocityOnRetarget) {
   passing.animating = 1;
   EXPECT_TRUE(passing.Step(0));
   EXPECT_EQ(passing.velocity, 50.0f);
+  // At rest but far from its target: not settled either.
+  AnimatedFloat resting;
+  resting.SetSpring(300);
+  resting.AnimateTo(100);
+  EXPECT_TRUE(resting.Step(0));
+  EXPECT_EQ(resting.current, 0.0f);
+  EXPECT_TRUE(resting.animating);
   // A spring whose period went to 0 lands at once.
   passing.SetSpring(0);
   passing.target = 9;

@@ -262,6 +262,20 @@ TEST(AuditGeometryTest, ScrolledContentDoesNotOverflow) {
   EXPECT_TRUE(t.host.AuditGeometry().empty());
 }
 
+TEST(AuditGeometryTest, AnOverlayOverlapsNoSiblingWhicheverComesFirst) {
+  // Each pair is looked at once, from the element at the lower address: the
+  // overlay is put at the lower address, then at the higher one.
+  for (const bool lower_is_overlay : {true, false}) {
+    AuditTree t;
+    auto a = t.Put({10, 10, 80, 24});
+    auto b = t.Put({20, 10, 80, 24});
+    const bool a_lower = std::less<const Element*>()(a.get(), b.get());
+    (a_lower == lower_is_overlay ? a : b)->SetOverlay(true);
+    t.host.Layout();
+    EXPECT_TRUE(t.host.AuditGeometry().empty()) << lower_is_overlay;
+  }
+}
+
 TEST(AuditGeometryTest, SiblingsMustOverlapByMoreThanOneDip) {
   AuditTree t;
   t.Put({10, 10, 80, 24});

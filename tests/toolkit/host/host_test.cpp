@@ -423,6 +423,14 @@ TEST(MenuRequestTest, ClosedRequestRefusesAndReleasesTheCallback) {
   EXPECT_EQ(*token, 0);
 }
 
+TEST(MenuRequestTest, OpenRequestWithoutACallbackRefuses) {
+  HostFixture f;
+  f.host.ShowPopupMenu({}, MenuItems(), nullptr, 0, {});
+  ASSERT_TRUE(f.host.PopupMenu().Open);
+  EXPECT_FALSE(f.host.InvokeMenuCommand(1));
+  EXPECT_FALSE(f.host.InvokeMenuItem(L"Open"));
+}
+
 TEST(MenuRequestTest, CommandThatOpensAnotherPopupKeepsRunning) {
   HostFixture f;
   HeadlessHost& host = f.host;

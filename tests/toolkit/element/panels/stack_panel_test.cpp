@@ -162,9 +162,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Too little room: a growing child that may not shrink keeps its size.
         StackCase{"OverfullGrowerKeepsItsSize", Orientation::Vertical, 0, kAlignStart, {100, 150},
                   {{20, 100, 1, 0}, {20, 100}}, {20, 150}, {{0, 0, 20, 100}, {0, 100, 20, 50}}},
+        // Too little room and the only shrinkable child is empty: nothing to
+        // take the shortfall from, so every child keeps its size.
+        StackCase{"OverfullWithAnEmptyShrinker", Orientation::Vertical, 0, kAlignStart, {100, 50},
+                  {{20, 0}, {20, 40, 0, 0}, {20, 40, 0, 0}}, {20, 50},
+                  {{0, 0, 20, 0}, {0, 0, 20, 40}, {0, 40, 20, 40}}},
         // Grow factors summing to 0 share nothing.
         StackCase{"GrowFactorsSummingToZero", Orientation::Horizontal, 0, kAlignStart, {400, 50},
                   {{100, 20, 1}, {100, 20, -1}}, {200, 20}, {{0, 0, 100, 20}, {100, 0, 100, 20}}},
+        // A negative grow factor takes no share (it still counts in the sum).
+        StackCase{"NegativeGrowTakesNoShare", Orientation::Horizontal, 0, kAlignStart, {400, 50},
+                  {{100, 20, 2}, {100, 20, -1}}, {200, 20}, {{0, 0, 500, 20}, {500, 0, 100, 20}}},
+        // A negative shrink factor gives up nothing, at arrange or in the measure.
+        StackCase{"NegativeShrinkKeepsItsSizeAtArrange", Orientation::Vertical, 0, kAlignStart, {100, 150},
+                  {{20, 100, 0, 1}, {20, 100, 0, -1}}, {20, 150}, {{0, 0, 20, 50}, {0, 50, 20, 100}}},
+        StackCase{"NegativeShrinkKeepsItsSizeInTheMeasure", Orientation::Horizontal, 0, kAlignStart, {150, 200},
+                  {{200, 0, 0, -1, 0, true, 0, 0.5f}, {100, 20}}, {150, 75}, {{0, 0, 150, 75}, {150, 0, 0, 20}},
+                  {150, 0}},
         // Room to spare and no grower: shrinkable children keep their size.
         StackCase{"SpareRoomDoesNotWidenShrinkers", Orientation::Vertical, 0, kAlignStart, {100, 150},
                   {{20, 50}, {20, 50}}, {20, 100}, {{0, 0, 20, 50}, {0, 50, 20, 50}}}),

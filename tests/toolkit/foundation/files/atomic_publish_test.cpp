@@ -347,7 +347,12 @@ TEST_F(PublishTest, FileStates) {
 
   // A status query that fails for another cause than a missing file.
   fs::create_symlink(folder_ / "loop", folder_ / "loop");
-  EXPECT_FALSE(vp::CaptureFileState(folder_ / "loop").ok);
+  const vp::FileState loop = vp::CaptureFileState(folder_ / "loop");
+  EXPECT_FALSE(loop.ok);
+  EXPECT_FALSE(loop.exists);
+  // A state that could not be read matches nothing, not even an absent file.
+  EXPECT_FALSE(vp::SameFileState(loop, absent));
+  EXPECT_FALSE(vp::SameFileState(absent, loop));
 
   // Any one field of the identity that differs makes another state.
   const std::function<void(vp::FileState&)> changes[] = {
@@ -412,6 +417,12 @@ TEST_F(PublishTest, SameFileContentsTable) {
       {"a", "b", true}, {"a", "c", false}, {"a", "d", false}, {"e", "f", true}, {"a", "missing", false},
   };
   for (const auto& c : cases) EXPECT_EQ(vp::SameFileContents(folder_ / c.a, folder_ / c.b), c.same) << c.a << c.b;
+  // A file whose size says 0 but which reads bytes (as one that grew after
+  // the sizes were compared) differs from an empty one, in either order.
+  const fs::path reads_more = "/proc/self/status";
+  ASSERT_EQ(fs::file_size(reads_more), 0u);
+  EXPECT_FALSE(vp::SameFileContents(folder_ / "e", reads_more));
+  EXPECT_FALSE(vp::SameFileContents(reads_more, folder_ / "e"));
 }
 
 TEST_F(PublishTest, RemoveStaleTempSiblingsOfEveryToken) {

@@ -229,6 +229,7 @@ TEST(FontCatalogue, FamilyNameOrderIgnoresCaseAndPutsPrefixesFirst) {
   EXPECT_TRUE(vx::ui::FamilyNamesEqual(names[3], L"b"));
   EXPECT_TRUE(vx::ui::FamilyNamesEqual(names[4], L"B"));
   EXPECT_EQ(vx::ui::ResolveFontFamily(L"SATOSHI"), L"Urbanist");
+  EXPECT_EQ(vx::ui::ResolveFontFamily(L"urbanist"), L"Urbanist");
   EXPECT_EQ(vx::ui::ResolveFontFamily(L"UNSCII"), L"unscii");
   EXPECT_EQ(vx::ui::ResolveFontFamily(L"Other"), L"Other");
 }

@@ -173,6 +173,7 @@ TEST(ParseQueryByteSize, Table) {
   const Case cases[] = {
       {L"10k", 10240},
       {L"1.5MB", 1572864},
+      {L"2m", 2097152},
       {L"2 kb", std::nullopt},  // the blank belongs to the rest
       {L" 5", 5},
       {L"512", 512},

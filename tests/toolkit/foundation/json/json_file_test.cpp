@@ -3,12 +3,15 @@
 #include "toolkit/foundation/json/json_file.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -75,6 +78,20 @@ TEST_F(JsonFileTest, ReadErrors) {
   }
   std::string error;
   EXPECT_FALSE(vx::ReadJsonFile(folder_ / "good", nullptr, &error, kNoCancel));
+
+  // A socket stands there: present, but it does not open as a file.
+  const fs::path socket_path = folder_ / "socket";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.native().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  JsonNode out;
+  EXPECT_FALSE(vx::ReadJsonFile(socket_path, &out, &error, kNoCancel));
+  EXPECT_EQ(error, "cannot open file");
+  ::close(fd);
 }
 
 TEST_F(JsonFileTest, ReadCancellation) {

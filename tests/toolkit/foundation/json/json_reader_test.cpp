@@ -87,6 +87,12 @@ TEST(ParseJson, FailureMessagesAndOffsets) {
   std::string error;
   EXPECT_FALSE(vx::ParseJson(whole.substr(0, 6), &out, &error, kReadNoCancel));
   EXPECT_EQ(error, "bad \\u escape at byte 3");
+  // Texts that stop where a key should begin, while a quote follows in memory.
+  const std::string_view object = "{\"a\":1,\"b\":2}";
+  EXPECT_FALSE(vx::ParseJson(object.substr(0, 1), &out, &error, kReadNoCancel));
+  EXPECT_EQ(error, "expected a quoted key at byte 1");
+  EXPECT_FALSE(vx::ParseJson(object.substr(0, 7), &out, &error, kReadNoCancel));
+  EXPECT_EQ(error, "expected a quoted key at byte 7");
 }
 
 TEST(ParseJson, NullOutputAndNullErrorText) {

@@ -376,6 +376,13 @@ TEST(ClipboardPaste, BusyAndChangedClipboards) {
   many.formats = {{win32::CF_HDROP, vx::platform::FileDropBytes(Paths(33))}, {Named(L"FileGroupDescriptorW"), {}}};
   EXPECT_EQ(vx::platform::PasteClipboardFiles(many, PasteLimits{}).error, L"Paste up to 32 files at a time.");
   EXPECT_EQ(many.oleInits, 0);
+  // Nor is a file list that is taken.
+  FakeClipboard both;
+  both.formats = {{win32::CF_HDROP, vx::platform::FileDropBytes(Paths(2))}, {Named(L"FileGroupDescriptorW"), {}}};
+  const ClipboardPaste listed = vx::platform::PasteClipboardFiles(both, PasteLimits{});
+  EXPECT_EQ(listed.files.size(), 2u);
+  EXPECT_TRUE(listed.error.empty());
+  EXPECT_EQ(both.oleInits, 0);
 }
 
 struct VirtualCase {

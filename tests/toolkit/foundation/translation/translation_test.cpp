@@ -79,6 +79,9 @@ TEST_F(Translation, CoreAndSuffixes) {
       {L"Go\tAlt+G\tor F9", L"<Go>\tAlt+G\tor F9"},  // the shortcut runs from the first TAB
   };
   for (const auto& c : cases) EXPECT_EQ(Translate(c.text), c.result) << c.text.size();
+  // A text that stops at the parenthesis while a digit follows it in memory.
+  const std::wstring_view longer = L"Go  (1)";
+  EXPECT_EQ(Translate(longer.substr(0, 5)), L"<Go  (>");
 }
 
 TEST_F(Translation, PseudoLocalisation) {
