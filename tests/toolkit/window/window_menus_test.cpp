@@ -405,6 +405,32 @@ TEST_F(WindowMenusTest, MaximizePressedOnAMaximizedWindowRestores) {
   window.SetFullscreen(false);
 }
 
+// The pointer crosses from the content over the painted caption and back,
+// then leaves the window: the content's hover ends as it leaves.
+TEST_F(WindowMenusTest, TheHoverEndsWhenThePointerLeavesAfterCrossingThePaintedCaption) {
+  Open(/*frameless=*/true);
+  ASSERT_NE(window.Caption(), nullptr);
+  Pump();
+  win32::HWND hwnd = window.NativeHandle();
+  const Rect bar = window.Caption()->Bounds();
+  const win32::LPARAM on_caption = ScreenPoint(400, static_cast<int>(bar.y + bar.height / 2));
+  const win32::LPARAM in_content = ScreenPoint(400, static_cast<int>(bar.y + bar.height) + 200);
+  ASSERT_EQ(win32::SendMessageW(hwnd, win32::WM_NCHITTEST, 0, on_caption), win32::HTCAPTION);
+  win32::RECT frame{};
+  ASSERT_TRUE(win32::GetWindowRect(hwnd, &frame));
+  auto move_to = [&](win32::LPARAM at) {
+    win32::headless::MoveMouse(win32::GET_X_LPARAM(at), win32::GET_Y_LPARAM(at));
+    Pump();
+  };
+  move_to(in_content);
+  ASSERT_EQ(window.HoveredElement(), content.get());
+  move_to(on_caption);
+  move_to(in_content);
+  EXPECT_EQ(window.HoveredElement(), content.get());
+  move_to(win32::MAKELPARAM(frame.right + 50, (frame.top + frame.bottom) / 2));
+  EXPECT_EQ(window.HoveredElement(), nullptr);
+}
+
 TEST_F(WindowMenusTest, ACaptionButtonActsOnlyWhenReleasedOverItself) {
   Open(/*frameless=*/true);
   ASSERT_NE(window.Caption(), nullptr);
