@@ -594,6 +594,40 @@ TEST_F(WindowMenusTest, AltWithALetterOpensTheTitleOfThatMnemonic) {
   EXPECT_EQ(window.MenuSessionCount(), sessions);
 }
 
+// A letter opens its title only as Alt's system key: not as a plain key-down
+// while Alt is down, not as a system key-down without Alt; and Alt+Space
+// (the window menu's) opens none, though a title's marked letter is a space.
+TEST_F(WindowMenusTest, OnlyAltWithALetterAsASystemKeyOpensATitle) {
+  Open();
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(10, L"New")}}, MenuSpec{L"Go& Back", {MenuItem(20, L"Home")}}},
+                    nullptr);
+  struct Case {
+    const char* name;
+    win32::UINT msg;
+    bool alt;
+    win32::WPARAM key;
+    std::uint64_t opened;
+  };
+  const Case cases[] = {
+      {"Alt+F as a system key", win32::WM_SYSKEYDOWN, true, 'F', 1},
+      {"F as a plain key with Alt down", win32::WM_KEYDOWN, true, 'F', 0},
+      {"F as a system key without Alt", win32::WM_SYSKEYDOWN, false, 'F', 0},
+      {"Alt+Space", win32::WM_SYSKEYDOWN, true, win32::VK_SPACE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t sessions = window.MenuSessionCount();
+    if (c.alt) win32::headless::KeyDown(win32::VK_MENU);
+    Pump();
+    win32::headless::PressKey(win32::VK_ESCAPE);  // closes a menu that opens
+    win32::SendMessageW(window.NativeHandle(), c.msg, c.key, c.alt ? win32::KF_ALTDOWN_BIT : 0);
+    if (c.alt) win32::headless::KeyUp(win32::VK_MENU);
+    Pump();
+    EXPECT_EQ(window.MenuSessionCount() - sessions, c.opened);
+    EXPECT_EQ(window.PaintedMenuBar()->OpenIndex(), -1);
+  }
+}
+
 // While a dialog is open the menu bar takes no keys or clicks: Alt with a
 // letter and a click on a title open nothing. Once it closes, a click on
 // the title opens the menu again.
