@@ -412,6 +412,20 @@ TEST_F(WindowAutomationTest, TheFileDropHookReadsTheListOnceAsUtf8Lines) {
   EXPECT_EQ(drops.size(), handed);
 }
 
+// An injected move leaves the real pointer's leave tracking alone: with the
+// real pointer away from the window, the element it hovers stays hovered.
+TEST_F(WindowAutomationTest, AnInjectedMoveKeepsItsHoverWhileTheRealPointerIsElsewhere) {
+  SetTestMode(true);
+  win32::RECT frame{};
+  ASSERT_TRUE(win32::GetWindowRect(window.NativeHandle(), &frame));
+  win32::headless::MoveMouse(frame.right + 100, frame.bottom + 100);
+  win32::testing::Pump();
+  EXPECT_TRUE(window.InjectPointer(0, {10, 10}));
+  EXPECT_EQ(window.HoveredElement(), content.get());
+  win32::testing::Pump();
+  EXPECT_EQ(window.HoveredElement(), content.get());
+}
+
 // A simulated drop that no element takes reaches the file handler only with
 // files in the list, a hover answer that accepts them and a handler to call.
 TEST_F(WindowAutomationTest, ASimulatedDropReachesTheFileHandlerOnlyWithFilesTheHoverAccepts) {
