@@ -784,7 +784,6 @@ class Window final : public ElementWindowLink {
   std::function<void(const std::vector<std::wstring>&, Point)> file_drop_handler_;
   bool injected_pointer_ = false;
   std::uint32_t injected_modifiers_ = 0;
-  bool leave_tracking_armed_ = false;
   std::uint32_t double_click_time_ = 0;
   Point double_click_position_;
   std::uint64_t menu_session_counter_ = 0;

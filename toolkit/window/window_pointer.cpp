@@ -180,14 +180,16 @@ void Window::HandlePointerMessage(std::uint32_t msg, std::uintptr_t wparam, std:
       SetTestProbe("test_pointer_target_width", b.width);
       SetTestProbe("test_pointer_target_height", b.height);
     }
-    if (!leave_tracking_armed_ && !injected_pointer_ && hwnd_) {
+    // Asked on every move: the system tracks one window at a time, and
+    // another request (a window that held the pointer, the painted caption's
+    // non-client tracking) replaces this one without a leave.
+    if (!injected_pointer_ && hwnd_) {
       win32::TRACKMOUSEEVENT track{};
       track.cbSize = sizeof track;
       track.dwFlags = win32::TME_LEAVE;
       track.hwndTrack = hwnd_;
       track.dwHoverTime = 0;
       win32::TrackMouseEvent(&track);
-      leave_tracking_armed_ = true;
     }
     if (target != hovered_) {
       if (Element* old = hovered_) {
@@ -392,7 +394,6 @@ void Window::HandleGesture(std::intptr_t lparam) {
 }
 
 void Window::HandleMouseLeave() {
-  leave_tracking_armed_ = false;
   HideTooltip();
   UpdatePointerLight({0, 0}, false);
   if (Element* was = hovered_) {

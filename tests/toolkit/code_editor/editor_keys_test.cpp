@@ -421,6 +421,14 @@ TEST(EditorPointer, PressesOnTouchHandlesDragThem) {
   editor->OnPointerMove(Press(1, 1));
   EXPECT_EQ(editor->anchor, 2u);
   EXPECT_EQ(editor->cursor, 0u);
+  editor->OnPointerUp(Press(1, 1));
+  // Without a selection there are no handles: a press where the end handle
+  // would be is a press on the text.
+  editor->SetSelection(1, 1);
+  const Rect none = editor->SelectionHandleRect(2);
+  EXPECT_TRUE(editor->OnPointerDown(Press(none.x + none.width / 2, none.y + none.height / 2)));
+  EXPECT_EQ(editor->dragHandle, 0u);
+  EXPECT_NE(editor->pointerPressed, 0);
   SetTheme(saved);
 }
 

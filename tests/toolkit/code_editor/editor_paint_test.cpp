@@ -76,6 +76,15 @@ void ExpectRect(const PrimitiveRecord& r, float x, float y, float w, float h) {
   EXPECT_FLOAT_EQ(r.geometry[3], h);
 }
 
+// vi's Visual mode at `index`: it selects the cell under the cursor, with
+// the anchor on it.
+void StartVisual(CodeEditor& editor, std::uint64_t index) {
+  editor.SetViMode(true);
+  editor.SetSelection(index, index);
+  editor.HandleViInput('v');
+  ASSERT_EQ(editor.anchor, editor.cursor);
+}
+
 TEST(EditorPaint, SelectionSliverAndLineFeedTail) {
   auto editor = MakeEditor(L"ab\ncd");
   editor->SetSelection(0, 3);  // takes the line feed, ends at the start of row 1
@@ -88,11 +97,7 @@ TEST(EditorPaint, SelectionSliverAndLineFeedTail) {
   ASSERT_EQ(fills.size(), 2u);
   ExpectRect(fills[0], 0, 0, 2.6f * cell, row);
   ExpectRect(fills[1], 0, row, 1, row);
-  // vi's Visual mode selects the cell under the cursor, with the anchor on it.
-  editor->SetViMode(true);
-  editor->SetSelection(1, 1);
-  editor->HandleViInput('v');
-  ASSERT_EQ(editor->anchor, editor->cursor);
+  ASSERT_NO_FATAL_FAILURE(StartVisual(*editor, 1));
   Painted visual;
   Paint(*editor, visual);
   fills = visual.Rects(CurrentTheme().EditorSelectionInactive);
@@ -112,6 +117,11 @@ TEST(EditorPaint, CurrentLineBandVanishesWithASelection) {
   Painted selected;
   Paint(*editor, selected);
   EXPECT_TRUE(selected.Rects(CurrentTheme().EditorLineHighlight).empty());
+  // vi's Visual mode, though its anchor is on the cursor, is a selection.
+  ASSERT_NO_FATAL_FAILURE(StartVisual(*editor, 4));
+  Painted visual;
+  Paint(*editor, visual);
+  EXPECT_TRUE(visual.Rects(CurrentTheme().EditorLineHighlight).empty());
 }
 
 TEST(EditorPaint, BracketsInsideTheSelectionTakeTheSelectionTextColour) {

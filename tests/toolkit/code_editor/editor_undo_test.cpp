@@ -89,6 +89,20 @@ TEST_F(EditorUndo, NonTypingEditsNeverJoin) {
   EXPECT_EQ(editor->undoStack.size(), 2u);
 }
 
+// Deleting the selection with nothing selected is no edit: the step undone
+// stays to be redone and no new step is made.
+TEST_F(EditorUndo, DeletingWithNothingSelectedKeepsTheHistory) {
+  Type(L"ab", 0);
+  editor->Undo();
+  ASSERT_EQ(editor->redoStack.size(), 1u);
+  editor->SetSelection(0, 0);
+  editor->DeleteSelection();
+  EXPECT_TRUE(editor->undoStack.empty());
+  EXPECT_EQ(editor->redoStack.size(), 1u);
+  editor->Redo();
+  EXPECT_EQ(editor->text, L"ab");
+}
+
 TEST_F(EditorUndo, OnlyTypingSizedCommandsJoinTheTypingStep) {
   struct Case {
     const char* name;

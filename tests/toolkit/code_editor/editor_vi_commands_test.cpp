@@ -308,6 +308,24 @@ TEST(ViCommandTest, PasteTooLargeDoesNothing) {
   EXPECT_EQ(editor->viState.message, L"");  // not even tried
 }
 
+// An empty register pastes nothing, marked by lines or not, even where a
+// line paste would first add the missing final line feed.
+TEST(ViCommandTest, AnEmptyRegisterPastesNothing) {
+  for (const bool linewise : {false, true}) {
+    for (const wchar_t* keys : {L"p", L"P", L"3p"}) {
+      SCOPED_TRACE(::testing::Message() << (linewise ? "lines " : "characters ")
+                                        << ::testing::PrintToString(std::wstring(keys)));
+      auto editor = MakeViEditor(L"ab\ncd", 4);
+      editor->viState.registerText.clear();
+      editor->viState.registerLinewise = linewise ? 1 : 0;
+      TypeVi(*editor, keys);
+      EXPECT_EQ(editor->text, L"ab\ncd");
+      EXPECT_EQ(editor->cursor, 4u);
+      EXPECT_TRUE(editor->undoStack.empty());
+    }
+  }
+}
+
 TEST(ViCommandTest, UndoIgnoresItsCountAndEachCommandIsOneStep) {
   auto editor = MakeViEditor(L"abcdef");
   TypeVi(*editor, L"xx2u");

@@ -747,6 +747,10 @@ TEST_F(PathFieldHostTest, MeasuresItsDefaultsWithinTheOffer) {
   EXPECT_EQ(field.MinimumSize().width, 3);
   field.SetMinimumSize(3, box.height + 40);
   EXPECT_EQ(field.MinimumSize().height, box.height + 40);
+  // The box takes only the height to the field: a minimum width of its own,
+  // wider than the field's, leaves the field's.
+  field.Box()->SetMinimumSize(300, 0);
+  EXPECT_EQ(field.MinimumSize().width, 3);
 }
 
 }  // namespace

@@ -412,6 +412,52 @@ TEST_F(WindowAutomationTest, TheFileDropHookReadsTheListOnceAsUtf8Lines) {
   EXPECT_EQ(drops.size(), handed);
 }
 
+// An injected move leaves the real pointer's leave tracking alone: with the
+// real pointer away from the window, the element it hovers stays hovered.
+TEST_F(WindowAutomationTest, AnInjectedMoveKeepsItsHoverWhileTheRealPointerIsElsewhere) {
+  SetTestMode(true);
+  win32::RECT frame{};
+  ASSERT_TRUE(win32::GetWindowRect(window.NativeHandle(), &frame));
+  win32::headless::MoveMouse(frame.right + 100, frame.bottom + 100);
+  win32::testing::Pump();
+  EXPECT_TRUE(window.InjectPointer(0, {10, 10}));
+  EXPECT_EQ(window.HoveredElement(), content.get());
+  win32::testing::Pump();
+  EXPECT_EQ(window.HoveredElement(), content.get());
+}
+
+// A simulated drop that no element takes reaches the file handler only with
+// files in the list, a hover answer that accepts them and a handler to call.
+TEST_F(WindowAutomationTest, ASimulatedDropReachesTheFileHandlerOnlyWithFilesTheHoverAccepts) {
+  SetTestMode(true);
+  struct Case {
+    const char* name;
+    const char* list;
+    std::uint32_t hover_answer;
+    bool with_handler;
+    std::intptr_t handled;
+  };
+  const Case cases[] = {
+      {"files the hover accepts", "/tmp/a.txt\n", 1, true, 1},
+      {"files the hover refuses", "/tmp/a.txt\n", 0, true, 0},
+      {"an empty list the hover accepts", "", 1, true, 0},
+      {"files the hover accepts, no file handler", "/tmp/a.txt\n", 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t handed = 0;
+    window.SetFileDropHandler({});
+    if (c.with_handler) window.SetFileDropHandler([&](const std::vector<std::wstring>&, Point) { ++handed; });
+    window.SetFileDragHoverHandler(
+        [&](const std::vector<std::wstring>& paths, Point) { return paths.empty() ? 1u : c.hover_answer; });
+    WriteDragPaths(c.list);
+    EXPECT_EQ(Hook(9, 0, PointParam(10, 10)), 1);
+    EXPECT_EQ(Hook(9, 1, PointParam(10, 10)), c.handled);
+    EXPECT_EQ(handed, static_cast<std::size_t>(c.handled));
+    EXPECT_EQ(Probe(window, "test_file_drop_handled"), c.handled);
+  }
+}
+
 TEST_F(WindowAutomationTest, FramesAreCapturedOnlyInTestModeForTheTestForm) {
   FrameCapture capture;
   EXPECT_FALSE(window.CaptureTestFrame(capture));
@@ -484,6 +530,26 @@ TEST_F(WindowAutomationTest, DpiEmulationRefusesScalesOutOfRangeAndClearRestores
   win32::ShowWindow(window.NativeHandle(), win32::SW_RESTORE);
   EXPECT_EQ(Client().right, maximized.right);
   EXPECT_EQ(Client().bottom, maximized.bottom);
+}
+
+// A client area with no width or no height (as a minimized window reports)
+// has nothing to scale: neither the DPI hook nor the emulation takes it.
+TEST_F(WindowAutomationTest, AClientAreaEmptyOnEitherSideRefusesBothScalings) {
+  SetTestMode(true);
+  struct Case {
+    const char* name;
+    int width, height;
+  };
+  for (const Case c : {Case{"no width", 0, 600}, Case{"no height", 1000, 0}}) {
+    SCOPED_TRACE(c.name);
+    win32::SendMessageW(window.NativeHandle(), win32::WM_SIZE, win32::SIZE_RESTORED,
+                        win32::MAKELPARAM(c.width, c.height));
+    EXPECT_EQ(Hook(5, 200, 0), 0);
+    EXPECT_FALSE(window.SetDpiEmulation(1500, 900, 1.5f));
+    EXPECT_FALSE(window.DpiEmulation().active);
+    EXPECT_EQ(window.DpiScale(), 1.0f);
+    EXPECT_EQ(window.EmulatedDpiScale(), 0.0f);
+  }
 }
 
 }  // namespace

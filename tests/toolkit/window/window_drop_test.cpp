@@ -296,6 +296,13 @@ TEST_F(WindowDropTest, AHoverAnswerTakesNoDropWithoutADropHandlerOrFiles) {
   EXPECT_EQ(target->Drop(&none, 0, {at.x, at.y}, &effect), win32::S_OK);
   EXPECT_EQ(effect, win32::DROPEFFECT_NONE);
   EXPECT_TRUE(handed.empty());
+  // Nor does a pointer release during such a drag of no files.
+  target->DragEnter(&none, win32::MK_LBUTTON, {at.x, at.y}, &effect);
+  ASSERT_TRUE(window.Drag().Active);
+  win32::SendMessageW(window.NativeHandle(), win32::WM_LBUTTONUP, 0, win32::MAKELPARAM(20, 20));
+  EXPECT_FALSE(window.Drag().Active);
+  EXPECT_TRUE(handed.empty());
+  target->DragLeave();
 }
 
 // A pointer release during a file drag from another program: files an

@@ -874,6 +874,32 @@ TEST_F(WindowInputTest, AClickArrivesAsAPrimaryPressAtItsPointAndTakesFocusAndCa
   EXPECT_EQ(window.CapturedElement(), nullptr) << "released with the button";
 }
 
+// Another window holds the pointer for a while (as a popup does) and asks
+// for leave tracking of its own; once it lets go, the pointer goes on over
+// this window and then leaves it: the hover ends as it leaves.
+TEST_F(WindowInputTest, TheHoverEndsOnLeavingAfterAnotherWindowHeldThePointer) {
+  const win32::POINT on_button = Screen(110, 20);
+  win32::headless::MoveMouse(on_button.x, on_button.y);
+  Pump();
+  ASSERT_EQ(window.HoveredElement(), button.get());
+  Window popup;
+  ASSERT_TRUE(popup.Create(L"popup", 100, 100, {.noRenderer = true}));
+  popup.SetContent(std::make_shared<Element>());
+  popup.ShowAndActivate();
+  win32::SetCapture(popup.NativeHandle());
+  win32::headless::MoveMouse(on_button.x + 2, on_button.y);
+  Pump();
+  win32::ReleaseCapture();
+  Pump();
+  win32::headless::MoveMouse(on_button.x + 4, on_button.y);
+  Pump();
+  win32::RECT frame{};
+  ASSERT_TRUE(win32::GetWindowRect(window.NativeHandle(), &frame));
+  win32::headless::MoveMouse(frame.right + 300, frame.bottom + 300);
+  Pump();
+  EXPECT_EQ(window.HoveredElement(), nullptr);
+}
+
 TEST_F(WindowInputTest, MovingBetweenElementsLeavesTheOldOneBeforeEnteringTheNew) {
   Send(win32::WM_MOUSEMOVE, 0, At(20, 20));
   log.clear();

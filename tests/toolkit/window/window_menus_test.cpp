@@ -405,6 +405,32 @@ TEST_F(WindowMenusTest, MaximizePressedOnAMaximizedWindowRestores) {
   window.SetFullscreen(false);
 }
 
+// The pointer crosses from the content over the painted caption and back,
+// then leaves the window: the content's hover ends as it leaves.
+TEST_F(WindowMenusTest, TheHoverEndsWhenThePointerLeavesAfterCrossingThePaintedCaption) {
+  Open(/*frameless=*/true);
+  ASSERT_NE(window.Caption(), nullptr);
+  Pump();
+  win32::HWND hwnd = window.NativeHandle();
+  const Rect bar = window.Caption()->Bounds();
+  const win32::LPARAM on_caption = ScreenPoint(400, static_cast<int>(bar.y + bar.height / 2));
+  const win32::LPARAM in_content = ScreenPoint(400, static_cast<int>(bar.y + bar.height) + 200);
+  ASSERT_EQ(win32::SendMessageW(hwnd, win32::WM_NCHITTEST, 0, on_caption), win32::HTCAPTION);
+  win32::RECT frame{};
+  ASSERT_TRUE(win32::GetWindowRect(hwnd, &frame));
+  auto move_to = [&](win32::LPARAM at) {
+    win32::headless::MoveMouse(win32::GET_X_LPARAM(at), win32::GET_Y_LPARAM(at));
+    Pump();
+  };
+  move_to(in_content);
+  ASSERT_EQ(window.HoveredElement(), content.get());
+  move_to(on_caption);
+  move_to(in_content);
+  EXPECT_EQ(window.HoveredElement(), content.get());
+  move_to(win32::MAKELPARAM(frame.right + 50, (frame.top + frame.bottom) / 2));
+  EXPECT_EQ(window.HoveredElement(), nullptr);
+}
+
 TEST_F(WindowMenusTest, ACaptionButtonActsOnlyWhenReleasedOverItself) {
   Open(/*frameless=*/true);
   ASSERT_NE(window.Caption(), nullptr);
@@ -566,6 +592,40 @@ TEST_F(WindowMenusTest, AltWithALetterOpensTheTitleOfThatMnemonic) {
   win32::headless::KeyUp(win32::VK_CONTROL);
   Pump();
   EXPECT_EQ(window.MenuSessionCount(), sessions);
+}
+
+// A letter opens its title only as Alt's system key: not as a plain key-down
+// while Alt is down, not as a system key-down without Alt; and Alt+Space
+// (the window menu's) opens none, though a title's marked letter is a space.
+TEST_F(WindowMenusTest, OnlyAltWithALetterAsASystemKeyOpensATitle) {
+  Open();
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(10, L"New")}}, MenuSpec{L"Go& Back", {MenuItem(20, L"Home")}}},
+                    nullptr);
+  struct Case {
+    const char* name;
+    win32::UINT msg;
+    bool alt;
+    win32::WPARAM key;
+    std::uint64_t opened;
+  };
+  const Case cases[] = {
+      {"Alt+F as a system key", win32::WM_SYSKEYDOWN, true, 'F', 1},
+      {"F as a plain key with Alt down", win32::WM_KEYDOWN, true, 'F', 0},
+      {"F as a system key without Alt", win32::WM_SYSKEYDOWN, false, 'F', 0},
+      {"Alt+Space", win32::WM_SYSKEYDOWN, true, win32::VK_SPACE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t sessions = window.MenuSessionCount();
+    if (c.alt) win32::headless::KeyDown(win32::VK_MENU);
+    Pump();
+    win32::headless::PressKey(win32::VK_ESCAPE);  // closes a menu that opens
+    win32::SendMessageW(window.NativeHandle(), c.msg, c.key, c.alt ? win32::KF_ALTDOWN_BIT : 0);
+    if (c.alt) win32::headless::KeyUp(win32::VK_MENU);
+    Pump();
+    EXPECT_EQ(window.MenuSessionCount() - sessions, c.opened);
+    EXPECT_EQ(window.PaintedMenuBar()->OpenIndex(), -1);
+  }
 }
 
 // While a dialog is open the menu bar takes no keys or clicks: Alt with a

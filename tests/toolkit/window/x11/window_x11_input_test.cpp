@@ -49,6 +49,10 @@ class Target : public Element {
     presses.push_back(e);
     return true;
   }
+  bool OnPointerMove(const PointerEvent&) override {
+    ++pointer_moves;
+    return false;
+  }
   std::uint32_t QueryCursor(Point, std::uint32_t) override { return cursor; }
   void ArrangeChildren(const Rect&) override {
     for (const auto& child : Children()) child->Arrange(static_cast<Target*>(child.get())->slot);
@@ -57,6 +61,7 @@ class Target : public Element {
   bool takes_text = false;
   Rect slot;
   std::uint32_t cursor = 0;
+  std::size_t pointer_moves = 0;
   std::wstring text;
   std::vector<KeyEvent> keys;
   std::vector<PointerEvent> presses;
@@ -151,6 +156,34 @@ TEST_F(WindowX11Input, ClicksArriveAsPressesAndQuickSecondClicksAsDoubleClicks) 
 TEST_F(WindowX11Input, LeavingTheWindowEndsTheHover) {
   MoveTo(10, 110);
   ASSERT_TRUE(PumpUntil([&] { return window.HoveredElement() == button.get(); }));
+  win32::RECT outer{};
+  ASSERT_TRUE(win32::GetWindowRect(window.NativeHandle(), &outer));
+  XTestFakeMotionEvent(peer, -1, outer.right + 20, outer.bottom + 20, 0);
+  XSync(peer, False);
+  EXPECT_TRUE(PumpUntil([&] { return window.HoveredElement() == nullptr; }));
+  EXPECT_FALSE(button->IsHovered());
+}
+
+// Another window holds the pointer for a while (as a popup does) and asks
+// for leave tracking of its own; once it lets go, the pointer goes on over
+// this window and then leaves it: the hover ends as it leaves.
+TEST_F(WindowX11Input, LeavingEndsTheHoverAfterAnotherWindowHeldThePointer) {
+  MoveTo(10, 110);
+  ASSERT_TRUE(PumpUntil([&] { return window.HoveredElement() == button.get(); }));
+  Window popup;
+  ASSERT_TRUE(popup.Create(L"holder", 100, 100, {.toolPopup = true}));
+  popup.SetContent(std::make_shared<Element>());
+  popup.ShowAndActivate();
+  win32::SetCapture(popup.NativeHandle());
+  MoveTo(20, 110);
+  ASSERT_TRUE(PumpUntil([&] {
+    win32::TRACKMOUSEEVENT query{sizeof(win32::TRACKMOUSEEVENT), win32::TME_QUERY, nullptr, 0};
+    win32::TrackMouseEvent(&query);
+    return query.hwndTrack == popup.NativeHandle();
+  })) << "the holder asked for its own tracking";
+  win32::ReleaseCapture();
+  MoveTo(30, 110);
+  ASSERT_TRUE(PumpUntil([&] { return button->pointer_moves > 0; }));
   win32::RECT outer{};
   ASSERT_TRUE(win32::GetWindowRect(window.NativeHandle(), &outer));
   XTestFakeMotionEvent(peer, -1, outer.right + 20, outer.bottom + 20, 0);
