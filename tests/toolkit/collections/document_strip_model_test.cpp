@@ -200,6 +200,13 @@ TEST_F(DocumentStripModel, TwoClosesInARowLeaveNoTabAtWidthZero) {
   }
   EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{1, 4}));
   for (const auto& [id, width] : strip->tabWidths) EXPECT_NEAR(width.current, 100, 0.01) << id;
+
+  // Asked again once motion is off, a close still animating ends at once.
+  ASSERT_TRUE(strip->RequestCloseDocument(4));
+  ASSERT_TRUE(strip->tabWidths.at(4).animating);
+  SetMotionMode(Motion::Off);
+  ASSERT_TRUE(strip->RequestCloseDocument(4));
+  EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{1}));
 }
 
 TEST_F(DocumentStripModel, ActivationHandsTheFocusedElementOnAndRevealsTheTab) {
