@@ -165,6 +165,18 @@ TEST_F(ListInputTest, CellClickNeedsTheReleaseOnThePressedCell) {
   EXPECT_TRUE(clicked.empty());
 }
 
+// A press on the scroll bar where no row lies (the rows pulled down from the
+// top) is the bar's: no marquee starts and the selection stays.
+TEST_F(ListInputTest, APressOnTheBarBesideNoRowStartsNoMarquee) {
+  list_->SelectRow(5, false, 0);
+  list_->scrollOffset = -30;
+  const float barX = 800 - CurrentTheme().ScrollBarThickness / 2;
+  ASSERT_EQ(list_->RowAtY(26 + 10), -1);
+  EXPECT_TRUE(list_->OnPointerDown(testing::At(barX, 26 + 10)));
+  EXPECT_FALSE(list_->marqueePressed);
+  EXPECT_EQ(list_->SelectedRows(), (std::vector<int>{5}));
+}
+
 TEST_F(ListInputTest, ShiftClickExtendsFromTheAnchorEitherWay) {
   Drive(*list_, {{ListStep::Down, 100, ListRowY(2)}, {ListStep::Up, 100, ListRowY(2)}});
   Drive(*list_, {{ListStep::Down, 100, ListRowY(5), kModShift}, {ListStep::Up, 100, ListRowY(5), kModShift}});
