@@ -39,10 +39,7 @@ ListView::ListView() {
   SetFocusable(true);
   scrollArea.Attach(*this, Orientation::Vertical);
   scrollArea.OnValueChanged = [this](float value) {
-    if (scrollAnimation.animating) {
-      scrollAnimation.JumpTo(scrollOffset);
-      Unregister();
-    }
+    StopScrollAnimation();
     scrollOffset = value;
     Invalidate(kDirtyPaint);
   };

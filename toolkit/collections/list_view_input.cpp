@@ -28,10 +28,7 @@ bool ListView::OnPointerDown(const PointerEvent& event) {
   const Point p = event.position;
   if (event.button == kButtonMiddle) {
     if (static_cast<double>(rowCount) * h + header <= c.height) return false;
-    if (scrollAnimation.animating) {
-      scrollAnimation.JumpTo(scrollOffset);
-      Unregister();
-    }
+    StopScrollAnimation();
     panning = true;
     panStartY = p.y;
     panStartOffset = scrollOffset;

@@ -233,7 +233,9 @@ void ListView::SetScrollOffset(float offset) {
 void ListView::StopScrollAnimation() {
   if (!scrollAnimation.animating) return;
   scrollAnimation.JumpTo(scrollOffset);
-  Unregister();
+  // A marquee's edge scrolling (which stops the smooth scroll by this very
+  // call from Tick) and a row flash still need their steps.
+  if (!marqueeActive && flashes.empty()) Unregister();
 }
 
 void ListView::FlashRow(int row) {

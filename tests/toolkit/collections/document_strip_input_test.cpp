@@ -69,6 +69,7 @@ TEST_F(DocumentStripInput, KeysMoveWrapAndClose) {
       {3, 46, 0, true, 4, {3}},            // so does Delete
       {0, 46, 0, true, 0, {}},             // nothing active: consumed, nothing closed
       {3, 87, kModCtrl | kModShift, false, 3, {}},
+      {3, 65, kModCtrl, false, 3, {}},     // Ctrl with another key is the parent's
       {3, 27, 0, false, 3, {}},            // Esc with nothing to cancel is the parent's
       {3, 65, 0, false, 3, {}},            // other keys too
   };
@@ -81,7 +82,10 @@ TEST_F(DocumentStripInput, KeysMoveWrapAndClose) {
     EXPECT_EQ(strip_->activeId, row.activeAfter) << row.key << " from " << row.active;
     EXPECT_EQ(closeRequests_, row.closed) << row.key;
   }
-  // Enter tells the owner the active document again, and nothing without one.
+  // Enter tells the owner the active document again, and nothing without one
+  // or without a handler to tell.
+  strip_->activeId = 2;
+  EXPECT_TRUE(strip_->OnKeyDown(testing::Key(kKeyEnter)));
   std::vector<std::uint64_t> told;
   strip_->onDocumentActivated = [&](std::uint64_t id) { told.push_back(id); };
   strip_->activeId = 2;
@@ -145,6 +149,15 @@ TEST_F(DocumentStripInput, PressesTakeOnlyTheButtonsATabStillHas) {
   ASSERT_TRUE(strip_->OnPointerDown(testing::At(close.x + 2, 14)));
   EXPECT_EQ(strip_->pressedPart, DocumentStrip::PressedPart::None);
   EXPECT_EQ(strip_->activeId, 1u);
+  strip_->OnPointerCancel({});
+  // A playing tab's body beside its stop button is the tab's.
+  docs[1].playing = true;
+  Show(docs, 600);
+  const Rect body = strip_->TabBounds(2);
+  ASSERT_GT(body.x + body.width / 2, strip_->StopButtonBounds(2).x + strip_->StopButtonBounds(2).width);
+  ASSERT_TRUE(strip_->OnPointerDown(testing::At(body.x + body.width / 2, 14)));
+  EXPECT_EQ(strip_->pressedPart, DocumentStrip::PressedPart::None);
+  EXPECT_EQ(strip_->activeId, 2u);
 }
 
 TEST_F(DocumentStripInput, APressOnATabFocusesTheStripAndHandsOnTheEarlierFocus) {
@@ -233,6 +246,10 @@ TEST_F(DocumentStripInput, PinnedTabsActivateButNeverDrag) {
   EXPECT_TRUE(host_.PointerDown({150, 14}, 1, 0));
   EXPECT_EQ(strip_->activeId, 3u);
   EXPECT_FALSE(strip_->dragArmed);
+  host_.PointerUp({150, 14}, 1, 0);
+  // Nor after the right half of an earlier pinned tab.
+  Show({PinnedDoc(9), PinnedDoc(8), NormalDoc(1)}, 600);
+  EXPECT_EQ(strip_->DropIndexAt(90), 2);
 }
 
 TEST_F(DocumentStripInput, TheOverflowMenuListsHiddenTabsAndActivatesTheChoice) {
@@ -243,6 +260,10 @@ TEST_F(DocumentStripInput, TheOverflowMenuListsHiddenTabsAndActivatesTheChoice) 
   Show(docs, 250);
   ASSERT_TRUE(strip_->overflowVisible);
   EXPECT_EQ(strip_->AutomationItemBounds(3).x, strip_->overflowBounds.x);  // a hidden tab reports the button
+  ASSERT_TRUE(host_.PointerDown({150, 14}, 1, 0));  // a tab beside the button is the tab's
+  host_.PointerUp({150, 14}, 1, 0);
+  EXPECT_FALSE(host_.PopupMenu().Open);
+  EXPECT_EQ(strip_->activeId, 2u);
   EXPECT_FALSE(strip_->OnPointerDown(testing::At(236, 14, 3)));  // only the primary button opens the menu
   ASSERT_TRUE(host_.PointerDown({236, 14}, 1, 0));
   host_.PointerUp({236, 14}, 1, 0);
@@ -411,21 +432,29 @@ TEST_F(DocumentStripInput, CommitsAndCancelsEndWhatIsUnderWay) {
   strip_->onReorder = [&](int from, int to) { reported.emplace_back(from, to); };
   struct Row {
     bool dragging;
+    int dragFrom;
     int dropIndex;
     std::vector<std::pair<int, int>> reported;
   };
-  const Row rows[] = {{true, 4, {{1, 3}}}, {true, -1, {}}, {false, 4, {}}};
+  const Row rows[] = {{true, 1, 4, {{1, 3}}}, {true, 1, -1, {}}, {false, 1, 4, {}}, {true, -1, 4, {}}};
   for (const Row& row : rows) {
     reported.clear();
     strip_->dragArmed = true;
     strip_->dragging = row.dragging;
-    strip_->dragFrom = 1;
+    strip_->dragFrom = row.dragFrom;
     strip_->dropIndex = row.dropIndex;
     strip_->CommitDrag();
-    EXPECT_EQ(reported, row.reported) << row.dragging << " " << row.dropIndex;
+    EXPECT_EQ(reported, row.reported) << row.dragging << " " << row.dragFrom << " " << row.dropIndex;
     EXPECT_FALSE(strip_->dragArmed);
     EXPECT_EQ(strip_->dropIndex, -1);
   }
+  // Without a handler a drop only ends the drag.
+  strip_->onReorder = nullptr;
+  strip_->dragArmed = strip_->dragging = true;
+  strip_->dragFrom = 1;
+  strip_->dropIndex = 4;
+  strip_->CommitDrag();
+  EXPECT_FALSE(strip_->dragging);
 
   EXPECT_FALSE(strip_->OnPointerCancel({}));  // nothing under way
   ASSERT_TRUE(strip_->OnPointerDown(testing::At(150, 14)));

@@ -200,6 +200,13 @@ TEST_F(DocumentStripModel, TwoClosesInARowLeaveNoTabAtWidthZero) {
   }
   EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{1, 4}));
   for (const auto& [id, width] : strip->tabWidths) EXPECT_NEAR(width.current, 100, 0.01) << id;
+
+  // Asked again once motion is off, a close still animating ends at once.
+  ASSERT_TRUE(strip->RequestCloseDocument(4));
+  ASSERT_TRUE(strip->tabWidths.at(4).animating);
+  SetMotionMode(Motion::Off);
+  ASSERT_TRUE(strip->RequestCloseDocument(4));
+  EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{1}));
 }
 
 TEST_F(DocumentStripModel, ActivationHandsTheFocusedElementOnAndRevealsTheTab) {
@@ -214,6 +221,8 @@ TEST_F(DocumentStripModel, ActivationHandsTheFocusedElementOnAndRevealsTheTab) {
   strip->scrollOffset = 3;
   strip->ActivateDocument(2);
   EXPECT_EQ(strip->scrollOffset, 1u);
+  strip->ScrollToReveal(std::uint64_t{1} << 40);  // no such tab: nothing moves
+  EXPECT_EQ(strip->scrollOffset, 1u);
   strip->ActivateDocumentAt(0);
   EXPECT_EQ(focused, (std::vector<Element*>{strip.get(), strip.get()}));
 
@@ -222,6 +231,9 @@ TEST_F(DocumentStripModel, ActivationHandsTheFocusedElementOnAndRevealsTheTab) {
   auto other = MakeStrip({zero, NormalDoc(5)});
   EXPECT_EQ(other->activeId, 0u);
   EXPECT_EQ(other->ActiveDocumentIndex(), -1);
+  // One further on does not keep the strip from taking the first document.
+  other->SetDocuments({NormalDoc(4), zero});
+  EXPECT_EQ(other->activeId, 4u);
 }
 
 TEST_F(DocumentStripModel, ANewListBringsThePlayingTabBackAndDropsPointerState) {
@@ -296,6 +308,16 @@ TEST_F(DocumentStripModel, TabsThatDoNotFitGoBehindTheOverflowButton) {
   EXPECT_TRUE(strip->IsTabHidden(1));
   EXPECT_TRUE(RectNear(strip->TabBounds(2), Rect{0, 0, 100, 29}));
   EXPECT_TRUE(RectNear(strip->TabBounds(3), Rect{100, 0, 100, 29}));
+
+  // A hidden slot has empty rectangles, a playing one's stop button too (only
+  // the first playing tab is kept in view).
+  std::vector<Doc> docs = NormalDocs(3);
+  docs[0].playing = docs[2].playing = true;
+  strip->SetDocuments(docs);
+  Lay(*strip, {0, 0, 250, 29});
+  ASSERT_TRUE(strip->tabSlots[2].hidden);
+  EXPECT_TRUE(RectNear(strip->tabSlots[2].bounds, Rect{}));
+  EXPECT_TRUE(RectNear(strip->tabSlots[2].stopBounds, Rect{}));
 }
 
 TEST_F(DocumentStripModel, TheLayoutKeepsTheRightTabsInView) {

@@ -85,6 +85,37 @@ TEST_F(DocumentStripPaint, CloseButtonsShowOnTheActiveAndTheHoveredTab) {
   EXPECT_EQ(icons[0].second, Packed(theme_number::kText));
   EXPECT_GT(icons[1].first, strip->tabSlots[2].bounds.x);
   EXPECT_EQ(icons[1].second, Packed(theme_number::kTextSecondary));
+
+  // A tab that can no longer close shows no button, active or hovered, also
+  // before the next layout takes the button's place away.
+  auto bare = MakeStrip(NormalDocs(2));
+  std::vector<Doc> fixed = NormalDocs(2);
+  fixed[0].closable = fixed[1].closable = false;
+  bare->SetDocuments(fixed);
+  ASSERT_GT(bare->tabSlots[0].closeBounds.width, 0);
+  bare->hoverIndex = 1;
+  Repaint(*bare);
+  EXPECT_TRUE(Icons().empty());
+  // Nor does a pinned tab, which has no close button even when closable.
+  Doc pin = testing::PinnedDoc(9);
+  pin.closable = true;
+  auto pinned = MakeStrip({pin, NormalDoc(1)});
+  ASSERT_EQ(pinned->activeId, 9u);
+  Repaint(*pinned);
+  for (const auto& [geometry, colour] : Icons()) EXPECT_LE(geometry[2], 0) << geometry[0];
+  // At a larger scale before the next layout an icon still keeps within its
+  // button (laid out at a small scale, with small buttons).
+  Theme small = CurrentTheme();
+  small.SmallControlSize = 0;
+  SetTheme(small);
+  const float saved_scale = UiScale();
+  SetUiScale(0.5f);
+  auto scaled = MakeStrip(NormalDocs(2));
+  SetUiScale(2);
+  Repaint(*scaled);
+  SetUiScale(saved_scale);
+  ASSERT_FALSE(Icons().empty());
+  for (const auto& [geometry, colour] : Icons()) EXPECT_LE(geometry[2], scaled->tabSlots[0].closeBounds.width) << geometry[0];
 }
 
 TEST_F(DocumentStripPaint, ATabShrunkToHalfADipIsNotPainted) {

@@ -25,15 +25,17 @@ TEST_F(ListAccessTest, RowNamesJoinBadgesIconsAndTitledCells) {
     bool badge;
     bool hideTime;
     bool untitledFormat;
-    bool icon;
+    const wchar_t* iconColumn;  // nullptr: no icon
+    const wchar_t* iconLabel;
     std::wstring expected;
   };
   const Case cases[] = {
-      {"cells only", false, false, false, false, L"Name: intro.wav, Time: 0:42"},
-      {"with a badge", true, false, false, false, L"New, Name: intro.wav, Time: 0:42"},
-      {"a hidden column still counts", false, true, false, false, L"Name: intro.wav, Time: 0:42"},
-      {"an untitled column gives its text", false, false, true, false, L"Name: intro.wav, Time: 0:42, WAV"},
-      {"an icon label", false, false, false, true, L"Missing, Name: intro.wav, Time: 0:42"},
+      {"cells only", false, false, false, nullptr, L"", L"Name: intro.wav, Time: 0:42"},
+      {"with a badge", true, false, false, nullptr, L"", L"New, Name: intro.wav, Time: 0:42"},
+      {"a hidden column still counts", false, true, false, nullptr, L"", L"Name: intro.wav, Time: 0:42"},
+      {"an untitled column gives its text", false, false, true, nullptr, L"", L"Name: intro.wav, Time: 0:42, WAV"},
+      {"an icon label", false, false, false, L"name", L"Missing", L"Missing, Name: intro.wav, Time: 0:42"},
+      {"an icon without a label", false, false, false, L"duration", L"", L"Name: intro.wav, Time: 0:42"},
   };
   for (const Case& c : cases) {
     auto list = MakeList(3);
@@ -46,12 +48,12 @@ TEST_F(ListAccessTest, RowNamesJoinBadgesIconsAndTitledCells) {
         return key == L"name" ? testing::LibraryRowName(row) : key == L"duration" ? L"0:42" : L"";
       };
     }
-    if (c.icon)
-      list->cellIcon = [](std::size_t, const std::wstring& key) {
+    if (c.iconColumn)
+      list->cellIcon = [column = c.iconColumn, label = c.iconLabel](std::size_t, const std::wstring& key) {
         ListView::CellIcon icon;
-        if (key == L"name") {
+        if (key == column) {
           icon.svg = kIcon;
-          icon.label = L"Missing";
+          icon.label = label;
         }
         return icon;
       };
@@ -195,6 +197,7 @@ TEST_F(ListAccessTest, WithoutProvidersThereIsNoNameOrTooltipAndASpanningRowAnsw
   list->cellTooltip = [](std::size_t, const std::wstring& key) { return key; };
   const float durationX = 8 + list->ColumnWidths()[0] + 10;
   EXPECT_EQ(std::wstring(list->HelpText({durationX, 26 + 14})), L"name");
+  EXPECT_EQ(list->CellColumnAtX(durationX, list->ColumnWidths(), 3), 1);  // a row past the end spans nothing
   list->cellTooltip = nullptr;
   list->cellText = nullptr;
   list->rowBadges = [](std::size_t) { return std::vector<ListView::RowBadge>{{L"New"}}; };
@@ -216,6 +219,7 @@ TEST_F(ListAccessTest, TooltipOnlyForAShortenedCell) {
 
   list->cellTooltip = [](std::size_t row, const std::wstring&) { return L"Take " + std::to_wstring(row); };
   EXPECT_EQ(std::wstring(list->HelpText({nameX, 26 + 14})), L"Take 0");
+  EXPECT_EQ(std::wstring(list->HelpText({4, 26 + 14})), L"");  // the inset before the first column
   EXPECT_EQ(std::wstring(list->HelpText({nameX, 26 + 28 * 5})), L"");  // below the rows
   list->SetHelpText(L"Library");
   EXPECT_EQ(std::wstring(list->HelpText({nameX, 26 + 28 + 14})), L"Library");

@@ -165,6 +165,18 @@ TEST_F(ListInputTest, CellClickNeedsTheReleaseOnThePressedCell) {
   EXPECT_TRUE(clicked.empty());
 }
 
+// A press on the scroll bar where no row lies (the rows pulled down from the
+// top) is the bar's: no marquee starts and the selection stays.
+TEST_F(ListInputTest, APressOnTheBarBesideNoRowStartsNoMarquee) {
+  list_->SelectRow(5, false, 0);
+  list_->scrollOffset = -30;
+  const float barX = 800 - CurrentTheme().ScrollBarThickness / 2;
+  ASSERT_EQ(list_->RowAtY(26 + 10), -1);
+  EXPECT_TRUE(list_->OnPointerDown(testing::At(barX, 26 + 10)));
+  EXPECT_FALSE(list_->marqueePressed);
+  EXPECT_EQ(list_->SelectedRows(), (std::vector<int>{5}));
+}
+
 TEST_F(ListInputTest, ShiftClickExtendsFromTheAnchorEitherWay) {
   Drive(*list_, {{ListStep::Down, 100, ListRowY(2)}, {ListStep::Up, 100, ListRowY(2)}});
   Drive(*list_, {{ListStep::Down, 100, ListRowY(5), kModShift}, {ListStep::Up, 100, ListRowY(5), kModShift}});
@@ -200,6 +212,13 @@ TEST_F(ListInputTest, ReorderReportsTheIndexWithoutTheMovedRow) {
   EXPECT_EQ(list_->dragSourceRow, -1);
   EXPECT_FALSE(list_->IsPressed());
   Drive(*list_, {{ListStep::Up, 100, 26 + 28.0f * 5}});
+  EXPECT_TRUE(reported.empty());
+  // An owner that drops its handler during the drag is told nothing; the drag ends.
+  Drive(*list_, {{ListStep::Down, 100, ListRowY(2)}, {ListStep::Move, 100, ListRowY(2) + 10}});
+  ASSERT_EQ(list_->dragSourceRow, 2);
+  list_->onRowsReordered = nullptr;
+  Drive(*list_, {{ListStep::Move, 100, 26 + 28.0f * 5}, {ListStep::Up, 100, 26 + 28.0f * 5}});
+  EXPECT_EQ(list_->dragSourceRow, -1);
   EXPECT_TRUE(reported.empty());
 }
 
@@ -418,6 +437,8 @@ TEST_F(ListInputTest, KeysMoveExtendActivateAndSelectAll) {
   list_->onRowNavigated = [&](int row) { navigated.push_back(row); };
   list_->onRowActivatedEx = [&](int row, std::uint32_t mods) { activated.push_back({row, mods}); };
   list_->onCellActivated = [&](int row, const std::wstring& key) { cells.push_back({row, key}); };
+  ASSERT_EQ(list_->focusRow, -1);
+  EXPECT_FALSE(list_->OnKeyDown(Key(kKeyEnter)));  // no focus row: nothing to activate
   struct Case {
     std::uint32_t key;
     std::uint32_t modifiers;
@@ -683,6 +704,9 @@ TEST_F(ListInputTest, TypeAheadRefusesWhatCannotSearch) {
   EXPECT_EQ(far->focusRow, 9);
   EXPECT_FLOAT_EQ(far->scrollOffset, 112);
   EXPECT_FALSE(TypeInto(*MakeList(0), L"b"));
+  auto textless = MakeList(100);
+  textless->cellText = nullptr;
+  EXPECT_FALSE(TypeInto(*textless, L"b"));  // no cell text: nothing to search
   // The search reads the first shown column.
   auto hidden = MakeList(100);
   hidden->columns[0].visible = false;

@@ -252,6 +252,9 @@ TEST_F(ListModelTest, SetColumnsKeepsDefaultsAndShowsAColumnOnlyWhenNoneIsVisibl
   list->ResetColumns();
   EXPECT_FALSE(list->columns[2].visible);
   EXPECT_EQ(list->defaultColumns.size(), 5u);
+  auto bare = MakeList(0);
+  bare->SetColumns({});  // no columns: none to show
+  EXPECT_TRUE(bare->columns.empty());
 
   // A restored layout lays the list out again; a column that may not be
   // hidden comes back shown.
@@ -350,6 +353,7 @@ TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
   EXPECT_EQ(list->InsertionIndexAtY(26 - 14 + 28 * 3 + 20), 4);
   EXPECT_EQ(list->InsertionIndexAtY(-500), 0);
   EXPECT_EQ(list->InsertionIndexAtY(1e6f), 100);
+  EXPECT_EQ(MakeList(0)->InsertionIndexAtY(std::nanf("")), 0);  // no rows: 0 for any y
   EXPECT_EQ(ListView::SweepOffset(0.5f, 1, 100, 20), 40);
   EXPECT_EQ(ListView::SweepOffset(0.5f, 0, 100, 20), 0);
   EXPECT_EQ(ListView::SweepOffset(-0.25f, 1, 100, 20), 70);  // a time before 0 wraps into the period
@@ -375,10 +379,13 @@ TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
   EXPECT_EQ(list->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 10}));
   five->scrollOffset = 5 * 28;
   EXPECT_EQ(five->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 0}));
+  EXPECT_FALSE(five->IsRowActive(0));  // no row is active without a provider
   five->rowActive = [](std::size_t row) { return row != 2; };
   EXPECT_TRUE(five->IsRowActive(4));
   EXPECT_FALSE(five->IsRowActive(2));
   EXPECT_FALSE(five->IsRowActive(5));
+  // A width not above 0 is a hidden column: it takes no room.
+  EXPECT_EQ(five->ColumnAtX(8 + 45, {-10.0f, 50.0f}), 1);
 
   // Heights are stored at UI scale 1; without a row height the theme's
   // (already scaled) is used.
@@ -396,6 +403,18 @@ TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
   EXPECT_FLOAT_EQ(metric, 6);
   EXPECT_FLOAT_EQ(themed, theme_row);
   EXPECT_NE(themed, 60);
+
+  // Without any row height no row is shown or hit, and every drop goes first.
+  Theme theme = BaseTheme();
+  theme.RowHeight = 0;
+  SetTheme(theme);
+  for (const float offset : {0.0f, 14.0f}) {
+    list->scrollOffset = offset;
+    EXPECT_EQ(list->VisibleRowRange(), (std::pair<std::size_t, std::size_t>{0, 0})) << offset;
+  }
+  list->scrollOffset = 0;
+  for (const float y : {26.0f, 100.0f}) EXPECT_EQ(list->RowAtY(y), -1) << y;  // the rows' top edge too
+  EXPECT_EQ(list->InsertionIndexAtY(100), 0);
 }
 
 TEST_F(ListModelTest, ScrollRowIntoViewKeepsContextRows) {
@@ -466,6 +485,10 @@ TEST_F(ListModelTest, SelectionEdgesAndWhatIsTold) {
   EXPECT_EQ(list->focusRow, -1);
   EXPECT_EQ(list->selectedCount, 0u);
   EXPECT_EQ(told, (std::vector<int>{-1}));
+  std::vector<int> navigated;
+  list->onRowNavigated = [&](int row) { navigated.push_back(row); };
+  list->MoveFocusTo(7, testing::Key(kKeyDown));  // a move past the end reaches no row to tell
+  EXPECT_TRUE(navigated.empty());
 
   // Selecting the focus row alone is a change while other rows are selected
   // too, or while the focus row's own bit is clear.
@@ -480,6 +503,12 @@ TEST_F(ListModelTest, SelectionEdgesAndWhatIsTold) {
   list->SelectRow(3, true, 0);
   EXPECT_EQ(list->SelectedRows(), (std::vector<int>{3}));
   EXPECT_EQ(told, (std::vector<int>{3, 3}));
+  // Selecting the one selected row is a change while the focus is elsewhere.
+  list->SetSelectedRows({1, 3}, 3, false);
+  list->SetRowSelected(3, false);
+  list->SelectRow(1, true, 0);
+  EXPECT_EQ(list->focusRow, 1);
+  EXPECT_EQ(told, (std::vector<int>{3, 3, 1}));
 
   told.clear();
   list->ClearSelectionAndNotify();
@@ -527,6 +556,9 @@ TEST_F(ListModelTest, SelectionEdgesAndWhatIsTold) {
   list->SetSelectedRows({2}, 2, false);
   list->SetSelectedRows({4}, 4, true);
   EXPECT_EQ(told, (std::vector<int>{4}));
+  auto quiet = MakeList(5);  // no one to tell
+  quiet->SetSelectedRows({2}, 2, true);
+  EXPECT_EQ(quiet->focusRow, 2);
   list->SetAnchorRow(9);
   EXPECT_EQ(list->anchorRow, -1);
   EXPECT_FALSE(list->IsRowSelected(9));
@@ -620,6 +652,12 @@ TEST_F(ListModelTest, PageMovesByTheBodyLessTwoRows) {
     EXPECT_EQ(told, (std::vector<int>{c.expected, 0, c.expected})) << c.bodyRows;
   }
   EXPECT_EQ(MakeList(0)->MovePage(1), -1);
+  // A page near either end stops at the last or the first row.
+  auto list = MakeList(100, {0, 0, 400, 26 + 10 * 28});
+  list->SelectRow(97, false, 0);
+  EXPECT_EQ(list->MovePage(1), 99);
+  list->SelectRow(2, false, 0);
+  EXPECT_EQ(list->MovePage(-1), 0);
 }
 
 TEST_F(ListModelTest, MarqueeSelectsTouchedRowsAndCtrlKeepsBaseRows) {
@@ -743,6 +781,34 @@ TEST_F(ListModelTest, MarqueeBelowTheBodyScrollsAndExtends) {
   EXPECT_GT(list->focusRow, before);
   list->EndMarquee(false);
   EXPECT_FALSE(list->Tick(0.05));
+}
+
+// A smooth scroll stopped early leaves the list stepping while it has more to
+// do: an edge-scrolling marquee (whose next step stops a wheel notch's scroll)
+// goes on scrolling, and a flash fades out to its end.
+TEST_F(ListModelTest, AMarqueeOrAFlashGoesOnAfterASmoothScrollStops) {
+  SetMotionMode(Motion::On);
+  auto list = MakeList(100);
+  list->BeginMarquee(testing::At(300, 26 + 28 * 8 + 14));
+  list->UpdateMarquee({300, 320});  // below the body's bottom edge
+  ASSERT_TRUE(list->marqueeActive);
+  PointerEvent wheel = testing::At(300, 100);
+  wheel.wheel_notches = -1;
+  ASSERT_TRUE(list->OnPointerWheel(wheel));
+  ASSERT_TRUE(list->scrollAnimation.animating);
+  MotionTarget::TickAll(0.05);
+  const float before = list->scrollOffset;
+  for (int frame = 0; frame < 5; ++frame) MotionTarget::TickAll(0.05);
+  EXPECT_GT(list->scrollOffset, before);
+  list->EndMarquee(false);
+  EXPECT_FALSE(list->Tick(0.05));
+
+  list->FlashRow(2);
+  ASSERT_TRUE(list->OnPointerWheel(wheel));
+  ASSERT_TRUE(list->scrollAnimation.animating);
+  list->SetScrollOffset(0);
+  for (int frame = 0; frame < 40; ++frame) MotionTarget::TickAll(0.05);
+  EXPECT_TRUE(list->flashes.empty());
 }
 
 TEST_F(ListModelTest, SnapshotRestoresAfterTheRowsShrank) {

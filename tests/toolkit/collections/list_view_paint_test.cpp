@@ -737,6 +737,38 @@ TEST_F(ListPaintTest, TheShimmerSweepsTheFirstCellOfRowsBeingWorkedOn) {
   }
 }
 
+// Without a first-cell text or a visible colour there is nothing to sweep:
+// a row being worked on paints as a still one.
+TEST_F(ListPaintTest, NoShimmerWithoutATextOrAColourToShow) {
+  ClientAnimations(true);
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    float alpha;
+  };
+  const Case cases[] = {{"an empty first cell", L"", 1}, {"a transparent colour", L"intro.wav", 0}};
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::size_t, std::size_t>> painted;  // records and clips
+    for (bool animated : {false, true}) {
+      auto list = MakeList(1);
+      list->SetPaintClock([] { return std::uint64_t{700}; });
+      list->cellText = [&c](std::size_t, const std::wstring& key) -> std::wstring {
+        return key == L"name" ? c.text : L"0:42";
+      };
+      list->rowProgress = [&c, animated](std::size_t) {
+        ListView::RowProgress p;
+        p.animated = animated;
+        p.color = {0.2f, 0.8f, 0.4f, c.alpha};
+        return p;
+      };
+      recorder_.ClearForReuse();
+      list->OnPaint(renderer_);
+      painted.push_back({recorder_.Records().size(), recorder_.ClipRects().size()});
+    }
+    EXPECT_EQ(painted[1], painted[0]) << c.name;
+  }
+}
+
 TEST_F(ListPaintTest, TicksRunWhileAnythingMoves) {
   auto list = MakeList(100);
   list->ClearDirtyFlags(kDirtyAll);

@@ -98,6 +98,7 @@ TEST_F(TabBarTest, APrimaryPressSelectsTheTabUnderIt) {
   EXPECT_EQ(told_, (std::vector<int>{2}));
   bar->SetSelectedIndex(7);
   bar->SelectTab(3);
+  bar->SelectTab(-1);
   EXPECT_EQ(bar->selectedIndex, 2);
   bar->ClearDirtyFlags(kDirtyAll);
   bar->SetSelectedIndex(0);

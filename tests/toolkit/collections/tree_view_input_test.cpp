@@ -87,6 +87,9 @@ TEST_F(TreeInputTest, KeyTable) {
   }
   auto empty = MakeTree({});
   EXPECT_FALSE(empty->OnKeyDown(testing::Key(kKeyDown)));
+  auto quiet = MakeTree(KeyForest(false));  // F2 with no one to tell
+  quiet->SetSelectedId(L"notes", false);
+  EXPECT_TRUE(quiet->OnKeyDown(testing::Key(kF2)));
 }
 
 // Automation reports a row selected as the painting highlights it: every row
@@ -154,6 +157,18 @@ TEST_F(TreeInputTest, RightOnAnExpandedNodeWithoutShownChildrenStays) {
   view->SetSelectedId(L"pending", false);
   EXPECT_TRUE(view->OnKeyDown(testing::Key(kKeyRight)));
   EXPECT_EQ(view->selectedId, L"pending");
+  // Nor as the last row, where a deeper row of the longer rows before stood.
+  auto child = TreeNodeOf(L"child");
+  auto last = TreeNodeOf(L"last", {child});
+  last->expanded = true;
+  auto tail = MakeTree({TreeNodeOf(L"notes"), last});
+  ASSERT_EQ(tail->rows.size(), 3u);
+  last->children.clear();
+  tail->RebuildRows();
+  last->childrenPending = true;
+  tail->SetSelectedId(L"last", false);
+  EXPECT_TRUE(tail->OnKeyDown(testing::Key(kKeyRight)));
+  EXPECT_EQ(tail->selectedId, L"last");
 }
 
 TEST_F(TreeInputTest, TypeAheadTable) {
@@ -332,6 +347,9 @@ TEST_F(TreeInputTest, PressEndsOnEscapeAndLeaveShowsOutside) {
   EXPECT_EQ(view->PressedRowIndex(), -1);
   ASSERT_TRUE(view->OnPointerDown(testing::At(100, 14)));
   EXPECT_EQ(view->PressedRowIndex(), 0);
+  EXPECT_FALSE(view->OnPointerUp(testing::At(100, 14, 2)));  // another button's release
+  EXPECT_FALSE(view->OnKeyDown(testing::Key(kKeyHome)));      // a key other than Esc
+  EXPECT_TRUE(view->pressed);
   view->hoveredRow = -1;  // an inside press alone still shows
   EXPECT_TRUE(view->OnPointerLeave({}));
   EXPECT_FALSE(view->pressedInside);

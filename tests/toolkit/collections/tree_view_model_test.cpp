@@ -122,6 +122,14 @@ TEST_F(TreeModelTest, InsertRootNodeClampsTheIndexAndRefusesShownIds) {
   EXPECT_TRUE(view->InsertRootNode(1, stray));
   EXPECT_EQ(RowIds(*view), (std::vector<std::wstring>{L"a", L"hidden", L"b", L"c", L"d"}));
   EXPECT_TRUE(stray->parent.expired());
+  // Without rows before there is no row to keep in place: an id-less row
+  // further down does not stand in for one.
+  auto fresh = MakeTree({}, {0, 0, 300, 28});
+  auto holder = TreeNodeOf(L"holder", {TreeNodeOf(L"x"), TreeNodeOf(L"")});
+  holder->expanded = true;
+  EXPECT_TRUE(fresh->InsertRootNode(0, holder));
+  ASSERT_EQ(fresh->rows.size(), 3u);
+  EXPECT_EQ(fresh->scrollOffset, 0);
 }
 
 TEST_F(TreeModelTest, RemovingARootAboveTheTopKeepsTheFirstVisibleRowInPlace) {

@@ -213,6 +213,13 @@ TEST_F(TreePaintTest, RowAtYTakesTheTopEdgeAndLeavesTheBottomEdge) {
   EXPECT_EQ(view->RowAtY(279.9f), 11);
   EXPECT_EQ(view->RowAtY(280), -1);
   EXPECT_EQ(view->RowAtY(-0.1f), -1);
+  view->scrollOffset = -60;  // pulled below the top: the band above the first row
+  EXPECT_EQ(view->RowAtY(0), -1);
+  // Without a row height nothing is hit, the top edge included.
+  Theme theme = CurrentTheme();
+  theme.RowHeight = 0;
+  SetTheme(theme);
+  EXPECT_EQ(view->RowAtY(0), -1);
 }
 
 TEST_F(TreePaintTest, APendingNodeShowsARightChevronUntilItsEmptyLoad) {
