@@ -121,6 +121,30 @@ TEST(Score, ErrorTexts) {
   }
 }
 
+// The pitch step over a state of any octave: the key it gives stays a MIDI
+// key, 0 to 127, also where the octave lies beyond what O, < and > allow.
+TEST(Score, ThePitchStepHoldsTheKeyToTheMidiRange) {
+  const struct {
+    const char* text;
+    std::int32_t octave;
+    int key;
+  } cases[] = {
+      {"B#", 8, 120}, {"G", 9, 127}, {"G#", 9, 127}, {"C", 10, 127}, {"C", 0, 12}, {"C-", -1, 0}, {"B", -2, 0},
+  };
+  for (const auto& c : cases) {
+    Context ctx;
+    tv_score_state st{};
+    st.ctx = ctx.get();
+    st.text = c.text;
+    st.length = static_cast<std::int32_t>(std::string(c.text).size());
+    st.octave = c.octave;
+    st.default_length = 1;
+    st.velocity = 1;
+    EXPECT_EQ(tv_score_pitch(&st), c.key) << c.text << " at octave " << c.octave;
+    EXPECT_EQ(st.pos, st.length) << c.text;
+  }
+}
+
 TEST(Score, EventLimit) {
   std::string full;
   for (int i = 0; i < TV_MAX_SCORE_EVENTS; ++i) full += "C ";

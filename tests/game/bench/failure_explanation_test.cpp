@@ -117,6 +117,30 @@ TEST(FailureExplanationTest, SkippedTxInsideTheLoop) {
                          "run tx.");
 }
 
+// The skipped instruction named is one that did not run: a tx on a line of
+// the last ticks is passed over for the next one inside the repeating lines.
+TEST(FailureExplanationTest, TheSkippedInstructionNamedIsOneThatDidNotRun) {
+  tb::Program program;
+  for (const auto& [opcode, line] : {std::pair{tb::kOpNop, 3}, {tb::kOpTx, 4}, {tb::kOpTx, 6}, {tb::kOpNop, 8}}) {
+    tb::Instruction instruction;
+    instruction.opcode = opcode;
+    instruction.line = line;
+    program.instructions.push_back(instruction);
+  }
+  Bench::FailureContext context;
+  context.s1 = "Ran.";
+  context.s2 = "Lines 3 to 8 repeat";
+  context.lo = 3;
+  context.hi = 8;
+  context.recentLines = {3, 4, 5, 8};
+  context.program = &program;
+  EXPECT_EQ(Bench::DescribeSkippedInstruction(context, tb::kOpTx, "tx"),
+            "Ran. Lines 3 to 8 repeat, and the tx on line 6 never runs.");
+  context.recentLines = {3, 4, 5, 6, 8};
+  EXPECT_EQ(Bench::DescribeSkippedInstruction(context, tb::kOpTx, "tx"), Bench::DescribeNeverRuns(context, "tx"))
+      << "every tx inside the loop ran";
+}
+
 TEST(FailureExplanationTest, WaitingAtRxOrHin) {
   {
     Ticket t;

@@ -107,6 +107,15 @@ TEST_F(ShellLook, ABootGridBaseScreenLendsItsGridToTheLook) {
   EXPECT_EQ(vx::ui::BaseTheme().MonoFontFamily, L"unscii 16");
 }
 
+// Applying the look, whoever asks for it, asks for a paint in the new colours.
+TEST_F(ShellLook, ApplyingTheLookAsksForAPaint) {
+  shell->ApplyLook();
+  shell->ClearDirtyFlags(vx::ui::kDirtyAll);
+  shell->editor()->ClearDirtyFlags(vx::ui::kDirtyAll);
+  shell->ApplyLook();
+  EXPECT_NE(shell->DirtyFlags() & vx::ui::kDirtyPaint, 0u);
+}
+
 TEST_F(ShellLook, ApplyingTheSameLookTwiceKeepsOnePreset) {
   shell->ApplyLook();
   shell->ApplyLook();

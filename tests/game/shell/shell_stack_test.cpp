@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include "game/shell/audio/soundtrack.h"
 #include "game/shell/shell.h"
@@ -63,6 +66,38 @@ TEST_F(ShellStack, ANewShellHasItsGridsAndAHiddenEditor) {
 
 // A Shell that goes tells its base screen to leave, not its overlays, and
 // destroys the overlays first.
+// A settings save and a look change place the editor over the base screen's
+// rectangle at once: the next frame finds it where it belongs.
+TEST_F(ShellStack, SettingsAndLookChangesPlaceTheEditorAtOnce) {
+  auto made = Make("bench", {.editorRect = {5, 7, 101, 41}});
+  RecordingScreen* bench = made.get();
+  shell->SetScreen(std::move(made));
+  shell->Update(0.016);
+  const vx::Rect first = shell->editor()->Bounds();
+  ASSERT_GT(first.width, 0);
+  const auto same = [](const vx::Rect& a, const vx::Rect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
+  const auto changes = std::initializer_list<std::pair<const char*, std::function<void()>>>{
+      {"a settings save", [&] { shell->SaveSettings(); }},
+      {"a look change", [&] {
+         Stage(*shell).settings().look = shell->mainGrid().look == Look::Modern ? Look::Classic : Look::Modern;
+         shell->ApplyLookChange();
+       }}};
+  float left = 10;
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    bench->script.editorRect = {left, 12, 60, 20};
+    left += 10;
+    const vx::Rect before = shell->editor()->Bounds();
+    change();
+    const vx::Rect placed = shell->editor()->Bounds();
+    EXPECT_FALSE(same(placed, before));
+    shell->Update(0.016);
+    EXPECT_TRUE(same(shell->editor()->Bounds(), placed));
+  }
+}
+
 TEST_F(ShellStack, AShellThatGoesTellsOnlyItsBaseToLeave) {
   shell->PushScreen(Make("over"));
   journal.clear();

@@ -66,6 +66,19 @@ TEST_F(CaptionLayoutTest, LayoutsOfThePainters) {
   }
 }
 
+TEST_F(CaptionLayoutTest, TheDefaultCaptionInsetsAreTheBorderNeverBelowZero) {
+  Theme theme = CurrentTheme();
+  for (const auto& [border, inset] : {std::pair{2.0f, 2.0f}, {0.0f, 0.0f}, {-3.0f, 0.0f}}) {
+    theme.BorderWidth = border;
+    SetTheme(theme);
+    const ChromeInsets insets = CurrentChromePainter().CaptionStyleOf().Insets;
+    EXPECT_EQ(insets.left, inset) << border;
+    EXPECT_EQ(insets.top, inset) << border;
+    EXPECT_EQ(insets.right, inset) << border;
+    EXPECT_EQ(insets.bottom, inset) << border;
+  }
+}
+
 TEST_F(CaptionLayoutTest, BothCloseFlagsKeepTheRightHandClose) {
   CaptionStyle style;
   style.CloseAtLeft = true;
@@ -85,6 +98,8 @@ TEST_F(CaptionLayoutTest, TitleRectangles) {
   overhanging.Inner = {10, 0, 100, 30};
   overhanging.Title = {0, 0, 200, 30};
   ExpectRect(CaptionTitleRect(overhanging, CaptionStyle{}, L"x"), {10, 0, 100, 30}, "clipped to the inner area");
+  overhanging.Title = {0, 5, 200, 40};
+  ExpectRect(CaptionTitleRect(overhanging, CaptionStyle{}, L"x"), {10, 5, 100, 25}, "and at the inner bottom");
 
   CaptionStyle wide = default_style;
   wide.TitlePadding = 400;

@@ -187,6 +187,12 @@ TEST_F(EffectsTest, TheLightTurnsTowardANearbyPointerByAtMostTwentyFiveDegrees) 
   EXPECT_TRUE(rests(ComputeSurfaceLight({100, 100, 0, 50}, 2)));
   SetPointerLight({120, 100}, true);
   EXPECT_TRUE(rests(ComputeSurfaceLight({100, 100, 100, 0}, 2)));
+  // A pointer beyond the falloff leaves the resting light itself, not one
+  // turned by zero degrees and rebuilt from its angle.
+  for (Point far : {Point{150, 180}, Point{70, 125}, Point{230, 60}}) {
+    SetPointerLight(far, true);
+    EXPECT_TRUE(rests(ComputeSurfaceLight(surface, 2))) << far.x << "," << far.y;
+  }
   SuppressPointerLight(true);
   EXPECT_TRUE(IsPointerLightSuppressed());
   EXPECT_NEAR(angle({150, 140}), rest, 1e-5);

@@ -51,6 +51,8 @@ TEST_F(AudioMeterTest, LabelsAreStoredWithTheirLocalisedFlag) {
   SetLanguage(L"en");
   EXPECT_EQ(meter.AccessibleName(), L"Bus A: No signal*") << "a localised label's levels are translated here";
   EXPECT_TRUE(meter.IsAccessibleNameLiteral());
+  meter.SetLabel(L"Bus A", true);
+  EXPECT_EQ(meter.AccessibleName(), L"Bus A: No signal*") << "the same label again changes nothing";
   meter.SetLabel(L"", true);
   EXPECT_EQ(meter.Label, L"Audio levels");
   EXPECT_FALSE(meter.LabelLocalised) << "the flag is kept only with a label given";
@@ -101,6 +103,10 @@ TEST_F(AudioMeterTest, SetLevelsKeepsEightChannelsClampsAndLatchesClips) {
   EXPECT_FLOAT_EQ(meter.Levels[5], 0.0f);
   EXPECT_FALSE(meter.IsChannelClipped(8));
   EXPECT_EQ(meter.Holds[0], AudioMeter::kPeakHoldSeconds);
+  // A NaN and a negative level are both silence: a peak of 0, held like any other.
+  EXPECT_EQ(meter.Holds[2], AudioMeter::kPeakHoldSeconds);
+  EXPECT_EQ(meter.Holds[5], AudioMeter::kPeakHoldSeconds);
+  EXPECT_FLOAT_EQ(meter.Peaks[5], 0.0f);
 
   for (int i = 0; i < 100; ++i) meter.Advance(0.1);
   EXPECT_TRUE(meter.IsClipping()) << "the clip mark survives the decay";
@@ -292,6 +298,15 @@ TEST_F(AudioMeterTest, MeasuresItsLengthUnscaledAndItsThicknessScaled) {
     const Size size = meter.Measure({0, 1e9f, 0, 1e9f});
     EXPECT_EQ(direction == 1 ? size.height : size.width, 96) << direction;
     EXPECT_EQ(direction == 1 ? size.width : size.height, 36) << direction;
+    // The meter's own answer, as a panel deriving from it reads it: explicit
+    // sides in place of the defaults, and every side within the offer.
+    meter.SetExplicitSize(direction == 1 ? 10.0f : 150.0f, direction == 1 ? 150.0f : 10.0f);
+    const Size own = meter.OnMeasure({0, 1e9f, 0, 1e9f});
+    EXPECT_EQ(direction == 1 ? own.height : own.width, 150) << direction << ": explicit length";
+    EXPECT_EQ(direction == 1 ? own.width : own.height, 10) << direction << ": explicit thickness";
+    const Size offered = meter.OnMeasure({20, 50, 20, 100});
+    EXPECT_EQ(offered.width, direction == 1 ? 20 : 50) << direction << ": raised to the minimum, held to the maximum";
+    EXPECT_EQ(offered.height, direction == 1 ? 100 : 20) << direction;
   }
   SetUiScale(saved);
 }

@@ -722,7 +722,16 @@ TEST_F(ColorPickerTest, MeasureStacksTheParts) {
     const Size size = picker.Measure(c.constraints);
     EXPECT_FLOAT_EQ(size.width, c.size.width) << c.name;
     EXPECT_FLOAT_EQ(size.height, c.size.height + row) << c.name;
+    const Size own = picker.OnMeasure(c.constraints);  // as a panel deriving from it reads it
+    EXPECT_FLOAT_EQ(own.width, c.size.width) << c.name << ": its own answer";
+    EXPECT_FLOAT_EQ(own.height, c.size.height + row) << c.name << ": its own answer";
   }
+  // Its own answer is the width it wants within the maximum; raising that to a
+  // minimum is left to the layout step.
+  SetUiScale(1);
+  ColorPicker picker;
+  EXPECT_FLOAT_EQ(picker.OnMeasure({300, 1e9f, 0, 1e9f}).width, 240);
+  EXPECT_FLOAT_EQ(picker.Measure({300, 1e9f, 0, 1e9f}).width, 300);
   SetUiScale(saved_scale);
 }
 
@@ -742,6 +751,7 @@ TEST_F(SwatchPickerTest, MeasurePointerAndKeysAtTheEdges) {
       {"scaled twice", 2, 3, {0, 1e9f, 0, 1e9f}, {2 * (3 * 22 + 2 * 6), 0}},
       {"raised to the minimum", 1, 3, {200, 1e9f, 40, 1e9f}, {200, 40}},
       {"held to the maximum", 1, 3, {0, 50, 0, 10}, {50, 10}},
+      {"none, offered a minimum below 0", 1, 0, {-50, 1e9f, -50, 1e9f}, {0, 0}},
   };
   const float saved_scale = UiScale();
   for (Case c : cases) {
@@ -752,6 +762,9 @@ TEST_F(SwatchPickerTest, MeasurePointerAndKeysAtTheEdges) {
     const Size size = swatches.Measure(c.constraints);
     EXPECT_FLOAT_EQ(size.width, c.size.width) << c.name;
     EXPECT_FLOAT_EQ(size.height, c.size.height) << c.name;
+    const Size own = swatches.OnMeasure(c.constraints);  // as a panel deriving from it reads it
+    EXPECT_FLOAT_EQ(own.width, c.size.width) << c.name << ": its own answer";
+    EXPECT_FLOAT_EQ(own.height, c.size.height) << c.name << ": its own answer";
   }
   SetUiScale(saved_scale);
   // A theme whose small controls are lower than a swatch: the swatch sets the height.

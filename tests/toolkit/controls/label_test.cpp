@@ -78,6 +78,14 @@ TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {
   EXPECT_FLOAT_EQ(wide.Measure({0, 100005, 0, 1e9f}).height, line.height);
   Label empty(L"");
   EXPECT_GT(empty.Measure({0, 1e9f, 0, 1e9f}).height, 0);
+  // An explicit size is the label's own answer too, as a panel deriving from
+  // it reads it, held within the offer.
+  Label fixed(L"one two three");
+  fixed.SetExplicitSize(70, 33);
+  const Size own = fixed.OnMeasure({0, 1e9f, 0, 1e9f});
+  EXPECT_FLOAT_EQ(own.width, 70);
+  EXPECT_FLOAT_EQ(own.height, 33);
+  EXPECT_FLOAT_EQ(fixed.OnMeasure({0, 1e9f, 0, 30}).height, 30);
   // Padding and border add to the text, and a wrapping label wraps inside them.
   const Size bare = Label(L"ab cd").Measure({0, 1e9f, 0, 1e9f});
   Label boxed(L"ab cd");

@@ -434,6 +434,12 @@ TEST_F(SurfacesTest, CardLayoutSitsFortyTwoPercentDownAndMeasuresItsWidth) {
   const std::pair<float, float> widths[] = {{1e9f, 420}, {300, 300}};
   for (const auto& [maximum, width] : widths)
     EXPECT_FLOAT_EQ(state.Measure({0, maximum, 0, 1e9f}).width, width) << maximum;
+  // The card's own answer, as a panel deriving from it reads it, lies within
+  // the offer too.
+  const Size held = state.OnMeasure({0, 300, 0, 100});
+  EXPECT_FLOAT_EQ(held.width, 300);
+  EXPECT_FLOAT_EQ(held.height, 100) << "the card's height held to the maximum";
+  EXPECT_FLOAT_EQ(state.OnMeasure({500, 1e9f, 0, 1e9f}).width, 500) << "raised to the minimum";
 
   // The card's height: margin, title line, top inset, texts with their gap
   // and the bottom room, or the gap and an explicit button height.
@@ -773,6 +779,15 @@ TEST_F(SurfacesTest, SettingsGroupShowsTheLabelsThatHaveText) {
   group.SetTitle(L"");
   EXPECT_EQ(group.AccessibleName(), L"Output device");
   EXPECT_EQ(group.Name(), L"SettingsGroup");
+  // A label's text written directly, then the labels updated: the group is
+  // named after it and measures again.
+  group.SetTitle(L"Audio");
+  group.TitleLabel()->Text = L"Output";
+  group.ClearDirtyFlags(kDirtyAll);
+  group.UpdateLabels();
+  EXPECT_TRUE(group.TitleLabel()->IsVisible());
+  EXPECT_EQ(group.AccessibleName(), L"Output");
+  EXPECT_EQ(group.DirtyFlags() & kDirtyMeasure, kDirtyMeasure);
 
   // Both labels are small; the title in the secondary colour on one line,
   // the description in the tertiary colour, wrapping.

@@ -505,6 +505,10 @@ TEST_F(TextAreaDialogTest, LaysOutAndPaintsInEveryLook) {
     ASSERT_FALSE(recorder_.Records().empty());
     EXPECT_EQ(recorder_.Records().front().color, Packed(1024));
     dialog_->Close();
+    // Closed, it draws nothing, even when a panel holding it paints it directly.
+    recorder_.ClearForReuse();
+    dialog_->OnPaint(renderer_);
+    EXPECT_TRUE(recorder_.Records().empty());
   }
   // A window too low for the card: it stays 260 high and overflows, the
   // text area keeping 260 - 148.

@@ -197,6 +197,20 @@ TEST_F(ChipWindowTest, ShowDuringASettleEndsIt) {
   EXPECT_EQ(Rect().right - Rect().left, 160);
 }
 
+TEST_F(ChipWindowTest, ASettleRestartedWhileFadingIsOpaqueAtOnce) {
+  chip->Show(L"abc", 0, 0, style, false);
+  const win32::HWND hwnd = Chip();
+  chip->SettleTo({400, 300, 200, 100}, 340);
+  win32::headless::AdvanceClock(300);
+  Step(hwnd);
+  ASSERT_LT(win32::LayeredAlpha(hwnd), 236);
+  // The new settle's first frame is taken at once, before any tick of the
+  // timer: the chip starts it fully opaque again.
+  chip->SettleTo({100, 100, 200, 100}, 340);
+  EXPECT_EQ(win32::LayeredAlpha(hwnd), 236);
+  EXPECT_TRUE(win32::IsWindowVisible(hwnd));
+}
+
 TEST_F(ChipWindowTest, SettleIntoNothingHidesAtOnce) {
   chip->Show(L"abc", 0, 0, style, false);
   const win32::HWND hwnd = Chip();

@@ -233,6 +233,11 @@ TEST(ElementLayoutTest, DefaultMeasureOffersTheChildrenTheSpaceInsideTheChrome) 
   child->Invalidate(kDirtyMeasure);
   root->Arrange({0, 0, 100, 50});  // a dirty one is measured again
   EXPECT_EQ(child->measures, 3);
+  // A hidden child is passed over: it keeps the size it last measured.
+  child->SetVisible(false);
+  EXPECT_FLOAT_EQ(root->Measure({0, 100, 0, 50}).height, 6);
+  EXPECT_FLOAT_EQ(child->DesiredSize().width, 10);
+  EXPECT_FLOAT_EQ(child->DesiredSize().height, 10);
 }
 
 TEST(ElementLayoutTest, AnchoredChildrenArePlacedByTheirRecord) {

@@ -532,6 +532,18 @@ TEST(PainterAccents, ShimmerAndRainbowDrawTravellingGradients) {
   MotionScope moving_again(Motion::On);
   EXPECT_TRUE(near(still_line.Pixel(5, 4), rainbow_line(64.0f / 78).Pixel(5, 4))) << "one band later";
   EXPECT_FALSE(near(still_line.Pixel(5, 4), rainbow_line(0.4f).Pixel(5, 4)));
+
+  // A time before 0 puts the band where that time one period later puts it:
+  // the axis ends within one band past the line's start (0.25 s before 0 is
+  // 19.5 DIPs back, so 44.5 DIPs on).
+  ShapeRun early;
+  PaintShapes(early, [](Renderer& r) {
+    r.DrawLineRainbow({0, 5}, {50, 5}, -0.25f, 2);
+    const d2d::LinearGradientBrush* brush = r.RainbowBrush();
+    ASSERT_NE(brush, nullptr);
+    EXPECT_NEAR(brush->GetEndPoint().x, 64 - 19.5f, 1e-3f);
+    EXPECT_NEAR(brush->GetStartPoint().x, -19.5f, 1e-3f);
+  });
 }
 
 }  // namespace

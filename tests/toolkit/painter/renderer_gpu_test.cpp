@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/win32/gdi.h"
@@ -13,6 +14,7 @@
 #include "tests/platform/win32/harness.h"
 
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
+#include "toolkit/foundation/theme/theme.h"
 #include "toolkit/gpu/device/graphics_device.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/gpu/renderer/gpu_ui_renderer.h"
@@ -127,6 +129,7 @@ TEST(RendererGpu, OffscreenTargetAndFallbackRules) {
   FakeRuntime fake;
   Renderer unbound;
   EXPECT_FALSE(unbound.CreateOffscreenTarget()) << "only an offscreen painter";
+  EXPECT_TRUE(unbound.FallBackToDirect2D()) << "no GPU renderer: nothing to fall back from";
   Renderer renderer;
   ASSERT_TRUE(renderer.AttachOffscreen(8, 6, 96));
   ASSERT_TRUE(renderer.CreateOffscreenTarget());
@@ -137,8 +140,44 @@ TEST(RendererGpu, OffscreenTargetAndFallbackRules) {
   ASSERT_TRUE(renderer.MarkGpuDeviceLost());
   EXPECT_TRUE(renderer.FallBackToDirect2D());
   EXPECT_FALSE(renderer.HasGpuRenderer());
+  EXPECT_TRUE(renderer.FallBackToDirect2D()) << "fallen back already: nothing to do";
   EXPECT_EQ(GraphicsDevice::SharedDeviceHandle(), nullptr) << "withdrawn";
   GraphicsDevice::SetGpuRendererActive(false);
+}
+
+// A GPU frame's PNG holds the frame's pixels as they are, with straight alpha,
+// also where a translucent window background leaves the alpha below 1.
+TEST(RendererGpu, AFramesPngTakesItsPixelsAsStraightAlpha) {
+  FakeRuntime fake;
+  const Theme saved = CurrentTheme();
+  Theme theme = saved;
+  theme.WindowBackground = Color{0.2f, 0.4f, 0.6f, 0.5f};
+  SetTheme(theme);
+  Renderer renderer;
+  ASSERT_TRUE(renderer.AttachOffscreen(8, 6, 96));
+  ASSERT_TRUE(renderer.CreateOffscreenTarget());
+  ASSERT_TRUE(renderer.BeginFrame());
+  renderer.FillRect({0, 0, 1, 1}, Color{1, 0, 0, 1});
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "gpu_frame_alpha.png";
+  FrameCapture capture;
+  const bool ended = renderer.EndFrame(path.wstring().c_str(), &capture);
+  SetTheme(saved);
+  GraphicsDevice::SetGpuRendererActive(false);
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(capture.valid);
+  const DecodedImage png = DecodeImageFile(path.wstring());
+  std::filesystem::remove(path);
+  ASSERT_EQ(png.width, 8u);
+  ASSERT_EQ(png.height, 6u);
+  const std::size_t at = (5 * 8 + 7) * 4;  // the background alone
+  const int alpha = capture.pixels[at + 3];
+  ASSERT_GT(alpha, 0);
+  ASSERT_LT(alpha, 255);
+  EXPECT_EQ(png.pixels[at + 3], alpha);
+  for (int k = 0; k < 3; ++k) {
+    // The decoder premultiplies what the file holds straight.
+    EXPECT_NEAR(png.pixels[at + k], capture.pixels[at + k] * alpha / 255.0, 1.0) << k;
+  }
 }
 
 TEST(RendererGpu, FramesResetTheStacksPublishTheirValueAndReportFailures) {

@@ -2,6 +2,8 @@
 // paths with its brush cache, and the colour and spectrum bands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/toolkit/painter/shape_test_support.h"
 #include "toolkit/foundation/format/color_text.h"
 #include "toolkit/foundation/theme/high_contrast.h"
@@ -115,6 +117,22 @@ TEST(PainterGradients, DitherChecksEveryDevicePixel) {
     ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
     auto red = [&](std::uint32_t x, std::uint32_t y) { return int(capture.pixels[(y * 8 + x) * 4 + 2]); };
     EXPECT_EQ(red(3, 2) - red(2, 2), 1) << "x + y odd: lighter";
+    EXPECT_EQ(red(3, 3), red(2, 2));
+  }
+  {
+    // Moved by half a DIP, the checkerboard still alternates from one device
+    // pixel to the next: a square is taken whole, never blended with its
+    // neighbours.
+    Renderer moved;
+    ASSERT_TRUE(moved.AttachOffscreen(8, 8, 96));
+    ASSERT_TRUE(moved.BeginFrame());
+    moved.Clear(kBlack);
+    moved.PushTranslation(0.5f, 0.5f);
+    moved.FillRoundedRectGradient({0, 0, 4, 4}, 0, grey, grey, Axis::Vertical);
+    FrameCapture capture;
+    ASSERT_TRUE(moved.EndFrame(nullptr, &capture));
+    auto red = [&](std::uint32_t x, std::uint32_t y) { return int(capture.pixels[(y * 8 + x) * 4 + 2]); };
+    EXPECT_EQ(std::abs(red(3, 2) - red(2, 2)), 1);
     EXPECT_EQ(red(3, 3), red(2, 2));
   }
   ShapeRun unseen;  // at opacity 0 neither the gradient nor its dither shows

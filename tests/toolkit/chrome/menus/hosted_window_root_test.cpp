@@ -85,6 +85,12 @@ TEST_F(HostedRootTest, MeasuresTheChildrenPlusTheFrame) {
   EXPECT_EQ(size.height, 32 + 50 + 5 + 11);
   EXPECT_EQ(caption->DesiredSize().width, 400 - 3 - 7) << "offered the width inside the frame";
   EXPECT_EQ(HostedWindowRoot(nullptr, nullptr, nullptr).Measure({10, 400, 20, 300}).height, 20);
+  // The root's own answer, as a panel deriving from it reads it, lies within
+  // the offer as well.
+  const Size own = HostedWindowRoot(nullptr, nullptr, nullptr).OnMeasure({30, 400, 20, 300});
+  EXPECT_EQ(own.width, 30);
+  EXPECT_EQ(own.height, 20);
+  EXPECT_EQ(root.OnMeasure({0, 200, 0, 60}).height, 60) << "held to the maximum";
 
   // A content that takes all it is offered gets the height left inside the
   // frame below the caption and the menu bar.
@@ -96,8 +102,31 @@ TEST_F(HostedRootTest, MeasuresTheChildrenPlusTheFrame) {
   EXPECT_EQ(greedy->DesiredSize().height, 300 - 5 - 11 - 32 - 20);
 }
 
+// Remembers the widths it is offered.
+class Offered : public Element {
+ public:
+  Size OnMeasure(const SizeConstraints& c) override {
+    max_width = c.max_width;
+    return {};
+  }
+  float max_width = -1;
+};
+
+TEST_F(HostedRootTest, AFrameWiderThanTheOfferLeavesTheChildrenNoWidthRatherThanLess) {
+  AnsweringPainter painter;
+  painter.frame = {30, 5, 40, 11};
+  auto content = std::make_shared<Offered>();
+  HostedWindowRoot root(nullptr, nullptr, content);
+  root.Measure({0, 50, 0, 300});
+  EXPECT_EQ(content->max_width, 0);
+  root.Measure({0, 100, 0, 300});
+  EXPECT_EQ(content->max_width, 30);
+}
+
 TEST_F(HostedRootTest, PaintsTheWindowFrameOnlyWithFrameInsets) {
-  for (const ChromeInsets insets : {ChromeInsets{}, ChromeInsets{4, 4, 4, 4}}) {
+  // A painter's frame may have sides only across or only along.
+  for (const ChromeInsets insets :
+       {ChromeInsets{}, ChromeInsets{4, 4, 4, 4}, ChromeInsets{0, 4, 0, 4}, ChromeInsets{4, 0, 4, 0}}) {
     AnsweringPainter painter;
     painter.frame = insets;
     HostedWindowRoot root(nullptr, nullptr, std::make_shared<Element>());
@@ -107,7 +136,7 @@ TEST_F(HostedRootTest, PaintsTheWindowFrameOnlyWithFrameInsets) {
     root.OnPaint(renderer_);
     ASSERT_FALSE(Records().empty());
     EXPECT_EQ(Records()[0].color, testing::Packed(CurrentTheme().WindowBackground));
-    if (insets.left == 0) {
+    if (insets.left + insets.top + insets.right + insets.bottom == 0) {
       EXPECT_TRUE(painter.calls.empty());
     } else {
       ASSERT_EQ(painter.calls.size(), 1u);

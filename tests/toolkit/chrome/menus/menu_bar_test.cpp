@@ -89,6 +89,8 @@ TEST_F(MenuBarTest, OnlyChangedTitlesRebuildTheTitles) {
   bar.Measure({0, 800, 0, 100});
   bar.Arrange({0, 0, 800, 44});
   ASSERT_GT(bar.Titles()[0].bounds.width, 0);
+  // Its own answer, as a deriving panel reads it, is held to the width offered.
+  EXPECT_EQ(bar.OnMeasure({0, 20, 0, 100}).width, 20);
 
   // A checked flag changes the items only: the arranged titles stay.
   specs[0].items[0].checked = true;

@@ -200,6 +200,7 @@ TEST_F(CaptionTest, MeasuresTheOfferedWidthAndAtMostTheCaptionHeight) {
   EXPECT_EQ(limited.height, 20);
   EXPECT_EQ(caption.Measure({0, 500, 0, 100}).height, 32);
   EXPECT_EQ(caption.Measure({0, 500, 40, 100}).height, 40);
+  EXPECT_EQ(caption.OnMeasure({0, 500, 0, 20}).height, 20) << "its own answer, as a deriving panel reads it";
 }
 
 // A 20-DIP caption has room for the window menu only; a caption without

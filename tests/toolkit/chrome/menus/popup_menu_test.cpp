@@ -87,6 +87,7 @@ TEST_F(PopupMenuTest, WidthIsLabelsShortcutsAndColumnsClampedByScale) {
       << "the widest label counts, wherever it stands";
   PopupMenu menu({MenuItem(1, longest)});
   EXPECT_EQ(menu.Measure({0, 300, 0, 5000}).width, 300) << "the constraints come last";
+  EXPECT_EQ(menu.OnMeasure({0, 300, 0, 5000}).width, 300) << "in its own answer too, as a deriving panel reads it";
 }
 
 TEST_F(PopupMenuTest, LabelsDropMnemonicsAndShortcutsFollowTheTab) {

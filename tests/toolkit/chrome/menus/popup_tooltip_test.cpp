@@ -118,6 +118,10 @@ TEST_F(PopupTooltipTest, TheWindowLimitCutsALargerBox) {
   const Size cut = tip.Measure({0, 640, 0, 280});
   EXPECT_EQ(cut.width, 640);
   EXPECT_EQ(cut.height, 280);
+  // Its own answer, as a window that shows it reads it, is cut the same way.
+  const Size own = tip.OnMeasure({0, 640, 0, 280});
+  EXPECT_EQ(own.width, 640);
+  EXPECT_EQ(own.height, 280);
 }
 
 TEST_F(PopupTooltipTest, PaintsFrameThumbnailOutlineAndCentredLines) {

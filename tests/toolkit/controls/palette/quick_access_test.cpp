@@ -363,6 +363,8 @@ TEST_F(QuickAccessTest, TheTopBarLinesUpTheHostsElementsButtonsAndSearch) {
   EXPECT_FLOAT_EQ(plain->Measure({0, 1000, 0, 1000}).height, 44.0f);
   plain->SetUsesRootInsets(true);
   EXPECT_FLOAT_EQ(plain->Measure({0, 1000, 0, 1000}).height, 64.0f);
+  // Its own answer, as a panel holding it reads it, lies within the offer.
+  EXPECT_FLOAT_EQ(plain->OnMeasure({0, 1000, 0, 50}).height, 50.0f);
   // A child taller than the toolbar makes the bar as high as it and its padding.
   auto tall = named(L"tall");
   tall->SetExplicitSize(10, 60);

@@ -87,6 +87,32 @@ std::vector<unsigned char> LinearProfile() {
   return bytes;
 }
 
+// The bytes of an sRGB profile with output tables besides its matrix: one
+// flat colour for every input, red under the relative colorimetric intent and
+// green under the perceptual one (a table, unlike a matrix, can differ by
+// intent).
+std::vector<unsigned char> TwoIntentProfile() {
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  const auto write_flat = [profile](cmsTagSignature tag, cmsUInt16Number r, cmsUInt16Number g) {
+    std::vector<cmsUInt16Number> table;
+    for (int corner = 0; corner < 8; ++corner) table.insert(table.end(), {r, g, 0});
+    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 3, table.data()));
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    EXPECT_TRUE(cmsWriteTag(profile, tag, lut));
+    cmsPipelineFree(lut);
+  };
+  write_flat(cmsSigBToA0Tag, 0, 0xFFFF);
+  write_flat(cmsSigBToA1Tag, 0xFFFF, 0);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<unsigned char> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
 // Sets the screen's colour profile (_ICC_PROFILE on the root window) and
 // takes it away again, whatever the test's end (other suites share the
 // server).
@@ -174,6 +200,44 @@ TEST(PainterOnX11, ImagesAreConvertedToTheScreensColourProfile) {
   EXPECT_EQ(painter.DisplayColorContext(), nullptr);
   EXPECT_EQ(DrawGrey(peer, painter, window), 0x808080u);
   win32::DestroyWindow(window);
+  XCloseDisplay(peer);
+}
+
+// With its device objects released, a window painter takes no display
+// profile: it has no context to make a colour context with.
+TEST(PainterOnX11, ReleasedDeviceObjectsLeaveNoDisplayProfile) {
+  if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
+  Display* peer = XOpenDisplay(nullptr);
+  ASSERT_NE(peer, nullptr);
+  {
+    ScreenProfile linear(peer, LinearProfile());
+    Settle(peer);
+    win32::HWND window = win32::testing::MakeWindow(300, 150, 16, 16, L"PainterX11Profile");
+    vx::ui::Renderer painter;
+    EXPECT_TRUE(painter.AttachWindow(window, vx::ui::GpuUse::Deny));
+    EXPECT_NE(painter.DisplayColorContext(), nullptr) << "with its context: the screen's profile";
+    painter.ReleaseDeviceResources();
+    EXPECT_EQ(painter.Direct2DContext(), nullptr);
+    EXPECT_EQ(painter.DisplayColorContext(), nullptr);
+    win32::DestroyWindow(window);
+  }
+  Settle(peer);
+  XCloseDisplay(peer);
+}
+
+TEST(PainterOnX11, TheScreensProfileIsAppliedWithTheRelativeColorimetricIntent) {
+  if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
+  Display* peer = XOpenDisplay(nullptr);
+  ASSERT_NE(peer, nullptr);
+  {
+    ScreenProfile tables(peer, TwoIntentProfile());
+    Settle(peer);
+    bool profiled = false;
+    const std::uint32_t pixel = GreyThroughTheDisplay(peer, &profiled);
+    EXPECT_TRUE(profiled);
+    EXPECT_EQ(pixel & 0xFFFFFFu, 0xFF0000u) << std::hex << pixel << ": the perceptual table is green";
+  }
+  Settle(peer);
   XCloseDisplay(peer);
 }
 
