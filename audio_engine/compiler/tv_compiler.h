@@ -355,6 +355,10 @@ char* tv_arena_strndup(tv_compiler* ctx, const char* bytes, std::size_t count);
 // their largest size up front, which most compilations never come near.
 void* tv_arena_room(tv_compiler* ctx, void* array, std::size_t element_size, std::uint32_t count,
                     std::uint32_t* capacity, std::uint32_t limit);
+// Test seam: while set, the calling thread's arenas get no new block, as when
+// the system refuses memory; requests that still fit in a block already taken
+// are served.
+void tv_testing_refuse_arena_blocks(bool refuse);
 
 // Interning: equal strings give the same pointer. A negative length means up
 // to the NUL; a null text gives null.

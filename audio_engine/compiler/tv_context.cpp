@@ -37,10 +37,12 @@ struct BlockCache {
 };
 
 thread_local BlockCache t_blocks;
+thread_local bool t_refuse_blocks = false;
 
 // A zero-filled block of `capacity` data bytes: a cached one of exactly that
 // size, or a new one; null when memory fails.
 tv_arena_block* TakeBlock(std::uint64_t capacity) {
+  if (t_refuse_blocks) return nullptr;
   for (tv_arena_block** link = &t_blocks.first; *link; link = &(*link)->next) {
     tv_arena_block* block = *link;
     if (block->capacity != capacity) continue;
@@ -222,6 +224,8 @@ const char* tv_intern_len(tv_compiler* ctx, const char* bytes, std::int32_t leng
   *bucket = entry;
   return copy;
 }
+
+void tv_testing_refuse_arena_blocks(bool refuse) { t_refuse_blocks = refuse; }
 
 const char* tv_intern(tv_compiler* ctx, const char* text) { return tv_intern_len(ctx, text, -1); }
 

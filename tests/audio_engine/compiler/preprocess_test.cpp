@@ -328,6 +328,38 @@ TEST(Preprocessor, BytesReadForAllIncludesAreBounded) {
                                                       main + ":" + std::to_string(fit + 2) + ":1: " + refused}));
 }
 
+// While set, the thread's arenas get no new block; unset again at scope end.
+class ArenaRefusesBlocks {
+ public:
+  ArenaRefusesBlocks() { tv_testing_refuse_arena_blocks(true); }
+  ~ArenaRefusesBlocks() { tv_testing_refuse_arena_blocks(false); }
+  ArenaRefusesBlocks(const ArenaRefusesBlocks&) = delete;
+  ArenaRefusesBlocks& operator=(const ArenaRefusesBlocks&) = delete;
+};
+
+TEST(Preprocessor, AnIncludeWhoseNameCannotBeKeptIsLeftOut) {
+  // Memory runs out just before the included file's name is kept: the file
+  // (or the library) is left out, and only the lack of memory is reported.
+  TempDir dir;
+  const std::string main = dir.Write("main.sonel", "");
+  dir.Write("part.sonel", "part_text\n");
+  for (const char* include : {"#include \"part\"\n", "#include \"music\"\n"}) {
+    Context ctx;
+    tv_strbuf out{};
+    out.ctx = ctx.get();
+    const char* file = tv_intern(ctx.get(), main.c_str());
+    tv_strbuf_append(&out, "start\n", -1);  // the text's buffer is taken while memory lasts
+    {
+      ArenaRefusesBlocks refuse;
+      while (tv_arena_alloc(ctx.get(), 8) != nullptr) {
+      }
+      tv_preprocess(ctx.get(), include, file, &out);
+    }
+    EXPECT_STREQ(out.text, "start\n\n") << include;
+    EXPECT_EQ(ctx.Messages(), std::vector<std::string>{"<input>:0:0: out of memory"}) << include;
+  }
+}
+
 TEST(Preprocessor, PathHelpers) {
   char out[8];
   const struct {
