@@ -338,6 +338,50 @@ TEST_F(BenchKeys, OtherKeysOfThePanelsGoToTheForm) {
   EXPECT_EQ(Effects(before, bench), "verify");
 }
 
+// Keys that open the menu or the binder take the keyboard from the editor
+// themselves, so it is gone even where the Shell has no such screen to open.
+TEST_F(BenchKeys, KeysThatLeaveTheEditorTakeTheKeyboardWithNothingToOpen) {
+  shell.reset();
+  Start(RunKind::Interactive, Destinations::None);
+  struct Case {
+    const char* what;
+    std::int32_t stage;
+    Vi vi;
+    std::uint32_t key;  // 0: the vi command ":help"
+  };
+  const Case cases[] = {
+      {"F10", 2, Vi::Off, F(10)},
+      {"F10 with vi keys", 0, Vi::On, F(10)},
+      {"Esc", 0, Vi::Off, Vk::Escape},
+      {"F1", 1, Vi::Off, F(1)},
+      {":help", 0, Vi::On, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bench& bench = OpenAt(c.stage, c.vi);
+    testing::Stage(*shell).editorFocused() = true;
+    if (c.key != 0) {
+      EXPECT_TRUE(Stage(bench).OnEditorKey(vx::ui::KeyEvent{.virtual_key = c.key}));
+    } else {
+      Stage(bench).RunViCommand("help");
+    }
+    EXPECT_FALSE(shell->editorFocused());
+    EXPECT_EQ(shell->TopScreen(), &bench);
+  }
+}
+
+// F1 opens the ticket's first binder page, or the card's manual for a
+// ticket that names none.
+TEST_F(BenchKeys, HelpOpensTheTicketsFirstPageElseTheCardManual) {
+  for (tb::Mission& ticket : testing::Stage(*shell).campaign().tickets) {
+    if (ticket.id == kLoopback) ticket.binder.clear();
+  }
+  Bench& bench = OpenAt(1);
+  const Snapshot before = Take(bench);
+  EXPECT_TRUE(Stage(bench).OnEditorKey(vx::ui::KeyEvent{.virtual_key = F(1)}));
+  EXPECT_EQ(Effects(before, bench), "binder lc1");
+}
+
 struct ViCase {
   std::int32_t stage;
   const char* command;
@@ -554,6 +598,41 @@ TEST_F(BenchKeys, StatusHintsFollowTheRunThePaneAndTheCoach) {
   EXPECT_EQ(status.hints[status.hints.size() - 2].virtualKey, Vk::Right);
   EXPECT_EQ(status.hints.back().virtualKey, Vk::Up);
   EXPECT_EQ(status.hints.back().modifiers, kAlt);
+}
+
+// In the narrow layout F2 is highlighted while the coach asks to watch a
+// register and no card pane shows it: hidden behind the SPEC pane, or laid
+// out with no width or no height.
+TEST_F(BenchKeys, TheSidePaneHintIsHighlightedWhileTheRegisterPromptHasNoCard) {
+  Bench& bench = OpenAt(1, Vi::Off, Layout::Narrow);
+  struct Case {
+    const char* what;
+    const char* source;
+    std::uint8_t side;
+    CellRect area;
+    bool highlighted;
+  };
+  const Case cases[] = {
+      {"the SPEC pane shown", "rx a\n", 0, {0, 0, 99, 40}, true},
+      {"the card shown", "rx a\n", 1, {0, 0, 99, 40}, false},
+      {"a card pane of no width", "rx a\n", 1, {0, 0, 40, 40}, true},
+      {"a card pane of no height", "rx a\n", 1, {0, 0, 99, 4}, true},
+      {"another prompt", kEcho, 0, {0, 0, 99, 40}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bench.SetEditorText(c.source);
+    Stage(bench).sidePane() = c.side;
+    Stage(bench).Layout(c.area);
+    ASSERT_FALSE(Stage(bench).wide());
+    Stage(bench).UpdateCoach();
+    EXPECT_EQ(Stage(bench).coachStep() == 6, c.source != std::string_view(kEcho));
+    StatusInfo status;
+    bench.DescribeStatus(status);
+    ASSERT_GE(status.hints.size(), 2u);
+    EXPECT_EQ(status.hints[1].keyText, "F2");
+    EXPECT_EQ(status.hints[1].highlighted, c.highlighted);
+  }
 }
 
 }  // namespace

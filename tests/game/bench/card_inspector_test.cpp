@@ -4,7 +4,9 @@
 // host lines of runs stepped tick by tick.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "game/bench/card_inspector.h"
 #include "tests/game/bench/run_fixture.h"
@@ -161,6 +163,7 @@ TEST(CardInspectorTest, RamRowsStopWithTheLineOfCellsNotShown) {
   };
   // Without devices the RAM heading lands on row 14.
   const Case cases[] = {
+      {14, {}},
       {15, {}},
       {16, {Heading("RAM", "16 cells"), " cells 0 to 15 not shown"}},
       {17, {Heading("RAM", "16 cells"), " 0 0000 0000 0000 0000", " cells 4 to 15 not shown"}},
@@ -181,6 +184,8 @@ TEST(CardInspectorTest, RamRowsStopWithTheLineOfCellsNotShown) {
     }
     // Nothing below the panel.
     EXPECT_EQ(f.Row(c.height), Pad("")) << c.height;
+    // A panel that ends above the RAM section leaves its last values alone.
+    EXPECT_EQ(f.state.ramValues.size(), c.height > 14 ? 16u : 0u) << c.height;
   }
 }
 
@@ -360,6 +365,14 @@ TEST(CardInspectorTest, StateAndPositionLines) {
   empty.Draw();
   EXPECT_EQ(empty.Row(9), Pad(""));
   EXPECT_EQ(empty.Row(10), Pad(Heading("Receive buffer", "16 bytes")));
+  // Nor has a run made without a program, which fails at once.
+  Inspector none;
+  none.mission.machine.host = false;
+  none.session = std::make_unique<tb::Session>(none.mission, 0, nullptr, nullptr);
+  none.Draw();
+  EXPECT_EQ(none.Row(8), Pad("Test failed"));
+  EXPECT_EQ(none.Row(9), Pad(""));
+  EXPECT_EQ(none.Row(10), Pad(Heading("Receive buffer", "16 bytes")));
 }
 
 TEST(CardInspectorTest, TheLineTextShortensToFit) {
@@ -401,6 +414,25 @@ TEST(CardInspectorTest, TimerAndCallStackLines) {
   f.Run("nop\nhalt\n", 1);
   f.Draw();
   EXPECT_EQ(f.Row(10), Pad("Timer off"));
+
+  // A run that overflows its receive buffer in the tick its timer falls due
+  // ends with the timer still running and its due tick behind the run's
+  // tick: nothing is left, never less.
+  Inspector late({.host = false, .timer = true});
+  late.mission.machine.rx_buffer = 1;
+  for (const auto& [at, byte] : {std::pair{1, "A"}, std::pair{5, "B"}}) {
+    tb::ScriptStep step;
+    step.at = at;
+    step.bytes = Bytes(byte);
+    late.mission.tests[0].rx.push_back(step);
+  }
+  late.Prepare("rx a\nrx a\nhalt\n");
+  late.Run("tmr 5\nspin: jmp spin\n");
+  ASSERT_TRUE(late.session->Ended());
+  ASSERT_TRUE(late.session->TimerRunning());
+  ASSERT_LT(late.session->TimerDeadline(), late.session->Tick());
+  late.Draw();
+  EXPECT_EQ(late.Row(10), Pad("Timer: tick 5, 0 left"));
 }
 
 TEST(CardInspectorTest, HostLinesFollowTheMessagesBeingRead) {
