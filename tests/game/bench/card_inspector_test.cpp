@@ -160,8 +160,9 @@ TEST(CardInspectorTest, RamRowsStopWithTheLineOfCellsNotShown) {
   struct Case {
     std::int32_t height;
     std::vector<std::string> rows;  // from the RAM heading
+    std::int32_t cells = 16;
   };
-  // Without devices the RAM heading lands on row 14.
+  // Without devices the RAM heading lands on row 14; a row holds 4 cells.
   const Case cases[] = {
       {14, {}},
       {15, {}},
@@ -170,10 +171,13 @@ TEST(CardInspectorTest, RamRowsStopWithTheLineOfCellsNotShown) {
       {19,
        {Heading("RAM", "16 cells"), " 0 0000 0000 0000 0000", " 4 0000 0000 0000 0000", " 8 0000 0000 0000 0000",
         "12 0000 0000 0000 0000"}},
+      {16, {Heading("RAM", "5 cells"), " cells 0 to 4 not shown"}, 5},
+      {16, {Heading("RAM", "4 cells"), " 0 0000 0000 0000 0000"}, 4},
   };
   for (const Case& c : cases) {
     Inspector f;
     f.mission.machine.host = false;
+    f.mission.machine.ram = c.cells;
     f.Draw({0, 0, 28, c.height});
     EXPECT_EQ(f.Row(10), Pad(Heading("Receive buffer", "16 bytes")));
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
@@ -185,7 +189,7 @@ TEST(CardInspectorTest, RamRowsStopWithTheLineOfCellsNotShown) {
     // Nothing below the panel.
     EXPECT_EQ(f.Row(c.height), Pad("")) << c.height;
     // A panel that ends above the RAM section leaves its last values alone.
-    EXPECT_EQ(f.state.ramValues.size(), c.height > 14 ? 16u : 0u) << c.height;
+    EXPECT_EQ(f.state.ramValues.size(), c.height > 14 ? static_cast<std::size_t>(c.cells) : 0u) << c.height;
   }
 }
 
@@ -260,6 +264,18 @@ TEST(CardInspectorTest, ANarrowPanelLeavesTheDecimalColumnEmpty) {
   f.Draw({0, 0, 2, 40});
   EXPECT_EQ(f.state.registerRows[0].y, 1);
   EXPECT_EQ(f.state.registerRows[0].width, 0);
+
+  // However narrow the panel, a row holds at least one receive cell and one
+  // RAM cell: (1 + 1) / 3 and (7 - 3) / 5 are both raised to 1.
+  Inspector one;
+  one.mission.machine.host = false;
+  one.Draw({0, 0, 3, 40});
+  EXPECT_EQ(one.Text(2, 11, 2), "\u00B7\u00B7");
+  Inspector seven;
+  seven.mission.machine.host = false;
+  seven.Draw({0, 0, 9, 40});
+  EXPECT_EQ(seven.Text(1, 15, 7), " 0 0000");
+  EXPECT_EQ(seven.Text(1, 16, 7), " 1 0000");
 }
 
 // Clocks are binary fractions so that the 0.6 s comparisons are exact.
@@ -380,8 +396,9 @@ TEST(CardInspectorTest, TheLineTextShortensToFit) {
     std::int32_t width;  // of the box; the text has width - 2
     std::string text;
   };
-  const Case cases[] = {{28, "Line 4, 3 instructions"}, {24, "Line 4, 3 instructions"}, {20, "Line 4, 3 instr."},
-                        {18, "Line 4, 3 instr."},        {16, "Line 4"}};
+  const Case cases[] = {{28, "Line 4, 3 instructions"}, {24, "Line 4, 3 instructions"}, {23, "Line 4, 3 instr."},
+                        {20, "Line 4, 3 instr."},        {18, "Line 4, 3 instr."},        {17, "Line 4"},
+                        {16, "Line 4"}};
   for (const Case& c : cases) {
     Inspector f;
     f.mission.machine.host = false;
