@@ -301,6 +301,17 @@ TEST_F(BenchKeys, TheViCommandLineRunsBenchCommands) {
   EXPECT_EQ(editor.viState.commandLineActive, 1);
   EXPECT_EQ(editor.viState.commandText, L"v");
   editor.HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
+  // Any other key on an empty command line is the editor's: it stays open.
+  type(L":");
+  editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Letter('W')});
+  EXPECT_EQ(editor.viState.commandLineActive, 1);
+  editor.HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
+  // Alt+Enter does not run the command line as a Bench command.
+  Stage(bench).verifying() = false;
+  type(L":verify");
+  editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Enter, .modifiers = kAlt});
+  EXPECT_FALSE(Stage(bench).verifying());
+  editor.HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
   // Ctrl+Enter stays the verify key with the command line open.
   Stage(bench).verifying() = false;
   type(L":q");
@@ -533,6 +544,7 @@ TEST_F(BenchKeys, StatusHintsByStageLayoutAndViKeys) {
       {2, Layout::Narrow, Vi::Off, "F1 Help | F2 Card | F5 Run | F6 Step | F8 Verify | Alt+←→↑↓ Trace"},
       {2, Layout::Wide, Vi::On,
        "F1 Help | F5 Run | F6 Step | F8 Verify | F10 Menu | Alt+←→ Cursor | Alt+↑↓ Zoom"},
+      {2, Layout::Narrow, Vi::On, "F1 Help | F2 Card | F5 Run | F6 Step | F8 Verify | F10 Menu"},
       {3, Layout::Narrow, Vi::Off, "F1 Help | F2 Card | F5 Run | F6 Step | F8 Verify | Alt+←→↑↓ Trace"},
   };
   for (const HintCase& c : cases) {
