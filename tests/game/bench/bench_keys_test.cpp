@@ -505,11 +505,15 @@ TEST_F(BenchKeys, ControllerButtons) {
     bench.OnGamepad(c.pressed, GamepadState{.connected = 1, .buttons = c.pressed}, 0.0);
     EXPECT_EQ(Effects(before, bench), c.effect);
   }
-  // The left shoulder goes back from the second test.
-  Bench& bench = OpenAt(1);
-  bench.SelectTest(1);
-  bench.OnGamepad(PadButton::LeftShoulder, GamepadState{}, 0.0);
-  EXPECT_EQ(Stage(bench).selectedTest(), 0);
+  // The left shoulder goes back from the second test, and not below stage 1.
+  for (const std::int32_t stage : {1, 0}) {
+    SCOPED_TRACE("left shoulder at stage " + std::to_string(stage));
+    Bench& bench = OpenAt(stage);
+    bench.SelectTest(1);
+    ASSERT_EQ(Stage(bench).selectedTest(), 1);
+    bench.OnGamepad(PadButton::LeftShoulder, GamepadState{}, 0.0);
+    EXPECT_EQ(Stage(bench).selectedTest(), stage >= 1 ? 0 : 1);
+  }
 }
 
 // The hints as "key label" pairs joined with " | "; "!" marks a disabled
