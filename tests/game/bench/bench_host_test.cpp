@@ -328,6 +328,17 @@ TEST_F(BenchInHost, TheTabThatFocusesTheEditorTypesNothing) {
   const std::string typed = Stage(bench).source();
   host.Char(L'\t', 0);
   EXPECT_NE(Stage(bench).source(), typed);
+  // Ctrl+Tab and Alt+Tab give the editor the keys without a tab of their
+  // own, so the next tab it is sent is typed.
+  for (const std::uint32_t modifier : {KeyMod::Ctrl, KeyMod::Alt}) {
+    SCOPED_TRACE(modifier);
+    shell->SetEditorFocus(false);
+    host.KeyDown(Vk::Tab, modifier, vx::ui::HeadlessHost::KeyRepeat::No);
+    ASSERT_EQ(host.FocusedElement(), shell->editor().get());
+    const std::string focused = Stage(bench).source();
+    host.Char(L'\t', 0);
+    EXPECT_NE(Stage(bench).source(), focused);
+  }
 }
 
 TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {

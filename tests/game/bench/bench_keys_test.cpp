@@ -163,6 +163,7 @@ TEST_F(BenchKeys, EveryKeyOfTheMapByStageAndRoad) {
       {.stage = 1, .key = Vk::Digit0 + 2, .modifiers = kCtrl, .effect = "slot 2"},
       {.stage = 1, .key = Vk::Digit0 + 3, .modifiers = kCtrl, .effect = "slot 3"},
       {.stage = 1, .key = Vk::Digit0 + 1, .modifiers = kCtrl},
+      {.stage = 1, .key = Vk::Digit0 + 4, .modifiers = kCtrl, .taken = false},
       {.stage = 1, .key = Vk::PageDown, .modifiers = kCtrl, .effect = "test 2"},
       {.stage = 1, .key = Vk::PageUp, .modifiers = kCtrl},
       // Stage 2 unlocks running to the end, the menu key and zooming.
@@ -235,6 +236,9 @@ TEST_F(BenchKeys, TheEditorOffersItsKeysToTheBench) {
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Enter, 0.8f}}));
   EXPECT_NE(editor.text, text);
   EXPECT_NEAR(Stage(bench).lastClickAt(), Stage(bench).clock() + 0.05, 1e-9);
+  // Ctrl+Enter verifies without the return click.
+  EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Enter, .modifiers = kCtrl}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Start, 1.0f}}));
   // With key clicks off, Enter is silent.
   testing::Stage(*shell).settings().key_clicks = false;
   EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
@@ -514,6 +518,11 @@ TEST_F(BenchKeys, ControllerButtons) {
     bench.OnGamepad(PadButton::LeftShoulder, GamepadState{}, 0.0);
     EXPECT_EQ(Stage(bench).selectedTest(), stage >= 1 ? 0 : 1);
   }
+  // The right shoulder alone moves on from the second test.
+  Bench& bench = OpenAt(1);
+  bench.SelectTest(1);
+  bench.OnGamepad(PadButton::RightShoulder, GamepadState{}, 0.0);
+  EXPECT_EQ(Stage(bench).selectedTest(), 2);
 }
 
 // The hints as "key label" pairs joined with " | "; "!" marks a disabled
