@@ -227,6 +227,13 @@ TEST_F(BenchInHost, TheGutterNumbersEachLineBesideItsText) {
     ASSERT_TRUE(host.Click({cell.x + cell.width / 2, cell.y + cell.height / 2}, 0));
     EXPECT_EQ(Stage(bench).breakpoints(), (std::set<std::int32_t>{number}));
     Stage(bench).breakpoints().clear();
+    // A click on the gutter's top row, under the find bar, sets none.
+    if (c.find) {
+      ASSERT_EQ(grid[static_cast<std::size_t>(gutter.y)].substr(static_cast<std::size_t>(gutter.x), 3), "   ");
+      const vx::Rect top = shell->BaseGridRectToDips(shell->mainGrid().CellRectToPixels({gutter.x + 1, gutter.y, 1, 1}));
+      ASSERT_TRUE(host.Click({top.x + top.width / 2, top.y + top.height / 2}, 0));
+      EXPECT_TRUE(Stage(bench).breakpoints().empty());
+    }
     if (c.find) editor.CloseFindBar();
   }
 }
