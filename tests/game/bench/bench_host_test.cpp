@@ -227,6 +227,13 @@ TEST_F(BenchInHost, TheGutterNumbersEachLineBesideItsText) {
     ASSERT_TRUE(host.Click({cell.x + cell.width / 2, cell.y + cell.height / 2}, 0));
     EXPECT_EQ(Stage(bench).breakpoints(), (std::set<std::int32_t>{number}));
     Stage(bench).breakpoints().clear();
+    // A click on the gutter's top row, under the find bar, sets none.
+    if (c.find) {
+      ASSERT_EQ(grid[static_cast<std::size_t>(gutter.y)].substr(static_cast<std::size_t>(gutter.x), 3), "   ");
+      const vx::Rect top = shell->BaseGridRectToDips(shell->mainGrid().CellRectToPixels({gutter.x + 1, gutter.y, 1, 1}));
+      ASSERT_TRUE(host.Click({top.x + top.width / 2, top.y + top.height / 2}, 0));
+      EXPECT_TRUE(Stage(bench).breakpoints().empty());
+    }
     if (c.find) editor.CloseFindBar();
   }
 }
@@ -328,6 +335,17 @@ TEST_F(BenchInHost, TheTabThatFocusesTheEditorTypesNothing) {
   const std::string typed = Stage(bench).source();
   host.Char(L'\t', 0);
   EXPECT_NE(Stage(bench).source(), typed);
+  // Ctrl+Tab and Alt+Tab give the editor the keys without a tab of their
+  // own, so the next tab it is sent is typed.
+  for (const std::uint32_t modifier : {KeyMod::Ctrl, KeyMod::Alt}) {
+    SCOPED_TRACE(modifier);
+    shell->SetEditorFocus(false);
+    host.KeyDown(Vk::Tab, modifier, vx::ui::HeadlessHost::KeyRepeat::No);
+    ASSERT_EQ(host.FocusedElement(), shell->editor().get());
+    const std::string focused = Stage(bench).source();
+    host.Char(L'\t', 0);
+    EXPECT_NE(Stage(bench).source(), focused);
+  }
 }
 
 TEST_F(BenchInHost, AClickOnAControlLeavesTheKeysWhereTheyWent) {

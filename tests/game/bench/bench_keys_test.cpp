@@ -163,6 +163,7 @@ TEST_F(BenchKeys, EveryKeyOfTheMapByStageAndRoad) {
       {.stage = 1, .key = Vk::Digit0 + 2, .modifiers = kCtrl, .effect = "slot 2"},
       {.stage = 1, .key = Vk::Digit0 + 3, .modifiers = kCtrl, .effect = "slot 3"},
       {.stage = 1, .key = Vk::Digit0 + 1, .modifiers = kCtrl},
+      {.stage = 1, .key = Vk::Digit0 + 4, .modifiers = kCtrl, .taken = false},
       {.stage = 1, .key = Vk::PageDown, .modifiers = kCtrl, .effect = "test 2"},
       {.stage = 1, .key = Vk::PageUp, .modifiers = kCtrl},
       // Stage 2 unlocks running to the end, the menu key and zooming.
@@ -235,6 +236,9 @@ TEST_F(BenchKeys, TheEditorOffersItsKeysToTheBench) {
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Enter, 0.8f}}));
   EXPECT_NE(editor.text, text);
   EXPECT_NEAR(Stage(bench).lastClickAt(), Stage(bench).clock() + 0.05, 1e-9);
+  // Ctrl+Enter verifies without the return click.
+  EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Enter, .modifiers = kCtrl}));
+  EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Start, 1.0f}}));
   // With key clicks off, Enter is silent.
   testing::Stage(*shell).settings().key_clicks = false;
   EXPECT_TRUE(editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
@@ -301,6 +305,17 @@ TEST_F(BenchKeys, TheViCommandLineRunsBenchCommands) {
   EXPECT_EQ(editor.viState.commandLineActive, 1);
   EXPECT_EQ(editor.viState.commandText, L"v");
   editor.HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
+  // Any other key on an empty command line is the editor's: it stays open.
+  type(L":");
+  editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Letter('W')});
+  EXPECT_EQ(editor.viState.commandLineActive, 1);
+  editor.HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
+  // Alt+Enter does not run the command line as a Bench command.
+  Stage(bench).verifying() = false;
+  type(L":verify");
+  editor.OnKeyDown(vx::ui::KeyEvent{.virtual_key = Vk::Enter, .modifiers = kAlt});
+  EXPECT_FALSE(Stage(bench).verifying());
+  editor.HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
   // Ctrl+Enter stays the verify key with the command line open.
   Stage(bench).verifying() = false;
   type(L":q");
@@ -336,6 +351,50 @@ TEST_F(BenchKeys, OtherKeysOfThePanelsGoToTheForm) {
   const Snapshot before = Take(bench);
   EXPECT_TRUE(bench.OnKey(vx::ui::KeyEvent{.virtual_key = Vk::Enter}));
   EXPECT_EQ(Effects(before, bench), "verify");
+}
+
+// Keys that open the menu or the binder take the keyboard from the editor
+// themselves, so it is gone even where the Shell has no such screen to open.
+TEST_F(BenchKeys, KeysThatLeaveTheEditorTakeTheKeyboardWithNothingToOpen) {
+  shell.reset();
+  Start(RunKind::Interactive, Destinations::None);
+  struct Case {
+    const char* what;
+    std::int32_t stage;
+    Vi vi;
+    std::uint32_t key;  // 0: the vi command ":help"
+  };
+  const Case cases[] = {
+      {"F10", 2, Vi::Off, F(10)},
+      {"F10 with vi keys", 0, Vi::On, F(10)},
+      {"Esc", 0, Vi::Off, Vk::Escape},
+      {"F1", 1, Vi::Off, F(1)},
+      {":help", 0, Vi::On, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bench& bench = OpenAt(c.stage, c.vi);
+    testing::Stage(*shell).editorFocused() = true;
+    if (c.key != 0) {
+      EXPECT_TRUE(Stage(bench).OnEditorKey(vx::ui::KeyEvent{.virtual_key = c.key}));
+    } else {
+      Stage(bench).RunViCommand("help");
+    }
+    EXPECT_FALSE(shell->editorFocused());
+    EXPECT_EQ(shell->TopScreen(), &bench);
+  }
+}
+
+// F1 opens the ticket's first binder page, or the card's manual for a
+// ticket that names none.
+TEST_F(BenchKeys, HelpOpensTheTicketsFirstPageElseTheCardManual) {
+  for (tb::Mission& ticket : testing::Stage(*shell).campaign().tickets) {
+    if (ticket.id == kLoopback) ticket.binder.clear();
+  }
+  Bench& bench = OpenAt(1);
+  const Snapshot before = Take(bench);
+  EXPECT_TRUE(Stage(bench).OnEditorKey(vx::ui::KeyEvent{.virtual_key = F(1)}));
+  EXPECT_EQ(Effects(before, bench), "binder lc1");
 }
 
 struct ViCase {
@@ -450,11 +509,20 @@ TEST_F(BenchKeys, ControllerButtons) {
     bench.OnGamepad(c.pressed, GamepadState{.connected = 1, .buttons = c.pressed}, 0.0);
     EXPECT_EQ(Effects(before, bench), c.effect);
   }
-  // The left shoulder goes back from the second test.
+  // The left shoulder goes back from the second test, and not below stage 1.
+  for (const std::int32_t stage : {1, 0}) {
+    SCOPED_TRACE("left shoulder at stage " + std::to_string(stage));
+    Bench& bench = OpenAt(stage);
+    bench.SelectTest(1);
+    ASSERT_EQ(Stage(bench).selectedTest(), 1);
+    bench.OnGamepad(PadButton::LeftShoulder, GamepadState{}, 0.0);
+    EXPECT_EQ(Stage(bench).selectedTest(), stage >= 1 ? 0 : 1);
+  }
+  // The right shoulder alone moves on from the second test.
   Bench& bench = OpenAt(1);
   bench.SelectTest(1);
-  bench.OnGamepad(PadButton::LeftShoulder, GamepadState{}, 0.0);
-  EXPECT_EQ(Stage(bench).selectedTest(), 0);
+  bench.OnGamepad(PadButton::RightShoulder, GamepadState{}, 0.0);
+  EXPECT_EQ(Stage(bench).selectedTest(), 2);
 }
 
 // The hints as "key label" pairs joined with " | "; "!" marks a disabled
@@ -489,6 +557,7 @@ TEST_F(BenchKeys, StatusHintsByStageLayoutAndViKeys) {
       {2, Layout::Narrow, Vi::Off, "F1 Help | F2 Card | F5 Run | F6 Step | F8 Verify | Alt+←→↑↓ Trace"},
       {2, Layout::Wide, Vi::On,
        "F1 Help | F5 Run | F6 Step | F8 Verify | F10 Menu | Alt+←→ Cursor | Alt+↑↓ Zoom"},
+      {2, Layout::Narrow, Vi::On, "F1 Help | F2 Card | F5 Run | F6 Step | F8 Verify | F10 Menu"},
       {3, Layout::Narrow, Vi::Off, "F1 Help | F2 Card | F5 Run | F6 Step | F8 Verify | Alt+←→↑↓ Trace"},
   };
   for (const HintCase& c : cases) {
@@ -554,6 +623,41 @@ TEST_F(BenchKeys, StatusHintsFollowTheRunThePaneAndTheCoach) {
   EXPECT_EQ(status.hints[status.hints.size() - 2].virtualKey, Vk::Right);
   EXPECT_EQ(status.hints.back().virtualKey, Vk::Up);
   EXPECT_EQ(status.hints.back().modifiers, kAlt);
+}
+
+// In the narrow layout F2 is highlighted while the coach asks to watch a
+// register and no card pane shows it: hidden behind the SPEC pane, or laid
+// out with no width or no height.
+TEST_F(BenchKeys, TheSidePaneHintIsHighlightedWhileTheRegisterPromptHasNoCard) {
+  Bench& bench = OpenAt(1, Vi::Off, Layout::Narrow);
+  struct Case {
+    const char* what;
+    const char* source;
+    std::uint8_t side;
+    CellRect area;
+    bool highlighted;
+  };
+  const Case cases[] = {
+      {"the SPEC pane shown", "rx a\n", 0, {0, 0, 99, 40}, true},
+      {"the card shown", "rx a\n", 1, {0, 0, 99, 40}, false},
+      {"a card pane of no width", "rx a\n", 1, {0, 0, 40, 40}, true},
+      {"a card pane of no height", "rx a\n", 1, {0, 0, 99, 4}, true},
+      {"another prompt", kEcho, 0, {0, 0, 99, 40}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bench.SetEditorText(c.source);
+    Stage(bench).sidePane() = c.side;
+    Stage(bench).Layout(c.area);
+    ASSERT_FALSE(Stage(bench).wide());
+    Stage(bench).UpdateCoach();
+    EXPECT_EQ(Stage(bench).coachStep() == 6, c.source != std::string_view(kEcho));
+    StatusInfo status;
+    bench.DescribeStatus(status);
+    ASSERT_GE(status.hints.size(), 2u);
+    EXPECT_EQ(status.hints[1].keyText, "F2");
+    EXPECT_EQ(status.hints[1].highlighted, c.highlighted);
+  }
 }
 
 }  // namespace

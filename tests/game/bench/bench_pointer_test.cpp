@@ -1,6 +1,6 @@
 // The Bench's pointer and wheel against the rectangles of the last paint:
 // buttons, slot and test tabs, zoom controls, the gutter, binder links, a
-// secondary click, and the wheel over the trace and the SPEC pane.
+// secondary or middle click, and the wheel over the trace and the SPEC pane.
 #include <string>
 
 #include "tests/game/bench/bench_fixture.h"
@@ -103,12 +103,14 @@ TEST_F(BenchPointer, ABinderLinkOpensItsPage) {
   EXPECT_EQ(Heard(), (std::vector<HeardSound>{{InterfaceSound::Open, 1.0f}}));
 }
 
-TEST_F(BenchPointer, ASecondaryClickDoesNothing) {
+TEST_F(BenchPointer, ASecondaryOrMiddleClickDoesNothing) {
   Bench& bench = OpenAt(1);
   const CellRect gutter = Stage(bench).gutterRect();
   for (const vx::Point point : {Inside(Stage(bench).buttonRects().at(3)), At(gutter.x + 1, gutter.y), Inside(Stage(bench).testTabRects()[1])}) {
-    EXPECT_FALSE(bench.OnPointerDown(point, PointerButton::Secondary, 1));
-    EXPECT_FALSE(bench.OnPointerUp(point, PointerButton::Secondary));
+    for (const PointerButton button : {PointerButton::Secondary, PointerButton::Middle}) {
+      EXPECT_FALSE(bench.OnPointerDown(point, button, 1));
+      EXPECT_FALSE(bench.OnPointerUp(point, button));
+    }
   }
   EXPECT_FALSE(Stage(bench).running());
   EXPECT_TRUE(Stage(bench).breakpoints().empty());

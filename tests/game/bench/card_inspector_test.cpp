@@ -4,7 +4,9 @@
 // host lines of runs stepped tick by tick.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "game/bench/card_inspector.h"
 #include "tests/game/bench/run_fixture.h"
@@ -158,19 +160,24 @@ TEST(CardInspectorTest, RamRowsStopWithTheLineOfCellsNotShown) {
   struct Case {
     std::int32_t height;
     std::vector<std::string> rows;  // from the RAM heading
+    std::int32_t cells = 16;
   };
-  // Without devices the RAM heading lands on row 14.
+  // Without devices the RAM heading lands on row 14; a row holds 4 cells.
   const Case cases[] = {
+      {14, {}},
       {15, {}},
       {16, {Heading("RAM", "16 cells"), " cells 0 to 15 not shown"}},
       {17, {Heading("RAM", "16 cells"), " 0 0000 0000 0000 0000", " cells 4 to 15 not shown"}},
       {19,
        {Heading("RAM", "16 cells"), " 0 0000 0000 0000 0000", " 4 0000 0000 0000 0000", " 8 0000 0000 0000 0000",
         "12 0000 0000 0000 0000"}},
+      {16, {Heading("RAM", "5 cells"), " cells 0 to 4 not shown"}, 5},
+      {16, {Heading("RAM", "4 cells"), " 0 0000 0000 0000 0000"}, 4},
   };
   for (const Case& c : cases) {
     Inspector f;
     f.mission.machine.host = false;
+    f.mission.machine.ram = c.cells;
     f.Draw({0, 0, 28, c.height});
     EXPECT_EQ(f.Row(10), Pad(Heading("Receive buffer", "16 bytes")));
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
@@ -181,6 +188,8 @@ TEST(CardInspectorTest, RamRowsStopWithTheLineOfCellsNotShown) {
     }
     // Nothing below the panel.
     EXPECT_EQ(f.Row(c.height), Pad("")) << c.height;
+    // A panel that ends above the RAM section leaves its last values alone.
+    EXPECT_EQ(f.state.ramValues.size(), c.height > 14 ? static_cast<std::size_t>(c.cells) : 0u) << c.height;
   }
 }
 
@@ -255,6 +264,18 @@ TEST(CardInspectorTest, ANarrowPanelLeavesTheDecimalColumnEmpty) {
   f.Draw({0, 0, 2, 40});
   EXPECT_EQ(f.state.registerRows[0].y, 1);
   EXPECT_EQ(f.state.registerRows[0].width, 0);
+
+  // However narrow the panel, a row holds at least one receive cell and one
+  // RAM cell: (1 + 1) / 3 and (7 - 3) / 5 are both raised to 1.
+  Inspector one;
+  one.mission.machine.host = false;
+  one.Draw({0, 0, 3, 40});
+  EXPECT_EQ(one.Text(2, 11, 2), "\u00B7\u00B7");
+  Inspector seven;
+  seven.mission.machine.host = false;
+  seven.Draw({0, 0, 9, 40});
+  EXPECT_EQ(seven.Text(1, 15, 7), " 0 0000");
+  EXPECT_EQ(seven.Text(1, 16, 7), " 1 0000");
 }
 
 // Clocks are binary fractions so that the 0.6 s comparisons are exact.
@@ -360,6 +381,14 @@ TEST(CardInspectorTest, StateAndPositionLines) {
   empty.Draw();
   EXPECT_EQ(empty.Row(9), Pad(""));
   EXPECT_EQ(empty.Row(10), Pad(Heading("Receive buffer", "16 bytes")));
+  // Nor has a run made without a program, which fails at once.
+  Inspector none;
+  none.mission.machine.host = false;
+  none.session = std::make_unique<tb::Session>(none.mission, 0, nullptr, nullptr);
+  none.Draw();
+  EXPECT_EQ(none.Row(8), Pad("Test failed"));
+  EXPECT_EQ(none.Row(9), Pad(""));
+  EXPECT_EQ(none.Row(10), Pad(Heading("Receive buffer", "16 bytes")));
 }
 
 TEST(CardInspectorTest, TheLineTextShortensToFit) {
@@ -367,8 +396,9 @@ TEST(CardInspectorTest, TheLineTextShortensToFit) {
     std::int32_t width;  // of the box; the text has width - 2
     std::string text;
   };
-  const Case cases[] = {{28, "Line 4, 3 instructions"}, {24, "Line 4, 3 instructions"}, {20, "Line 4, 3 instr."},
-                        {18, "Line 4, 3 instr."},        {16, "Line 4"}};
+  const Case cases[] = {{28, "Line 4, 3 instructions"}, {24, "Line 4, 3 instructions"}, {23, "Line 4, 3 instr."},
+                        {20, "Line 4, 3 instr."},        {18, "Line 4, 3 instr."},        {17, "Line 4"},
+                        {16, "Line 4"}};
   for (const Case& c : cases) {
     Inspector f;
     f.mission.machine.host = false;
@@ -401,6 +431,25 @@ TEST(CardInspectorTest, TimerAndCallStackLines) {
   f.Run("nop\nhalt\n", 1);
   f.Draw();
   EXPECT_EQ(f.Row(10), Pad("Timer off"));
+
+  // A run that overflows its receive buffer in the tick its timer falls due
+  // ends with the timer still running and its due tick behind the run's
+  // tick: nothing is left, never less.
+  Inspector late({.host = false, .timer = true});
+  late.mission.machine.rx_buffer = 1;
+  for (const auto& [at, byte] : {std::pair{1, "A"}, std::pair{5, "B"}}) {
+    tb::ScriptStep step;
+    step.at = at;
+    step.bytes = Bytes(byte);
+    late.mission.tests[0].rx.push_back(step);
+  }
+  late.Prepare("rx a\nrx a\nhalt\n");
+  late.Run("tmr 5\nspin: jmp spin\n");
+  ASSERT_TRUE(late.session->Ended());
+  ASSERT_TRUE(late.session->TimerRunning());
+  ASSERT_LT(late.session->TimerDeadline(), late.session->Tick());
+  late.Draw();
+  EXPECT_EQ(late.Row(10), Pad("Timer: tick 5, 0 left"));
 }
 
 TEST(CardInspectorTest, HostLinesFollowTheMessagesBeingRead) {
