@@ -139,6 +139,7 @@ TEST(AgentInstructionsText, BridgeSitsBesideTheExecutable) {
   } cases[] = {
       {L"/usr/bin/harbor", L"/usr/bin/harbor-cli"},
       {L"/usr//bin//harbor", L"/usr//bin/harbor-cli"},
+      {L"/usr///harbor", L"/usr/harbor-cli"},
       {L"/harbor", L"/harbor-cli"},
       {L"harbor", L"harbor-cli"},
       {L"", L"harbor-cli"},
