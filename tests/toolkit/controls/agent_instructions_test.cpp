@@ -139,6 +139,7 @@ TEST(AgentInstructionsText, BridgeSitsBesideTheExecutable) {
   } cases[] = {
       {L"/usr/bin/harbor", L"/usr/bin/harbor-cli"},
       {L"/usr//bin//harbor", L"/usr//bin/harbor-cli"},
+      {L"/usr///harbor", L"/usr/harbor-cli"},
       {L"/harbor", L"/harbor-cli"},
       {L"harbor", L"harbor-cli"},
       {L"", L"harbor-cli"},
@@ -155,6 +156,27 @@ TEST(AgentInstructionsText, BridgeSitsBesideTheExecutable) {
     EXPECT_EQ(CurrentModulePath(), L"");
     EXPECT_EQ(AgentCliBridgePath(options), L"harbor-cli");
   }
+}
+
+// A module path of 260 units or more counts as none, not as its first 259
+// units: the bridge test runs again in a copy of this program linked into a
+// folder deep enough to give it such a path.
+TEST(AgentInstructionsText, AModulePathOf260UnitsOrMoreCountsAsNone) {
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  if (PathToUtf16(self).size() >= 260) GTEST_SKIP() << "run from a long path: the bridge test checks it";
+  const std::filesystem::path folder = self.parent_path() / "long-module-path";
+  const std::filesystem::path deep = folder / std::string(120, 'd') / std::string(120, 'e');
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(deep);
+  const std::filesystem::path copy = deep / self.filename();
+  std::error_code linked;
+  std::filesystem::create_hard_link(self, copy, linked);
+  if (linked) std::filesystem::copy_file(self, copy);
+  ASSERT_GE(PathToUtf16(copy).size(), 260u);
+  const std::string command =
+      "'" + copy.string() + "' --gtest_filter=AgentInstructionsText.BridgeSitsBesideTheExecutable > /dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::filesystem::remove_all(folder);
 }
 
 // The shown text names the bridge beside the running program and the session

@@ -523,6 +523,8 @@ TEST_F(ChoiceTest, SelectionOperationsClampAndCallBackOnlyOnAChange) {
   EXPECT_TRUE(seg.SelectSegment(0));
   EXPECT_EQ(seg.DirtyFlags(), 0u);
   EXPECT_FALSE(seg.SelectSegment(3));
+  EXPECT_FALSE(seg.SelectSegment(-1));
+  EXPECT_EQ(seg.Selected, 0) << "an index before the first is refused too";
   EXPECT_TRUE(seg.SelectSegment(2));
   EXPECT_EQ(seg.DirtyFlags(), kDirtyPaint);
   seg.ClearDirtyFlags(kDirtyAll);
@@ -650,6 +652,7 @@ TEST_F(ChoiceTest, SegmentedPaintsEachPartAsTheLookTableGivesIt) {
       {"hover on the selection", 1, 1, -1, true, false, 0},
       {"pressed under the pointer", 1, 0, 0, true, false, 18},
       {"nothing selected", -1, 0, -1, true, false, 0},
+      {"pressed with no segment hovered", 1, -1, 0, true, false, 0},
       {"disabled", 2, 0, 1, false, true, 0},
   };
   const Rect b{10, 20, 150, 30};

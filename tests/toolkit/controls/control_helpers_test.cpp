@@ -302,9 +302,10 @@ TEST(FileDropAdorner, ShowsAValidTargetOnceAndHidesOtherwise) {
 using PainterHelpers = testing::ControlsTest;
 
 TEST_F(PainterHelpers, BadgeFallsBackToMutedAndDrawsNothingWithoutArea) {
-  PaintBadge(renderer_, {0, 0, 0, 18}, L"x", {1, 0, 0, 1}, FontBold::No, 0, 0, BadgeSwatch::No,
-             Renderer::Literal::Yes);
-  EXPECT_TRUE(recorder_.Records().empty());
+  for (const Rect& no_area : {Rect{0, 0, 0, 18}, Rect{0, 0, 80, 0}}) {
+    PaintBadge(renderer_, no_area, L"x", {1, 0, 0, 1}, FontBold::No, 0, 0, BadgeSwatch::No, Renderer::Literal::Yes);
+    EXPECT_TRUE(recorder_.Records().empty()) << no_area.width << " x " << no_area.height;
+  }
   PaintBadge(renderer_, {0, 0, 80, 18}, L"x", {1, 0, 0, 0.005f}, FontBold::No, 0, 0, BadgeSwatch::No,
              Renderer::Literal::Yes);
   ASSERT_EQ(TextColours().size(), 1u);

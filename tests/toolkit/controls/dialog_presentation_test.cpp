@@ -857,6 +857,9 @@ TEST_F(ModalDialogTest, PointerActsOnReleaseOverThePressedButton) {
   Arranged(800, 600);
   EXPECT_EQ(modal_.HitTest({5, 5}), &modal_);
   EXPECT_EQ(modal_.HitTest({805, 5}), nullptr) << "outside";
+  modal_.SetVisible(false);
+  EXPECT_EQ(modal_.HitTest({5, 5}), nullptr) << "open though hidden";
+  modal_.SetVisible(true);
   const auto click = [&](const Rect& r, std::uint32_t button = 1) {
     modal_.OnPointerDown(testing::At(r.x + 4, r.y + 4, button));
     modal_.OnPointerUp(testing::At(r.x + 4, r.y + 4, button));
@@ -899,6 +902,14 @@ TEST_F(ModalDialogTest, PointerActsOnReleaseOverThePressedButton) {
   modal_.OnPointerUp(testing::At(modal_.secondRect.x + 4, modal_.secondRect.y + 4));
   EXPECT_EQ(log.size(), 2u) << "the press is spent by the first release";
   EXPECT_EQ(modal_.pressedButton, 0u);
+  modal_.OnPointerDown(testing::At(modal_.secondRect.x + 4, modal_.secondRect.y + 4));
+  modal_.OnPointerUp(testing::At(modal_.firstRect.x + 4, modal_.firstRect.y + 4));
+  EXPECT_EQ(log.size(), 2u) << "the second button pressed, released on the first";
+  // Labelled buttons without actions are pressed and released to no effect.
+  modal_.SetActions(L"Retry", nullptr, L"Details", nullptr);
+  click(modal_.firstRect);
+  click(modal_.secondRect);
+  EXPECT_TRUE(modal_.open);
   // Buttons without labels are neither hovered nor pressed.
   modal_.SetActions(L"", [&] { log.push_back("retry"); }, L"", [&] { log.push_back("details"); });
   click(modal_.firstRect);
@@ -906,8 +917,13 @@ TEST_F(ModalDialogTest, PointerActsOnReleaseOverThePressedButton) {
   modal_.OnPointerMove(testing::At(modal_.secondRect.x + 4, modal_.secondRect.y + 4));
   EXPECT_EQ(modal_.hoveredButton, 0u);
   EXPECT_EQ(log.size(), 2u);
-  // Not closable: Close is neither hovered nor pressed.
+  // Made not closable while Close is held: the release there closes nothing.
+  modal_.OnPointerDown(testing::At(on_close.x, on_close.y));
+  ASSERT_TRUE(modal_.closePressed);
   modal_.closable = false;
+  modal_.OnPointerUp(testing::At(on_close.x, on_close.y));
+  EXPECT_TRUE(modal_.open);
+  // Not closable: Close is neither hovered nor pressed.
   modal_.OnPointerMove(testing::At(modal_.closeRect.x + 4, modal_.closeRect.y + 4));
   EXPECT_FALSE(modal_.closeHovered);
   modal_.OnPointerDown(testing::At(modal_.closeRect.x + 4, modal_.closeRect.y + 4));
@@ -1262,6 +1278,10 @@ TEST_F(ConfirmationTest, ClearDestructiveActsOnlyOnTheThreeButtonFormWhoseEnterC
     EXPECT_TRUE(dialog_->DirtyFlags() & kDirtyPaint);
     EXPECT_EQ(Take(), notify == ConfirmationDialog::NotifyCancel::Yes ? std::vector<std::string>{"cancel"}
                                                                       : std::vector<std::string>{});
+    dialog_->ClearDirtyFlags(kDirtyAll);
+    dialog_->ClearDestructive(notify);
+    EXPECT_TRUE(Take().empty()) << "Enter confirms already: nothing to clear";
+    EXPECT_EQ(dialog_->DirtyFlags() & kDirtyPaint, 0u);
     Press(kKeyEnter);
     EXPECT_EQ(Take(), (std::vector<std::string>{"close", "confirm"}));
   }

@@ -148,6 +148,15 @@ TEST_F(GridViewTest, HitTestLeavesGapsAndCountsRightEdges) {
     EXPECT_EQ(grid_->ItemAtPoint(c.point), c.item) << c.point.x << ", " << c.point.y;
   }
   EXPECT_EQ(grid_->ItemRect(10).width, 0);
+
+  // Three thousand million items: a hit answers an index up to the largest
+  // int32 and nothing past it, though the item exists. The offsets are whole
+  // rows of 70 that a float holds exactly.
+  Host(220, 300, 3'000'000'000ull);
+  grid_->SetScrollOffset(70.0f * 614'400'000);
+  EXPECT_EQ(grid_->ItemAtPoint({80, 10}), 1'843'200'001);
+  grid_->SetScrollOffset(70.0f * 800'000'000);
+  EXPECT_EQ(grid_->ItemAtPoint({80, 10}), -1) << "item 2 400 000 001";
 }
 
 TEST_F(GridViewTest, AScrolledGridHitsNamesAndMenusTheItemsWhereTheyShow) {
@@ -249,6 +258,7 @@ TEST_F(GridViewTest, SelectItemRules) {
       {"Shift without an anchor is a plain click", true, {{5, 2}}, {5}, 5, 5, 1},
       {"Ctrl+Shift selects the range", true, {{2, 0}, {7, 1}, {4, 3}}, {4, 5, 6, 7}, 4, 7, 3},
       {"single selection ignores Ctrl", false, {{1, 0}, {3, 1}}, {3}, 3, 3, 2},
+      {"single selection ignores Shift", false, {{1, 0}, {3, 2}}, {3}, 3, 3, 2},
       {"-1 with a flag does nothing", true, {{2, 0}, {-1, 1}}, {2}, 2, 2, 1},
       {"-1 without flags clears", true, {{2, 0}, {-1, 0}}, {}, -1, -1, 2},
   };
@@ -452,6 +462,11 @@ TEST_F(GridViewTest, ClickActivationAndDoubleClick) {
   host_->PointerDown(Centre(5), 1, 0);
   host_->PointerUp(Centre(6), 1, 0);
   EXPECT_EQ(Take(), (Log{"select 5"}));
+  // A secondary press off the items, then a primary release there: no item
+  // was pressed, so none is activated.
+  host_->PointerDown({215, 10}, 2, 0);
+  host_->PointerUp({215, 10}, 1, 0);
+  EXPECT_TRUE(Take().empty());
   std::uint32_t seen = 0;
   grid_->ActivationWithModifiersCallback = [&](int, std::uint32_t modifiers) { seen = modifiers; };
   EXPECT_TRUE(grid_->OnPointerDoubleClick(testing::At(Centre(6).x, Centre(6).y)));
@@ -881,6 +896,24 @@ TEST_F(GridViewTest, WheelNotchesMeetARunningAnimation) {
   Host(220, 150, 3);
   EXPECT_FALSE(host_->VerticalPixelScroll({50, 50}, 30, 0));
   EXPECT_FALSE(host_->VerticalPixelScroll({50, 50}, -30, 0));
+}
+
+// A wheel amount that is not a finite number, in notches or in units, is left
+// to the grid's parents and moves nothing.
+TEST_F(GridViewTest, AWheelAmountThatIsNotFiniteIsLeftAlone) {
+  for (const float amount : {NAN, INFINITY, -INFINITY}) {
+    for (const bool precise : {false, true}) {
+      SCOPED_TRACE(std::to_string(amount) + (precise ? " units" : " notches"));
+      Host(220, 150, 30);
+      grid_->SetScrollOffset(300);
+      PointerEvent e = testing::At(50, 50);
+      e.precise = precise ? 1 : 0;
+      (precise ? e.precise_delta : e.wheel_notches) = amount;
+      EXPECT_FALSE(grid_->OnPointerWheel(e));
+      for (int i = 0; i < 10; ++i) grid_->Tick(0.05);
+      EXPECT_FLOAT_EQ(grid_->ScrollOffset(), 300);
+    }
+  }
 }
 
 TEST_F(GridViewTest, ANotchIsARowAtAnyScaleAndJumpsWithMotionOff) {

@@ -175,6 +175,26 @@ TEST_F(AboutDialogTest, TheSplashPictureIsCentredAndShrunkToFit) {
     testing::ExpectRect(about_->cardRect, c.card);
     EXPECT_TRUE(DrawnTexts().empty()) << "the picture alone";
   }
+  // The full form keeps its card and texts while a splash picture is set.
+  EXPECT_TRUE(Press(27));
+  about_->Open();
+  host_->Layout();
+  PaintRecorded(*about_);
+  testing::ExpectRect(about_->cardRect, Rect{120, 180, 560, 240});
+  EXPECT_NE(DrawnText(L"Mixing desk"), nullptr);
+}
+
+// A splash picture id of 0 stands for no picture: the splash keeps its compact
+// card even where a resource of that id exists.
+TEST_F(AboutDialogTest, ASplashPictureIdOfZeroIsNoPicture) {
+  testing::RegisterPicture(0, 400, 100);
+  about_->SetExtraTexts(L"Loading the library", L"Ready");
+  about_->OpenAsSplash();
+  host_->Layout();
+  PaintRecorded(*about_);
+  testing::ExpectRect(about_->cardRect, Rect{120, 214, 560, 172});
+  EXPECT_NE(DrawnText(L"Ready"), nullptr);
+  ASSERT_TRUE(win32::RegisterResource(win32::RT_RCDATA, 0, nullptr, 0)) << "the resource emptied again";
 }
 
 // Under a retro look the card's frame has no caption text: the name shows

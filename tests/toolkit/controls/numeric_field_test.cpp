@@ -325,6 +325,8 @@ TEST_F(NumericFieldTest, StepperGeometryOfAHundredByTwentyFourField) {
   EXPECT_EQ(field_->StepperAt({90, 4.2f}), -1);
   field_->Arrange({0, 0, 10, 24});  // narrower than a column: the column is the field
   ExpectStepperRect(field_->StepperColumnRect(), 0, 0, 10, 24);
+  field_->Arrange({5, 3, 0, 24});
+  ExpectStepperRect(field_->StepperColumnRect(), 0, 0, 0, 0);
   field_->Arrange({0, 0, 100, 0});
   ExpectStepperRect(field_->StepperColumnRect(), 0, 0, 0, 0);
   field_->SetSteppersShown(false);
@@ -384,6 +386,14 @@ TEST_F(NumericFieldTest, LinearDragsKeepGoingFromTheValueAtPress) {
   SetUiScale(saved_scale);
   EXPECT_FALSE(inside);
   EXPECT_EQ(snapped, 0.0);
+  // No value before the drag begins, detent or not; a detent cleared after it
+  // was set holds nothing.
+  ValueDrag idle;
+  EXPECT_FALSE(idle.SnappedValue({50, 0}, 0, 1, 0, 100, 9.0));
+  std::optional<double> cleared = 3.0;
+  cleared.reset();
+  idle.Begin({0, 0}, 0);
+  EXPECT_EQ(idle.SnappedValue({3.5f, 0}, 0, 1, -100, 100, cleared), 3.5);
 }
 
 TEST_F(NumericFieldTest, LogarithmicDragsMultiplyByEqualRatios) {
@@ -648,6 +658,13 @@ TEST_F(NumericFieldTest, TheSteppersPaintFacesAndArrowsByTheirState) {
   const Part disabled_up{ChromeElement::ArrowUp, 0, kChromeDisabled, Packed(kTextDisabled)};
   const Part disabled_down{ChromeElement::ArrowDown, 0, kChromeDisabled, Packed(kTextDisabled)};
   expect(paint(), {disabled_up, disabled_down});
+  // A stepper too narrow or too low for a face paints neither face nor arrow.
+  field_->SetEnabled(true);
+  for (const Rect& bounds : {Rect{0, 0, 2, 24}, Rect{0, 0, 100, 4}}) {
+    SCOPED_TRACE(bounds.height);
+    field_->Arrange(bounds);
+    expect(paint(), {});
+  }
 }
 
 // The label keeps 10 DIPs past its text, or a set width at the UI scale,
@@ -774,6 +791,9 @@ TEST_F(NumericFieldTest, TheWheelStepsOnlyWhereItShould) {
   host_.Focus(field_.get());
   EXPECT_TRUE(field_->OnPointerWheel(fine(60, kModShift)));
   EXPECT_EQ(field_->Value(), 1) << "the focus left in between";
+  field_->SetEnabled(false);
+  EXPECT_FALSE(field_->OnPointerWheel(notch(40, 1))) << "disabled";
+  EXPECT_EQ(field_->Value(), 1);
 }
 
 // Editing opens only on an enabled field; a commit without an open editor
@@ -793,12 +813,18 @@ TEST_F(NumericFieldTest, EditingAndResetNeedAnEnabledFieldAndADefault) {
   field_->SetDefaultValue(3);
   field_->SetEnabled(false);
   EXPECT_FALSE(field_->ResetToDefault());
+  EXPECT_FALSE(field_->OnContextMenu({40, 12})) << "disabled: no reset menu";
+  EXPECT_FALSE(field_->OnPointerDown(testing::At(40, 12, 3))) << "disabled: the middle button is left alone";
+  EXPECT_FALSE(field_->OnPointerDown(testing::At(40, 12))) << "disabled: no press";
   EXPECT_EQ(field_->Value(), 8);
   field_->SetEnabled(true);
   ASSERT_TRUE(host_.ContextMenuAt({40, 12}));
   EXPECT_TRUE(host_.InvokeMenuCommand(2));
   EXPECT_EQ(field_->Value(), 8);
   field_->BeginTextEdit();
+  field_->Editor()->SetText(L"42");
+  field_->BeginTextEdit();
+  EXPECT_EQ(field_->Editor()->CommittedText(), L"42") << "opening again keeps what was typed";
   EXPECT_TRUE(field_->ResetToDefault());
   EXPECT_FALSE(field_->IsEditing());
   EXPECT_EQ(field_->Value(), 3);

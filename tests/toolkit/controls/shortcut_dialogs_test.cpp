@@ -567,6 +567,18 @@ TEST_F(ShortcutsDialogTest, KeysAndWheelScrollOnlyWhenTheListOverflows) {
   EXPECT_FALSE(list_->open);
   list_->Open();
   EXPECT_EQ(Bar().Value(), 0);
+
+  // A list that overflows by no more than half a unit counts as fitting: the
+  // wheel scrolls nothing.
+  OpenWith({2});
+  const Rect area = list_->Bounds();
+  const float spare = Bar().Viewport() - Bar().Extent();
+  list_->Arrange({area.x, area.y, area.width, list_->cardRect.height + 32 - spare - 0.25f});
+  ASSERT_FLOAT_EQ(Bar().Extent() - Bar().Viewport(), 0.25f);
+  PointerEvent wheel = testing::At(500, 300);
+  wheel.wheel_notches = -1;
+  EXPECT_TRUE(list_->OnPointerWheel(wheel));
+  EXPECT_EQ(Bar().Value(), 0);
 }
 
 // Up and Down move a row cursor through the titles and entries in reading

@@ -120,6 +120,12 @@ TEST_F(SliderTest, ResetToDefaultCallsBothCallbacksEvenWhenAlreadyThere) {
   parent->SetEnabled(false);
   EXPECT_FALSE(s->ResetToDefault());
   EXPECT_EQ(calls.committed.size(), 3u);
+  // A first default of 0 is a default like any other.
+  Slider zero;
+  zero.SetValue(0.5f, false);
+  zero.SetDefaultValue(0);
+  EXPECT_TRUE(zero.ResetToDefault());
+  EXPECT_FLOAT_EQ(zero.Value, 0);
 }
 
 TEST_F(SliderTest, TheResetMenuNamesTheSliderAndRunsTheReset) {

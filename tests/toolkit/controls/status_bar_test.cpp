@@ -129,6 +129,9 @@ TEST_F(StatusBarTest, SettersAskForTheInvalidationTheyNeed) {
             kDirtyArrange | kDirtyPaint);
   EXPECT_EQ(bar_->SyncActionButton()->Element::HelpText({}), L"Synchronise");
   EXPECT_EQ(FlagsOf([&] { bar_->SetSyncAction(L"Sync", true, L"Synchronise", nullptr); }), 0u);
+  EXPECT_EQ(FlagsOf([&] { bar_->SetSyncAction(L"Sync now", true, L"Synchronise", nullptr); }),
+            kDirtyArrange | kDirtyPaint);
+  EXPECT_EQ(bar_->SyncActionButton()->AccessibleName(), L"Sync now") << "a new label alone applies";
   // The same texts with another visibility still apply it; a null icon is
   // the built-in one, not the last one given.
   bar_->SetSyncAction(L"Sync", false, L"Synchronise", nullptr);
@@ -238,6 +241,7 @@ TEST_F(StatusBarTest, ClicksCursorAndTooltipsUseThePaintedRectangles) {
   EXPECT_TRUE(bar_->OnPointerUp(At(inside.x, inside.y)));
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(host_->TooltipTextAt(inside), L"Uploading");
+  EXPECT_EQ(host_->TooltipTextAt({status.x + status.width + 1, 13}), L"") << "the status's tooltip only over it";
 
   bar_->SetStatus(0, false, L"Idle", 0);
   ASSERT_TRUE(host_->RenderFrame());
@@ -257,12 +261,28 @@ TEST_F(StatusBarTest, ClicksCursorAndTooltipsUseThePaintedRectangles) {
   ASSERT_TRUE(host_->RenderFrame());
   EXPECT_TRUE(bar_->LeftTextTruncated());
   EXPECT_EQ(host_->TooltipTextAt({15, 13}), long_message);
+  EXPECT_EQ(host_->TooltipTextAt({bar_->RightTextRect().x + bar_->RightTextRect().width - 2, 13}), L"")
+      << "the message's tooltip only over the message";
 
   bar_->SetBadge(L"Offline", 1, 124);
   bar_->SetBadgeHelpText(L"No connection");
   host_->Layout();
   ASSERT_TRUE(host_->RenderFrame());
   EXPECT_EQ(host_->TooltipTextAt({405, 13}), L"No connection");
+  EXPECT_EQ(host_->TooltipTextAt({15, 13}), long_message) << "the badge's help only over the badge";
+  // A badge without help text leaves its column to the bar's own help.
+  bar_->SetBadgeHelpText(L"");
+  bar_->SetHelpText(L"Connection state");
+  EXPECT_EQ(host_->TooltipTextAt({405, 13}), L"Connection state");
+  // A truncated right text gives its tooltip only over itself; a busy bar
+  // without status text has no status tooltip.
+  bar_->SetMessage(L"ok", true);
+  bar_->SetRightText(std::wstring(80, L'r'), true);
+  bar_->SetStatus(0.5f, true, L"", 0);
+  ASSERT_TRUE(host_->RenderFrame());
+  ASSERT_TRUE(bar_->RightTextTruncated());
+  ASSERT_GT(bar_->StatusRect().width, 0);
+  EXPECT_EQ(host_->TooltipTextAt({bar_->StatusRect().x + 2, 13}), L"Connection state");
 }
 
 // The right action button: its height raises the bar's, it is cut to 0.4 of

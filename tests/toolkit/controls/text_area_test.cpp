@@ -350,6 +350,12 @@ TEST_F(TextAreaTest, ReadOnlyKeepsItsSelection) {
   area_->Select(1, 1);
   EXPECT_FALSE(area_->Copy());
   EXPECT_EQ(platform::GetClipboardText(), std::optional<std::wstring>(L"ab"));
+  // Editable again, deleting without a selection changes nothing.
+  area_->SetReadOnly(false);
+  changes_.clear();
+  EXPECT_FALSE(area_->DeleteSelection());
+  EXPECT_TRUE(changes_.empty());
+  EXPECT_FALSE(area_->CanUndo());
 }
 
 // Typing on after a caret move or Select All is a new undo step even

@@ -39,12 +39,15 @@ TEST(TextBoundaries, NextCodePointIndex) {
   const std::wstring high_last = std::wstring(L"a") + wchar_t(0xD83D);
   const std::wstring high_then_letter = std::wstring(1, wchar_t(0xD83D)) + L"x";
   const std::wstring low_then_high = std::wstring(1, wchar_t(0xDE00)) + wchar_t(0xD83D) + L"x";
+  const std::wstring letter_then_low = std::wstring(L"a") + wchar_t(0xDE00);
   const std::vector<StepCase> cases = {
       {L"", 0, 0},           {L"", 5, 0},           {L"ab", 9, 2},          {kPairText, 0, 1},
       {kPairText, 1, 3},     {kPairText, 2, 3},     {kPairText, 3, 4},      {high_last, 1, 2},
-      {high_then_letter, 0, 1}, {low_then_high, 0, 1},
+      {high_then_letter, 0, 1}, {low_then_high, 0, 1}, {letter_then_low, 0, 1},
   };
   for (const StepCase& c : cases) EXPECT_EQ(NextCodePointIndex(c.text, c.from), c.expected) << c.from;
+  // A view that ends between the two halves of a pair ends the step there.
+  EXPECT_EQ(NextCodePointIndex(std::wstring_view(kPairText).substr(0, 2), 1), 2u);
 }
 
 TEST(TextBoundaries, PreviousCodePointIndex) {

@@ -199,6 +199,20 @@ TEST_F(TextBoxTest, CtrlBackspaceOverASelectionIsItsOwnStep) {
   EXPECT_EQ(box_->CommittedText(), L"ab ");
   ASSERT_TRUE(box_->Undo());
   EXPECT_EQ(box_->CommittedText(), L"ab cd");
+  // On an emptied box a double click selects all, which ends the typing step.
+  Start(L"", 0, 0);
+  Type(L"a");
+  now_ += 100;
+  EXPECT_TRUE(box_->OnKeyDown(Key(kKeyBackspace)));
+  ASSERT_EQ(box_->UndoDepth(), 1u);
+  ASSERT_TRUE(box_->OnPointerDoubleClick(clicks));
+  Type(L"b");
+  EXPECT_EQ(box_->UndoDepth(), 2u);
+  // A disabled box takes no press: the caret stays.
+  box_->SetSelection(1, 1);
+  box_->SetEnabled(false);
+  EXPECT_FALSE(box_->OnPointerDown(testing::At(box_->CharacterRect(0).x, 16)));
+  EXPECT_EQ(box_->Caret(), 1u);
 }
 
 // Losing focus commits a pending composition before the owner hears of it.
@@ -759,6 +773,11 @@ TEST_F(TextBoxTest, MiddleElisionAtTheEdgesOfTheRoom) {
   for (const Case& c : {Case{60, L"abcdef"}, Case{0, L""}, Case{-5, L""}, Case{35, L"..."}, Case{59, L"a...f"}}) {
     EXPECT_EQ(ElideMiddle(L"abcdef", c.width, ten).text, c.text) << c.width;
   }
+  // An empty text elides to nothing of no width, whatever the measure says.
+  const TextWidthFunction padded = [](std::wstring_view s) { return 5 + 10.0f * static_cast<float>(s.size()); };
+  const ElidedText empty = ElideMiddle(L"", 60, padded);
+  EXPECT_EQ(empty.text, L"");
+  EXPECT_EQ(empty.prefix_width, 0);
 }
 
 // The clear button is a small control wide, or the widest spacing when that

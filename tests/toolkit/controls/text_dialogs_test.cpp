@@ -136,6 +136,11 @@ TEST_F(PromptDialogTest, PointerAndKeys) {
   EXPECT_EQ(log_, (std::vector<std::wstring>{L"close"}));
   EXPECT_FALSE(Press('A') && prompt_->open);
   EXPECT_EQ(prompt_->HitTest({2, 2}), nullptr) << "closed";
+  prompt_->SetVisible(true);
+  EXPECT_EQ(prompt_->HitTest({2, 2}), nullptr) << "closed though shown";
+  PaintRecorded(*prompt_);
+  EXPECT_EQ(DrawnText(L"Rename"), nullptr) << "closed though shown: no card";
+  prompt_->SetVisible(false);
   // A release acts only with the primary button: Cancel and outside the card
   // close, inside the card elsewhere does nothing; the press itself is taken.
   const struct {
@@ -170,6 +175,9 @@ TEST_F(PromptDialogTest, PointerAndKeys) {
   EXPECT_EQ(prompt_->HitTest({input.x + 3, input.y + 3}), prompt_->Input().get());
   EXPECT_EQ(prompt_->HitTest({2, 2}), prompt_.get());
   EXPECT_EQ(prompt_->HitTest({601, 2}), nullptr);
+  prompt_->SetVisible(false);
+  EXPECT_EQ(prompt_->HitTest({2, 2}), nullptr) << "open though hidden";
+  prompt_->SetVisible(true);
   // Escape in the input closes and is taken; Enter on the dialog submits.
   log_.clear();
   EXPECT_TRUE(Press(kKeyEscape));

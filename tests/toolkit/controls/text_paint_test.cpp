@@ -272,6 +272,9 @@ TEST_F(TextPaintTest, AGlowingBorderAsksForFramesOnlyWhileItMoves) {
   RefreshSystemAccessibility();
   detail::ClearSystemAppearanceForTesting();
   EXPECT_EQ(window.frames, 1);
+  box->SetBorderEffect(0);
+  Paint(*box);
+  EXPECT_EQ(window.frames, 1) << "no glow, no frames";
   box->AttachToWindow(nullptr);
 }
 
@@ -412,7 +415,19 @@ TEST_F(TextPaintTest, TheBoxPaintsSelectionCaretAndComposition) {
   carets = calls_of(ChromeElement::Caret);
   ASSERT_EQ(carets.size(), 1u);
   EXPECT_NEAR(carets[0].Bounds.x, r.x + Units(4), 1e-3);
+  // A selection under a composition is not marked: the composition stands for
+  // it, its clause the one mark.
   box->ClearComposition();
+  box->SetSelection(1, 3);
+  box->SetComposition(L"XY", 1, 1);
+  painter.calls.clear();
+  Paint(*box);
+  marks = calls_of(ChromeElement::EditArea);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_NEAR(marks[0].Bounds.x, r.x + Units(2), 1e-3) << "the clause, not the selection";
+  EXPECT_NEAR(marks[0].Bounds.width, Units(1), 1e-3);
+  box->ClearComposition();
+  box->SetSelection(2, 2);
 
   box->SetCaretShown(false);
   painter.calls.clear();
@@ -567,6 +582,25 @@ TEST_F(TextPaintTest, TheAreaPaintsSelectionsLinesAndCaret) {
   area->SetEnabled(false);
   Paint(*area);
   EXPECT_EQ(TextColours().front(), Packed(368));
+
+  // An empty editable area without a placeholder shows its caret, only while
+  // enabled and focused.
+  area->SetReadOnly(false);
+  area->SetEnabled(true);
+  area->SetText(L"", false);
+  auto has_caret = [&] {
+    painter.calls.clear();
+    Paint(*area);
+    bool found = false;
+    for (const auto& call : painter.calls) found = found || call.kind == ChromeElement::Caret;
+    return found;
+  };
+  EXPECT_TRUE(has_caret());
+  area->SetFocused(false);
+  EXPECT_FALSE(has_caret()) << "unfocused";
+  area->SetFocused(true);
+  area->SetEnabled(false);
+  EXPECT_FALSE(has_caret()) << "disabled";
 }
 
 // The area's frame in each state; a transparent area has neither fill nor
@@ -638,6 +672,15 @@ TEST_F(TextPaintTest, TheAreaPlaceholderGivesWayToACompositionUnderlinedOnOneLin
   area->SetComposition(L"a\nb", 0, 0);
   EXPECT_EQ(texts(), (std::vector<std::wstring>{L"a", L"b"}));
   EXPECT_EQ(underlines(), 0);
+  // Without a composition the placeholder shows only on an empty area that
+  // draws its own text.
+  area->ClearComposition();
+  EXPECT_EQ(texts(), std::vector<std::wstring>{L"Notes"});
+  area->SetDrawsText(false);
+  EXPECT_TRUE(texts().empty()) << "an area that draws no text";
+  area->SetDrawsText(true);
+  area->SetText(L"abc", false);
+  EXPECT_EQ(texts(), std::vector<std::wstring>{L"abc"});
 }
 
 TEST_F(TextPaintTest, TheAreaCaretBlinksOverTwelveHundredMilliseconds) {

@@ -129,6 +129,9 @@ TEST(Spectrogram, ASineAtABinCentreLightsItsRowAndSilenceIsDark) {
   ASSERT_TRUE(ComputeSpectrogram(silence.data(), silence.size(), 2, kRate, image));
   EXPECT_EQ(*std::max_element(image.values.begin(), image.values.end()), 0.0f);
   EXPECT_EQ(*std::min_element(image.values.begin(), image.values.end()), 0.0f);
+  // No samples to read is no image, whatever count comes with them.
+  EXPECT_FALSE(ComputeSpectrogram(nullptr, 4096, 1, kRate, image));
+  EXPECT_TRUE(image.values.empty());
 }
 
 TEST(Spectrogram, TransformMatchesAPlainDft) {
@@ -304,6 +307,10 @@ TEST(WaveformView, PressingInsideTheSelectionDragsItOut) {
     EXPECT_EQ(v.CursorAt({100, 10}, 0), kCursorHand);
     EXPECT_EQ(v.CursorAt({50, 10}, 0), kCursorHand) << "the ends belong to the selection";
     EXPECT_EQ(v.CursorAt({10, 10}, 0), 0u);
+    // An empty range is nothing to drag out.
+    v.SelectionStart = v.SelectionEnd = 0.5f;
+    EXPECT_EQ(v.CursorAt({100, 10}, 0), 0u);
+    v.SetSelection(0.25f, 0.75f);
     v.OnPointerDown(At(50, 10));
     EXPECT_TRUE(v.PressedInSelection) << "a press on the start is inside";
     v.OnPointerCancel(At(50, 10));
@@ -447,6 +454,10 @@ TEST(WaveformView, AContextMenuOutsideTheSelectionClearsItSilently) {
   EXPECT_TRUE(v.OnContextMenu({20, 10}));
   EXPECT_FALSE(v.HasSelection());
   EXPECT_EQ(fractions, (std::vector<float>{0.5f, 0.1f}));
+  // An empty range set by the owner is no selection: a menu beside it keeps it.
+  v.SelectionStart = v.SelectionEnd = 0.5f;
+  EXPECT_TRUE(v.OnContextMenu({20, 10}));
+  EXPECT_FLOAT_EQ(v.SelectionStart, 0.5f);
   EXPECT_TRUE(rig.selections.empty());
   EXPECT_TRUE(v.HasFocus()) << "the view takes focus for its menu";
 }
@@ -527,6 +538,8 @@ TEST_F(WaveformViewTest, LoadingBarsStayInsideTheirRowsAndHoldStillWithoutMotion
   for (std::size_t i = 0; i < poses[0].size(); ++i) EXPECT_EQ(poses[0][i].geometry, poses[1][i].geometry);
   recorder_.ClearForReuse();
   PaintLoadingAnimation(renderer_, {0, 0, 0, 10}, 1, 0, {1, 1, 1, 1});
+  PaintLoadingAnimation(renderer_, {0, 0, -10, 10}, 1, 0, {1, 1, 1, 1});
+  PaintLoadingAnimation(renderer_, {0, 0, NAN, 10}, 1, 0, {1, 1, 1, 1});
   PaintLoadingAnimation(renderer_, {0, 0, 10, 0}, 1, 0, {1, 1, 1, 1});
   EXPECT_TRUE(recorder_.Records().empty());
 }
@@ -590,6 +603,26 @@ TEST_F(WaveformViewTest, LoadingBarsSwellWhereTheHighlightsPass) {
   ASSERT_EQ(poses[0].size(), poses[1].size());
   for (std::size_t i = 0; i < poses[0].size(); ++i) {
     EXPECT_EQ(poses[0][i].geometry, poses[1][i].geometry) << "a time before 0 counts as 0";
+  }
+}
+
+// The playhead shows only for a position from 0 to 1.
+TEST_F(WaveformViewTest, ThePlayheadShowsOnlyForAPositionFromZeroToOne) {
+  WaveformView view;
+  view.SetSamples(std::vector<float>(50, 0.5f));
+  view.Arrange({0, 0, 200, 64});
+  const struct {
+    float position;
+    int playheads;
+  } cases[] = {{-0.5f, 0}, {0, 1}, {1, 1}, {1.5f, 0}};
+  for (const auto& c : cases) {
+    view.Position = c.position;
+    recorder_.ClearForReuse();
+    view.OnPaint(renderer_);
+    int playheads = 0;
+    for (const auto& r : recorder_.Records())
+      if (r.kind == render::PrimitiveKind::Line && r.color == Packed(640)) ++playheads;
+    EXPECT_EQ(playheads, c.playheads) << c.position;
   }
 }
 
