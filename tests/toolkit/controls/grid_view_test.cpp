@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -868,6 +869,18 @@ TEST_F(GridViewTest, WheelNotchesMeetARunningAnimation) {
        544},
       {"a sideways wheel is left to the grid's parents",
        [this] { EXPECT_FALSE(host_->HorizontalWheel({50, 50}, -1, 0)); }, 0},
+      {"a wheel or precise delta that is not a number is left to the grid's parents",
+       [this] {
+         grid_->SetScrollOffset(70);
+         for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity()}) {
+           EXPECT_FALSE(host_->Wheel({50, 50}, bad, 0)) << bad;
+           EXPECT_FALSE(host_->VerticalPixelScroll({50, 50}, bad, 0)) << bad;
+           EXPECT_FLOAT_EQ(grid_->ScrollOffset(), 70) << bad;
+           EXPECT_FALSE(grid_->ScrollAnimation().animating) << bad;
+         }
+       },
+       70},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
