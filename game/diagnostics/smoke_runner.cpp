@@ -231,6 +231,16 @@ void BenchChecks(Shell& shell) {
   }
   Ask(shell, "text:");
   shell.SetEditorFocus(true);
+  // Letters beyond ASCII are word letters: the word around the caret is the
+  // whole typed word, not its ASCII middle.
+  if (editor != nullptr) {
+    editor->SetText(L"", vx::ui::TextNotify::kNotify);
+    TypeFirmware(shell, "\xC3\xA9t\xC3\xA9 a");
+    editor->SetCursor(1, vx::ui::SelectionExtend::kMove);
+    editor->SelectWordOrFindNext();
+    if (editor->SelectedText() != L"\u00E9t\u00E9") SmokeFail(shell, "a word with letters beyond ASCII is cut at them");
+    editor->SetText(L"", vx::ui::TextNotify::kNotify);
+  }
   TypeFirmware(shell, "rx a\nfrob a\n");
   if (!Ask(shell, "check:error")) SmokeFail(shell, "an unknown instruction assembled");
   Ask(shell, "text:");

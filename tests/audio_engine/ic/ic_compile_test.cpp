@@ -120,6 +120,36 @@ TEST(IcCompile, DiagnosticLinesReferToTheModelSource) {
   EXPECT_EQ(diags[1].line, 4242);
 }
 
+// A model that redefines a library function with another signature breaks
+// the library's own calls: those messages are about the library's text and
+// keep the lines an ordinary program gets for them.
+TEST(IcCompile, MessagesInTheLibraryKeepTheLibraryLines) {
+  const std::string replacement = "int part_mark(float q, int extra) { return 0; }\n";
+  const auto first_in_library = [](const tv_diagnostic* diags, int count) -> const tv_diagnostic* {
+    for (int k = 0; k < count; ++k) {
+      if (std::string(diags[k].file) == "music.sonel") return &diags[k];
+    }
+    return nullptr;
+  };
+  tv_diagnostic plain[8];
+  int plain_count = 0;
+  tv_program* program = nullptr;
+  ASSERT_NE(tv_compile(replacement.c_str(), "plain.sonel", nullptr, &program, plain, 8, &plain_count), 0);
+  const tv_diagnostic* expected = first_in_library(plain, plain_count);
+  ASSERT_NE(expected, nullptr);
+  ASSERT_GT(expected->line, 1);
+
+  tv_diagnostic ic[8];
+  std::int32_t ic_count = 0;
+  const std::string model = replacement + "void master(float pins[]) { }\n";
+  ASSERT_NE(tv_compile_ic(model.c_str(), 2, &program, ic, 8, &ic_count), 0);
+  const tv_diagnostic* got = first_in_library(ic, ic_count);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->line, expected->line);
+  EXPECT_EQ(got->column, expected->column);
+  EXPECT_STREQ(got->message, expected->message);
+}
+
 TEST(IcCompile, PreprocessorMessagesAreMovedOntoTheModelLinesToo) {
   const Messages messages = IcMessages("void master(float pins[]) { }\n\n#include \"other.sonel\"\n", 1);
   ASSERT_EQ(messages.size(), 1u);

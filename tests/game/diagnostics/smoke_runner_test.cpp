@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -97,6 +98,20 @@ Strings OutputLines(const std::string& text) {
   return lines;
 }
 
+// The process's character classes while it lives, the earlier ones after.
+class CharacterClasses {
+ public:
+  explicit CharacterClasses(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
+    EXPECT_NE(std::setlocale(LC_CTYPE, name), nullptr) << name;
+  }
+  ~CharacterClasses() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  CharacterClasses(const CharacterClasses&) = delete;
+  CharacterClasses& operator=(const CharacterClasses&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 class SmokeRunner : public ::testing::Test {
  public:
   SmokeRunner()
@@ -169,6 +184,8 @@ class SmokeRunner : public ::testing::Test {
     return std::find(script->received.begin(), script->received.end(), text) != script->received.end();
   }
 
+  // The game's own, as its entry sets them.
+  CharacterClasses classes{"C.UTF-8"};
   std::shared_ptr<ScreenScript> script;
   std::shared_ptr<Shell> shell;
   SelfTestRunner& run;
@@ -893,6 +910,19 @@ TEST_F(SmokeRunner, TheBenchStepTypesFirmwareAndVerifiesAFailingProgram) {
   // The scripted screen does not empty the editor on "text:", so both typed
   // programs stay, in order.
   EXPECT_EQ(shell->editor()->Text(), L"rx a\nfrob a\nrx a\ntx a\n");
+}
+
+// Under the C library's own character classes a word stops at a letter
+// beyond ASCII, and the step says so.
+TEST_F(SmokeRunner, TheBenchStepFindsWordsCutAtLettersBeyondAscii) {
+  const CharacterClasses plain("C");
+  Base("bench");
+  testing::Stage(*shell).inputMode() = InputMode::Controller;
+  PlaceEditor();
+  At(3, 0.7);
+  Frame(0.0);
+  EXPECT_EQ(err, Strings{"smoke: step 3: a word with letters beyond ASCII is cut at them"});
+  EXPECT_EQ(shell->editor()->Text(), L"rx a\nfrob a\nrx a\ntx a\n") << "the word check leaves nothing typed";
 }
 
 TEST_F(SmokeRunner, TheFirstPhaseEndsWithItsResultLine) {

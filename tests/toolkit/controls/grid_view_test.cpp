@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -883,6 +884,18 @@ TEST_F(GridViewTest, WheelNotchesMeetARunningAnimation) {
        544},
       {"a sideways wheel is left to the grid's parents",
        [this] { EXPECT_FALSE(host_->HorizontalWheel({50, 50}, -1, 0)); }, 0},
+      {"a wheel or precise delta that is not a number is left to the grid's parents",
+       [this] {
+         grid_->SetScrollOffset(70);
+         for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity()}) {
+           EXPECT_FALSE(host_->Wheel({50, 50}, bad, 0)) << bad;
+           EXPECT_FALSE(host_->VerticalPixelScroll({50, 50}, bad, 0)) << bad;
+           EXPECT_FLOAT_EQ(grid_->ScrollOffset(), 70) << bad;
+           EXPECT_FALSE(grid_->ScrollAnimation().animating) << bad;
+         }
+       },
+       70},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -896,24 +909,6 @@ TEST_F(GridViewTest, WheelNotchesMeetARunningAnimation) {
   Host(220, 150, 3);
   EXPECT_FALSE(host_->VerticalPixelScroll({50, 50}, 30, 0));
   EXPECT_FALSE(host_->VerticalPixelScroll({50, 50}, -30, 0));
-}
-
-// A wheel amount that is not a finite number, in notches or in units, is left
-// to the grid's parents and moves nothing.
-TEST_F(GridViewTest, AWheelAmountThatIsNotFiniteIsLeftAlone) {
-  for (const float amount : {NAN, INFINITY, -INFINITY}) {
-    for (const bool precise : {false, true}) {
-      SCOPED_TRACE(std::to_string(amount) + (precise ? " units" : " notches"));
-      Host(220, 150, 30);
-      grid_->SetScrollOffset(300);
-      PointerEvent e = testing::At(50, 50);
-      e.precise = precise ? 1 : 0;
-      (precise ? e.precise_delta : e.wheel_notches) = amount;
-      EXPECT_FALSE(grid_->OnPointerWheel(e));
-      for (int i = 0; i < 10; ++i) grid_->Tick(0.05);
-      EXPECT_FLOAT_EQ(grid_->ScrollOffset(), 300);
-    }
-  }
 }
 
 TEST_F(GridViewTest, ANotchIsARowAtAnyScaleAndJumpsWithMotionOff) {

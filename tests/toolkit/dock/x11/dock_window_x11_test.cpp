@@ -103,6 +103,7 @@ TEST(DockWindowOnX11, MapsUndecoratedAsksBeforeClosingAndKeepsTheLoop) {
   });
   EXPECT_EQ(Window::RunLoop(), 0);
   EXPECT_EQ(asked, 2);
+  EXPECT_EQ(frames_after_close, 10);  // its closing did not end the loop
   EXPECT_FALSE(win32::IsWindow(window->NativeWindow().NativeHandle()));
   EXPECT_TRUE(win32::IsWindow(main.NativeHandle()));
   EXPECT_EQ(win32::x11::ErrorCount(), 0u);
