@@ -181,6 +181,10 @@ TEST_F(BoardTest, TheTicketPaneHeadingBriefRuleAndButtonStates) {
   const CellRect button = board->openButton();
   const std::string focusedLook = Cells(button.x, button.y, button.width);
   const std::uint32_t focusedColour = grid.CellAt(button.x + 3, button.y)->background;
+  board->OnPointerMove(At(button.x + 1, button.y));  // hovered, not pressed
+  Paint(*board);
+  EXPECT_EQ(Cells(button.x, button.y, button.width), focusedLook);
+  EXPECT_EQ(grid.CellAt(button.x + 3, button.y)->background, focusedColour);
   board->OnPointerDown(At(button.x + 1, button.y), PointerButton::Primary, 1);
   board->OnPointerMove(At(button.x + 1, button.y));
   Paint(*board);
@@ -263,10 +267,14 @@ TEST_F(BoardTest, TicketStateLabels) {
     std::int32_t lines;
     bool optional;
     const char* label;
+    const char* status;  // the Status fact
   };
-  for (const Case& c : {Case{0, 0, false, "At par"}, Case{1, 0, false, "Closed"}, Case{0, 1, false, "Closed"},
-                        Case{-1, -1, false, "At par"}, Case{99, 0, false, "Open"}, Case{99, 0, true, "Optional"}}) {
+  for (const Case& c : {Case{0, 0, false, "At par", "Closed at par"}, Case{1, 0, false, "Closed", "Closed"},
+                        Case{0, 1, false, "Closed", "Closed"}, Case{-1, -1, false, "At par", "Closed at par"},
+                        Case{1, 0, true, "Closed", "Closed, optional"}, Case{99, 0, false, "Open", "Open"},
+                        Case{99, 0, true, "Optional", "Optional"}}) {
     testing::Stage(*shell).progress() = {};
+    testing::Stage(*shell).progress().current = Ticket(2).id;  // last on the Bench with another ticket
     first.optional = c.optional;
     if (c.ticks != 99) {
       tb::TicketProgress& entry = testing::Stage(*shell).progress().tickets[first.id];
@@ -275,6 +283,9 @@ TEST_F(BoardTest, TicketStateLabels) {
       entry.lines = static_cast<std::int32_t>(first.reference_lines) + c.lines;
     }
     EXPECT_EQ(board->TicketStateLabel(first), c.label) << c.ticks << "," << c.lines;
+    EXPECT_EQ(board->FactsA(first).at(2).value, c.status) << c.ticks << "," << c.lines;
+    // A ticket without an entry in the record has no best.
+    if (c.ticks == 99) EXPECT_EQ(board->FactsB(first).at(5).value, "Not closed") << c.optional;
   }
   testing::Stage(*shell).progress() = {};
   first.optional = false;
