@@ -1094,6 +1094,7 @@ TEST_F(SmokeRunner, FirstPhaseChecksNameWhatTheyFound) {
       {7, "bench", Refused("check:trace"), {"the trace is not drawn in cells at the Large size"}},
       {9, "bench", Refused("check:trace-input"), {"the trace's zoom, scroll, or cursor failed at the Normal size"}},
       {19, "title", Refused("check:unlock"), {"the title shows locked items at 0 closed"}},
+      {19, "title", entry(true, 2), {"the title shows locked items at 0 closed"}},  // a closed ticket left over
       {20, "board", Refused("check:unlock"), {"the board shows more than shift 1 at 0 closed"}},
   };
   for (const CheckRow& row : rows) {
