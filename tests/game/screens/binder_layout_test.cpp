@@ -197,7 +197,8 @@ TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
   EXPECT_EQ(Text(28, 1, 1), "\u25B4");  // the page's scroll bar
   const std::uint32_t frame = At(22, 0).foreground;
   EXPECT_EQ(Text(2, 9, 4), "\u2550\u2550\u2550\u2550");  // the link of row 8 is below the view
-  EXPECT_EQ(At(2, 9).foreground, frame);
+  EXPECT_EQ(At(2, 9).foreground, At(10, 9).foreground);   // and leaves the frame's colours alone
+  EXPECT_EQ(At(2, 9).background, At(10, 9).background);
   // The hovered link in emphasis, the focused one in the selection.
   ASSERT_NE(PackColor(window.emphasis.foreground), PackColor(window.label.foreground));
   reader->OnPointerMove(CellPixel(22, 1));
