@@ -212,6 +212,17 @@ TEST_F(BoardTest, TheTicketPaneHeadingBriefRuleAndButtonStates) {
   auto locked = Make(Ticket(2).id);
   const CellRect off = locked->openButton();
   EXPECT_EQ(fg(off.x + 3, off.y), PackColor(style.buttonDisabled.foreground));
+  // A press where the button was, once the shift lists no ticket, presses nothing.
+  auto emptied = Make();
+  const CellRect was = emptied->openButton();
+  ASSERT_GT(was.width, 0);
+  const std::vector<std::string> missions = testing::Stage(*shell).campaign().shifts.at(0).missions;
+  testing::Stage(*shell).campaign().shifts.at(0).missions.clear();
+  opened.clear();
+  emptied->OnPointerDown(At(was.x + 1, was.y), PointerButton::Primary, 1);
+  emptied->OnPointerUp(At(was.x + 1, was.y), PointerButton::Primary);
+  EXPECT_TRUE(opened.empty());
+  testing::Stage(*shell).campaign().shifts.at(0).missions = missions;
   // Without a focused ticket no button is left for the pointer.
   testing::Stage(*shell).campaign().shifts.at(0).missions.clear();
   Paint(*locked);
@@ -380,6 +391,12 @@ TEST_F(BoardTest, APrefixFocusesTheFirstTicketThatBeginsWithIt) {
   auto board = Make("q");
   ASSERT_NE(board->FocusedTicket(), nullptr);
   EXPECT_EQ(board->FocusedTicket()->id, "q1");
+  // A whole id is taken as it is, though an earlier id begins with it.
+  campaign.tickets.at(0).id = "q100";
+  for (auto& shift : campaign.shifts) std::replace(shift.missions.begin(), shift.missions.end(), std::string("q1"), std::string("q100"));
+  auto whole = Make("q10");
+  ASSERT_NE(whole->FocusedTicket(), nullptr);
+  EXPECT_EQ(whole->FocusedTicket()->id, "q10");
 }
 
 TEST_F(BoardTest, PaneKeysSkipTheDetailOfALockedTicket) {
@@ -466,6 +483,12 @@ TEST_F(BoardTest, ANewShiftPassesOverALockedTicketToItsFirstOpenOne) {
   // The shift is open, so its intro shows as it is selected.
   EXPECT_EQ(shell->Overlays().size(), 1u);
   EXPECT_TRUE(shell->progress().shifts_seen.contains("shift-" + std::to_string(campaign.shifts.at(1).number)));
+  // An id that names no ticket is passed over too.
+  campaign.shifts.at(1).missions.insert(campaign.shifts.at(1).missions.begin(), "no-such-ticket");
+  board->OnKey(Key(Vk::PageUp));
+  ASSERT_EQ(board->selectedShift(), 0);
+  board->OnKey(Key(Vk::PageDown));
+  EXPECT_EQ(board->list().selected, 2);
 }
 
 TEST_F(BoardTest, AShiftIntroShowsOnceAlsoOnASecondBoard) {
@@ -493,6 +516,12 @@ TEST_F(BoardTest, AShiftIntroShowsOnceAlsoOnASecondBoard) {
   testing::Stage(*shell).campaign().shifts.at(0).intro.clear();
   auto silent = Make();
   silent->Update(0.016);
+  EXPECT_EQ(shell->Overlays().size(), 1u);
+  EXPECT_TRUE(sounds.empty());
+  // Nor does a campaign without shifts.
+  testing::Stage(*shell).campaign().shifts.clear();
+  auto empty = Make();
+  empty->Update(0.016);
   EXPECT_EQ(shell->Overlays().size(), 1u);
   EXPECT_TRUE(sounds.empty());
 }
