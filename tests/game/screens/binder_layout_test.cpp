@@ -207,6 +207,10 @@ TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
   ASSERT_EQ(reader->FocusedLink(), 0);
   EXPECT_EQ(At(2, 1).background, PackColor(window.selection.background));
   EXPECT_EQ(At(22, 1).foreground, PackColor(window.emphasis.foreground));
+  // The hint names the hovered link's page, not the focused one's.
+  const auto& pages = shell->campaign().pages;
+  ASSERT_NE(reader->Links()[1].target, reader->Links()[0].target);
+  EXPECT_EQ(shell->mainGrid().statusHint, "Opens " + pages.at(reader->Links()[1].target).title + ".");
   ASSERT_TRUE(reader->OnKey({.virtual_key = 0x22}));  // Page Down: one row further
   reader->OnPointerMove(CellPixel(10, 5));  // off every link
   PaintAt(*reader, 30, 10);
