@@ -140,7 +140,7 @@ void Bench::AnalyseCoachTest(const tb::ReferenceRun& reference) {
   while (bytesDone_ < common && sent[bytesDone_].byte == reference.tx[bytesDone_].byte) ++bytesDone_;
   const tb::RunFailure& failure = run.Failure();
   if (failure.reason == tb::FailReason::WrongByte && bytesDone_ < reference.tx.size() &&
-      bytesDone_ < program_.instructions.size() && program_.instructions[bytesDone_].line == failure.line) {
+      bytesDone_ < program_.instructions.size() && program_.instructions.at(bytesDone_).line == failure.line) {
     nextByteLine_ = failure.line;
   }
 }
@@ -156,7 +156,7 @@ void Bench::CoachHint(const CoachEntry& coach) {
   assert(mission_ != nullptr);
   Shell& host = *shell();
   const std::int32_t stage = host.UnlockStage();
-  const tb::ReferenceRun& reference = mission_->reference_runs[static_cast<std::size_t>(selectedTest_)];
+  const tb::ReferenceRun& reference = mission_->reference_runs.at(static_cast<std::size_t>(selectedTest_));
   const bool finished = session_ != nullptr && session_->Ended();
   const bool passed = finished && session_->Outcome() == tb::RunOutcome::Passed;
   const std::shared_ptr<vx::ui::CodeEditor>& editor = host.editor();

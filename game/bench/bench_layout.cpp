@@ -302,7 +302,7 @@ void Bench::PaintAboveEditor(Painter& painter) {
     case kRegister: {
       const std::int32_t index = CoachRegisterIndex();
       if (!HasArea(cardRect_) || index < 0) break;
-      const CellRect& rect = inspector_.registerRows[static_cast<std::size_t>(index)];
+      const CellRect& rect = inspector_.registerRows.at(static_cast<std::size_t>(index));
       if (HasArea(rect)) MarkCellsSolid(painter, rect);
       break;
     }

@@ -93,11 +93,12 @@ std::vector<PageLink> Reader::FindLinks(std::string_view text, std::uint32_t row
     if (firstPeriod != std::string_view::npos && !followedByLetter) {
       const std::size_t keyEnd = secondPeriod == std::string_view::npos ? end : secondPeriod;
       const auto found = sections_.find(text.substr(i, keyEnd - i));
-      if (found != sections_.end() && found->second != current_) {
+      const std::int32_t* section = found != sections_.end() ? &found->second : nullptr;
+      if (section != nullptr && *section != current_) {
         links.push_back({.row = row,
                          .column = static_cast<std::uint32_t>(TextWidth(text.substr(0, i))),
                          .width = static_cast<std::uint32_t>(TextWidth(text.substr(i, end - i))),
-                         .target = static_cast<std::uint32_t>(found->second)});
+                         .target = static_cast<std::uint32_t>(*section)});
       }
     }
     i = end;

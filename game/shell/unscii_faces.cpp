@@ -160,6 +160,9 @@ int RenameFace(FontBuffer& font, const Table& name) {
 // The changes of the 18 face; false when the font does not allow them.
 bool WidenFace(FontBuffer& font, const Tables& tables) {
   if (font.U16(tables.head->offset + kHeadUnitsPerEm) != kUnitsPerEm || !tables.hmtx || !tables.name) return false;
+  // Checked above; value() throws rather than read a table that is not there.
+  const Table& hmtx = tables.hmtx.value();
+  const Table& name = tables.name.value();
   const std::uint64_t hhea = tables.hhea->offset;
   const std::uint64_t os2 = tables.os2->offset;
   font.Put16(hhea + kHheaAscender, font.S16(hhea + kHheaAscender) + kExtraLine);
@@ -173,12 +176,12 @@ bool WidenFace(FontBuffer& font, const Tables& tables) {
   font.Put16(os2 + kOs2WinDescent, font.U16(os2 + kOs2WinDescent) + kExtraLine);
 
   const std::uint64_t metrics = font.U16(hhea + kHheaMetricCount);
-  if (tables.hmtx->length < metrics * 4) return false;
+  if (hmtx.length < metrics * 4) return false;
   for (std::uint64_t i = 0; i < metrics; ++i) {
-    const std::uint64_t advance = tables.hmtx->offset + i * 4;
+    const std::uint64_t advance = hmtx.offset + i * 4;
     font.Put16(advance, NineEighths(font.U16(advance)));
   }
-  return RenameFace(font, *tables.name) > 0;
+  return RenameFace(font, name) > 0;
 }
 
 }  // namespace

@@ -131,6 +131,9 @@ TEST_F(BenchCoach, TheByteLessonAsksForEachByteThenAHalt) {
       // Only a wrong byte sent by the instruction owed next names its line.
       {comment + "tx $54\nnop\ntx $99\n", "2: Line 5: tx $45. @ 5", 1},
       {comment + "tx $54\nloop: jmp loop\n", "2: Line 4: tx $45. @ 4", 1},
+      // A loop that sends four bytes right from four lines: the wrong fifth
+      // byte comes from no line of its own, so the next byte goes after them.
+      {comment + "l: tx $54\ntx $45\ntx $53\njmp l\n", "2: Line 6: tx $0D. @ 6", 4},
       // A halt is replaced; an empty program starts on the ghost line.
       {comment + "tx $54\nhalt\n", "2: Line 3: tx $45. @ 3", 1},
       {comment + "; next\n", "2: Line 2: tx $54. @ 2", 0},

@@ -576,6 +576,21 @@ TEST_F(BenchPaint, TheRegisterPromptMarksNothingWhileTheCardPaneIsHidden) {
   for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(canvas.grid.cells[i].background, before[i].background) << i;
 }
 
+TEST_F(BenchPaint, ARegisterPromptWhoseEntryNamesNoRegisterMarksNothing) {
+  Bench& bench = OpenAt(1);
+  PaintOn(bench);  // wide: the CARD pane records its register rows
+  ASSERT_GT(Stage(bench).cardRect().width, 0);
+  // The coach entry changed under a register prompt.
+  shell->FindCoach(kLoopback)->register_name = "e";
+  Stage(bench).coachStep() = 6;
+  PaintOn(bench);
+  const std::vector<Cell> before = canvas.grid.cells;
+  Painter painter = MakePainter();
+  painter.motion = false;
+  bench.PaintAboveEditor(painter);
+  for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(canvas.grid.cells[i].background, before[i].background) << i;
+}
+
 TEST_F(BenchPaint, TheCoachGhostAndMarksDrawOverTheEditor) {
   Bench& bench = OpenAt(1);
   testing::Stage(*shell).settings().motion = false;

@@ -513,6 +513,11 @@ TEST(TraceDrawTest, TheFailureMarkHidesTheRulerLabelsUnderItAndBlinks) {
   EXPECT_EQ(f.view.NoteAt(PlainRun::Ruler, 20), "Tick 8: " + f.session->Failure().message);
   // A failed run shows no cursor.
   EXPECT_FALSE(f.HasStyle(17, PlainRun::SpecTx, f.theme.traceCursor));
+  // The cursor tick on the mark tells the failure after the column's other notes.
+  f.view.SetFocus(8);
+  f.Draw();
+  const std::string told = f.view.explanation;
+  EXPECT_TRUE(told.ends_with(". Tick 8: " + f.session->Failure().message)) << told;
   f.view.haltMark = true;
   f.Draw();
   EXPECT_TRUE(f.HasStyle(17, PlainRun::Ruler, {f.theme.failMark.background, f.theme.window.body.background, false}));

@@ -331,35 +331,55 @@ class ContentSmokeInteractive : public testing::UserFolderTest {
 
 // Answers one kind of input as a menu would: Options on the character "o",
 // or the Title on Enter (a switch that leaves this screen on top until the
-// next update).
-enum class Answer : std::uint8_t { OptionsOnO = 0, TitleOnEnter = 1 };
+// next update). As the top of two overlays it may also close the one below
+// and update the shell at once: on "o" alone (the same top, one overlay
+// fewer), or on Enter after opening Options (another top, as many overlays).
+enum class Answer : std::uint8_t { OptionsOnO = 0, TitleOnEnter = 1, ClosesBelowOnO = 2, ClosesBelowAndOpensOnEnter = 3 };
 
 class AnswersInput : public testing::ProbeScreen {
  public:
   AnswersInput(Shell* shell, std::string name, Answer answer) : ProbeScreen(shell, std::move(name)), answer_(answer) {}
   bool OnText(const vx::ui::KeyEvent& event) override {
-    if (answer_ != Answer::OptionsOnO || event.character != L'o') return false;
+    if (event.character != L'o') return false;
+    if (answer_ == Answer::ClosesBelowOnO) return CloseBelow();
+    if (answer_ != Answer::OptionsOnO) return false;
     shell()->OpenOptions();
     return true;
   }
   bool OnKey(const vx::ui::KeyEvent& event) override {
-    if (answer_ != Answer::TitleOnEnter || event.virtual_key != 13) return false;
+    if (event.virtual_key != 13) return false;
+    if (answer_ == Answer::ClosesBelowAndOpensOnEnter) {
+      shell()->OpenOptions();
+      return CloseBelow();
+    }
+    if (answer_ != Answer::TitleOnEnter) return false;
     shell()->OpenTitle();
     return true;
   }
 
  private:
+  bool CloseBelow() {
+    shell()->Overlays().front()->done = true;
+    shell()->Update(0.0);
+    return true;
+  }
+
   Answer answer_;
 };
 
 TEST_F(ContentSmokeInteractive, InputAndResetReachAPlayersShell) {
-  for (const Answer answer : {Answer::OptionsOnO, Answer::TitleOnEnter}) {
+  for (const Answer answer :
+       {Answer::OptionsOnO, Answer::TitleOnEnter, Answer::ClosesBelowOnO, Answer::ClosesBelowAndOpensOnEnter}) {
     ShellParts parts = testing::ProbeParts();
     parts.makeSplash = [answer](Shell& s) -> std::unique_ptr<Screen> {
       return std::make_unique<AnswersInput>(&s, "start", answer);
     };
     shell = std::make_shared<Shell>(nullptr, RunKind::Interactive, parts);
     testing::Stage(*shell).mainGrid().nineWideFontAvailable = true;
+    if (answer == Answer::ClosesBelowOnO || answer == Answer::ClosesBelowAndOpensOnEnter) {
+      shell->PushScreen(std::make_unique<testing::ProbeScreen>(shell.get(), "below"));
+      shell->PushScreen(std::make_unique<AnswersInput>(shell.get(), "top", answer));
+    }
     const fs::path sentinel = fs::path(shell->userFolder() + "-migration") / "sentinel";
     fs::create_directories(sentinel.parent_path());
     { std::ofstream(sentinel) << "keep"; }

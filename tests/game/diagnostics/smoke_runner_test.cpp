@@ -718,6 +718,36 @@ TEST_F(SmokeRunner, NoEightLaneTicketFails) {
 // The vi script on a scripted Bench, which runs no commands and always
 // reports a running program: the lines every run gives there, then what
 // each staged fault adds or takes away.
+// A fault of the editor's keys: the first press of `key` in `mode` (with
+// `command` on the command line, if any) goes to `fault`, which answers
+// whether the press is taken; other presses go to the filter set before.
+std::function<void(SmokeRunner&)> KeyFault(std::uint32_t key, const char* mode, const char* command,
+                                          std::function<bool(Shell&)> fault) {
+  return [=](SmokeRunner& t) {
+    Shell* shell = t.shell.get();
+    auto done = std::make_shared<bool>(false);
+    const std::function<bool(const vx::ui::KeyEvent&)> before = t.shell->editor()->onKeyFilter;
+    t.shell->editor()->onKeyFilter = [=](const vx::ui::KeyEvent& event) {
+      const EditorModeInfo now = shell->DescribeEditorMode();
+      if (*done || event.virtual_key != key || now.modeWord != mode || now.commandText != command) {
+        return before ? before(event) : false;
+      }
+      *done = true;
+      return fault(*shell);
+    };
+  };
+}
+
+// Without the Bench, Backspace leaves the empty command line open, and the
+// script's "i" goes into it: this closes it, as the Bench does, so that the
+// F5 check sees Insert mode.
+void BackspaceCloses(SmokeRunner& t) {
+  KeyFault(8, "NORMAL", "", [](Shell& s) {
+    s.editor()->HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
+    return true;
+  })(t);
+}
+
 TEST_F(SmokeRunner, TheViScriptNamesEachKeyOrCommandThatFails) {
   const Strings commands = {
       "vi: :w does not save and close the command line: ",
@@ -774,6 +804,77 @@ TEST_F(SmokeRunner, TheViScriptNamesEachKeyOrCommandThatFails) {
          };
        },
        {"vi: an unknown command reads: Not a bench command: :frob"}, {"vi: an unknown command reads: "}},
+      {"Enter in Insert mode is lost", KeyFault(13, "INSERT", "", [](Shell&) { return true; }),
+       {"vi: the typed lines are not in the editor, or do not assemble"}, {}},
+      {"Enter in Insert mode first rubs out the line", KeyFault(13, "INSERT", "", [](Shell& s) {
+         vx::ui::KeyEvent backspace;
+         backspace.virtual_key = 8;
+         for (int i = 0; i < 4; ++i) s.editor()->OnKeyDown(backspace);
+         return false;
+       }),
+       {"vi: the typed lines are not in the editor, or do not assemble"}, {}},
+      {"Esc in Insert mode drops the last line", KeyFault(27, "INSERT", "", [](Shell& s) {
+         s.editor()->SetText(L"rx a\n", vx::ui::TextNotify::kSilent);
+         return false;
+       }),
+       {"vi: the typed lines are not in the editor, or do not assemble"}, {}},
+      {":w saves and leaves the command line open", KeyFault(13, "NORMAL", "w", [](Shell& s) {
+         s.Toast("Firmware saved.", ToastKind::Notice);
+         return true;
+       }),
+       // The toast stays for the unknown command.
+       {"vi: :w does not save and close the command line: Firmware saved.",
+        "vi: an unknown command reads: Firmware saved."},
+       {"vi: :w does not save and close the command line: ", "vi: an unknown command reads: "}},
+      {":w saves and goes into Insert mode", KeyFault(13, "NORMAL", "w", [](Shell& s) {
+         s.Toast("Firmware saved.", ToastKind::Notice);
+         s.editor()->HandleViInput(vx::ui::CodeEditor::ViKey::Escape);
+         vx::ui::KeyEvent i;
+         i.character = L'i';
+         s.editor()->OnChar(i);
+         return true;
+       }),
+       // The commands after it are typed into the text.
+       {"vi: :w does not save and close the command line: Firmware saved.",
+        "vi: an unknown command reads: Firmware saved.", "vi: the Esc checks changed the text"},
+       {"vi: :w does not save and close the command line: ", "vi: an unknown command reads: ",
+        "vi: Backspace does not close an empty command line"}},
+      {"an unknown command told in other words", KeyFault(13, "NORMAL", "frob", [](Shell& s) {
+         s.Toast("Unknown command: frob", ToastKind::Alert);
+         return false;
+       }),
+       {"vi: an unknown command reads: Unknown command: frob"}, {"vi: an unknown command reads: "}},
+      {"Backspace closes the command line", BackspaceCloses, {},
+       {"vi: Backspace does not close an empty command line", "vi: F5 in Insert mode does not run, or leaves Insert mode"}},
+      {"F5 in Insert mode does not run",
+       [](SmokeRunner& t) {
+         BackspaceCloses(t);
+         Refused("check:running")(t);
+       },
+       {"vi: :run does not start a run"}, {"vi: Backspace does not close an empty command line", "vi: :r does not pause the run"}},
+      {"F5 in Insert mode types a character",
+       [](SmokeRunner& t) {
+         BackspaceCloses(t);
+         KeyFault(116, "INSERT", "", [](Shell& s) {
+           vx::ui::KeyEvent x;
+           x.character = L'x';
+           s.editor()->OnChar(x);
+           return true;
+         })(t);
+       },
+       {"vi: the Esc checks changed the text"}, {"vi: Backspace does not close an empty command line"}},
+      {"Esc leaves the command line open",
+       [](SmokeRunner& t) {
+         BackspaceCloses(t);
+         Shell* shell = t.shell.get();
+         const std::function<bool(const vx::ui::KeyEvent&)> before = t.shell->editor()->onKeyFilter;
+         t.shell->editor()->onKeyFilter = [shell, before](const vx::ui::KeyEvent& event) {
+           if (event.virtual_key == 27 && shell->DescribeEditorMode().prompt == ':') return true;
+           return before(event);
+         };
+       },
+       {"vi: Esc with keys pending or the command line open does not stay in the editor"},
+       {"vi: Backspace does not close an empty command line", "vi: F5 in Insert mode does not run, or leaves Insert mode"}},
       {"Esc on the command line leaves a g pending",
        [](SmokeRunner& t) {
          Shell* shell = t.shell.get();
@@ -1023,6 +1124,7 @@ TEST_F(SmokeRunner, FirstPhaseChecksNameWhatTheyFound) {
       {7, "bench", Refused("check:trace"), {"the trace is not drawn in cells at the Large size"}},
       {9, "bench", Refused("check:trace-input"), {"the trace's zoom, scroll, or cursor failed at the Normal size"}},
       {19, "title", Refused("check:unlock"), {"the title shows locked items at 0 closed"}},
+      {19, "title", entry(true, 2), {"the title shows locked items at 0 closed"}},  // a closed ticket left over
       {20, "board", Refused("check:unlock"), {"the board shows more than shift 1 at 0 closed"}},
   };
   for (const CheckRow& row : rows) {

@@ -54,6 +54,7 @@ TEST(FormDrawTest, ButtonStates) {
     form.AddButton(1, 2, 1, 10, "~O~K", true, true);
     form.AddButton(2, 2, 3, 10, "~C~ancel", false, true);
     form.AddButton(3, 2, 5, 10, "~H~elp", false, false);
+    form.AddButton(0, 2, 7, 10, "~Z~ero", false, true);  // an id of 0, like "nothing pressed"
   };
   f.form.focusedId = 1;
   f.Paint(buttons);
@@ -64,6 +65,12 @@ TEST(FormDrawTest, ButtonStates) {
   EXPECT_EQ(Cells(f.grid, 2, 3, 10), "  Cancel  ");
   EXPECT_TRUE(HasStyle(f.grid, 2, 3, w.button));
   EXPECT_TRUE(HasStyle(f.grid, 2, 5, w.buttonDisabled));
+  EXPECT_EQ(Cells(f.grid, 2, 7, 11), "   Zero   \u2584");  // not pressed with nothing pressed
+
+  // Under the pointer without a press: not drawn pressed.
+  f.form.OnPointerMove(FormFixture::At(4, 3));
+  f.Paint(buttons);
+  EXPECT_EQ(Cells(f.grid, 2, 3, 11), "  Cancel  \u2584");
 
   // Pressed and under the pointer: drawn one column right, without a shadow.
   f.form.OnPointerDown(FormFixture::At(4, 3), PointerButton::Primary, 1);
@@ -175,12 +182,14 @@ TEST(FormDrawTest, ListBarAndTextField) {
     form.AddScrollBar(1, longList, true);
     form.AddScrollBar(2, shortList, true);
     form.AddTextField(3, {0, 7, 6, 1}, field, true);
+    form.AddItem(4, FormItemKind::List, {40, 0, 10, 5}, "", true);  // a list row with no list bound
   });
   std::string bar;
   for (std::int32_t row = 0; row < 5; ++row) bar += Cells(f.grid, 9, row, 1);
   EXPECT_EQ(bar, "\u25B4\u25A0\u2592\u2592\u25BE");
   EXPECT_EQ(Cells(f.grid, 0, 0, 9), "         ");  // the rows are the owner's
   for (std::int32_t row = 0; row < 5; ++row) EXPECT_EQ(f.grid.CellAt(29, row)->codePoint, U' ');  // no bar
+  for (std::int32_t row = 0; row < 5; ++row) EXPECT_EQ(f.grid.CellAt(49, row)->codePoint, U' ');  // nor here
   // The field scrolled so the caret (code point 8) is its last cell.
   EXPECT_EQ(field.first, 3);
   EXPECT_EQ(Cells(f.grid, 0, 7, 6), "defghi");

@@ -129,8 +129,24 @@ TEST(FormTest, TextFieldKeysEditTheBoundField) {
   EXPECT_EQ(f.field.caret, 2);
   EXPECT_EQ(f.form.OnKey(FormFixture::Key(Vk::Delete)).kind, FormEventKind::TextEdited);
   EXPECT_EQ(f.field.text, "a\xC3\xB1");
-  EXPECT_EQ(f.form.OnKey(FormFixture::Key(Vk::Backspace, KeyMod::Ctrl)).kind, FormEventKind::None);
-  EXPECT_EQ(f.field.text, "a\xC3\xB1");
+  // With Ctrl or Alt held the key is no edit.
+  for (const std::uint32_t held : {KeyMod::Ctrl, KeyMod::Alt}) {
+    EXPECT_EQ(f.form.OnKey(FormFixture::Key(Vk::Backspace, held)).kind, FormEventKind::None) << held;
+    EXPECT_EQ(f.field.text, "a\xC3\xB1") << held;
+  }
+}
+
+TEST(FormTest, EnterTakesOnlyADefaultButton) {
+  FormFixture f;
+  TextField field;
+  f.form.focusedId = 2;
+  Painter painter = f.MakePainter();
+  f.form.Begin(painter, f.theme.window);
+  f.form.AddCommand(1, 2, 1, 20, "~K~eys", "F1", true).isDefault = true;  // the mark is for buttons alone
+  f.form.AddTextField(2, {2, 3, 10, 1}, field, true);
+  f.form.End();
+  EXPECT_EQ(f.form.OnKey(FormFixture::Key(Vk::Enter)).kind, FormEventKind::None);
+  EXPECT_EQ(f.form.focusedId, 2u);
 }
 
 TEST(FormTest, FormWithoutEnabledItems) {

@@ -113,6 +113,15 @@ TEST(ListScrollTest, ThumbDragMapsTrackRowsToTheRange) {
   EXPECT_EQ(list.first, 90);
   list.DragThumb({24, -4});
   EXPECT_EQ(list.first, 0);
+  // A drag left on with no track to map (two rows) or nothing to scroll
+  // (three items in five rows) moves nothing.
+  for (const auto& [height, count] : {std::pair{2, 10}, std::pair{5, 3}}) {
+    ListScroll small;
+    small.SetContent({0, 0, 10, height}, count);
+    small.dragging = true;
+    small.DragThumb({9, 3});
+    EXPECT_EQ(small.first, 0) << height << " rows of " << count;
+  }
 }
 
 TEST(ListScrollTest, WheelAndScrollBy) {

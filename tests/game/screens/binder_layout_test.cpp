@@ -110,6 +110,10 @@ TEST_F(BinderLayout, SubheadingsNeedThreePartsAShortTitleAndNoLaterPeriod) {
        true},  // 26 characters in 66 bytes
   };
   for (const auto& c : cases) EXPECT_EQ(IsSubheading(c.paragraph), c.subheading) << c.paragraph;
+  // Nothing at all, and a number that ends with the paragraph though a blank
+  // follows in the text it was cut from.
+  EXPECT_FALSE(IsSubheading(std::string_view{}));
+  EXPECT_FALSE(IsSubheading(std::string_view("2.1.3 Title").substr(0, 5)));
 }
 
 TEST_F(BinderLayout, BlankRowsOnlyBetweenBlocksAndNeverAtTheEnds) {
@@ -192,6 +196,9 @@ TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
   EXPECT_EQ(Text(0, 0, 1), "\u2554");
   EXPECT_EQ(Text(28, 1, 1), "\u25B4");  // the page's scroll bar
   const std::uint32_t frame = At(22, 0).foreground;
+  EXPECT_EQ(Text(2, 9, 4), "\u2550\u2550\u2550\u2550");  // the link of row 8 is below the view
+  EXPECT_EQ(At(2, 9).foreground, At(10, 9).foreground);   // and leaves the frame's colours alone
+  EXPECT_EQ(At(2, 9).background, At(10, 9).background);
   // The hovered link in emphasis, the focused one in the selection.
   ASSERT_NE(PackColor(window.emphasis.foreground), PackColor(window.label.foreground));
   reader->OnPointerMove(CellPixel(22, 1));
@@ -200,6 +207,10 @@ TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
   ASSERT_EQ(reader->FocusedLink(), 0);
   EXPECT_EQ(At(2, 1).background, PackColor(window.selection.background));
   EXPECT_EQ(At(22, 1).foreground, PackColor(window.emphasis.foreground));
+  // The hint names the hovered link's page, not the focused one's.
+  const auto& pages = shell->campaign().pages;
+  ASSERT_NE(reader->Links()[1].target, reader->Links()[0].target);
+  EXPECT_EQ(shell->mainGrid().statusHint, "Opens " + pages.at(reader->Links()[1].target).title + ".");
   ASSERT_TRUE(reader->OnKey({.virtual_key = 0x22}));  // Page Down: one row further
   reader->OnPointerMove(CellPixel(10, 5));  // off every link
   PaintAt(*reader, 30, 10);

@@ -181,6 +181,10 @@ TEST_F(BoardTest, TheTicketPaneHeadingBriefRuleAndButtonStates) {
   const CellRect button = board->openButton();
   const std::string focusedLook = Cells(button.x, button.y, button.width);
   const std::uint32_t focusedColour = grid.CellAt(button.x + 3, button.y)->background;
+  board->OnPointerMove(At(button.x + 1, button.y));  // hovered, not pressed
+  Paint(*board);
+  EXPECT_EQ(Cells(button.x, button.y, button.width), focusedLook);
+  EXPECT_EQ(grid.CellAt(button.x + 3, button.y)->background, focusedColour);
   board->OnPointerDown(At(button.x + 1, button.y), PointerButton::Primary, 1);
   board->OnPointerMove(At(button.x + 1, button.y));
   Paint(*board);
@@ -208,6 +212,17 @@ TEST_F(BoardTest, TheTicketPaneHeadingBriefRuleAndButtonStates) {
   auto locked = Make(Ticket(2).id);
   const CellRect off = locked->openButton();
   EXPECT_EQ(fg(off.x + 3, off.y), PackColor(style.buttonDisabled.foreground));
+  // A press where the button was, once the shift lists no ticket, presses nothing.
+  auto emptied = Make();
+  const CellRect was = emptied->openButton();
+  ASSERT_GT(was.width, 0);
+  const std::vector<std::string> missions = testing::Stage(*shell).campaign().shifts.at(0).missions;
+  testing::Stage(*shell).campaign().shifts.at(0).missions.clear();
+  opened.clear();
+  emptied->OnPointerDown(At(was.x + 1, was.y), PointerButton::Primary, 1);
+  emptied->OnPointerUp(At(was.x + 1, was.y), PointerButton::Primary);
+  EXPECT_TRUE(opened.empty());
+  testing::Stage(*shell).campaign().shifts.at(0).missions = missions;
   // Without a focused ticket no button is left for the pointer.
   testing::Stage(*shell).campaign().shifts.at(0).missions.clear();
   Paint(*locked);
@@ -263,10 +278,14 @@ TEST_F(BoardTest, TicketStateLabels) {
     std::int32_t lines;
     bool optional;
     const char* label;
+    const char* status;  // the Status fact
   };
-  for (const Case& c : {Case{0, 0, false, "At par"}, Case{1, 0, false, "Closed"}, Case{0, 1, false, "Closed"},
-                        Case{-1, -1, false, "At par"}, Case{99, 0, false, "Open"}, Case{99, 0, true, "Optional"}}) {
+  for (const Case& c : {Case{0, 0, false, "At par", "Closed at par"}, Case{1, 0, false, "Closed", "Closed"},
+                        Case{0, 1, false, "Closed", "Closed"}, Case{-1, -1, false, "At par", "Closed at par"},
+                        Case{1, 0, true, "Closed", "Closed, optional"}, Case{99, 0, false, "Open", "Open"},
+                        Case{99, 0, true, "Optional", "Optional"}}) {
     testing::Stage(*shell).progress() = {};
+    testing::Stage(*shell).progress().current = Ticket(2).id;  // last on the Bench with another ticket
     first.optional = c.optional;
     if (c.ticks != 99) {
       tb::TicketProgress& entry = testing::Stage(*shell).progress().tickets[first.id];
@@ -275,6 +294,9 @@ TEST_F(BoardTest, TicketStateLabels) {
       entry.lines = static_cast<std::int32_t>(first.reference_lines) + c.lines;
     }
     EXPECT_EQ(board->TicketStateLabel(first), c.label) << c.ticks << "," << c.lines;
+    EXPECT_EQ(board->FactsA(first).at(2).value, c.status) << c.ticks << "," << c.lines;
+    // A ticket without an entry in the record has no best.
+    if (c.ticks == 99) EXPECT_EQ(board->FactsB(first).at(5).value, "Not closed") << c.optional;
   }
   testing::Stage(*shell).progress() = {};
   first.optional = false;
@@ -369,6 +391,12 @@ TEST_F(BoardTest, APrefixFocusesTheFirstTicketThatBeginsWithIt) {
   auto board = Make("q");
   ASSERT_NE(board->FocusedTicket(), nullptr);
   EXPECT_EQ(board->FocusedTicket()->id, "q1");
+  // A whole id is taken as it is, though an earlier id begins with it.
+  campaign.tickets.at(0).id = "q100";
+  for (auto& shift : campaign.shifts) std::replace(shift.missions.begin(), shift.missions.end(), std::string("q1"), std::string("q100"));
+  auto whole = Make("q10");
+  ASSERT_NE(whole->FocusedTicket(), nullptr);
+  EXPECT_EQ(whole->FocusedTicket()->id, "q10");
 }
 
 TEST_F(BoardTest, PaneKeysSkipTheDetailOfALockedTicket) {
@@ -455,6 +483,12 @@ TEST_F(BoardTest, ANewShiftPassesOverALockedTicketToItsFirstOpenOne) {
   // The shift is open, so its intro shows as it is selected.
   EXPECT_EQ(shell->Overlays().size(), 1u);
   EXPECT_TRUE(shell->progress().shifts_seen.contains("shift-" + std::to_string(campaign.shifts.at(1).number)));
+  // An id that names no ticket is passed over too.
+  campaign.shifts.at(1).missions.insert(campaign.shifts.at(1).missions.begin(), "no-such-ticket");
+  board->OnKey(Key(Vk::PageUp));
+  ASSERT_EQ(board->selectedShift(), 0);
+  board->OnKey(Key(Vk::PageDown));
+  EXPECT_EQ(board->list().selected, 2);
 }
 
 TEST_F(BoardTest, AShiftIntroShowsOnceAlsoOnASecondBoard) {
@@ -482,6 +516,12 @@ TEST_F(BoardTest, AShiftIntroShowsOnceAlsoOnASecondBoard) {
   testing::Stage(*shell).campaign().shifts.at(0).intro.clear();
   auto silent = Make();
   silent->Update(0.016);
+  EXPECT_EQ(shell->Overlays().size(), 1u);
+  EXPECT_TRUE(sounds.empty());
+  // Nor does a campaign without shifts.
+  testing::Stage(*shell).campaign().shifts.clear();
+  auto empty = Make();
+  empty->Update(0.016);
   EXPECT_EQ(shell->Overlays().size(), 1u);
   EXPECT_TRUE(sounds.empty());
 }

@@ -134,6 +134,7 @@ TEST_F(CardTest, SpecAndVerifyStandSideBySideFrom119Columns) {
     std::int32_t x, y, page;  // where VERIFY goes
   };
   for (const Case& c : {Case{119, 40, 63, 1, 0}, Case{160, 49, 63, 1, 0},  // 160 columns alone do not fix
+                        Case{159, 50, 63, 1, 0},                             // nor do 50 rows alone
                         Case{118, 38, 2, 19, 0},  // below SPEC, a row left under it
                         Case{118, 37, 2, 1, 1}}) {  // it would reach the bottom edge: page 2
     PaintAt(card, c.columns, c.rows);

@@ -208,6 +208,12 @@ TEST(UnsciiFaces, EighteenWidensTheGlyphsAndRenamesTheFace) {
   EXPECT_EQ(Names(font), (std::vector<std::string>{"unscii 16", "18", "unscii-18", "unscii-18", "Version 1.16"}));
 }
 
+TEST(UnsciiFaces, TheUniqueIdIsRenamedToo) {
+  const Bytes font = Rewrite(MakeFont({.names = {{3, 1, "unscii 16"}, {3, 3, "unscii-16 2.0"}}}), UnsciiFace::Eighteen);
+  ASSERT_FALSE(font.empty());
+  EXPECT_EQ(Names(font), (std::vector<std::string>{"unscii 16", "unscii-18 2.0"}));
+}
+
 TEST(UnsciiFaces, SixteenOnlyDropsTheLineGaps) {
   const Bytes original = MakeFont({});
   const Bytes font = Rewrite(original, UnsciiFace::Sixteen);

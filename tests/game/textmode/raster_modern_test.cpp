@@ -340,6 +340,18 @@ TEST_F(ModernRaster, BoxEdgeCellsDrawOnlyTheStubIntoTheBox) {
   ASSERT_NE(edge, across.end());
   ExpectBox(*edge, {63, 49, 6, 1});
   for (const Primitive& line : across) EXPECT_GE(line.x, 3.0f);
+
+  // A cell marked as both a left and a right edge, with no arm to the right:
+  // it still draws the stub from the left to a pixel inside its panel.
+  redrawBox();
+  p.DrawHorizontalRule(0, 2, 8, palette.frame, LineWeight::Single);
+  ASSERT_EQ(grid.At(7, 2).codePoint, 0x2524u);
+  grid.grid.CellAt(7, 2)->flags |= CellFlag::BoxLeft;
+  p.Render();
+  const auto shared = Rects(PackColor(grid.theme.Palette(PaletteEntry::Line)));
+  const auto inside = std::find_if(shared.begin(), shared.end(), [](const Primitive& q) { return q.x == 63.0f; });
+  ASSERT_NE(inside, shared.end());
+  ExpectBox(*inside, {63, 49, 6, 1});
 }
 
 TEST_F(ModernRaster, ShadesAreFlatTintsAndMarksAreSnappedShapes) {
