@@ -166,6 +166,29 @@ TEST(GpuUiRendererSetUp, TheRuntimeTakesTheFastAdapterNamesItsObjectsAndSkipsThe
   EXPECT_NE(std::find(names.begin(), names.end(), "glyph atlas"), names.end());
 }
 
+// The adapter the user preferred serves when it is listed; none preferred (0)
+// leaves the choice to speed, even where an adapter reports the identifier 0.
+TEST(GpuUiRendererSetUp, ThePreferredAdapterServesAndNoneLeavesTheFastOne) {
+  FakeRuntime fake;
+  d3d12::fake::AdapterScript unnamed = gpu::testing::Hardware(0, 0x21);
+  unnamed.desc.luid = 0;
+  fake.system->adapters.push_back(unnamed);
+  d3d12::fake::AdapterScript integrated = gpu::testing::Hardware(0, 0x20);
+  integrated.desc.luid = 0x0000000100000003ull;
+  fake.system->adapters.push_back(integrated);
+  struct Case {
+    std::uint64_t preferred, taken;
+  };
+  for (const Case c : {Case{0, gpu::testing::Hardware().desc.luid}, Case{integrated.desc.luid, integrated.desc.luid}}) {
+    SCOPED_TRACE(c.preferred);
+    GpuUiRenderer::SetPreferredAdapter(c.preferred);
+    GpuUiRenderer renderer;
+    ASSERT_TRUE(renderer.InitializeOffscreen(8, 8));
+    EXPECT_EQ(renderer.Runtime()->DeviceInfo().adapter.luid, c.taken);
+  }
+  GpuUiRenderer::SetPreferredAdapter(0);
+}
+
 // A machine whose only adapter is the software one: the renderer takes it
 // only when the user allowed the software adapter.
 TEST(GpuUiRendererSetUp, TheSoftwareAdapterServesOnlyWhenAllowed) {
@@ -631,6 +654,18 @@ TEST(GpuUiRendererFrames, ARecorderNotHandedOutDrawsNothing) {
   EXPECT_EQ(renderer.SurfaceFrameCount(), 0u);
 }
 
+// No recorder, no frame: the swap chain is not touched, not even its latency
+// for the sync interval asked.
+TEST(GpuUiRendererFrames, ANullRecorderLeavesTheSwapChainAlone) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 8, 8));
+  const std::vector<std::string> before = fake.system->SwapChainCalls();
+  EXPECT_FALSE(renderer.RenderFrame(nullptr, kRendererClear, 1.0f, 0));
+  EXPECT_EQ(fake.system->SwapChainCalls(), before);
+  EXPECT_EQ(renderer.FramesRefused(), 0u);
+}
+
 // A read-back of the current target outside a frame, as for saving the last
 // frame of an offscreen target.
 TEST(GpuUiRendererFrames, AReadBackCopiesTheCurrentTarget) {
@@ -733,10 +768,15 @@ TEST(GpuUiRendererFrames, AFrameThatPacksOneIconUploadsOnlyItsRows) {
     for (const float side : sides) recorder->DrawIcon({0, 0, side, side}, 0xFFFFFFFFu, kBandIcon);
     return renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1);
   };
+  const auto ring_head = [&renderer] {
+    return dynamic_cast<gpu::RuntimeD3D12&>(*renderer.Runtime()).UploadRingState().head;
+  };
   ASSERT_TRUE(frame_with_icons({12}));
   EXPECT_EQ(renderer.AtlasUploadBytes(), kPageBytes) << "a new texture gets the whole page";
+  const std::uint64_t head = ring_head();
   ASSERT_TRUE(frame_with_icons({12, 20}));
   EXPECT_EQ(renderer.AtlasUploadBytes() - kPageBytes, 20u * GlyphAtlas::kSide) << "the new icon's 20 rows";
+  EXPECT_LT(ring_head() - head, kPageBytes) << "only those rows took upload memory";
   ASSERT_TRUE(frame_with_icons({12, 20}));
   EXPECT_EQ(renderer.AtlasUploads(), 2u) << "nothing new, nothing sent";
 
