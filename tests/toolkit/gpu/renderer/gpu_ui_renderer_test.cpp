@@ -291,6 +291,27 @@ TEST(GpuUiRendererTextures, ASweptSlotLeavesTheFrameAndTheNextKeepsItsPlace) {
   EXPECT_NE(table.find(" 3x2:"), std::string::npos) << table;
 }
 
+// Images of two textures make two draws; each starts at its own batch's
+// first instance.
+TEST(GpuUiRendererTextures, EachDrawStartsAtItsBatchsFirstInstance) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(8, 8));
+  const std::vector<std::uint8_t> pixels(2 * 2 * 4, 0x7F);
+  const std::uint32_t first = renderer.CreateImageTexture(1, pixels.data(), 2, 2, 1, 1, 0);
+  const std::uint32_t second = renderer.CreateImageTexture(2, pixels.data(), 2, 2, 1, 1, 0);
+  PrimitiveRecorder* recorder = renderer.IsFrameReady();
+  ASSERT_NE(recorder, nullptr);
+  recorder->DrawImage({0, 0, 4, 4}, first, 1.0f);
+  recorder->DrawImage({4, 4, 4, 4}, second, 1.0f);
+  ASSERT_TRUE(renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1));
+  std::vector<std::string> starts;
+  for (const std::string& line : fake.system->Stream(d3d12::CommandListType::DIRECT)) {
+    if (line.starts_with("constant 0 @4 ")) starts.push_back(line);
+  }
+  EXPECT_EQ(starts, (std::vector<std::string>{"constant 0 @4 0", "constant 0 @4 1"}));
+}
+
 // A refused call leaves the key's entry as it was; a failed texture takes no
 // slot.
 TEST(GpuUiRendererTextures, RefusedCreationsKeepTheKeysEntryAndTakeNoSlot) {

@@ -122,6 +122,8 @@ TEST(SharedTexture, OpensAnAdoptedResource) {
   EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, 4, TextureFormat::Bgra8Unorm).IsValid());
   EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, (std::uint64_t{2} << 32) | 3, TextureFormat::Bgra8Unorm).IsValid())
       << "the resource is 4 wide";
+  EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, (std::uint64_t{3} << 32) | 4, TextureFormat::Bgra8Unorm).IsValid())
+      << "the resource is 2 high";
   EXPECT_FALSE(OpenSharedTexture(nullptr, handle, packed, TextureFormat::Bgra8Unorm).IsValid());
   EXPECT_FALSE(OpenSharedTexture(fake.runtime, reinterpret_cast<void*>(0x9999), packed, TextureFormat::Bgra8Unorm).IsValid());
   fake.runtime->MarkDeviceLost();
