@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/gpu/renderer/gpu_ui_renderer.h"
+#include "toolkit/gpu/runtime/pipelines.h"
 #include "toolkit/gpu/text/glyph_atlas.h"
 
 namespace vx::ui::render {
@@ -227,6 +229,7 @@ TEST(GpuUiRendererTextures, TableKeepsIndicesAndRetiresAfterFourFrames) {
       {"first creation", Op::Create, 10, 1, 2, 0, 1},
       {"same key and version", Op::Create, 10, 1, 2, 0, 0},
       {"new version, same index", Op::Create, 10, 2, 2, 0, 1},
+      {"the new version is held", Op::Create, 10, 2, 2, 0, 0},
       {"new size, new index", Op::Create, 10, 2, 3, 1, 1},
       {"the replaced index is not reused at once", Op::Create, 20, 1, 2, 2, 1},
       {"release", Op::Release, 20, 0, 0, 0, 0},
@@ -291,8 +294,8 @@ TEST(GpuUiRendererTextures, ASweptSlotLeavesTheFrameAndTheNextKeepsItsPlace) {
   EXPECT_NE(table.find(" 3x2:"), std::string::npos) << table;
 }
 
-// Images of two textures make two draws; each starts at its own batch's
-// first instance.
+// Images of two textures make two draws at the frame's scale; each starts at
+// its own batch's first instance and samples the glyph atlas.
 TEST(GpuUiRendererTextures, EachDrawStartsAtItsBatchsFirstInstance) {
   FakeRuntime fake;
   GpuUiRenderer renderer;
@@ -304,12 +307,43 @@ TEST(GpuUiRendererTextures, EachDrawStartsAtItsBatchsFirstInstance) {
   ASSERT_NE(recorder, nullptr);
   recorder->DrawImage({0, 0, 4, 4}, first, 1.0f);
   recorder->DrawImage({4, 4, 4, 4}, second, 1.0f);
-  ASSERT_TRUE(renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1));
+  ASSERT_TRUE(renderer.RenderFrame(recorder, kRendererClear, 2.0f, 1));
   std::vector<std::string> starts;
+  std::vector<std::string> scales;
+  std::size_t tables = 0;
   for (const std::string& line : fake.system->Stream(d3d12::CommandListType::DIRECT)) {
     if (line.starts_with("constant 0 @4 ")) starts.push_back(line);
+    if (line.starts_with("constants 0 @5 ")) scales.push_back(line);
+    if (!line.starts_with("table ")) continue;
+    ++tables;
+    EXPECT_NE(line.find(" 2048x2048:"), std::string::npos) << "each draw samples the glyph atlas: " << line;
   }
   EXPECT_EQ(starts, (std::vector<std::string>{"constant 0 @4 0", "constant 0 @4 1"}));
+  EXPECT_EQ(tables, 2u);
+  EXPECT_EQ(scales, (std::vector<std::string>{"constants 0 @5 2"})) << "the frame's scale reaches the draw";
+}
+
+// An image's colour matrix goes up with its frame, after the identity the
+// frame's table starts with.
+TEST(GpuUiRendererFrames, AnImagesColourMatrixGoesUpWithItsFrame) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(8, 8));
+  const std::vector<std::uint8_t> pixels(2 * 2 * 4, 0x7F);
+  const std::uint32_t texture = renderer.CreateImageTexture(1, pixels.data(), 2, 2, 1, 1, 0);
+  ColorMatrix grey;
+  grey.m.fill(0.25f);
+  PrimitiveRecorder* recorder = renderer.IsFrameReady();
+  ASSERT_NE(recorder, nullptr);
+  recorder->DrawImageTransformed({0, 0, 4, 4}, ImageSource{.texture = texture}, &grey,
+                                 PrimitiveRecorder::ExtendedRange::No);
+  ASSERT_TRUE(renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1));
+  // The matrices are the frame's last upload: they end at the ring's head.
+  const auto ring = dynamic_cast<gpu::RuntimeD3D12&>(*renderer.Runtime()).UploadRingState();
+  ASSERT_GE(ring.head, 2 * gpu::kColorMatrixBytes);
+  const ColorMatrix identity;
+  EXPECT_EQ(std::memcmp(ring.mapped + ring.head - 2 * gpu::kColorMatrixBytes, identity.m.data(), gpu::kColorMatrixBytes), 0);
+  EXPECT_EQ(std::memcmp(ring.mapped + ring.head - gpu::kColorMatrixBytes, grey.m.data(), gpu::kColorMatrixBytes), 0);
 }
 
 // A refused call leaves the key's entry as it was; a failed texture takes no

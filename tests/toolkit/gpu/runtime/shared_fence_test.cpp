@@ -64,6 +64,7 @@ TEST(SharedFence, TheKernelTableIsInForceByDefault) {
   EXPECT_EQ(d3d12::OpenSharedHandle(handle, &opened), d3d12::E_INVALIDARG) << "the destructor closes the handle";
   SharedFence empty(nullptr);
   EXPECT_EQ(empty.SignalShared(), 0u);
+  EXPECT_FALSE(empty.WaitShared(reinterpret_cast<void*>(0x9999), 1)) << "no runtime to wait with";
 }
 
 TEST(SharedFence, TheDirectQueueWaitsOnlyWhileTheDeviceLives) {
