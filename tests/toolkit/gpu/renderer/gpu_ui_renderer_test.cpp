@@ -113,6 +113,10 @@ TEST(GpuUiRendererSetUp, ExternalFenceWaits) {
   EXPECT_TRUE(renderer.WaitExternalFence(handle, 1));
   EXPECT_FALSE(renderer.WaitExternalFence(nullptr, 1));
   EXPECT_FALSE(renderer.WaitExternalFence(handle, 0));
+  fake.system->fail.wait = true;  // a wait the queue would refuse
+  EXPECT_TRUE(renderer.WaitExternalFence(handle, 1)) << "a value already waited for is not waited for again";
+  EXPECT_FALSE(renderer.WaitExternalFence(handle, 2));
+  fake.system->fail.wait = false;
 }
 
 // What the renderer passes on from its runtime, and answers without one.
@@ -755,6 +759,19 @@ TEST(GpuUiRendererFrames, ACaptureStaysPendingUntilAFrameDraws) {
   EXPECT_TRUE(renderer.TakeCapture(pixels, width, height));
   EXPECT_EQ(pixels.size(), 4u * 4u * 4u);
   EXPECT_EQ(renderer.CaptureFailures(), 0u);
+}
+
+// A capture waits for a slow frame (a software adapter's first frames take
+// seconds), up to a minute, before it gives up.
+TEST(GpuUiRendererFrames, ACaptureWaitsUpToAMinuteForItsFrame) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
+  fake.system->auto_complete = false;
+  renderer.RequestCapture();
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(fake.system->last_fence_wait_ms, 60000u);
+  EXPECT_EQ(renderer.CaptureFailures(), 1u) << "the Fake's frame never finishes";
 }
 
 TEST(GpuUiRendererFrames, AFailedCaptureIsCountedAndTheFrameStillShown) {
