@@ -273,12 +273,14 @@ TEST(GpuRuntimeTextures, IdsSizesAndLeases) {
   // A lease alone does not make a texture: its handle must name one too.
   const TextureRef unnamed{.handle = {}, .lease = big.lease};
   EXPECT_FALSE(unnamed.IsValid());
-  // Nor is a handle of this runtime that names no adapter or no texture.
+  // Nor is a handle of this runtime that names no adapter or no texture, or
+  // one without its lease.
   TextureRef noAdapter = big;
   noAdapter.handle.adapterIndex = kInvalidIndex;
   TextureRef noIndex = big;
   noIndex.handle.index = kInvalidIndex;
-  for (const TextureRef& unusable : {noAdapter, noIndex}) {
+  const TextureRef noLease{.handle = big.handle, .lease = nullptr};
+  for (const TextureRef& unusable : {noAdapter, noIndex, noLease}) {
     std::vector<std::uint8_t> pixels;
     EXPECT_FALSE(fake.runtime->ReadbackTexture(unusable, pixels, 0));
     EXPECT_TRUE(pixels.empty());
