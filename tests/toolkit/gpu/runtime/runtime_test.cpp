@@ -340,6 +340,14 @@ TEST(GpuRuntimeTextures, ImportedTexturesCountTheirBytes) {
   EXPECT_EQ(ExternalTextureBytes(nullptr), 0u);
   EXPECT_EQ(fake.Texture().handle.index, 3u) << "the import took id 2";
   desc.width = 3;
+  ExternalTextureDesc noResource = desc;
+  noResource.resource = nullptr;
+  ExternalTextureDesc noHeight = desc;
+  noHeight.height = 0;
+  EXPECT_FALSE(ImportExternalTexture(nullptr, desc).IsValid()) << "no runtime";
+  EXPECT_FALSE(ImportExternalTexture(fake.runtime, noResource).IsValid()) << "no resource";
+  EXPECT_FALSE(ImportExternalTexture(fake.runtime, noHeight).IsValid()) << "no height";
+  EXPECT_EQ(ExternalTextureBytes(fake.runtime), 24u) << "the refused ones count nothing";
   fake.runtime->MarkDeviceLost();
   EXPECT_FALSE(ImportExternalTexture(fake.runtime, desc).IsValid());
 }
