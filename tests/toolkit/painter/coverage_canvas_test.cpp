@@ -199,6 +199,34 @@ TEST(CoverageCanvas, BlendCapsCoverageAndWritesSolidColoursOpaque) {
   faint.AddSpan(0, 0.5f, 1);
   faint.BlendRow(0, 0, 0, {1, 1, 1, 0.00398f});
   EXPECT_EQ(faint.PixelAt(0, 0), 0xFF000000u);
+  // Coverage of 0.002 or less stays out whatever the alpha, one above 1 too.
+  CoverageCanvas sliver(1, 1, {0, 0, 1, 1});
+  sliver.AddSpan(0, 0.0018f, 1);
+  sliver.BlendRow(0, 0, 0, {1, 1, 1, 4});
+  EXPECT_EQ(sliver.PixelAt(0, 0), 0xFF000000u);
+}
+
+// Coverage added beside a fill waits for its own blend: a fill takes only the
+// columns its spans cover, and one that covers none (too faint, outside the
+// canvas, no extent) takes nothing.
+TEST(CoverageCanvas, AFillBlendsOnlyTheColumnsItCovers) {
+  CoverageCanvas canvas(4, 1, {0, 0, 4, 1});
+  canvas.AddSpan(0, 1, 1);
+  canvas.AddSpan(3, 4, 1);
+  canvas.FillRectRows(0, 1, CanvasSpan{1.5f, 2}, kWhite);
+  canvas.FillRectRows(0, 1, CanvasSpan{0, 4}, {1, 1, 1, 0.001f});
+  canvas.FillRectRows(0, 1, CanvasSpan{5, 6}, kWhite);
+  canvas.FillCircleRows(0, 1, {.centre_x = kNaN, .centre_y = 0.5f, .radius = 4}, kWhite);
+  EXPECT_EQ(canvas.PixelAt(0, 0), 0xFF000000u);
+  EXPECT_EQ(canvas.PixelAt(3, 0), 0xFF000000u);
+  const int half = Channels(canvas.PixelAt(1, 0)).r;
+  EXPECT_GT(half, 0);
+  EXPECT_LT(half, 255);
+  EXPECT_EQ(canvas.Coverage()[0], 1.0f);
+  EXPECT_EQ(canvas.Coverage()[3], 1.0f);
+  canvas.BlendRow(0, 0, 3, kWhite);
+  EXPECT_EQ(canvas.PixelAt(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(canvas.PixelAt(3, 0), 0xFFFFFFFFu);
 }
 
 TEST(CoverageCanvas, LerpAndPointOnCircle) {

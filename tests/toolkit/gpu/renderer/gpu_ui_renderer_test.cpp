@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "tests/toolkit/gpu/runtime/fake_runtime.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/gpu/recorder/primitive_recorder.h"
 #include "toolkit/gpu/renderer/gpu_ui_renderer.h"
+#include "toolkit/gpu/runtime/pipelines.h"
 #include "toolkit/gpu/text/glyph_atlas.h"
 
 namespace vx::ui::render {
@@ -111,6 +113,10 @@ TEST(GpuUiRendererSetUp, ExternalFenceWaits) {
   EXPECT_TRUE(renderer.WaitExternalFence(handle, 1));
   EXPECT_FALSE(renderer.WaitExternalFence(nullptr, 1));
   EXPECT_FALSE(renderer.WaitExternalFence(handle, 0));
+  fake.system->fail.wait = true;  // a wait the queue would refuse
+  EXPECT_TRUE(renderer.WaitExternalFence(handle, 1)) << "a value already waited for is not waited for again";
+  EXPECT_FALSE(renderer.WaitExternalFence(handle, 2));
+  fake.system->fail.wait = false;
 }
 
 // What the renderer passes on from its runtime, and answers without one.
@@ -166,6 +172,29 @@ TEST(GpuUiRendererSetUp, TheRuntimeTakesTheFastAdapterNamesItsObjectsAndSkipsThe
   EXPECT_NE(std::find(names.begin(), names.end(), "glyph atlas"), names.end());
 }
 
+// The adapter the user preferred serves when it is listed; none preferred (0)
+// leaves the choice to speed, even where an adapter reports the identifier 0.
+TEST(GpuUiRendererSetUp, ThePreferredAdapterServesAndNoneLeavesTheFastOne) {
+  FakeRuntime fake;
+  d3d12::fake::AdapterScript unnamed = gpu::testing::Hardware(0, 0x21);
+  unnamed.desc.luid = 0;
+  fake.system->adapters.push_back(unnamed);
+  d3d12::fake::AdapterScript integrated = gpu::testing::Hardware(0, 0x20);
+  integrated.desc.luid = 0x0000000100000003ull;
+  fake.system->adapters.push_back(integrated);
+  struct Case {
+    std::uint64_t preferred, taken;
+  };
+  for (const Case c : {Case{0, gpu::testing::Hardware().desc.luid}, Case{integrated.desc.luid, integrated.desc.luid}}) {
+    SCOPED_TRACE(c.preferred);
+    GpuUiRenderer::SetPreferredAdapter(c.preferred);
+    GpuUiRenderer renderer;
+    ASSERT_TRUE(renderer.InitializeOffscreen(8, 8));
+    EXPECT_EQ(renderer.Runtime()->DeviceInfo().adapter.luid, c.taken);
+  }
+  GpuUiRenderer::SetPreferredAdapter(0);
+}
+
 // A machine whose only adapter is the software one: the renderer takes it
 // only when the user allowed the software adapter.
 TEST(GpuUiRendererSetUp, TheSoftwareAdapterServesOnlyWhenAllowed) {
@@ -204,6 +233,7 @@ TEST(GpuUiRendererTextures, TableKeepsIndicesAndRetiresAfterFourFrames) {
       {"first creation", Op::Create, 10, 1, 2, 0, 1},
       {"same key and version", Op::Create, 10, 1, 2, 0, 0},
       {"new version, same index", Op::Create, 10, 2, 2, 0, 1},
+      {"the new version is held", Op::Create, 10, 2, 2, 0, 0},
       {"new size, new index", Op::Create, 10, 2, 3, 1, 1},
       {"the replaced index is not reused at once", Op::Create, 20, 1, 2, 2, 1},
       {"release", Op::Release, 20, 0, 0, 0, 0},
@@ -266,6 +296,58 @@ TEST(GpuUiRendererTextures, ASweptSlotLeavesTheFrameAndTheNextKeepsItsPlace) {
     if (line.starts_with("table ")) table = line;
   }
   EXPECT_NE(table.find(" 3x2:"), std::string::npos) << table;
+}
+
+// Images of two textures make two draws at the frame's scale; each starts at
+// its own batch's first instance and samples the glyph atlas.
+TEST(GpuUiRendererTextures, EachDrawStartsAtItsBatchsFirstInstance) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(8, 8));
+  const std::vector<std::uint8_t> pixels(2 * 2 * 4, 0x7F);
+  const std::uint32_t first = renderer.CreateImageTexture(1, pixels.data(), 2, 2, 1, 1, 0);
+  const std::uint32_t second = renderer.CreateImageTexture(2, pixels.data(), 2, 2, 1, 1, 0);
+  PrimitiveRecorder* recorder = renderer.IsFrameReady();
+  ASSERT_NE(recorder, nullptr);
+  recorder->DrawImage({0, 0, 4, 4}, first, 1.0f);
+  recorder->DrawImage({4, 4, 4, 4}, second, 1.0f);
+  ASSERT_TRUE(renderer.RenderFrame(recorder, kRendererClear, 2.0f, 1));
+  std::vector<std::string> starts;
+  std::vector<std::string> scales;
+  std::size_t tables = 0;
+  for (const std::string& line : fake.system->Stream(d3d12::CommandListType::DIRECT)) {
+    if (line.starts_with("constant 0 @4 ")) starts.push_back(line);
+    if (line.starts_with("constants 0 @5 ")) scales.push_back(line);
+    if (!line.starts_with("table ")) continue;
+    ++tables;
+    EXPECT_NE(line.find(" 2048x2048:"), std::string::npos) << "each draw samples the glyph atlas: " << line;
+  }
+  EXPECT_EQ(starts, (std::vector<std::string>{"constant 0 @4 0", "constant 0 @4 1"}));
+  EXPECT_EQ(tables, 2u);
+  EXPECT_EQ(scales, (std::vector<std::string>{"constants 0 @5 2"})) << "the frame's scale reaches the draw";
+}
+
+// An image's colour matrix goes up with its frame, after the identity the
+// frame's table starts with.
+TEST(GpuUiRendererFrames, AnImagesColourMatrixGoesUpWithItsFrame) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(8, 8));
+  const std::vector<std::uint8_t> pixels(2 * 2 * 4, 0x7F);
+  const std::uint32_t texture = renderer.CreateImageTexture(1, pixels.data(), 2, 2, 1, 1, 0);
+  ColorMatrix grey;
+  grey.m.fill(0.25f);
+  PrimitiveRecorder* recorder = renderer.IsFrameReady();
+  ASSERT_NE(recorder, nullptr);
+  recorder->DrawImageTransformed({0, 0, 4, 4}, ImageSource{.texture = texture}, &grey,
+                                 PrimitiveRecorder::ExtendedRange::No);
+  ASSERT_TRUE(renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1));
+  // The matrices are the frame's last upload: they end at the ring's head.
+  const auto ring = dynamic_cast<gpu::RuntimeD3D12&>(*renderer.Runtime()).UploadRingState();
+  ASSERT_GE(ring.head, 2 * gpu::kColorMatrixBytes);
+  const ColorMatrix identity;
+  EXPECT_EQ(std::memcmp(ring.mapped + ring.head - 2 * gpu::kColorMatrixBytes, identity.m.data(), gpu::kColorMatrixBytes), 0);
+  EXPECT_EQ(std::memcmp(ring.mapped + ring.head - gpu::kColorMatrixBytes, grey.m.data(), gpu::kColorMatrixBytes), 0);
 }
 
 // A refused call leaves the key's entry as it was; a failed texture takes no
@@ -631,6 +713,18 @@ TEST(GpuUiRendererFrames, ARecorderNotHandedOutDrawsNothing) {
   EXPECT_EQ(renderer.SurfaceFrameCount(), 0u);
 }
 
+// No recorder, no frame: the swap chain is not touched, not even its latency
+// for the sync interval asked.
+TEST(GpuUiRendererFrames, ANullRecorderLeavesTheSwapChainAlone) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 8, 8));
+  const std::vector<std::string> before = fake.system->SwapChainCalls();
+  EXPECT_FALSE(renderer.RenderFrame(nullptr, kRendererClear, 1.0f, 0));
+  EXPECT_EQ(fake.system->SwapChainCalls(), before);
+  EXPECT_EQ(renderer.FramesRefused(), 0u);
+}
+
 // A read-back of the current target outside a frame, as for saving the last
 // frame of an offscreen target.
 TEST(GpuUiRendererFrames, AReadBackCopiesTheCurrentTarget) {
@@ -665,6 +759,19 @@ TEST(GpuUiRendererFrames, ACaptureStaysPendingUntilAFrameDraws) {
   EXPECT_TRUE(renderer.TakeCapture(pixels, width, height));
   EXPECT_EQ(pixels.size(), 4u * 4u * 4u);
   EXPECT_EQ(renderer.CaptureFailures(), 0u);
+}
+
+// A capture waits for a slow frame (a software adapter's first frames take
+// seconds), up to a minute, before it gives up.
+TEST(GpuUiRendererFrames, ACaptureWaitsUpToAMinuteForItsFrame) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
+  fake.system->auto_complete = false;
+  renderer.RequestCapture();
+  ASSERT_TRUE(RenderOneFrame(renderer));
+  EXPECT_EQ(fake.system->last_fence_wait_ms, 60000u);
+  EXPECT_EQ(renderer.CaptureFailures(), 1u) << "the Fake's frame never finishes";
 }
 
 TEST(GpuUiRendererFrames, AFailedCaptureIsCountedAndTheFrameStillShown) {
@@ -733,10 +840,15 @@ TEST(GpuUiRendererFrames, AFrameThatPacksOneIconUploadsOnlyItsRows) {
     for (const float side : sides) recorder->DrawIcon({0, 0, side, side}, 0xFFFFFFFFu, kBandIcon);
     return renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1);
   };
+  const auto ring_head = [&renderer] {
+    return dynamic_cast<gpu::RuntimeD3D12&>(*renderer.Runtime()).UploadRingState().head;
+  };
   ASSERT_TRUE(frame_with_icons({12}));
   EXPECT_EQ(renderer.AtlasUploadBytes(), kPageBytes) << "a new texture gets the whole page";
+  const std::uint64_t head = ring_head();
   ASSERT_TRUE(frame_with_icons({12, 20}));
   EXPECT_EQ(renderer.AtlasUploadBytes() - kPageBytes, 20u * GlyphAtlas::kSide) << "the new icon's 20 rows";
+  EXPECT_LT(ring_head() - head, kPageBytes) << "only those rows took upload memory";
   ASSERT_TRUE(frame_with_icons({12, 20}));
   EXPECT_EQ(renderer.AtlasUploads(), 2u) << "nothing new, nothing sent";
 

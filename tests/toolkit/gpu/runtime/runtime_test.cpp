@@ -273,6 +273,18 @@ TEST(GpuRuntimeTextures, IdsSizesAndLeases) {
   // A lease alone does not make a texture: its handle must name one too.
   const TextureRef unnamed{.handle = {}, .lease = big.lease};
   EXPECT_FALSE(unnamed.IsValid());
+  // Nor is a handle of this runtime that names no adapter or no texture, or
+  // one without its lease.
+  TextureRef noAdapter = big;
+  noAdapter.handle.adapterIndex = kInvalidIndex;
+  TextureRef noIndex = big;
+  noIndex.handle.index = kInvalidIndex;
+  const TextureRef noLease{.handle = big.handle, .lease = nullptr};
+  for (const TextureRef& unusable : {noAdapter, noIndex, noLease}) {
+    std::vector<std::uint8_t> pixels;
+    EXPECT_FALSE(fake.runtime->ReadbackTexture(unusable, pixels, 0));
+    EXPECT_TRUE(pixels.empty());
+  }
 }
 
 TEST(GpuRuntimeTextures, TheDescriptionReachesTheResource) {
@@ -328,6 +340,14 @@ TEST(GpuRuntimeTextures, ImportedTexturesCountTheirBytes) {
   EXPECT_EQ(ExternalTextureBytes(nullptr), 0u);
   EXPECT_EQ(fake.Texture().handle.index, 3u) << "the import took id 2";
   desc.width = 3;
+  ExternalTextureDesc noResource = desc;
+  noResource.resource = nullptr;
+  ExternalTextureDesc noHeight = desc;
+  noHeight.height = 0;
+  EXPECT_FALSE(ImportExternalTexture(nullptr, desc).IsValid()) << "no runtime";
+  EXPECT_FALSE(ImportExternalTexture(fake.runtime, noResource).IsValid()) << "no resource";
+  EXPECT_FALSE(ImportExternalTexture(fake.runtime, noHeight).IsValid()) << "no height";
+  EXPECT_EQ(ExternalTextureBytes(fake.runtime), 24u) << "the refused ones count nothing";
   fake.runtime->MarkDeviceLost();
   EXPECT_FALSE(ImportExternalTexture(fake.runtime, desc).IsValid());
 }

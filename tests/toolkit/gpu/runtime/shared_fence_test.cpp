@@ -64,6 +64,7 @@ TEST(SharedFence, TheKernelTableIsInForceByDefault) {
   EXPECT_EQ(d3d12::OpenSharedHandle(handle, &opened), d3d12::E_INVALIDARG) << "the destructor closes the handle";
   SharedFence empty(nullptr);
   EXPECT_EQ(empty.SignalShared(), 0u);
+  EXPECT_FALSE(empty.WaitShared(reinterpret_cast<void*>(0x9999), 1)) << "no runtime to wait with";
 }
 
 TEST(SharedFence, TheDirectQueueWaitsOnlyWhileTheDeviceLives) {
@@ -122,6 +123,8 @@ TEST(SharedTexture, OpensAnAdoptedResource) {
   EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, 4, TextureFormat::Bgra8Unorm).IsValid());
   EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, (std::uint64_t{2} << 32) | 3, TextureFormat::Bgra8Unorm).IsValid())
       << "the resource is 4 wide";
+  EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, (std::uint64_t{3} << 32) | 4, TextureFormat::Bgra8Unorm).IsValid())
+      << "the resource is 2 high";
   EXPECT_FALSE(OpenSharedTexture(nullptr, handle, packed, TextureFormat::Bgra8Unorm).IsValid());
   EXPECT_FALSE(OpenSharedTexture(fake.runtime, reinterpret_cast<void*>(0x9999), packed, TextureFormat::Bgra8Unorm).IsValid());
   fake.runtime->MarkDeviceLost();
