@@ -203,8 +203,11 @@ void TooltipCaseDrive(win32::DWORD game_thread, TooltipCaseView* view) {
     if (client.FocusedElement(root, &first_focus) == uia::S_OK && first_focus)
       client.Name(first_focus, &view->first_focus);
     // Return leaves the start-up screen, then chooses Continue on the title,
-    // which opens the Bench on the first ticket. A press is sent again only
-    // when the Bench has not opened after a generous pause.
+    // which opens the Bench on the first ticket. A press is sent again once
+    // the focus has moved (a screen took it) or, when nothing came of the
+    // press, after a generous pause: a loaded machine may take seconds to
+    // answer one, and a press sent before it has would land on the next
+    // screen.
     auto bench_ready = [&] {
       editor = TooltipCaseFind(client, root, uia::UIA_DocumentControlTypeId);
       uia::Node focused;
@@ -214,9 +217,17 @@ void TooltipCaseDrive(win32::DWORD game_thread, TooltipCaseView* view) {
              client.FocusedElement(root, &focused) == uia::S_OK && focused &&
              client.ControlType(focused, &type) == uia::S_OK && type == uia::UIA_DocumentControlTypeId;
     };
+    auto focus_name = [&] {
+      uia::Node focused;
+      std::wstring name;
+      if (client.FocusedElement(root, &focused) == uia::S_OK && focused) client.Name(focused, &name);
+      return name;
+    };
     for (int press = 0; press < 8 && !view->bench_open; ++press) {
+      const std::wstring before = focus_name();
       TooltipCaseKey(display, XK_Return);
-      view->bench_open = TooltipCaseWaitFor(bench_ready, std::chrono::seconds(3));
+      TooltipCaseWaitFor([&] { return bench_ready() || focus_name() != before; }, std::chrono::seconds(15));
+      view->bench_open = TooltipCaseWaitFor(bench_ready, std::chrono::seconds(1));
     }
     if (!view->bench_open) return;
     client.Value(editor, &view->editor_value);
