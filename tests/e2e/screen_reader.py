@@ -1,13 +1,16 @@
 """Drives a program with XTest keys while Orca listens, and checks what Orca
 would say: the SPEECH OUTPUT lines of its debug file.
 
-Usage: screen_reader.py DEBUG_FILE gallery|game|dock|dock_closing
+Usage: screen_reader.py DEBUG_FILE gallery|game|dock|dock_closing [PID [SECONDS]]
   Waits for each step's utterances (in order, each a piece of one utterance
   after the step's key, or with "re:" a pattern found in one) and prints one
   "FAIL:" line per step that did not come; exits 1 after any. Prints every
   utterance heard, for the log. A key "A+B" is a chord: A held while B is
   pressed. Before the program starts, the reader of the debug file is
-  checked on a table of the forms Orca writes.
+  checked on a table of the forms Orca writes. With PID (the program's
+  process), the steps left when it has ended fail at once; with SECONDS,
+  those left when that time is up: either way the case ends with what was
+  heard, before the test's own time runs out.
 """
 import os
 import re
@@ -334,14 +337,34 @@ class Speech:
             time.sleep(0.1)
 
 
+def running(pid):
+    """Whether the process is there and not ended (a child that has ended
+    stays a zombie until its parent waits for it)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
 def main():
     path, mode = sys.argv[1], sys.argv[2]
+    program = int(sys.argv[3]) if len(sys.argv) > 3 else None
+    deadline = time.monotonic() + float(sys.argv[4]) if len(sys.argv) > 4 else None
     steps = {"gallery": GALLERY, "game": GAME, "dock": DOCK, "dock_closing": DOCK_CLOSING}[mode]
     speech = Speech(path)
     display = xtest_keys.Display(os.environ.get("DISPLAY", ""))
     failures = check_reader()
     at = 0
-    for keys, expected in steps:
+    for number, (keys, expected) in enumerate(steps):
+        ended = "the program ended" if program is not None and not running(program) else None
+        if ended is None and deadline is not None and time.monotonic() > deadline:
+            ended = "the case's time was up"
+        if ended:
+            print("FAIL: %s before step %d of %d, %s (last heard: %r)"
+                  % (ended, number + 1, len(steps), keys, speech.heard[-5:]))
+            failures += 1
+            break
         mark = len(speech.heard)
         speech.read()
         mark = len(speech.heard)

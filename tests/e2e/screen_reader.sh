@@ -88,13 +88,23 @@ if ! grep -q "SPEECH OUTPUT: 'Screen reader on.'" "$debug" 2>/dev/null; then
 fi
 sleep 3  # it still sets itself up after saying so
 
+# The program lives until the driver is done (then it is stopped) or the
+# test's time (E2E_TEST_SECONDS, CTest's timeout) is up; the driver ends its
+# steps 40 s before that, so that a slow or failing case still ends with
+# what Orca said.
+test_seconds="${E2E_TEST_SECONDS:-300}"
+life=$((test_seconds - SECONDS))
+if ((life < 120)); then
+  e2e_fail "waiting for Orca left $life s of the test's time"
+  e2e_finish
+fi
 case "$3" in
   gallery)
-    timeout -k 10 170 "$1" --seconds 160 >"$work/stdout" 2>"$work/stderr" &
+    timeout -k 10 "$life" "$1" --seconds "$life" >"$work/stdout" 2>"$work/stderr" &
     runner=$!
     ;;
   dock)
-    timeout -k 10 170 "$1" >"$work/stdout" 2>"$work/stderr" &
+    timeout -k 10 "$life" "$1" >"$work/stdout" 2>"$work/stderr" &
     runner=$!
     ;;
   dock_closing)
@@ -105,19 +115,19 @@ case "$3" in
       e2e_fail "openbox did not start (tools/setup.sh installs it): $(tail -3 "$work/openbox.log")"
       e2e_finish
     fi
-    timeout -k 10 170 "$1" >"$work/stdout" 2>"$work/stderr" &
+    timeout -k 10 "$life" "$1" >"$work/stdout" 2>"$work/stderr" &
     runner=$!
     ;;
   game)
     mkdir -p "$work/data/TavrinVesk Demo" "$work/tmp"
     printf '{"settings_version": 3, "music_on": false, "effects_on": false, "line_on": false}\n' \
       >"$work/data/TavrinVesk Demo/settings.json"
-    timeout -k 10 170 env -u "TAVRINVESK DEMO_DATA_DIR" -u TAVRINVESK_CONTENT TMPDIR="$work/tmp" \
+    timeout -k 10 "$life" env -u "TAVRINVESK DEMO_DATA_DIR" -u TAVRINVESK_CONTENT TMPDIR="$work/tmp" \
       XDG_DATA_HOME="$work/data" "$1" --windowed >"$work/stdout" 2>"$work/stderr" &
     runner=$!
     ;;
 esac
-/usr/bin/python3 "$driver" "$debug" "$3" >"$work/speech.log" 2>&1 || e2e_fail "Orca's speech: $(grep FAIL "$work/speech.log")"
+/usr/bin/python3 "$driver" "$debug" "$3" "$runner" "$((test_seconds - 40 - SECONDS))" >"$work/speech.log" 2>&1 || e2e_fail "Orca's speech: $(grep FAIL "$work/speech.log")"
 pids+=("$runner")
 e2e_runs=1
 e2e_finish
