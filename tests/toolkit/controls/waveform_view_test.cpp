@@ -275,6 +275,7 @@ TEST(WaveformView, DraggingSelectsAndReportsOnRelease) {
   EXPECT_EQ(rig.selections, (std::vector<std::pair<float, float>>{{0.3f, 0.6f}}));
   EXPECT_TRUE(rig.positions.empty());
   EXPECT_FALSE(v.IsPressed());
+  EXPECT_FALSE(v.Pressed || v.Selecting) << "the release ends the drag";
 
   // Escape leaves a plain press alone; losing capture ends it.
   v.OnPointerDown(At(20, 10));
