@@ -741,6 +741,15 @@ TEST_F(CanvasViewTest, AutoScrollCarriesMovedItemsAndGrowsTheMarquee) {
   }
   EXPECT_NEAR(scrolled[0].x, 2 * scrolled[1].x, 1e-3);
   EXPECT_NEAR(scrolled[0].y, 2 * scrolled[1].y, 1e-3);
+  // A right press during the move takes the pointer point where it pressed:
+  // away from the edge nothing scrolls.
+  FourItemHost();
+  host_->PointerDown({50, 50}, 1, 0);
+  host_->PointerMove({295, 295}, 0);
+  ASSERT_EQ(canvas_->Gesture(), CanvasGesture::MovingItems);
+  host_->PointerDown({150, 150}, 2, 0);
+  EXPECT_FALSE(canvas_->AutoScrollStep(0.05));
+  host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No);
   // A marquee takes what the scroll brings under it, and a pending fit is
   // given up.
   FourItemHost();
