@@ -13,6 +13,7 @@
 
 #include "platform/d3d12/d3d11.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/window.h"
 #include "toolkit/gpu/device/graphics_device.h"
 
 namespace vx::ui {
@@ -416,7 +417,9 @@ TEST(SharedTextureRegistry, RegisteringAgainClosesTheFirstHandle) {
   ASSERT_EQ(texture->CreateSharedHandle(nullptr, d3d11::GENERIC_ALL, nullptr, &second), d2d::S_OK);
   const auto key = reinterpret_cast<std::uint64_t>(texture.get());
 
+  win32::SetLastError(0);
   GraphicsDevice::RegisterSharedTexture(key, first, 2, 2, /*usable=*/true);
+  EXPECT_EQ(win32::GetLastError(), 0u) << "a first registration has no handle to close";
   const SharedTextureEntry one = GraphicsDevice::LookupSharedTexture(key);
   EXPECT_EQ(one.handle, first);
   EXPECT_TRUE(one.usable);
