@@ -245,6 +245,8 @@ TEST(GpuWorkFaults, ReleasedTextureStaysAliveWhileTheGpuUsesIt) {
   }
   EXPECT_EQ(d3d12::fake::LiveObjects(), inFlight);
   EXPECT_EQ(fake.d3d().DeferredCount(), 1u);
+  fake.d3d().DestroyAfter(fake.runtime->Signal(QueueKind::Direct), nullptr);
+  EXPECT_EQ(fake.d3d().DeferredCount(), 1u) << "nothing is held back for no object";
   fake.system->CompleteAll();
   OpenCommandList open;
   ASSERT_TRUE(fake.d3d().AcquireCommandList(QueueKind::Direct, open));
