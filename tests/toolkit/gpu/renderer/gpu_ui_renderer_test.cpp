@@ -142,6 +142,10 @@ TEST(GpuUiRendererSetUp, BothSetUpsGiveAUsableRenderer) {
   GpuUiRenderer window;
   EXPECT_TRUE(window.InitializeForWindow(kRendererWindow, 64, 48));
   EXPECT_TRUE(window.IsUsable());
+  const std::size_t calls = fake.system->SwapChainCalls().size();
+  EXPECT_FALSE(window.Resize(-4, 48));
+  EXPECT_FALSE(window.Resize(64, -4));
+  EXPECT_EQ(fake.system->SwapChainCalls().size(), calls) << "a negative side is refused before the swap chain";
   GpuUiRenderer offscreen;
   EXPECT_TRUE(offscreen.InitializeOffscreen(64, 48));
   EXPECT_TRUE(offscreen.IsUsable());
