@@ -20,7 +20,7 @@ namespace {
 // seconds; a capture then takes longer, but must not fail.
 constexpr std::uint32_t kReadbackTimeoutMs = 60000;
 
-double NowMs() {
+double SteadyMs() {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   return static_cast<double>(ns.count()) / 1000000.0;
@@ -36,6 +36,8 @@ void PutSample(std::vector<double>& ring, std::uint64_t cursor, double sample) {
 }
 
 }  // namespace
+
+double GpuUiRenderer::NowMs() const { return clock_ != nullptr ? clock_() : SteadyMs(); }
 
 TimingSummary SummarizeTimings(const std::vector<double>& samples) {
   if (samples.empty()) return {};

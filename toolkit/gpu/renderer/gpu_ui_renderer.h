@@ -188,6 +188,10 @@ class GpuUiRenderer {
   TimingSummary UploadP99Ms() const { return SummarizeTimings(uploadMs_); }
   TimingSummary PresentP99Ms() const { return SummarizeTimings(presentMs_); }
   void ResetTimings();
+  // For tests: the clock of the frame timings, in milliseconds (null: the
+  // steady clock).
+  using FrameClock = double (*)();
+  void SetClockForTesting(FrameClock clock) { clock_ = clock; }
 
   // ---- Counters ----
   std::uint64_t AtlasUploads() const { return atlasUploads_; }
@@ -227,6 +231,8 @@ class GpuUiRenderer {
   std::uint32_t StoreEntry(TextureEntry entry);
   void SweepRetiredTextures();
   void AppendTimings(double batch, double upload, double present, double submit);
+  // The frame timings' clock in milliseconds.
+  double NowMs() const;
 
   // Fields in the order they are set up; destroyed in reverse.
   std::shared_ptr<gpu::GpuRuntime> runtime_;
@@ -267,6 +273,7 @@ class GpuUiRenderer {
   std::vector<double> batchMs_;
   std::vector<double> uploadMs_;
   std::vector<double> presentMs_;
+  FrameClock clock_ = nullptr;
   std::uint64_t atlasUploads_ = 0;
   std::uint64_t atlasUploadBytes_ = 0;
 };

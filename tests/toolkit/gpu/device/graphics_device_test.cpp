@@ -13,6 +13,7 @@
 
 #include "platform/d3d12/d3d11.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/window.h"
 #include "toolkit/gpu/device/graphics_device.h"
 
 namespace vx::ui {
@@ -304,6 +305,7 @@ TEST(GraphicsDeviceTextures, CopiesAndReadsBackRowsWithoutGaps) {
   std::vector<std::uint8_t> read{1, 2, 3};
   EXPECT_FALSE(device->ReadPixelsRgb10A2(copy->texture.get(), 3, 2, &read)) << "not R10G10B10A2";
   EXPECT_FALSE(device->ReadPixelsBgra8(copy->texture.get(), 2, 2, &read)) << "another width";
+  EXPECT_FALSE(device->ReadPixelsBgra8(copy->texture.get(), 3, 1, &read)) << "another height";
   d3d11::testing::FailNext(d3d11::testing::FaultPoint::kMap);
   EXPECT_FALSE(device->ReadPixelsBgra8(copy->texture.get(), 3, 2, &read));
   EXPECT_EQ(read, (std::vector<std::uint8_t>{1, 2, 3})) << "a failure keeps the output";
@@ -385,6 +387,10 @@ TEST_F(GraphicsDeviceShared, TheRendererFenceIsOpenedOncePerHandle) {
   EXPECT_TRUE(device->WaitForRendererFence(1));
   renderer.reset();  // its handle is closed now: only the fence opened from it remains
   EXPECT_TRUE(device->WaitForRendererFence(2)) << "the fence opened from that handle is kept";
+  GraphicsDevice::SetSharedDeviceHandle(nullptr);
+  EXPECT_FALSE(device->WaitForRendererFence(3)) << "no renderer fence published";
+  GraphicsDevice::SetSharedDeviceHandle(handle);
+  EXPECT_TRUE(device->WaitForRendererFence(3)) << "and still kept after a wait without one";
   int unknown = 0;
   GraphicsDevice::SetSharedDeviceHandle(&unknown);
   EXPECT_FALSE(device->WaitForRendererFence(3)) << "another handle is opened anew";
@@ -416,7 +422,9 @@ TEST(SharedTextureRegistry, RegisteringAgainClosesTheFirstHandle) {
   ASSERT_EQ(texture->CreateSharedHandle(nullptr, d3d11::GENERIC_ALL, nullptr, &second), d2d::S_OK);
   const auto key = reinterpret_cast<std::uint64_t>(texture.get());
 
+  win32::SetLastError(0);
   GraphicsDevice::RegisterSharedTexture(key, first, 2, 2, /*usable=*/true);
+  EXPECT_EQ(win32::GetLastError(), 0u) << "a first registration has no handle to close";
   const SharedTextureEntry one = GraphicsDevice::LookupSharedTexture(key);
   EXPECT_EQ(one.handle, first);
   EXPECT_TRUE(one.usable);

@@ -127,6 +127,8 @@ TEST(PrimitiveRecorder, TrianglesDropDegenerateAndKeepEitherWinding) {
   EXPECT_EQ(recorder.RecordAt(2).geometry, (std::array<float, 4>{0, 0, 4, 3}));
   recorder.FillTriangle({0, 0}, {1, 0}, {0, 0.0001f}, 0xFF000000u, 7);  // thin, but not degenerate
   EXPECT_EQ(recorder.Triangles().size(), 4u);
+  recorder.FillTriangle({0, 3}, {2, 2}, {4, 0}, 0xFF000000u, 7);  // the third point rightmost and highest
+  EXPECT_EQ(recorder.RecordAt(4).geometry, (std::array<float, 4>{0, 0, 4, 3}));
 }
 
 TEST(PrimitiveRecorder, ClipsIntersectSnapToBoundsAndDeduplicate) {

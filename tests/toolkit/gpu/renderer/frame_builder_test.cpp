@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,13 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
        .record =
            [](PrimitiveRecorder& r) {
              r.DrawImage({0, 0, 4, 4}, kTextureA, 0.5f);
-             r.DrawImageRegion({1, 1, 4, 4}, {.texture = kTextureA, .opacity = 2, .left = 0.25f, .bottom = 0.75f, .sample_flag = 1});
+             r.DrawImageRegion({1, 1, 4, 4}, {.texture = kTextureA,
+                                              .opacity = 2,
+                                              .left = 0.25f,
+                                              .top = 0.125f,
+                                              .right = 0.875f,
+                                              .bottom = 0.75f,
+                                              .sample_flag = 1});
              r.DrawImage({0, 0, 4, 4}, kTextureB, -1);
              r.DrawImage({0, 0, 4, 4}, kTextureA, 1);
            },
@@ -109,6 +116,8 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
              EXPECT_EQ(b.frame.instances[0].shader_kind, 5u);
              EXPECT_EQ(b.frame.instances[1].color, 0xFFFFFFFFu);
              EXPECT_EQ(b.frame.instances[1].extra0, 0.25f);
+             EXPECT_EQ(b.frame.instances[1].extra1, 0.125f);
+             EXPECT_EQ(b.frame.instances[1].extra2, 0.875f);
              EXPECT_EQ(b.frame.instances[1].extra3, 0.75f);
              EXPECT_EQ(b.frame.instances[1].param1, 2.0f);
              EXPECT_EQ(b.frame.instances[2].color, 0x00FFFFFFu);
@@ -163,6 +172,11 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
            },
        .batches = {{BatchClass::Icons, 0, 1, kNoTexture}, {BatchClass::Text, 1, 1, kNoTexture}},
        .skipped = 5},
+      {.name = "an icon of no document is skipped before the atlas is asked",
+       .record = [](PrimitiveRecorder& r) { r.DrawIcon({0, 0, 12, 12}, kWhite, ""); },
+       .batches = {},
+       .skipped = 1,
+       .check = [](Built& b) { EXPECT_EQ(b.atlas->CacheMisses(), 0u); }},
       {.name = "a negative frame scale counts as 1",
        .record = [](PrimitiveRecorder& r) { r.DrawIcon({0.3f, 0, 12, 12}, kWhite, kIcon); },
        .scale = -2,
@@ -288,17 +302,21 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
              EXPECT_EQ(b.frame.instances[1].param1, 0.0f);
              EXPECT_EQ(b.PlacementOf(1, 1.25f).width, b.frame.instances[1].width);  // the frame scale alone
            }},
-      {.name = "text under an uneven, a too large or a too small scale is sampled",
+      {.name = "text under an uneven, a too large or a too small scale, a skew across or an endless move is sampled",
        .record =
            [](PrimitiveRecorder& r) {
-             const Transform transforms[] = {{2, 0, 0, 3, 0, 0}, {10, 0, 0, 10, 0, 0}, {0.24f, 0, 0, 0.24f, 0, 0}};
+             const Transform transforms[] = {{2, 0, 0, 3, 0, 0},
+                                             {10, 0, 0, 10, 0, 0},
+                                             {0.24f, 0, 0, 0.24f, 0, 0},
+                                             {1, 0, 0.5f, 1, 0, 0},
+                                             {1, 0, 0, 1, std::numeric_limits<float>::infinity(), 0}};
              for (const Transform& t : transforms) {
                r.PushTransform(t);
                r.DrawGlyphRun(kBox, kWhite, L"abcd", t.m11 < 1 ? 40.0f : 10.0f, 1, 0);
                r.PopTransform();
              }
            },
-       .batches = {{BatchClass::Text, 0, 3, kNoTexture}},
+       .batches = {{BatchClass::Text, 0, 5, kNoTexture}},
        .check =
            [](Built& b) {
              for (const UiInstance& text : b.frame.instances) EXPECT_EQ(text.param1, 0.0f);
@@ -389,11 +407,14 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
              r.PushTransform({1, 0, 0.5f, 1, 0, 0});  // x' = x + y / 2
              r.DrawGlyphRun({100, 10, 200, 20}, kWhite, L"Save", 10, 1, 0);
              r.PopTransform();
+             r.PushTransform({1, 0, -0.5f, 1, 0, 0});  // x' = x - y / 2
+             r.DrawGlyphRun({100, 10, 200, 20}, kWhite, L"Save", 10, 1, 0);
+             r.PopTransform();
              r.PopClip();
            },
        .batches = {{BatchClass::Text, 0, 1, kNoTexture},
                    {BatchClass::Shapes, 1, 1, kNoTexture},
-                   {BatchClass::Text, 2, 1, kNoTexture}},
+                   {BatchClass::Text, 2, 2, kNoTexture}},
        .check =
            [](Built& b) {
              const UiInstance& text = b.frame.instances[0];
@@ -409,6 +430,9 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
              const UiInstance& skewed = b.frame.instances[2];
              EXPECT_EQ(skewed.clip_left, 105);
              EXPECT_EQ(skewed.clip_right, 315);
+             const UiInstance& back = b.frame.instances[3];  // the box's lower left corner lies leftmost
+             EXPECT_EQ(back.clip_left, 85);
+             EXPECT_EQ(back.clip_right, 295);
            }},
       {.name = "clip and transform indices that a reset left out of range",
        .record =

@@ -142,6 +142,10 @@ TEST(GpuUiRendererSetUp, BothSetUpsGiveAUsableRenderer) {
   GpuUiRenderer window;
   EXPECT_TRUE(window.InitializeForWindow(kRendererWindow, 64, 48));
   EXPECT_TRUE(window.IsUsable());
+  const std::size_t calls = fake.system->SwapChainCalls().size();
+  EXPECT_FALSE(window.Resize(-4, 48));
+  EXPECT_FALSE(window.Resize(64, -4));
+  EXPECT_EQ(fake.system->SwapChainCalls().size(), calls) << "a negative side is refused before the swap chain";
   GpuUiRenderer offscreen;
   EXPECT_TRUE(offscreen.InitializeOffscreen(64, 48));
   EXPECT_TRUE(offscreen.IsUsable());
@@ -582,6 +586,31 @@ TEST(GpuUiRendererFrames, AThemeChangeClearsTheAtlasAtTheNextFrame) {
   ASSERT_TRUE(RenderOneFrame(renderer));
   EXPECT_EQ(renderer.Atlas().PlacementCount(), 0u);
   EXPECT_EQ(renderer.AtlasUploads(), 2u);
+}
+
+// The batch ring times the frame builder alone. The clock moves only when the
+// glyph atlas changes: one step for the clear that a theme change brings at
+// the frame's start, one for the icon the builder places.
+GpuUiRenderer* g_clocked = nullptr;
+double AtlasVersionClock() { return 10.0 * static_cast<double>(g_clocked->Atlas().Version()); }
+
+TEST(GpuUiRendererFrames, TheBatchRingTimesTheBuilderAlone) {
+  FakeRuntime fake;
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+  g_clocked = &renderer;
+  renderer.SetClockForTesting(&AtlasVersionClock);
+  NotifyThemeChanged();
+  PrimitiveRecorder* recorder = renderer.IsFrameReady();
+  ASSERT_NE(recorder, nullptr);
+  recorder->DrawIcon({0, 0, 8, 8}, 0xFFFFFFFFu, R"(<svg viewBox="0 0 4 4"><rect width="4" height="4"/></svg>)");
+  ASSERT_TRUE(renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1));
+  ASSERT_EQ(renderer.Atlas().PlacementCount(), 1u);
+  EXPECT_EQ(renderer.BatchP99Ms().maximum, 10.0) << "the builder's step only";
+  EXPECT_EQ(renderer.Statistics().maximum, 20.0) << "the frame holds the clear before the build too";
+  EXPECT_EQ(renderer.UploadP99Ms().maximum, 0.0);
+  EXPECT_EQ(renderer.PresentP99Ms().maximum, 0.0);
+  g_clocked = nullptr;
 }
 
 // Images without a texture are left out of the frame: the last frame's count

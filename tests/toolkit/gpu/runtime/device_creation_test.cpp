@@ -58,9 +58,12 @@ struct ChoiceCase {
 };
 
 TEST(EnumerateAdapters, DuplicatesShareVendorDeviceAndMemoryAndAreNeverSoftware) {
-  Machine machine({Software(), Software(), Hardware(1u << 30, 0x30), Hardware(1u << 29, 0x10), Hardware()});
+  d3d12::fake::AdapterScript otherVendor = Hardware();
+  otherVendor.desc.vendor_id = 0x5678;
+  Machine machine(
+      {Software(), Software(), Hardware(1u << 30, 0x30), Hardware(1u << 29, 0x10), Hardware(), otherVendor});
   const std::vector<AdapterInfo> list = EnumerateAdapters();
-  ASSERT_EQ(list.size(), 5u);
+  ASSERT_EQ(list.size(), 6u);
   for (const AdapterInfo& info : list) EXPECT_FALSE(info.duplicateModel) << info.index;
 }
 

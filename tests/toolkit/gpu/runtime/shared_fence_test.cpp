@@ -73,8 +73,28 @@ TEST(SharedFence, TheDirectQueueWaitsOnlyWhileTheDeviceLives) {
   ASSERT_EQ(NativeDevice(fake.runtime)->CreateFence(0, d3d12::FENCE_FLAG_NONE, &fence), d3d12::S_OK);
   EXPECT_TRUE(QueueWaitForFence(fake.runtime, fence.get(), 1));
   EXPECT_FALSE(QueueWaitForFence(fake.runtime, fence.get(), 0));
+  EXPECT_FALSE(fake.d3d().WaitOnDirectQueue(nullptr, 1)) << "no fence";
+  EXPECT_EQ(fake.system->Stream(d3d12::CommandListType::DIRECT), (std::vector<std::string>{"wait 1"}));
   fake.runtime->MarkDeviceLost();
   EXPECT_FALSE(QueueWaitForFence(fake.runtime, fence.get(), 1));
+}
+
+// A runtime whose direct queue could not be made waits for nothing.
+TEST(SharedFence, NoWaitWithoutADirectQueue) {
+  WithHandles handles;
+  FakeRuntime producer;
+  SharedFence source(producer.runtime);
+  ASSERT_EQ(source.SignalShared(), 1u);
+  std::shared_ptr<d3d12::Fence> fence;
+  ASSERT_EQ(NativeDevice(producer.runtime)->CreateFence(0, d3d12::FENCE_FLAG_NONE, &fence), d3d12::S_OK);
+
+  producer.system->fail.queue[static_cast<int>(d3d12::CommandListType::DIRECT)] = true;
+  const std::shared_ptr<GpuRuntime> queueless = CreateRuntime({}, nullptr);
+  producer.system->fail.queue[static_cast<int>(d3d12::CommandListType::DIRECT)] = false;
+  ASSERT_TRUE(queueless);
+  ASSERT_FALSE(queueless->HasQueue(QueueKind::Direct));
+  EXPECT_FALSE(QueueWaitForFence(queueless, fence.get(), 1));
+  EXPECT_FALSE(SharedFence(queueless).WaitShared(source.SharedHandle(), 1));
 }
 
 TEST(SharedFence, WaitsOnADirect3D11Fence) {
@@ -85,10 +105,14 @@ TEST(SharedFence, WaitsOnADirect3D11Fence) {
   const win32::HANDLE handle = d11.handle;
   SharedFence sink(fake.runtime);
   EXPECT_TRUE(sink.WaitShared(handle, 2));
+  // A wait refused for its missing handle keeps the fence opened before: it
+  // still serves once its handle is closed.
+  EXPECT_FALSE(sink.WaitShared(nullptr, 2));
   // Not a texture: the handle's kind is checked.
   const std::uint64_t packed = (std::uint64_t{2} << 32) | 2;
   EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, packed, TextureFormat::Bgra8Unorm).IsValid());
   EXPECT_TRUE(win32::CloseHandle(handle));
+  EXPECT_TRUE(sink.WaitShared(handle, 2));
   EXPECT_FALSE(SharedFence(fake.runtime).WaitShared(handle, 1)) << "a closed handle";
 }
 
@@ -126,9 +150,26 @@ TEST(SharedTexture, OpensAnAdoptedResource) {
   EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, (std::uint64_t{3} << 32) | 4, TextureFormat::Bgra8Unorm).IsValid())
       << "the resource is 2 high";
   EXPECT_FALSE(OpenSharedTexture(nullptr, handle, packed, TextureFormat::Bgra8Unorm).IsValid());
+  EXPECT_FALSE(fake.d3d().AdoptTexture(nullptr, packed, TextureFormat::Bgra8Unorm).IsValid()) << "nothing to adopt";
   EXPECT_FALSE(OpenSharedTexture(fake.runtime, reinterpret_cast<void*>(0x9999), packed, TextureFormat::Bgra8Unorm).IsValid());
   fake.runtime->MarkDeviceLost();
   EXPECT_FALSE(OpenSharedTexture(fake.runtime, handle, packed, TextureFormat::Bgra8Unorm).IsValid());
+}
+
+// A zero side is refused before the handle is opened, so a texture of the
+// Direct3D 11 stand-in is not copied up to the GPU for nothing.
+TEST(SharedTexture, AZeroSideIsRefusedBeforeTheHandleIsOpened) {
+  FakeRuntime fake;
+  testing::D3D11SharedTexture shared(4, 2);
+  ASSERT_TRUE(shared.Ready());
+  for (const std::uint64_t packed : {std::uint64_t{2} << 32, std::uint64_t{4}}) {
+    SCOPED_TRACE(packed);
+    EXPECT_FALSE(OpenSharedTexture(fake.runtime, shared.handle, packed, TextureFormat::Bgra8Unorm).IsValid());
+  }
+  EXPECT_TRUE(fake.system->Stream(d3d12::CommandListType::DIRECT).empty());
+  const std::uint64_t size = (std::uint64_t{2} << 32) | 4;
+  EXPECT_TRUE(OpenSharedTexture(fake.runtime, shared.handle, size, TextureFormat::Bgra8Unorm).IsValid());
+  EXPECT_FALSE(fake.system->Stream(d3d12::CommandListType::DIRECT).empty()) << "the opened copy was filled";
 }
 
 }  // namespace

@@ -182,10 +182,13 @@ TEST(SwapChainSurface, ResizeRefusesZeroAndSkipsTheSameSize) {
   EXPECT_TRUE(surface->Resize({10, 30}));  // the height alone
   EXPECT_EQ(fake.system->SwapChainCalls().back(), "resize 2 10x30 format 87 flags 0x40");
   EXPECT_EQ(surface->Size().height, 30u);
+  EXPECT_TRUE(surface->Resize({20, 30}));  // the width alone
+  EXPECT_EQ(fake.system->SwapChainCalls().back(), "resize 2 20x30 format 87 flags 0x40");
+  EXPECT_EQ(surface->Size().width, 20u);
 
   fake.system->swap_chain.resize = d3d12::E_FAIL;
   EXPECT_FALSE(surface->Resize({30, 40}));
-  EXPECT_EQ(surface->Size().width, 10u);
+  EXPECT_EQ(surface->Size().width, 20u);
   EXPECT_EQ(surface->Size().height, 30u);
   EXPECT_TRUE(surface->IsValid());
 }

@@ -75,8 +75,9 @@ TEST(GpuWork, ClearThenReadBackPacksRows) {
 
   // Each format packs its own bytes a pixel (3 x 2 pixels).
   const std::pair<TextureFormat, std::size_t> sizes[] = {
-      {TextureFormat::Rgba32Float, 16}, {TextureFormat::Rgba16Float, 8}, {TextureFormat::R16Unorm, 2},
-      {TextureFormat::R8Unorm, 1}};
+      {TextureFormat::Rgba32Float, 16}, {TextureFormat::Rgba16Float, 8}, {TextureFormat::Rgb10A2Unorm, 4},
+      {TextureFormat::Rgba8Unorm, 4},   {TextureFormat::R32Float, 4},    {TextureFormat::Rg8Unorm, 2},
+      {TextureFormat::R16Float, 2},     {TextureFormat::R16Unorm, 2},    {TextureFormat::R8Unorm, 1}};
   for (const auto& [format, bytes] : sizes) {
     SCOPED_TRACE(static_cast<int>(format));
     ASSERT_TRUE(fake.runtime->ReadbackTexture(fake.Texture(format), pixels, 1000));
@@ -245,6 +246,8 @@ TEST(GpuWorkFaults, ReleasedTextureStaysAliveWhileTheGpuUsesIt) {
   }
   EXPECT_EQ(d3d12::fake::LiveObjects(), inFlight);
   EXPECT_EQ(fake.d3d().DeferredCount(), 1u);
+  fake.d3d().DestroyAfter(fake.runtime->Signal(QueueKind::Direct), nullptr);
+  EXPECT_EQ(fake.d3d().DeferredCount(), 1u) << "nothing is held back for no object";
   fake.system->CompleteAll();
   OpenCommandList open;
   ASSERT_TRUE(fake.d3d().AcquireCommandList(QueueKind::Direct, open));

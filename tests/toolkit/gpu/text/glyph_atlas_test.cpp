@@ -214,6 +214,7 @@ TEST(GlyphAtlasIcons, RefusesWhatCannotBePlaced) {
 TEST(GlyphAtlasIcons, AnAbsurdSideIsRefusedBeforeAnyBufferIsMade) {
   GlyphAtlas atlas;
   ASSERT_TRUE(atlas.EnsureRasterDevice());
+  EXPECT_FALSE(atlas.EnsureRasterTargets(0)) << "no target has side 0";
   // 100,000 pixels a side would be a 10 GB coverage buffer: the drawing
   // layer refuses the targets first and the output is never sized.
   std::vector<std::uint8_t> out;

@@ -345,6 +345,10 @@ TEST(RunCollector, CopiesTheRunIntoItsOwnArrays) {
                                    dwrite::GlyphRun{.fontFace = nullptr, .fontEmSize = 9, .glyphCount = 0,
                                                     .glyphIndices = indices.data()}, {}),
             dwrite::kOk);
+  // Glyphs without their index array: nothing to copy from.
+  EXPECT_EQ(collector.DrawGlyphRun(nullptr, 0, 0, dwrite::MeasuringMode::Natural,
+                                   dwrite::GlyphRun{.fontFace = nullptr, .fontEmSize = 9, .glyphCount = 2}, {}),
+            dwrite::kOk);
   indices = {0, 0};
   advances = {0, 0};
   ASSERT_EQ(collector.Runs().size(), 1u);
