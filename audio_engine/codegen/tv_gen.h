@@ -57,6 +57,10 @@ struct tv_codegen_state {
   tv_loop_fixups loops[TV_MAX_LOOP_DEPTH];
   std::int32_t loop_depth;
   std::uint32_t discard;  // the next expression's value is not used
+  // The source line of the innermost expression being lowered, or else of the
+  // statement lowered last (0 before the first): where running out of
+  // registers is reported.
+  std::uint32_t line;
 };
 
 enum tv_value_kind : std::uint32_t {

@@ -428,9 +428,7 @@ tv_value LoadInt(tv_codegen_state* s, std::int32_t value, std::uint32_t line) {
   return {TV_VALUE_INT, reg};
 }
 
-}  // namespace
-
-tv_value tv_gen_expr(tv_codegen_state* s, const tv_node* n) {
+tv_value LowerExpression(tv_codegen_state* s, const tv_node* n) {
   const bool discarded = s->discard != 0;
   s->discard = 0;
   if (!n) return LoadInt(s, 0, 1);
@@ -474,4 +472,14 @@ tv_value tv_gen_expr(tv_codegen_state* s, const tv_node* n) {
     default:
       return LoadInt(s, 0, n->line);
   }
+}
+
+}  // namespace
+
+tv_value tv_gen_expr(tv_codegen_state* s, const tv_node* n) {
+  const std::uint32_t outer = s->line;
+  if (n && n->line != 0) s->line = n->line;
+  const tv_value value = LowerExpression(s, n);
+  s->line = outer;
+  return value;
 }

@@ -28,7 +28,7 @@ bool HaveRoom(tv_compiler* ctx) {
 std::uint32_t Alloc(tv_codegen_state* s, std::uint32_t* busy, const char* message) {
   const std::uint32_t free_bits = ~*busy & kTempMask;
   if (!free_bits) {
-    tv_error_at(s->ctx, 1, 1, "%s", message);
+    tv_error_at(s->ctx, s->line != 0 ? s->line : 1, 1, "%s", message);
     return 0;
   }
   const auto reg = static_cast<std::uint32_t>(__builtin_ctz(free_bits));

@@ -285,6 +285,7 @@ void tv_gen_stmt(tv_codegen_state* s, const tv_node* st) {
   if (!st) return;
   const std::uint32_t int_busy = s->int_busy;
   const std::uint32_t float_busy = s->float_busy;
+  if (st->line != 0) s->line = st->line;
   switch (st->kind) {
     case TV_STMT_BLOCK:
       for (std::int32_t i = 0; i < st->stmt_count; ++i) tv_gen_stmt(s, st->stmts[i]);

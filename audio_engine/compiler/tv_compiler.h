@@ -359,6 +359,9 @@ void* tv_arena_room(tv_compiler* ctx, void* array, std::size_t element_size, std
 // the system refuses memory; requests that still fit in a block already taken
 // are served.
 void tv_testing_refuse_arena_blocks(bool refuse);
+// Test seam: the bytes of arena blocks the calling thread keeps for its next
+// compilation.
+std::uint64_t tv_testing_kept_arena_bytes();
 
 // Interning: equal strings give the same pointer. A negative length means up
 // to the NUL; a null text gives null.

@@ -227,6 +227,8 @@ const char* tv_intern_len(tv_compiler* ctx, const char* bytes, std::int32_t leng
 
 void tv_testing_refuse_arena_blocks(bool refuse) { t_refuse_blocks = refuse; }
 
+std::uint64_t tv_testing_kept_arena_bytes() { return t_blocks.bytes; }
+
 const char* tv_intern(tv_compiler* ctx, const char* text) { return tv_intern_len(ctx, text, -1); }
 
 char* tv_strdup(const char* text) {

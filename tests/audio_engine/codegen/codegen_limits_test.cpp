@@ -63,9 +63,9 @@ TEST(CodegenLimits, Diagnostics) {
       {WideCall("float", ".0", 12), {}},
       // The thirteenth argument finds no free register before the call sees thirteen.
       {WideCall("float", ".0", 13),
-       {"1:1: ran out of float registers", "2:28: too many arguments of one kind in a call"}},
+       {"2:1: ran out of float registers", "2:28: too many arguments of one kind in a call"}},
       {WideCall("int", "", 13),
-       {"1:1: ran out of integer registers", "2:28: too many arguments of one kind in a call"}},
+       {"2:1: ran out of integer registers", "2:28: too many arguments of one kind in a call"}},
       {"void f() { break; }\nvoid g() { if (1) continue; }\n",
        {"1:12: 'break' is only valid inside a loop", "2:19: 'continue' is only valid inside a loop"}},
       {"void f(int n) { while (n) {\n" + Repeat("if (n) break;\n", 65) + "} }\n",
@@ -103,6 +103,51 @@ TEST(CodegenLimits, TwelveArgumentsOfOneKindArriveInOrder) {
     ASSERT_TRUE(c.ok()) << text;
     Player player(c.program());
     EXPECT_EQ(player.Render(1)[0], 12.0f) << text;
+  }
+}
+
+// Running out of registers is reported in the user's file, at the line of
+// the expression that found none free: never at the built-in library's first
+// line, which comes first in the text the compiler reads.
+TEST(CodegenLimits, RunningOutOfRegistersIsReportedAtTheExpressionsLine) {
+  // The innermost operand of a sum split over lines, one nesting a line.
+  std::string split = "a";
+  for (int i = 1; i < 13; ++i) split = "a + (\n" + split + ")";
+  // S0 holds an int, each next struct the one before it.
+  std::string nested_structs = "struct S0 { int v; };";
+  for (int i = 1; i <= 12; ++i) {
+    nested_structs += " struct S" + std::to_string(i) + " { S" + std::to_string(i - 1) + " v; };";
+  }
+  std::string last_argument_below = WideCall("float", "", 13);
+  last_argument_below.replace(last_argument_below.rfind(", 13)"), 5, ",\n13)");
+  const struct {
+    std::string text;
+    std::uint32_t line;
+    const char* message;
+  } cases[] = {
+      {"// a sum\n\n" + DeepSum("int", 13), 3, "ran out of integer registers"},
+      {"\n" + DeepSum("float", 13), 2, "ran out of float registers"},
+      {"int sum(int a) {\n  return " + split + ";\n}\n", 14, "ran out of integer registers"},
+      // The thirteenth argument of a call on line 2.
+      {WideCall("float", ".0", 13), 2, "ran out of float registers"},
+      // The thirteenth argument, on line 3, is an integer the call turns into
+      // a float: the call, on line 2, finds no float register for it.
+      {last_argument_below, 2, "ran out of float registers"},
+      // An initializer list nested in twelve more holds a register a level:
+      // the declaration on line 3 runs out.
+      {nested_structs + "\nvoid f() {\n  S12 x = " + Repeat("{", 13) + "1" + Repeat("}", 13) + ";\n}\n", 3,
+       "ran out of integer registers"},
+  };
+  for (const auto& c : cases) {
+    tv_diagnostic diags[4];
+    int count = 0;
+    tv_program* program = nullptr;
+    ASSERT_NE(tv_compile(c.text.c_str(), "sum.sonel", nullptr, &program, diags, 4, &count), 0) << c.text;
+    ASSERT_GE(count, 1) << c.text;
+    EXPECT_STREQ(diags[0].message, c.message) << c.text;
+    EXPECT_STREQ(diags[0].file, "sum.sonel") << c.text;
+    EXPECT_EQ(diags[0].line, static_cast<std::int32_t>(c.line)) << c.text;
+    EXPECT_EQ(diags[0].column, 1u) << c.text;
   }
 }
 

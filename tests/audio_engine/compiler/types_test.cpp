@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio_engine/compiler/tv_preprocess.h"
@@ -28,6 +29,26 @@ TEST(Arena, AlignedZeroFilledAndGrowing) {
   char* copy = tv_arena_strndup(ctx.get(), "abcdef", 3);
   EXPECT_STREQ(copy, "abc");
   EXPECT_EQ(ctx->error, 0u);
+}
+
+// A compilation whose arena took 24 MiB in 4 MiB blocks leaves its thread
+// with at most 8 MiB of them for the next one, and with some: the cache is
+// used.
+TEST(Arena, AThreadKeepsAtMostEightMiBOfBlocksBetweenCompilations) {
+  constexpr std::uint64_t kBound = std::uint64_t{8} << 20;
+  std::uint64_t kept = 0;
+  bool carved = true;
+  // A thread of its own: the test's thread may keep blocks of earlier tests.
+  std::thread([&] {
+    {
+      Context ctx;
+      for (int i = 0; i < 6; ++i) carved = carved && tv_arena_alloc(ctx.get(), std::size_t{3} << 20) != nullptr;
+    }
+    kept = tv_testing_kept_arena_bytes();
+  }).join();
+  ASSERT_TRUE(carved);
+  EXPECT_LE(kept, kBound);
+  EXPECT_GT(kept, 0u);
 }
 
 TEST(Interning, EqualTextsShareOneCopy) {

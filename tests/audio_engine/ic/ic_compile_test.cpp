@@ -95,6 +95,22 @@ TEST(IcCompile, EntryOfTheWrongShapeIsReported) {
   EXPECT_EQ(diags[0].line, 1);
 }
 
+// A model that runs out of registers is told so at its own line, in its own
+// file, not at the first line of the built-in library read before it.
+TEST(IcCompile, RunningOutOfRegistersIsReportedAtTheModelsLine) {
+  std::string sum = "pins[0]";
+  for (int i = 1; i < 13; ++i) sum = "pins[0] + (" + sum + ")";
+  const std::string model = "void master(float pins[]) {\n  pins[1] = " + sum + ";\n}\n";
+  tv_diagnostic diags[2];
+  std::int32_t count = 0;
+  tv_program* program = nullptr;
+  ASSERT_NE(tv_compile_ic(model.c_str(), 2, &program, diags, 2, &count), 0);
+  ASSERT_GE(count, 1);
+  EXPECT_STREQ(diags[0].message, "ran out of float registers");
+  EXPECT_STREQ(diags[0].file, "ic.sonel");
+  EXPECT_EQ(diags[0].line, 2);
+}
+
 TEST(IcCompile, DiagnosticLinesReferToTheModelSource) {
   // Line 3 of the wrapped text is line 2 of the model.
   const Messages messages = IcMessages("void master(float pins[]) {\n  pins[0] = nosuch;\n}\n", 2);

@@ -61,11 +61,20 @@ int Backtrace(IcModel& model, Frames* frames, std::int32_t capacity = 8) {
   return result;
 }
 
-TEST(IcBacktrace, RightAfterACallListsTheCalleeAndTheCall) {
-  IcModel model(kNested, 3);
-  ASSERT_TRUE(model.ok());
-  const tv_program* p = model.program();
+// The nested model on three pins, and its pins, all 0 at first.
+class NestedModel : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(model.ok()); }
+
+  IcModel model{kNested, 3};
   Pins pins{0, 0, 0};
+};
+
+class IcBacktrace : public NestedModel {};
+class IcState : public NestedModel {};
+
+TEST_F(IcBacktrace, RightAfterACallListsTheCalleeAndTheCall) {
+  const tv_program* p = model.program();
   ASSERT_TRUE(StepThroughCall(model, pins, 0));
   tv_ic_summary s = model.Summary();
   Frames frames;
@@ -99,10 +108,7 @@ TEST(IcBacktrace, RightAfterACallListsTheCalleeAndTheCall) {
 
 // The walk reads the stack registers from the state handed in, which may be
 // damaged: a frame too small to hold a call frame is listed and ends it.
-TEST(IcBacktrace, AFrameTooSmallForACallEndsTheWalk) {
-  IcModel model(kNested, 3);
-  ASSERT_TRUE(model.ok());
-  Pins pins{0, 0, 0};
+TEST_F(IcBacktrace, AFrameTooSmallForACallEndsTheWalk) {
   ASSERT_TRUE(StepThroughCall(model, pins, 0));
   PutWord(model.state(), TV_IC_CTX_STACK_BASE, 0);
   PutWord(model.state(), TV_IC_CTX_FP, 4);
@@ -113,24 +119,18 @@ TEST(IcBacktrace, AFrameTooSmallForACallEndsTheWalk) {
   EXPECT_EQ(frames[0].fp, 4u);
 }
 
-TEST(IcBacktrace, HaltedAndUnsteppedStates) {
-  IcModel model(kNested, 3);
-  ASSERT_TRUE(model.ok());
+TEST_F(IcBacktrace, HaltedAndUnsteppedStates) {
   Frames frames;
   EXPECT_EQ(Backtrace(model, &frames), 1);  // never stepped
   EXPECT_TRUE(frames.empty());
   tv_ic_summary summary;
   EXPECT_EQ(tv_ic_state_info(model.kernel(), model.state_ptr(), model.state().size(), &summary), 1);
-  Pins pins{0, 0, 0};
   ASSERT_GT(model.Pass(pins), 0);
   EXPECT_EQ(Backtrace(model, &frames), 0);
   EXPECT_TRUE(frames.empty());
 }
 
-TEST(IcState, ReadersRefuseMissingArgumentsAndWrongSizes) {
-  IcModel model(kNested, 3);
-  ASSERT_TRUE(model.ok());
-  Pins pins{0, 0, 0};
+TEST_F(IcState, ReadersRefuseMissingArgumentsAndWrongSizes) {
   ASSERT_EQ(model.Step(pins), 0);
   tv_instance* k = model.kernel();
   tv_ic_state* state = model.state_ptr();
@@ -165,10 +165,7 @@ TEST(IcState, ReadersRefuseMissingArgumentsAndWrongSizes) {
   EXPECT_EQ(tv_ic_backtrace(k, state, size, frames, 4, nullptr), 1);
 }
 
-TEST(IcState, ContextFieldsThatComeFromTheProgramAreNotTakenFromTheBuffer) {
-  IcModel model(kNested, 3);
-  ASSERT_TRUE(model.ok());
-  Pins pins{0, 0, 0};
+TEST_F(IcState, ContextFieldsThatComeFromTheProgramAreNotTakenFromTheBuffer) {
   ASSERT_TRUE(StepThroughCall(model, pins, 0));
   std::vector<std::uint8_t> intact = model.state();
   const std::uint32_t fields[] = {TV_IC_CTX_ENTRY, TV_IC_CTX_STACK_BASE, TV_IC_CTX_STACK_SIZE, TV_IC_CTX_THIS,
@@ -187,10 +184,7 @@ TEST(IcState, ContextFieldsThatComeFromTheProgramAreNotTakenFromTheBuffer) {
   EXPECT_EQ(pins, (Pins{0, 2, 1}));
 }
 
-TEST(IcState, OnlyTheValidWordOfOneMarksASavedState) {
-  IcModel model(kNested, 3);
-  ASSERT_TRUE(model.ok());
-  Pins pins{0, 0, 0};
+TEST_F(IcState, OnlyTheValidWordOfOneMarksASavedState) {
   ASSERT_TRUE(StepThroughCall(model, pins, 0));
   PutWord(model.state(), TV_IC_VALID, 2);
   tv_ic_summary summary;
@@ -199,9 +193,7 @@ TEST(IcState, OnlyTheValidWordOfOneMarksASavedState) {
   EXPECT_EQ(model.Summary().last_instruction, model.program()->master_entry);
 }
 
-TEST(IcState, DamagedRunningFieldsFailTheStepWithoutTouchingTheBuffer) {
-  IcModel model(kNested, 3);
-  ASSERT_TRUE(model.ok());
+TEST_F(IcState, DamagedRunningFieldsFailTheStepWithoutTouchingTheBuffer) {
   const std::uint32_t count = model.program()->instruction_count;
   const std::uint32_t memory = model.kernel()->memory_size;
   const struct {
@@ -221,7 +213,7 @@ TEST(IcState, DamagedRunningFieldsFailTheStepWithoutTouchingTheBuffer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::fill(model.state().begin(), model.state().end(), 0);
-    Pins pins{0, 0, 0};
+    pins = {0, 0, 0};
     ASSERT_TRUE(StepTo(model, pins, c.next_op));
     PutWord(model.state(), c.offset, c.value);
     const std::vector<std::uint8_t> damaged = model.state();
@@ -231,11 +223,8 @@ TEST(IcState, DamagedRunningFieldsFailTheStepWithoutTouchingTheBuffer) {
   }
 }
 
-TEST(IcState, BacktraceRejectsDamagedFrames) {
-  IcModel model(kNested, 3);
-  ASSERT_TRUE(model.ok());
+TEST_F(IcState, BacktraceRejectsDamagedFrames) {
   const tv_program* p = model.program();
-  Pins pins{0, 0, 0};
   ASSERT_TRUE(StepThroughCall(model, pins, 0));
   ASSERT_TRUE(StepThroughCall(model, pins, 0));
   const tv_ic_summary s = model.Summary();
@@ -276,11 +265,9 @@ TEST(IcState, BacktraceRejectsDamagedFrames) {
   }
 }
 
-TEST(IcState, RandomBuffersNeverReachOutsideMemory) {
+TEST_F(IcState, RandomBuffersNeverReachOutsideMemory) {
   // Saved states filled with noise (marked valid, pc inside the code): each
   // step either runs or fails with an error; the readers answer either way.
-  IcModel model(kNested, 3);
-  ASSERT_TRUE(model.ok());
   const std::uint32_t count = model.program()->instruction_count;
   std::uint32_t x = 12345;
   auto next = [&x] {
@@ -302,7 +289,7 @@ TEST(IcState, RandomBuffersNeverReachOutsideMemory) {
       PutWord(state, TV_IC_CTX_FP, model.program()->master_stack_base + next() % 9000);
     }
     for (int step = 0; step < 20; ++step) {
-      Pins pins{0, 0, 0};
+      pins = {0, 0, 0};
       if (model.Step(pins) != 0) {
         ++failed;
         EXPECT_NE(model.Error(), "");

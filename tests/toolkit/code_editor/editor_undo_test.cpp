@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/toolkit/code_editor/editor_fixture.h"
@@ -26,6 +27,11 @@ class EditorUndo : public ::testing::Test {
   void Type(const std::wstring& unit, std::int64_t after_ms) {
     now += after_ms;
     editor->InsertText(unit, UndoCoalesce::kJoinTyping);
+  }
+
+  // The text with the selection's anchor and cursor, compared as one.
+  std::tuple<std::wstring, std::uint64_t, std::uint64_t> TextAnchorCursor() const {
+    return {editor->text, editor->anchor, editor->cursor};
   }
 
   // Any starting point: the steady clock's epoch is arbitrary.
@@ -193,9 +199,7 @@ TEST_F(EditorUndo, RedoRestoresAndANewEditClearsIt) {
   editor->SetSelection(2, 0);
   Type(L"Z", 1000);
   editor->Undo();
-  EXPECT_EQ(editor->text, L"aYb");
-  EXPECT_EQ(editor->anchor, 2u);
-  EXPECT_EQ(editor->cursor, 0u);
+  EXPECT_EQ(TextAnchorCursor(), std::tuple(std::wstring(L"aYb"), 2u, 0u));
 }
 
 TEST_F(EditorUndo, TheFirstEditAfterUndoTakesANewSnapshot) {
@@ -264,9 +268,7 @@ TEST_F(EditorUndo, RedoRestoresTheSelectionThatUndoReplaced) {
   editor->anchor = 3;
   editor->Undo();
   editor->Redo();
-  EXPECT_EQ(editor->text, L"abcd");
-  EXPECT_EQ(editor->cursor, 1u);
-  EXPECT_EQ(editor->anchor, 3u);
+  EXPECT_EQ(TextAnchorCursor(), std::tuple(std::wstring(L"abcd"), 3u, 1u));
 }
 
 TEST_F(EditorUndo, AClockThatWentBackStartsANewStep) {

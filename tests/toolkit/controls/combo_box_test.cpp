@@ -167,15 +167,26 @@ class ModalMenuHost : public HeadlessHost {
   int answer = 0;
 };
 
-TEST_F(ComboBoxTest, BoxIsOpenOnlyWhileItsMenuRuns) {
+// A combo box of two items, laid out alone in a host whose menus run modally.
+struct ModalCombo {
+  ModalCombo() {
+    modal.Initialize(300, 100, 96, nullptr);
+    auto root = std::make_shared<Element>();
+    combo = std::make_shared<ComboBox>();
+    combo->SetItems({L"A", L"B"});
+    root->AddChild(combo);
+    modal.SetRoot(root);
+    modal.Layout();
+  }
+
   ModalMenuHost modal;
-  modal.Initialize(300, 100, 96, nullptr);
-  auto root = std::make_shared<Element>();
-  auto combo = std::make_shared<ComboBox>();
-  combo->SetItems({L"A", L"B"});
-  root->AddChild(combo);
-  modal.SetRoot(root);
-  modal.Layout();
+  std::shared_ptr<ComboBox> combo;
+};
+
+TEST_F(ComboBoxTest, BoxIsOpenOnlyWhileItsMenuRuns) {
+  ModalCombo box;
+  ModalMenuHost& modal = box.modal;
+  const std::shared_ptr<ComboBox>& combo = box.combo;
   std::vector<bool> open;
   modal.during = [&] { open.push_back(combo->IsListOpen()); };
   combo->onSelectionChanged = [&](int) { open.push_back(combo->IsListOpen()); };
@@ -478,14 +489,9 @@ TEST_F(ComboBoxTest, PaintsTheFieldTheTextAndTheArrowByState) {
 
 TEST_F(ComboBoxTest, AnOpenListPaintsPressedFocusedAndFlat) {
   SetTheme(testing::DistinctColourTheme(CurrentTheme()));
-  ModalMenuHost modal;
-  modal.Initialize(300, 100, 96, nullptr);
-  auto root = std::make_shared<Element>();
-  auto combo = std::make_shared<ComboBox>();
-  combo->SetItems({L"A", L"B"});
-  root->AddChild(combo);
-  modal.SetRoot(root);
-  modal.Layout();
+  ModalCombo box;
+  ModalMenuHost& modal = box.modal;
+  const std::shared_ptr<ComboBox>& combo = box.combo;
   testing::RecordingChromePainter painter;
   modal.during = [&] { combo->OnPaintBackground(renderer_); };
   combo->OpenList(false);

@@ -75,6 +75,13 @@ class DockDragTest : public Workspace {
     headless.PointerMove({tab.x + 6, tab.y + 6}, 0);
     ASSERT_TRUE(manager.IsDragging());
   }
+  // Drags the first tab of a floating window just past the threshold.
+  void StartDragIn(FakeWindow& window) {
+    window.Headless().Layout();
+    window.Headless().PointerDown({30, kDragStripY}, 1, 0);
+    window.Headless().PointerMove({40, 20}, 0);
+    ASSERT_TRUE(manager.IsDragging());
+  }
   std::string LastChipCall() const { return chip->calls.empty() ? "" : chip->calls.back(); }
   std::shared_ptr<ChipLog> chip = std::make_shared<ChipLog>();
   PanelRegistry registry;
@@ -298,10 +305,7 @@ TEST_F(DockDragTest, ADragWithoutASourceHostIsNotFollowed) {
 TEST_F(DockDragTest, MainHostDestroyedDuringAFloatingDrag) {
   Show("[a*]");
   FakeWindow& window = Float("[x* y]");
-  window.Headless().Layout();
-  window.Headless().PointerDown({30, kDragStripY}, 1, 0);
-  window.Headless().PointerMove({40, 20}, 0);
-  ASSERT_TRUE(manager.IsDragging());
+  StartDragIn(window);
   headless.SetRoot(nullptr);
   main.reset();
   ASSERT_EQ(manager.mainHost, nullptr);
@@ -441,10 +445,7 @@ TEST_F(DockDragTest, FloatingTargetDestroyedDuringTheDrag) {
 TEST_F(DockDragTest, FloatingSourceDestroyedDuringTheDrag) {
   Show("[a*]");
   FakeWindow& window = Float("[x* y]");
-  window.Headless().Layout();
-  window.Headless().PointerDown({30, kDragStripY}, 1, 0);
-  window.Headless().PointerMove({40, 20}, 0);
-  ASSERT_TRUE(manager.IsDragging());
+  StartDragIn(window);
   manager.floatingWindows.clear();
   EXPECT_FALSE(manager.IsDragging());
   EXPECT_EQ(LastChipCall(), "hide");

@@ -194,7 +194,11 @@ bool PopupMenu::ScrollBy(float delta) {
 
 bool PopupMenu::ScrollSteps(int direction, float rows) {
   if (direction == 0 || rows <= 0) return false;
-  return ScrollBy(static_cast<float>(direction) * RowHeight() * rows);
+  // Endless rows of no height, or a count that is not a number, measure
+  // nothing.
+  const float length = RowHeight() * rows;
+  if (std::isnan(length)) return false;
+  return ScrollBy(static_cast<float>(direction) * length);
 }
 
 Rect PopupMenu::ContentRect() const {

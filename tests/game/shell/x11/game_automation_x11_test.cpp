@@ -317,4 +317,26 @@ TEST(GameAutomation, AWindowThatCannotBeMadeEndsTheRunWithNoWindow) {
   fs::remove_all(folder);
 }
 
+// An interactive run of a program without platform services (no start or
+// shut-down hook) goes as far as looking for a display; finding none, it
+// ends with exit 1 (no window). Needs no display of its own.
+TEST(GameAutomation, AnInteractiveRunWithoutPlatformHooksEndsWithNoWindowWhenThereIsNoDisplay) {
+  const fs::path folder = PrepareRunFolder("vesk-no-hooks-");
+  Vesk::ProgramParts parts = Vesk::GameProgramParts();
+  parts.platformStart = nullptr;
+  parts.platformShutdown = nullptr;
+  bool display_looked_for = false;
+  parts.openDisplay = [&display_looked_for] {
+    display_looked_for = true;
+    return Vesk::DisplayOpening{.result = Vesk::DisplayOpening::Result::NoDisplay};
+  };
+  const std::vector<std::string> words = {"tavrin-vesk", "--windowed"};
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  EXPECT_EQ(Vesk::RunApplication(static_cast<int>(argv.size()), argv.data(), parts),
+            static_cast<int>(Vesk::ExitCode::NoWindow));
+  EXPECT_TRUE(display_looked_for);
+  fs::remove_all(folder);
+}
+
 }  // namespace

@@ -201,6 +201,40 @@ TEST_F(PopupMenuTest, RowsThatDoNotFitGetScrollArrowsDrawnOnlyTowardsMore) {
   EXPECT_EQ(std::count(rows_only.begin(), rows_only.end(), ChromeElement::MenuHighlight), 5);
 }
 
+// A step that measures nothing leaves the menu where it was, never at a
+// position that is not a number: a row count that is not a number, and an
+// endless step (a wheel set to scroll a page, in rows of no height) in a
+// theme whose rows have no height, so that only separators overflow.
+TEST_F(PopupMenuTest, AStepThatMeasuresNothingLeavesTheScrollWhereItWas) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kEndless = std::numeric_limits<float>::infinity();
+  Theme flat;
+  flat.RowHeight = 0;
+  flat.MenuHeight = 0;
+  const struct {
+    const char* what;
+    Theme theme;
+    float rows;
+  } cases[] = {
+      {"rows not a number", Theme(), kNaN},
+      {"endless rows of no height", flat, kEndless},
+  };
+  for (const auto& c : cases) {
+    SetTheme(c.theme);
+    std::vector<MenuItem> items = FiveRows();
+    items.insert(items.end(), 40, Separator());
+    auto menu = Place(std::move(items), 100);
+    ASSERT_GT(menu->ContentHeight(), menu->Viewport().height) << c.what;
+    EXPECT_FALSE(menu->ScrollSteps(1, c.rows)) << c.what;
+    EXPECT_EQ(menu->ScrollOffset(), 0) << c.what;
+  }
+  SetTheme(Theme());
+  // An endless step in rows with a height goes to the end.
+  auto menu = Place(FiveRows(), 100);
+  EXPECT_TRUE(menu->ScrollSteps(1, kEndless));
+  EXPECT_FLOAT_EQ(menu->ScrollOffset(), menu->ContentHeight() - menu->Viewport().height);
+}
+
 // New items reopen a closed menu with nothing highlighted, pressed or
 // scrolled, and ask for a new measure; closing lets a pressed row go.
 TEST_F(PopupMenuTest, SetItemsStartsAfreshAndCloseLetsGo) {

@@ -215,12 +215,25 @@ TEST(GpuUiRendererSetUp, TheSoftwareAdapterServesOnlyWhenAllowed) {
   gpu::SetSoftwareAdapterAllowed(was_allowed);
 }
 
-// The texture table through one sequence of calls: which index each call
-// answers and how many uploads it makes.
-TEST(GpuUiRendererTextures, TableKeepsIndicesAndRetiresAfterFourFrames) {
+// A renderer on the Fake backend, not yet set up.
+class FakeBackendRenderer : public ::testing::Test {
+ protected:
   FakeRuntime fake;
   GpuUiRenderer renderer;
-  ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+};
+
+// The texture table's cases, on a 16 x 16 offscreen surface.
+class GpuUiRendererTextures : public FakeBackendRenderer {
+ protected:
+  void SetUp() override { ASSERT_TRUE(renderer.InitializeOffscreen(16, 16)); }
+};
+
+// Frames, each case on a surface of its own size.
+class GpuUiRendererFrames : public FakeBackendRenderer {};
+
+// The texture table through one sequence of calls: which index each call
+// answers and how many uploads it makes.
+TEST_F(GpuUiRendererTextures, TableKeepsIndicesAndRetiresAfterFourFrames) {
   ASSERT_TRUE(RenderOneFrame(renderer));  // the atlas upload is out of the way
   const std::vector<std::uint8_t> pixels(3 * 2 * 4, 0x7F);
   enum class Op { Create, Release, Frames };
@@ -274,10 +287,7 @@ TEST(GpuUiRendererTextures, TableKeepsIndicesAndRetiresAfterFourFrames) {
 // The frame's copies of the table are taken afresh each frame, slot for slot:
 // a released texture lives through four frames and is gone with the sweep of
 // the fifth, and the texture after its emptied slot is still bound as itself.
-TEST(GpuUiRendererTextures, ASweptSlotLeavesTheFrameAndTheNextKeepsItsPlace) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
-  ASSERT_TRUE(renderer.InitializeOffscreen(8, 8));
+TEST_F(GpuUiRendererTextures, ASweptSlotLeavesTheFrameAndTheNextKeepsItsPlace) {
   const std::vector<std::uint8_t> pixels(3 * 2 * 4, 0x7F);
   const std::uint32_t released = renderer.CreateImageTexture(7, pixels.data(), 2, 2, 1, 1, 0);
   const std::uint32_t kept = renderer.CreateImageTexture(8, pixels.data(), 3, 2, 1, 1, 0);
@@ -304,10 +314,7 @@ TEST(GpuUiRendererTextures, ASweptSlotLeavesTheFrameAndTheNextKeepsItsPlace) {
 
 // Images of two textures make two draws at the frame's scale; each starts at
 // its own batch's first instance and samples the glyph atlas.
-TEST(GpuUiRendererTextures, EachDrawStartsAtItsBatchsFirstInstance) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
-  ASSERT_TRUE(renderer.InitializeOffscreen(8, 8));
+TEST_F(GpuUiRendererTextures, EachDrawStartsAtItsBatchsFirstInstance) {
   const std::vector<std::uint8_t> pixels(2 * 2 * 4, 0x7F);
   const std::uint32_t first = renderer.CreateImageTexture(1, pixels.data(), 2, 2, 1, 1, 0);
   const std::uint32_t second = renderer.CreateImageTexture(2, pixels.data(), 2, 2, 1, 1, 0);
@@ -333,9 +340,7 @@ TEST(GpuUiRendererTextures, EachDrawStartsAtItsBatchsFirstInstance) {
 
 // An image's colour matrix goes up with its frame, after the identity the
 // frame's table starts with.
-TEST(GpuUiRendererFrames, AnImagesColourMatrixGoesUpWithItsFrame) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, AnImagesColourMatrixGoesUpWithItsFrame) {
   ASSERT_TRUE(renderer.InitializeOffscreen(8, 8));
   const std::vector<std::uint8_t> pixels(2 * 2 * 4, 0x7F);
   const std::uint32_t texture = renderer.CreateImageTexture(1, pixels.data(), 2, 2, 1, 1, 0);
@@ -356,10 +361,7 @@ TEST(GpuUiRendererFrames, AnImagesColourMatrixGoesUpWithItsFrame) {
 
 // A refused call leaves the key's entry as it was; a failed texture takes no
 // slot.
-TEST(GpuUiRendererTextures, RefusedCreationsKeepTheKeysEntryAndTakeNoSlot) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
-  ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+TEST_F(GpuUiRendererTextures, RefusedCreationsKeepTheKeysEntryAndTakeNoSlot) {
   const std::uint8_t pixels[16] = {};
   ASSERT_EQ(renderer.CreateImageTexture(1, pixels, 2, 2, 1, 1, 0), 0u);
   struct Case {
@@ -390,10 +392,7 @@ TEST(GpuUiRendererTextures, RefusedCreationsKeepTheKeysEntryAndTakeNoSlot) {
 }
 
 // Any change but the version gives the key a new texture at a new index.
-TEST(GpuUiRendererTextures, AChangeOfShapeMakesANewTexture) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
-  ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+TEST_F(GpuUiRendererTextures, AChangeOfShapeMakesANewTexture) {
   const std::vector<std::uint8_t> pixels(2 * 3 * 8, 0x3C);
   struct Case {
     const char* what;
@@ -421,10 +420,7 @@ TEST(GpuUiRendererTextures, AChangeOfShapeMakesANewTexture) {
 }
 
 // A wide image's rows are 8 bytes a pixel: the texture holds them all.
-TEST(GpuUiRendererTextures, AWideImageUploadsEightBytesAPixel) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
-  ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+TEST_F(GpuUiRendererTextures, AWideImageUploadsEightBytesAPixel) {
   std::vector<std::uint8_t> pixels(2 * 2 * 8);
   std::iota(pixels.begin(), pixels.end(), std::uint8_t{1});
   const std::uint32_t index = renderer.CreateImageTexture(3, pixels.data(), 2, 2, 1, 1, 1);
@@ -434,10 +430,7 @@ TEST(GpuUiRendererTextures, AWideImageUploadsEightBytesAPixel) {
   EXPECT_EQ(held, pixels);
 }
 
-TEST(GpuUiRendererTextures, AFailedRefreshKeepsTheOldVersion) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
-  ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
+TEST_F(GpuUiRendererTextures, AFailedRefreshKeepsTheOldVersion) {
   const std::uint8_t pixels[16] = {};
   ASSERT_EQ(renderer.CreateImageTexture(7, pixels, 2, 2, 1, 1, 0), 0u);
   fake.system->fail.close = true;
@@ -448,7 +441,7 @@ TEST(GpuUiRendererTextures, AFailedRefreshKeepsTheOldVersion) {
   EXPECT_EQ(CountUploads(fake) - before, 1u) << "the version that failed is uploaded again";
 }
 
-TEST(GpuUiRendererTextures, AnImportOfAKnownKeyKeepsItsIndex) {
+TEST(GpuUiRendererImports, AnImportOfAKnownKeyKeepsItsIndex) {
   std::shared_ptr<d3d12::fake::HandleTable> table = std::make_shared<d3d12::fake::HandleTable>();
   d3d12::SetSharedHandleTable(table);
   {
@@ -502,9 +495,7 @@ TEST(GpuUiRendererSurface, OffscreenResize) {
   EXPECT_FALSE(surface.IsValid());
 }
 
-TEST(GpuUiRendererFrames, OneLatencyWaitAdmitsOnePresentedFrame) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, OneLatencyWaitAdmitsOnePresentedFrame) {
   ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 32, 24));
   fake.system->swap_chain.busy = true;
   EXPECT_EQ(renderer.IsFrameReady(), nullptr);
@@ -527,9 +518,7 @@ TEST(GpuUiRendererFrames, OneLatencyWaitAdmitsOnePresentedFrame) {
 
 // Three frames the GPU has not finished hold the next one back (counted as
 // paced out) until one of them completes.
-TEST(GpuUiRendererFrames, ThreeFramesInFlightHoldTheNextBack) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, ThreeFramesInFlightHoldTheNextBack) {
   ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
   fake.system->auto_complete = false;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(RenderOneFrame(renderer));
@@ -541,9 +530,7 @@ TEST(GpuUiRendererFrames, ThreeFramesInFlightHoldTheNextBack) {
 
 // The frame's sync interval reaches the swap chain's present; 0 presents
 // without waiting.
-TEST(GpuUiRendererFrames, TheSyncIntervalReachesThePresent) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, TheSyncIntervalReachesThePresent) {
   ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 8, 8));
   for (const std::uint32_t interval : {0u, 2u}) {
     PrimitiveRecorder* recorder = renderer.IsFrameReady();
@@ -555,9 +542,7 @@ TEST(GpuUiRendererFrames, TheSyncIntervalReachesThePresent) {
 
 // The present ring holds the time spent presenting, which the submit ring
 // leaves out.
-TEST(GpuUiRendererFrames, ThePresentRingTimesThePresent) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, ThePresentRingTimesThePresent) {
   ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 8, 8));
   ASSERT_TRUE(RenderOneFrame(renderer));  // the atlas upload is out of the way
   renderer.ResetTimings();
@@ -570,9 +555,7 @@ TEST(GpuUiRendererFrames, ThePresentRingTimesThePresent) {
 
 // A theme change since the atlas was built empties it at the next frame,
 // which then sends the cleared page.
-TEST(GpuUiRendererFrames, AThemeChangeClearsTheAtlasAtTheNextFrame) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, AThemeChangeClearsTheAtlasAtTheNextFrame) {
   ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
   PrimitiveRecorder* recorder = renderer.IsFrameReady();
   ASSERT_NE(recorder, nullptr);
@@ -615,9 +598,7 @@ TEST(GpuUiRendererFrames, TheBatchRingTimesTheBuilderAlone) {
 
 // Images without a texture are left out of the frame: the last frame's count
 // and the running total, apart from the commands the recorder could not take.
-TEST(GpuUiRendererFrames, LeftOutCommandsAreCountedPerFrameAndInTotal) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, LeftOutCommandsAreCountedPerFrameAndInTotal) {
   ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
   for (const std::uint32_t images : {1u, 2u, 0u}) {
     PrimitiveRecorder* recorder = renderer.IsFrameReady();
@@ -631,9 +612,7 @@ TEST(GpuUiRendererFrames, LeftOutCommandsAreCountedPerFrameAndInTotal) {
   EXPECT_EQ(renderer.CommandsUnsupported(), 6u);
 }
 
-TEST(GpuUiRendererFrames, AnEmptyFrameIsAClearWithOneSamplePerRing) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, AnEmptyFrameIsAClearWithOneSamplePerRing) {
   ASSERT_TRUE(renderer.InitializeOffscreen(4, 2));
   renderer.RequestCapture();
   ASSERT_TRUE(RenderOneFrame(renderer));
@@ -659,9 +638,7 @@ TEST(GpuUiRendererFrames, AnEmptyFrameIsAClearWithOneSamplePerRing) {
   EXPECT_FALSE(renderer.TakeCapture(pixels, width, height)) << "a request serves one frame";
 }
 
-TEST(GpuUiRendererFrames, FailedFramesCountAndTheHundredAndTwentiethLosesTheRenderer) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, FailedFramesCountAndTheHundredAndTwentiethLosesTheRenderer) {
   ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 8, 8));
   fake.system->swap_chain.presents.assign(kLostAfterFailures - 1, d3d12::E_FAIL);
   for (std::uint32_t i = 0; i + 1 < kLostAfterFailures; ++i) ASSERT_FALSE(RenderOneFrame(renderer));
@@ -684,9 +661,7 @@ TEST(GpuUiRendererFrames, FailedFramesCountAndTheHundredAndTwentiethLosesTheRend
   EXPECT_EQ(renderer.Statistics().count, 1u) << "failed frames give no samples";
 }
 
-TEST(GpuUiRendererFrames, RingsKeepTheLast4096Samples) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, RingsKeepTheLast4096Samples) {
   ASSERT_TRUE(renderer.InitializeOffscreen(2, 2));
   for (int i = 0; i < 5000; ++i) {
     if (i == static_cast<int>(kTimingRingSize)) renderer.ClearGlyphAtlas();  // frame 4097 uploads
@@ -711,7 +686,7 @@ TEST(GpuUiRendererFrames, RingsKeepTheLast4096Samples) {
   EXPECT_GT(renderer.BatchP99Ms().percentile50, 0.0) << "building a frame takes time, uploading none";
 }
 
-TEST(GpuUiRendererFrames, SummariesPickSamplesWithoutInterpolation) {
+TEST(GpuUiRendererTimings, SummariesPickSamplesWithoutInterpolation) {
   struct Case {
     std::size_t n;
     double p50, p99;
@@ -732,9 +707,7 @@ TEST(GpuUiRendererFrames, SummariesPickSamplesWithoutInterpolation) {
 }
 
 // A recorder the pool did not hand out is not submitted: no frame, no count.
-TEST(GpuUiRendererFrames, ARecorderNotHandedOutDrawsNothing) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, ARecorderNotHandedOutDrawsNothing) {
   ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
   PrimitiveRecorder stranger;
   EXPECT_FALSE(renderer.RenderFrame(&stranger, kRendererClear, 1.0f, 1));
@@ -744,9 +717,7 @@ TEST(GpuUiRendererFrames, ARecorderNotHandedOutDrawsNothing) {
 
 // No recorder, no frame: the swap chain is not touched, not even its latency
 // for the sync interval asked.
-TEST(GpuUiRendererFrames, ANullRecorderLeavesTheSwapChainAlone) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, ANullRecorderLeavesTheSwapChainAlone) {
   ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 8, 8));
   const std::vector<std::string> before = fake.system->SwapChainCalls();
   EXPECT_FALSE(renderer.RenderFrame(nullptr, kRendererClear, 1.0f, 0));
@@ -756,9 +727,7 @@ TEST(GpuUiRendererFrames, ANullRecorderLeavesTheSwapChainAlone) {
 
 // A read-back of the current target outside a frame, as for saving the last
 // frame of an offscreen target.
-TEST(GpuUiRendererFrames, AReadBackCopiesTheCurrentTarget) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, AReadBackCopiesTheCurrentTarget) {
   ASSERT_TRUE(renderer.InitializeOffscreen(4, 2));
   ASSERT_TRUE(RenderOneFrame(renderer));
   std::vector<std::uint8_t> pixels;
@@ -773,9 +742,7 @@ TEST(GpuUiRendererFrames, AReadBackCopiesTheCurrentTarget) {
   EXPECT_FALSE(renderer.ReadbackFrame(pixels, width, height));
 }
 
-TEST(GpuUiRendererFrames, ACaptureStaysPendingUntilAFrameDraws) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, ACaptureStaysPendingUntilAFrameDraws) {
   ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
   renderer.RequestCapture();
   fake.system->fail.close = true;
@@ -792,9 +759,7 @@ TEST(GpuUiRendererFrames, ACaptureStaysPendingUntilAFrameDraws) {
 
 // A capture waits for a slow frame (a software adapter's first frames take
 // seconds), up to a minute, before it gives up.
-TEST(GpuUiRendererFrames, ACaptureWaitsUpToAMinuteForItsFrame) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, ACaptureWaitsUpToAMinuteForItsFrame) {
   ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
   fake.system->auto_complete = false;
   renderer.RequestCapture();
@@ -803,9 +768,7 @@ TEST(GpuUiRendererFrames, ACaptureWaitsUpToAMinuteForItsFrame) {
   EXPECT_EQ(renderer.CaptureFailures(), 1u) << "the Fake's frame never finishes";
 }
 
-TEST(GpuUiRendererFrames, AFailedCaptureIsCountedAndTheFrameStillShown) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, AFailedCaptureIsCountedAndTheFrameStillShown) {
   ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
   renderer.RequestCapture();
   ASSERT_TRUE(RenderOneFrame(renderer));  // read back, not taken
@@ -818,9 +781,7 @@ TEST(GpuUiRendererFrames, AFailedCaptureIsCountedAndTheFrameStillShown) {
   EXPECT_FALSE(renderer.TakeCapture(pixels, width, height)) << "no capture is offered without pixels";
 }
 
-TEST(GpuUiRendererFrames, TheAtlasIsUploadedWhenItChangedOrWasCleared) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, TheAtlasIsUploadedWhenItChangedOrWasCleared) {
   ASSERT_TRUE(renderer.InitializeOffscreen(4, 4));
   fake.system->fail.close = true;
   EXPECT_FALSE(RenderOneFrame(renderer));
@@ -857,19 +818,17 @@ TEST(GpuUiRendererFrames, TheAtlasIsUploadedWhenItChangedOrWasCleared) {
   EXPECT_EQ(fresh.AtlasUploadBytes(), kPage) << "a new texture";
 }
 
-TEST(GpuUiRendererFrames, AFrameThatPacksOneIconUploadsOnlyItsRows) {
+TEST_F(GpuUiRendererFrames, AFrameThatPacksOneIconUploadsOnlyItsRows) {
   static constexpr char kBandIcon[] = R"(<svg viewBox="0 0 10 10"><rect x="2" y="1" width="6" height="8"/></svg>)";
   constexpr std::uint64_t kPageBytes = std::uint64_t{GlyphAtlas::kSide} * GlyphAtlas::kSide;
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
   ASSERT_TRUE(renderer.InitializeOffscreen(32, 32));
-  auto frame_with_icons = [&renderer](std::initializer_list<float> sides) {
+  auto frame_with_icons = [this](std::initializer_list<float> sides) {
     PrimitiveRecorder* recorder = renderer.IsFrameReady();
     if (recorder == nullptr) return false;
     for (const float side : sides) recorder->DrawIcon({0, 0, side, side}, 0xFFFFFFFFu, kBandIcon);
     return renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1);
   };
-  const auto ring_head = [&renderer] {
+  const auto ring_head = [this] {
     return dynamic_cast<gpu::RuntimeD3D12&>(*renderer.Runtime()).UploadRingState().head;
   };
   ASSERT_TRUE(frame_with_icons({12}));

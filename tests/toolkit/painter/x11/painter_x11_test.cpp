@@ -35,10 +35,25 @@ void Settle(Display* peer) {
   win32::testing::Pump();
 }
 
-TEST(PainterOnX11, PresentsAFrameAndResizesToOnePixel) {
-  if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
-  Display* peer = XOpenDisplay(nullptr);
-  ASSERT_NE(peer, nullptr);
+// A connection of its own to the X server the window layer runs on, as
+// another client reads the screen; the test is skipped without a display.
+class PainterOnX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
+    peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+  }
+  void TearDown() override {
+    if (peer == nullptr) return;
+    Settle(peer);
+    XCloseDisplay(peer);
+  }
+
+  Display* peer = nullptr;
+};
+
+TEST_F(PainterOnX11, PresentsAFrameAndResizesToOnePixel) {
   win32::HWND window = win32::testing::MakeWindow(200, 150, 40, 30, L"PainterX11");
   ASSERT_NE(window, nullptr);
   Settle(peer);
@@ -67,7 +82,16 @@ TEST(PainterOnX11, PresentsAFrameAndResizesToOnePixel) {
   EXPECT_EQ(win32::testing::PixelsNotOf(peer, window, 1, 1, 0x00FF00), 0);
 
   win32::DestroyWindow(window);
-  XCloseDisplay(peer);
+}
+
+// The bytes of a profile, which is closed.
+std::vector<unsigned char> SavedAndClosed(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<unsigned char> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
 }
 
 // The bytes of an RGB profile with sRGB's primaries and a linear curve.
@@ -79,12 +103,7 @@ std::vector<unsigned char> LinearProfile() {
   cmsToneCurve* curves[3] = {curve, curve, curve};
   cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
   cmsFreeToneCurve(curve);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<unsigned char> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
+  return SavedAndClosed(profile);
 }
 
 // The bytes of an sRGB profile with output tables besides its matrix: one
@@ -105,23 +124,18 @@ std::vector<unsigned char> TwoIntentProfile() {
   };
   write_flat(cmsSigBToA0Tag, 0, 0xFFFF);
   write_flat(cmsSigBToA1Tag, 0xFFFF, 0);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<unsigned char> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
+  return SavedAndClosed(profile);
 }
 
-// Sets the screen's colour profile (_ICC_PROFILE on the root window) and
-// takes it away again, whatever the test's end (other suites share the
-// server).
+// Sets the screen's colour profile (_ICC_PROFILE on the root window), once
+// the server and the layer have it, and takes it away again, whatever the
+// test's end (other suites share the server).
 class ScreenProfile {
  public:
   ScreenProfile(Display* peer, const std::vector<unsigned char>& bytes) : peer_(peer) {
     XChangeProperty(peer_, DefaultRootWindow(peer_), XInternAtom(peer_, "_ICC_PROFILE", False), XA_CARDINAL, 8,
                     PropModeReplace, bytes.data(), static_cast<int>(bytes.size()));
-    XSync(peer_, False);
+    Settle(peer_);
   }
   ~ScreenProfile() {
     XDeleteProperty(peer_, DefaultRootWindow(peer_), XInternAtom(peer_, "_ICC_PROFILE", False));
@@ -160,10 +174,7 @@ std::uint32_t GreyThroughTheDisplay(Display* peer, bool* has_display_context) {
   return pixel;
 }
 
-TEST(PainterOnX11, ImagesAreConvertedToTheScreensColourProfile) {
-  if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
-  Display* peer = XOpenDisplay(nullptr);
-  ASSERT_NE(peer, nullptr);
+TEST_F(PainterOnX11, ImagesAreConvertedToTheScreensColourProfile) {
   bool profiled = true;
   EXPECT_EQ(GreyThroughTheDisplay(peer, &profiled), 0x808080u) << "no profile: sRGB";
   EXPECT_FALSE(profiled);
@@ -173,7 +184,6 @@ TEST(PainterOnX11, ImagesAreConvertedToTheScreensColourProfile) {
   const std::vector<unsigned char> profile = LinearProfile();
   {
     ScreenProfile linear(peer, profile);
-    Settle(peer);
     EXPECT_TRUE(painter.AttachWindow(window, vx::ui::GpuUse::Deny));
     EXPECT_NE(painter.DisplayColorContext(), nullptr);
     painter.ResetColorProfile();
@@ -200,45 +210,28 @@ TEST(PainterOnX11, ImagesAreConvertedToTheScreensColourProfile) {
   EXPECT_EQ(painter.DisplayColorContext(), nullptr);
   EXPECT_EQ(DrawGrey(peer, painter, window), 0x808080u);
   win32::DestroyWindow(window);
-  XCloseDisplay(peer);
 }
 
 // With its device objects released, a window painter takes no display
 // profile: it has no context to make a colour context with.
-TEST(PainterOnX11, ReleasedDeviceObjectsLeaveNoDisplayProfile) {
-  if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
-  Display* peer = XOpenDisplay(nullptr);
-  ASSERT_NE(peer, nullptr);
-  {
-    ScreenProfile linear(peer, LinearProfile());
-    Settle(peer);
-    win32::HWND window = win32::testing::MakeWindow(300, 150, 16, 16, L"PainterX11Profile");
-    vx::ui::Renderer painter;
-    EXPECT_TRUE(painter.AttachWindow(window, vx::ui::GpuUse::Deny));
-    EXPECT_NE(painter.DisplayColorContext(), nullptr) << "with its context: the screen's profile";
-    painter.ReleaseDeviceResources();
-    EXPECT_EQ(painter.Direct2DContext(), nullptr);
-    EXPECT_EQ(painter.DisplayColorContext(), nullptr);
-    win32::DestroyWindow(window);
-  }
-  Settle(peer);
-  XCloseDisplay(peer);
+TEST_F(PainterOnX11, ReleasedDeviceObjectsLeaveNoDisplayProfile) {
+  ScreenProfile linear(peer, LinearProfile());
+  win32::HWND window = win32::testing::MakeWindow(300, 150, 16, 16, L"PainterX11Profile");
+  vx::ui::Renderer painter;
+  EXPECT_TRUE(painter.AttachWindow(window, vx::ui::GpuUse::Deny));
+  EXPECT_NE(painter.DisplayColorContext(), nullptr) << "with its context: the screen's profile";
+  painter.ReleaseDeviceResources();
+  EXPECT_EQ(painter.Direct2DContext(), nullptr);
+  EXPECT_EQ(painter.DisplayColorContext(), nullptr);
+  win32::DestroyWindow(window);
 }
 
-TEST(PainterOnX11, TheScreensProfileIsAppliedWithTheRelativeColorimetricIntent) {
-  if (!win32::x11::Install()) GTEST_SKIP() << "no X display (set DISPLAY, or run tools/run_x11_tests.sh)";
-  Display* peer = XOpenDisplay(nullptr);
-  ASSERT_NE(peer, nullptr);
-  {
-    ScreenProfile tables(peer, TwoIntentProfile());
-    Settle(peer);
-    bool profiled = false;
-    const std::uint32_t pixel = GreyThroughTheDisplay(peer, &profiled);
-    EXPECT_TRUE(profiled);
-    EXPECT_EQ(pixel & 0xFFFFFFu, 0xFF0000u) << std::hex << pixel << ": the perceptual table is green";
-  }
-  Settle(peer);
-  XCloseDisplay(peer);
+TEST_F(PainterOnX11, TheScreensProfileIsAppliedWithTheRelativeColorimetricIntent) {
+  ScreenProfile tables(peer, TwoIntentProfile());
+  bool profiled = false;
+  const std::uint32_t pixel = GreyThroughTheDisplay(peer, &profiled);
+  EXPECT_TRUE(profiled);
+  EXPECT_EQ(pixel & 0xFFFFFFu, 0xFF0000u) << std::hex << pixel << ": the perceptual table is green";
 }
 
 }  // namespace
