@@ -153,10 +153,8 @@ struct Bridge::State final : internal::EventSink {
   // bridge's thread asks them. What a thread's earlier messages changed is
   // told before each key (as a toolkit that tells its changes as it makes
   // them would have): a reader hears the character a key typed before the
-  // key's release, and before the next key. Those changes wait for the key
-  // itself to wake the bridge's thread, which tells them first (TellKeys):
-  // one wake-up for both.
-  KeyRelay keys{{.before = [this] { Look(/*wake=*/false); },
+  // key's release, and before the next key.
+  KeyRelay keys{{.before = [this] { Look(); },
                  .schedule = [this] { g_idle_add_full(G_PRIORITY_HIGH, &State::TellKeys, this, nullptr); }}};
 
   // The watch of the calling thread; null when the bridge does not serve it.
@@ -169,9 +167,8 @@ struct Bridge::State final : internal::EventSink {
     return watch.get();
   }
 
-  // Called on a window's thread: what changed there goes to the bridge
-  // (`wake`: at once; else with the next key told).
-  void Look(bool wake = true) {
+  // Called on a window's thread: what changed there goes to the bridge.
+  void Look() {
     FrameWatch* watch = WatchOfThisThread();
     if (!watch) return;
     frame_counter.fetch_add(1);
@@ -179,7 +176,7 @@ struct Bridge::State final : internal::EventSink {
     if (!changes.Any()) return;
     Pending frame;
     frame.changes = std::move(changes);
-    Queue(std::move(frame), wake);
+    Queue(std::move(frame));
   }
 
   void OnFrame() override { Look(); }
@@ -198,10 +195,10 @@ struct Bridge::State final : internal::EventSink {
     Queue(std::move(announce));
   }
 
-  void Queue(Pending event, bool wake = true) {
+  void Queue(Pending event) {
     std::lock_guard lock(mutex);
     pending.push_back(std::move(event));
-    if (scheduled || !telling || !wake) return;
+    if (scheduled || !telling) return;
     scheduled = true;
     // Before the bus's own requests, which would otherwise be answered
     // from a state the events have not told yet.
