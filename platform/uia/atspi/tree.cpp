@@ -191,42 +191,32 @@ bool ReadChild(IRawElementProviderFragment* child, win32::DWORD thread, ChildRea
   return Client().RuntimeId(out->node, &out->runtime_id) == S_OK;
 }
 
-// Whether a child is listed: a dialog (a window-role element inside a
-// window, or one that says it is a dialog) only while it shows.
-bool ChildListed(IRawElementProviderSimple* child) {
-  VARIANT type;
-  bool listed = true;
-  ElementDetails details;
-  bool dialog = UiaReadElementDetails(child, &details) == S_OK && details.dialog;
-  if (dialog || (child->GetPropertyValue(UIA_ControlTypePropertyId, &type) == S_OK && type.vt == VT_I4 &&
-                 type.lVal == UIA_WindowControlTypeId)) {
-    VARIANT offscreen;
-    if (child->GetPropertyValue(UIA_IsOffscreenPropertyId, &offscreen) == S_OK)
-      listed = !(offscreen.vt == VT_BOOL && offscreen.boolVal);
-    VariantClear(&offscreen);
-  }
-  VariantClear(&type);
-  return listed;
-}
-
-// The states of a child a reader may keep that change without its focus:
-// read in place on its window's thread.
-std::uint64_t ReadChoiceStates(IRawElementProviderSimple* child) {
-  Snapshot snap;
-  snap.offscreen = true;
+// What a child's parent reads of it beside its runtime id, in place on its
+// window's thread: whether it is listed (a dialog, a window-role element
+// inside a window or one that says it is a dialog, only while it shows)
+// and, with `choices`, the states a reader may keep that change without
+// its focus. Its control type and details are read once for both.
+void ReadChildFacts(IRawElementProviderSimple* child, bool choices, ChildRead* out) {
   auto read = [child](PROPERTYID id, auto use) {
     VARIANT v;
     if (child->GetPropertyValue(id, &v) == S_OK) use(v);
     VariantClear(&v);
   };
+  ElementDetails details;
+  const bool has_details = UiaReadElementDetails(child, &details) == S_OK;
+  Snapshot snap;
+  snap.offscreen = true;
   read(UIA_ControlTypePropertyId, [&](VARIANT& v) { if (v.vt == VT_I4) snap.control_type = v.lVal; });
+  out->listed = true;
+  if ((has_details && details.dialog) || snap.control_type == UIA_WindowControlTypeId)
+    read(UIA_IsOffscreenPropertyId, [&](VARIANT& v) { out->listed = !(v.vt == VT_BOOL && v.boolVal); });
+  if (!choices) return;
   read(UIA_SelectionItemIsSelectedPropertyId, [&](VARIANT& v) {
     if (v.vt == VT_BOOL) snap.selected = v.boolVal ? 1 : 0;
   });
   read(UIA_ToggleToggleStatePropertyId, [&](VARIANT& v) { if (v.vt == VT_I4) snap.toggle = v.lVal; });
-  ElementDetails details;
-  if (UiaReadElementDetails(child, &details) == S_OK) snap.item_expand = details.expand;
-  return ChoiceStates(snap);
+  if (has_details) snap.item_expand = details.expand;
+  out->choice = ChoiceStates(snap);
 }
 
 }  // namespace
@@ -255,8 +245,7 @@ HRESULT ReadChildren(const Node& node, std::vector<ChildRead>* out, std::size_t 
     while (hr == S_OK && child && !(more = out->size() >= limit)) {
       ChildRead read;
       if (ReadChild(child, node.Thread(), &read)) {
-        read.listed = ChildListed(read.node.Provider());
-        if (choices) read.choice = ReadChoiceStates(read.node.Provider());
+        ReadChildFacts(read.node.Provider(), choices, &read);
         out->push_back(std::move(read));
       }
       IRawElementProviderFragment* next = nullptr;
