@@ -1136,7 +1136,7 @@ vx::ui::Button* ButtonLabelled(vx::ui::Element* root, const std::wstring& label)
 }
 
 // The window signals of the bridge's objects, in order: "activate NAME" or
-// "deactivate NAME", each with the object it came from.
+// "deactivate NAME", each with the object it came from (held while noted).
 struct WindowSignals {
   std::vector<std::string> seen;
   std::vector<AtkObject*> objects;
@@ -1151,18 +1151,19 @@ struct WindowSignals {
   }
   ~WindowSignals() {
     for (int i = 0; i < 2; ++i) g_signal_remove_emission_hook(ids[i], hooks[i]);
+    Clear();
   }
   static gboolean Note(GSignalInvocationHint* hint, guint, const GValue* params, gpointer data) {
     auto* self = static_cast<WindowSignals*>(data);
     auto* object = ATK_OBJECT(g_value_get_object(&params[0]));
     const char* name = atk_object_get_name(object);
     self->seen.push_back(std::string(g_signal_name(hint->signal_id)) + " " + (name ? name : ""));
-    self->objects.push_back(object);
+    self->objects.push_back(ATK_OBJECT(g_object_ref(object)));
     return TRUE;
   }
   void Clear() {
     seen.clear();
-    objects.clear();
+    for (AtkObject* object : std::exchange(objects, {})) g_object_unref(object);
   }
 };
 
@@ -1170,7 +1171,8 @@ struct WindowSignals {
 // reader once that it is the active window, as the object the tree lists and
 // keeps (a reader reads the dialog through it), with nothing of its owner in
 // between; closing tells it inactive and the gallery's window active again.
-// The frames run as the program runs them, the bridge told after each.
+// The frames run as the program runs them; the bridge tells what each found
+// once the window's thread has gone on to the next one.
 TEST_F(AtspiTreeTest, AModalDialogOpensAsOneActivationOfItsListedObjectAndClosesBackToItsWindow) {
   window.reset();
   struct Case {
