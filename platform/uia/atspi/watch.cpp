@@ -134,7 +134,29 @@ Node FrameWatch::FocusNode() {
   return focus;
 }
 
-void FrameWatch::FollowDialogs(const Node& focus, Changes* changes) {
+std::vector<FrameWatch::DialogAbove> FrameWatch::DialogsAbove(const Node& focus) {
+  std::vector<DialogAbove> dialogs;
+  Client client;
+  Node at = focus;
+  for (std::size_t depth = 0; at && depth < kMaxAncestors; ++depth) {
+    Node parent;
+    if (client.Navigate(at, NavigateDirection_Parent, &parent) != S_OK || !parent) break;
+    Snapshot snap;
+    if (ReadSnapshot(at, &snap) == S_OK && IsDialog(snap)) {
+      DialogAbove dialog{at, {}, {}, !snap.offscreen};
+      if (ReadRuntimeId(at, &dialog.runtime_id) == S_OK && ReadRuntimeId(parent, &dialog.parent_id) == S_OK)
+        dialogs.push_back(std::move(dialog));
+    }
+    at = std::move(parent);
+  }
+  return dialogs;
+}
+
+bool FrameWatch::Followed(const std::vector<int>& dialog) const {
+  return std::any_of(dialogs_.begin(), dialogs_.end(), [&](const Dialog& d) { return d.runtime_id == dialog; });
+}
+
+void FrameWatch::FollowDialogs(std::vector<DialogAbove> entered, Changes* changes) {
   // Dialogs that closed leave their parent's children.
   Client client;
   for (auto it = dialogs_.begin(); it != dialogs_.end();) {
@@ -147,24 +169,12 @@ void FrameWatch::FollowDialogs(const Node& focus, Changes* changes) {
       ++it;
     }
   }
-  // Dialogs the focus entered join theirs: the dialogs (IsDialog) above the
-  // focus, below its window's root.
-  if (!focus) return;
-  Node at = focus;
-  for (std::size_t depth = 0; depth < kMaxAncestors; ++depth) {
-    Node parent;
-    if (client.Navigate(at, NavigateDirection_Parent, &parent) != S_OK || !parent) break;
-    Snapshot snap;
-    if (ReadSnapshot(at, &snap) == S_OK && IsDialog(snap)) {
-      std::vector<int> id, parent_id;
-      if (ReadRuntimeId(at, &id) == S_OK && ReadRuntimeId(parent, &parent_id) == S_OK &&
-          std::none_of(dialogs_.begin(), dialogs_.end(), [&](const Dialog& d) { return d.runtime_id == id; })) {
-        changes->parents.push_back(parent_id);
-        changes->dialogs_opened.push_back({at, id, nullptr, false});
-        dialogs_.push_back({at, std::move(id), std::move(parent_id)});
-      }
-    }
-    at = std::move(parent);
+  // Dialogs the focus entered join theirs.
+  for (DialogAbove& dialog : entered) {
+    if (Followed(dialog.runtime_id)) continue;
+    changes->parents.push_back(dialog.parent_id);
+    changes->dialogs_opened.push_back({dialog.node, dialog.runtime_id, nullptr, false});
+    dialogs_.push_back({std::move(dialog.node), std::move(dialog.runtime_id), std::move(dialog.parent_id)});
   }
 }
 
@@ -198,6 +208,17 @@ FrameWatch::Changes FrameWatch::Step() {
   if (now.node && (InterfacesOf(now.snap) & kInterfaceText))
     now.has_text = ReadTextReading(now.node, &now.text) == S_OK;
   const bool moved = !focus_known_ || !SameElement(now, focus_);
+  std::vector<DialogAbove> entered = moved && now.node ? DialogsAbove(now.node) : std::vector<DialogAbove>();
+  // A dialog that has just opened reads offscreen until the frame that lays
+  // it out, and its parent does not list it yet. The focus that moved into
+  // it is taken at that frame, with the dialog shown: the bridge tells a
+  // step after the window's thread has gone on, and would otherwise find the
+  // dialog listed for its opening and then take it away with this step's
+  // children, making a reader hear the dialog open as an object already
+  // gone and then the window under it again.
+  if (std::any_of(entered.begin(), entered.end(),
+                  [&](const DialogAbove& dialog) { return !dialog.shown && !Followed(dialog.runtime_id); }))
+    return changes;
   if (moved || !now.snap.SameAs(focus_.snap) || now.has_text != focus_.has_text || !(now.text == focus_.text))
     changes.focus_changed = true;
   std::vector<Reading> above = now.node ? ReadAbove(now.node) : std::vector<Reading>();
@@ -211,7 +232,7 @@ FrameWatch::Changes FrameWatch::Step() {
     changes.above = above;
   }
   above_ = std::move(above);
-  FollowDialogs(moved ? now.node : Node(), &changes);
+  FollowDialogs(std::move(entered), &changes);
   focus_ = std::move(now);
   focus_known_ = true;
   return changes;

@@ -54,10 +54,23 @@ class FrameWatch {
     std::vector<int> parent_id;
   };
 
+  // A dialog (IsDialog) above the focus, below its window's root.
+  struct DialogAbove {
+    Node node;
+    std::vector<int> runtime_id;
+    std::vector<int> parent_id;
+    bool shown = false;  // it does not read offscreen
+  };
+
   void ReadWindows(Changes* changes);
   // The element or item with the keyboard; empty when no window of ours has it.
   Node FocusNode();
-  void FollowDialogs(const Node& focus, Changes* changes);
+  // The dialogs above an element, nearest first.
+  static std::vector<DialogAbove> DialogsAbove(const Node& focus);
+  bool Followed(const std::vector<int>& dialog) const;
+  // Follows the dialogs the focus entered (those above it when it moved)
+  // and tells those that closed.
+  void FollowDialogs(std::vector<DialogAbove> entered, Changes* changes);
   // The elements above an element up to its window's root, nearest first.
   static std::vector<Reading> ReadAbove(const Node& node);
 

@@ -1122,6 +1122,139 @@ TEST_F(AtspiTreeTest, ABridgeWithoutABusUnhooksItselfAndHoldsNoKeys) {
   bridge.reset();
 }
 
+// The first button below `root` (depth first from the last child) showing
+// the label; null when none does.
+vx::ui::Button* ButtonLabelled(vx::ui::Element* root, const std::wstring& label) {
+  std::vector<vx::ui::Element*> pending{root};
+  while (!pending.empty()) {
+    vx::ui::Element* at = pending.back();
+    pending.pop_back();
+    if (auto* button = dynamic_cast<vx::ui::Button*>(at); button && button->Label == label) return button;
+    for (const auto& child : at->Children()) pending.push_back(child.get());
+  }
+  return nullptr;
+}
+
+// The window signals of the bridge's objects, in order: "activate NAME" or
+// "deactivate NAME", each with the object it came from (held while noted).
+struct WindowSignals {
+  std::vector<std::string> seen;
+  std::vector<AtkObject*> objects;
+  gulong hooks[2] = {};
+  guint ids[2] = {};
+  WindowSignals() {
+    const char* names[] = {"activate", "deactivate"};
+    for (int i = 0; i < 2; ++i) {
+      ids[i] = g_signal_lookup(names[i], ATK_TYPE_WINDOW);
+      hooks[i] = g_signal_add_emission_hook(ids[i], 0, &WindowSignals::Note, this, nullptr);
+    }
+  }
+  ~WindowSignals() {
+    for (int i = 0; i < 2; ++i) g_signal_remove_emission_hook(ids[i], hooks[i]);
+    Clear();
+  }
+  static gboolean Note(GSignalInvocationHint* hint, guint, const GValue* params, gpointer data) {
+    auto* self = static_cast<WindowSignals*>(data);
+    auto* object = ATK_OBJECT(g_value_get_object(&params[0]));
+    const char* name = atk_object_get_name(object);
+    self->seen.push_back(std::string(g_signal_name(hint->signal_id)) + " " + (name ? name : ""));
+    self->objects.push_back(ATK_OBJECT(g_object_ref(object)));
+    return TRUE;
+  }
+  void Clear() {
+    seen.clear();
+    for (AtkObject* object : std::exchange(objects, {})) g_object_unref(object);
+  }
+};
+
+// Each modal dialog of the gallery, opened and closed with the keys, tells a
+// reader once that it is the active window, as the object the tree lists and
+// keeps (a reader reads the dialog through it), with nothing of its owner in
+// between; closing tells it inactive and the gallery's window active again.
+// The frames run as the program runs them; the bridge tells what each found
+// once the window's thread has gone on to the next one.
+TEST_F(AtspiTreeTest, AModalDialogOpensAsOneActivationOfItsListedObjectAndClosesBackToItsWindow) {
+  window.reset();
+  struct Case {
+    const wchar_t* opener;
+    const char* title;
+  };
+  const Case cases[] = {{L"Delete ticket", "Delete the ticket?"},
+                        {L"Tags", "Tags"},
+                        {L"Keyboard shortcuts", "Keyboard Shortcuts"},
+                        {L"Set shortcut", "Shortcut for Play"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vx::Utf16ToUtf8(c.opener));
+    vesk::gallery::GalleryPtr gallery = vesk::gallery::SetUp(1200, 760);
+    ASSERT_TRUE(gallery);
+    vx::ui::Window& shown = vesk::gallery::WindowOf(*gallery);
+    vx::ui::Button* opener = ButtonLabelled(shown.Root(), c.opener);
+    ASSERT_NE(opener, nullptr);
+    shown.ShowAndActivate();
+    shown.SetFocusedElement(opener);
+    std::atomic<std::uint64_t> frames{0};
+    FrameWatch watch;
+    Tree objects("Dialogs", [&watch] { return watch.Windows(); }, &frames);
+    // The window's thread looks for changes after each frame and before
+    // each key press and release; the bridge's thread tells them later, when
+    // the window's thread may have gone on to its next frame.
+    std::vector<FrameWatch::Changes> found;
+    auto look = [&] {
+      frames.fetch_add(1);
+      found.push_back(watch.Step());
+    };
+    auto tell = [&] {
+      for (const FrameWatch::Changes& changes : std::exchange(found, {})) Tell(objects, changes);
+      objects.Sweep();
+    };
+    auto frame = [&] {
+      vx::ui::Window::TickAllWindows(1.0 / 60);
+      look();
+    };
+    auto key = [&](win32::WPARAM vk) {
+      for (win32::UINT message : {win32::WM_KEYDOWN, win32::WM_KEYUP}) {
+        look();
+        win32::SendMessageW(shown.NativeHandle(), message, vk, 0);
+      }
+      for (int i = 0; i < 5; ++i) {
+        frame();
+        tell();
+      }
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    tell();
+    AtkObject* owner = objects.ActiveWindow();
+    ASSERT_NE(owner, nullptr);
+    WindowSignals told;
+
+    key(win32::VK_RETURN);
+    EXPECT_EQ(told.seen, std::vector<std::string>{"activate " + std::string(c.title)});
+    AtkObject* dialog = told.objects.empty() ? nullptr : told.objects.front();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(atk_object_get_role(dialog), ATK_ROLE_DIALOG);
+    EXPECT_FALSE(Tree::IsDefunct(dialog));
+    EXPECT_TRUE(HasState(dialog, ATK_STATE_ACTIVE));
+    AtkObject* parent = atk_object_get_parent(dialog);
+    ASSERT_NE(parent, nullptr);
+    AtkObject* listed = atk_object_ref_accessible_child(parent, atk_object_get_index_in_parent(dialog));
+    EXPECT_EQ(listed, dialog);
+    if (listed) g_object_unref(listed);
+    // The focus is inside that object.
+    AtkObject* focus = objects.Focused();
+    while (focus && focus != dialog) focus = atk_object_get_parent(focus);
+    EXPECT_EQ(focus, dialog);
+
+    g_object_ref(dialog);
+    told.Clear();
+    key(win32::VK_ESCAPE);
+    EXPECT_EQ(told.seen, (std::vector<std::string>{"deactivate " + std::string(c.title), "activate Gallery"}));
+    EXPECT_EQ(told.objects, (std::vector<AtkObject*>{dialog, owner}));
+    EXPECT_TRUE(Tree::IsDefunct(dialog));
+    EXPECT_EQ(objects.ActiveWindow(), owner);
+    g_object_unref(dialog);
+  }
+}
+
 // Each element that takes the keyboard as Tab goes round the gallery (also
 // with its tag dialog open) and the dock demo is the child of its parent at
 // the index it gives, up to the application (a reader drops a focus whose
@@ -1147,14 +1280,7 @@ TEST_F(AtspiTreeTest, EveryTabStopIsItsParentsChildAtItsIndex) {
       shown = demo.window.get();
     }
     if (c.opener && *c.opener) {
-      std::vector<vx::ui::Element*> pending{shown->Root()};
-      vx::ui::Button* opener = nullptr;
-      while (!pending.empty() && !opener) {
-        vx::ui::Element* at = pending.back();
-        pending.pop_back();
-        if (auto* button = dynamic_cast<vx::ui::Button*>(at); button && button->Label == c.opener) opener = button;
-        for (const auto& child : at->Children()) pending.push_back(child.get());
-      }
+      vx::ui::Button* opener = ButtonLabelled(shown->Root(), c.opener);
       ASSERT_TRUE(opener && opener->ClickCallback);
       opener->ClickCallback();
     }
