@@ -74,6 +74,8 @@ TEST(EditorConfig, SettersWithSideEffects) {
   editor->ClearDirtyFlags(kDirtyAll);
   editor->SetPreferredLines(0.2f);
   EXPECT_EQ(editor->preferredLines, 1.0f);
+  editor->SetPreferredLines(3.0f);
+  EXPECT_EQ(editor->preferredLines, 3.0f);
   EXPECT_NE(editor->DirtyFlags() & kDirtyMeasure, 0u);
   editor->completionOpen = 1;
   editor->SetReadOnly(true);
@@ -172,6 +174,11 @@ TEST(EditorConfig, ReplaceTextUndoableKeepsLineAndColumn) {
   editor->Undo();
   EXPECT_EQ(editor->text, L"abc\ndefgh");
   EXPECT_EQ(editor->cursor, 8u);
+  // The same text again is no edit: no undo step, nothing modified.
+  editor->ClearModified();
+  editor->ReplaceTextUndoable(L"abc\ndefgh");
+  EXPECT_EQ(editor->modified, 0);
+  EXPECT_FALSE(editor->CanUndo());
 }
 
 TEST(EditorConfig, CurrentLineMovesTheCursorWithinTheText) {
@@ -229,6 +236,9 @@ TEST(EditorConfig, ViewStateRestoresWithinTheText) {
   EXPECT_EQ(told, 1);
   tall->RestoreViewState({.scrollY = std::numeric_limits<float>::quiet_NaN()});
   EXPECT_EQ(tall->scrollY, 0);
+  auto wide = MakeEditor(std::wstring(200, L'a'));
+  wide->RestoreViewState({.scrollX = std::numeric_limits<float>::quiet_NaN()});
+  EXPECT_EQ(wide->scrollX, 0);
   // The preferred column, the bracket match and the current find match
   // follow the restored state.
   auto found = MakeEditor(L"(b) ab ab");

@@ -177,6 +177,11 @@ TEST(EditorFind, ReplaceOneComparesTheSelectionWithTheQuery) {
   editor->ReplaceCurrent();
   EXPECT_EQ(editor->text, L"AB ab");
   EXPECT_EQ(editor->anchor, 3u);
+  editor->SetFindMatchCase(true);
+  editor->SetSelection(0, 2);  // with case matched, "AB" is not the query
+  editor->ReplaceCurrent();
+  EXPECT_EQ(editor->text, L"AB ab");
+  editor->SetFindMatchCase(false);
   editor->SetReadOnly(true);
   editor->SetSelection(0, 2);
   editor->ReplaceCurrent();
@@ -287,6 +292,9 @@ TEST(EditorFind, RestoringStateRecomputesMatches) {
   EXPECT_EQ(editor->findFocusReplace, 0);
   EXPECT_EQ(MatchStarts(*editor), std::vector<std::uint64_t>{3});
   EXPECT_NE(editor->DirtyFlags() & kDirtyArrange, 0u);  // the bar's strip changes the text area
+  // Both rows shown, the query focused: it stays focused.
+  editor->RestoreFindState({.query = L"ab", .open = 1, .replaceVisible = 1, .focusReplace = 0});
+  EXPECT_EQ(editor->findFocusReplace, 0);
 }
 
 TEST(EditorFind, ShiftEnterInTheQueryFindsBackward) {
@@ -383,7 +391,7 @@ TEST(EditorCompletion, PageKeysMoveByTen) {
   editor->SetCompletionProvider([](std::wstring_view) { return std::vector<CompletionItem>(25, {L"xy", L"", 0}); });
   editor->TriggerCompletion();
   const std::vector<std::pair<std::uint32_t, std::int32_t>> steps = {
-      {40, 1}, {34, 11}, {34, 21}, {34, 24}, {33, 14}, {33, 4}, {33, 0}};
+      {40, 1}, {34, 11}, {34, 21}, {34, 24}, {38, 23}, {33, 13}, {33, 3}, {33, 0}};
   for (const auto& [key, selected] : steps) {
     EXPECT_TRUE(editor->OnKeyDown(Key(key)));
     EXPECT_EQ(editor->completionSelected, selected) << key;

@@ -229,6 +229,8 @@ TEST(EditorKeys, PageMovesKeepTheUnitColumn) {
   editor->OnKeyDown(Key(34));
   EXPECT_EQ(editor->cursor, 18u * 5 + 2);
   EXPECT_EQ(editor->scrollY, 9 * kRow);
+  editor->OnKeyDown(Key(33));  // a page up from there: nine lines up
+  EXPECT_EQ(editor->cursor, 9u * 5 + 2);
   // Near the end a page stops at the last line.
   editor->SetSelection(25 * 5, 25 * 5);
   editor->OnKeyDown(Key(34));
@@ -555,6 +557,14 @@ TEST(EditorPointer, WheelScrollsByRowsAndShiftScrollsSideways) {
   fine.horizontal_precise_delta = -12;
   EXPECT_TRUE(editor->OnPointerWheel(fine));
   EXPECT_EQ(editor->scrollX, 12 * kCell + 12);
+  // With precise deltas, sideways notches and Shift with the wheel scroll by
+  // the delta, not by cells.
+  fine.horizontal_wheel_notches = -1;
+  fine.horizontal_precise_delta = -5;
+  EXPECT_TRUE(editor->OnPointerWheel(fine));
+  EXPECT_EQ(editor->scrollX, 12 * kCell + 17);
+  EXPECT_TRUE(editor->OnPointerWheel(Wheel(kModShift, 0, -7, true)));
+  EXPECT_EQ(editor->scrollX, 12 * kCell + 24);
 }
 
 TEST(EditorPointer, ADragPastTheViewScrollsARow) {
@@ -612,6 +622,12 @@ TEST(EditorPointer, ContextMenuMovesTheCursorOutsideTheSelection) {
   editor->OnContextMenu({3 * kCell + 1, 1});
   EXPECT_EQ(editor->anchor, 1u);
   EXPECT_EQ(editor->cursor, 3u);
+  editor->OnContextMenu({kCell + 1, 1});  // and so does its start
+  EXPECT_EQ(editor->anchor, 1u);
+  EXPECT_EQ(editor->cursor, 3u);
+  editor->OnContextMenu({1, 1});  // before it: the cursor goes there
+  EXPECT_EQ(editor->anchor, 0u);
+  EXPECT_EQ(editor->cursor, 0u);
   editor->OnContextMenu({5 * kCell, 1});
   EXPECT_EQ(editor->anchor, 5u);
   EXPECT_EQ(editor->cursor, 5u);
@@ -621,7 +637,7 @@ TEST(EditorPointer, ContextMenuMovesTheCursorOutsideTheSelection) {
   ASSERT_EQ(editor->IndexAtPoint({1, 1}), 0u);
   editor->OnContextMenu({1, 1});
   EXPECT_EQ(editor->cursor, 5u);
-  EXPECT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown.size(), 6u);
 }
 
 TEST(EditorPointer, FocusLossEndsThePressAndTheList) {

@@ -164,6 +164,7 @@ TEST(EditorGeometry, PointsAndIndicesRoundTripThroughTabs) {
   // gives the row's end; left of the text the row start; below, the last row.
   EXPECT_EQ(editor->IndexAtPoint({vp.x + 4 * kCell + 0.75f * kCell, vp.y + 1}), 2u);
   EXPECT_EQ(editor->IndexAtPoint({vp.x + 1, vp.y + kRow - 1}), 0u);  // the lower half of a row is still it
+  EXPECT_EQ(editor->IndexAtPoint({vp.x + 30 * kCell, vp.y - 5}), 3u);  // above the text: its first row
   EXPECT_EQ(editor->IndexAtPoint({vp.x + 30 * kCell, vp.y + kRow + 1}), 7u);
   EXPECT_EQ(editor->IndexAtPoint({vp.x - 100, vp.y + kRow + 1}), 4u);
   EXPECT_EQ(editor->IndexAtPoint({vp.x + 30 * kCell, vp.y + 40 * kRow}), 8u);
@@ -259,6 +260,13 @@ TEST(EditorSelection, VisualModesWidenTheSelection) {
   EXPECT_EQ(editor->SelectedText(), L"cd\n");
   editor->SetCursor(7, SelectionExtend::kExtend);
   EXPECT_EQ(editor->SelectedText(), L"cd\nef");
+  // Without a Visual mode, or with vi off, an empty range selects nothing.
+  editor->SetCursor(4, SelectionExtend::kMove);
+  editor->viState.mode = static_cast<std::uint32_t>(CodeEditor::ViMode::Normal);
+  EXPECT_FALSE(editor->HasSelection());
+  editor->viState.mode = static_cast<std::uint32_t>(CodeEditor::ViMode::Visual);
+  editor->viEnabled = 0;
+  EXPECT_FALSE(editor->HasSelection());
   // An empty text has nothing to select, in any mode.
   auto empty = MakeEditor(L"");
   empty->viEnabled = 1;

@@ -103,6 +103,14 @@ TEST(EditorPaint, SelectionSliverAndLineFeedTail) {
   fills = visual.Rects(CurrentTheme().EditorSelectionInactive);
   ASSERT_EQ(fills.size(), 1u);
   ExpectRect(fills[0], cell, 0, cell, row);
+  // A selection on the second row alone leaves the first row bare.
+  editor->SetViMode(false);
+  editor->SetSelection(4, 5);
+  Painted below;
+  Paint(*editor, below);
+  fills = below.Rects(CurrentTheme().EditorSelectionInactive);
+  ASSERT_EQ(fills.size(), 1u);
+  ExpectRect(fills[0], cell, row, cell, row);
 }
 
 TEST(EditorPaint, CurrentLineBandVanishesWithASelection) {

@@ -60,12 +60,14 @@ TEST(ViCommandTest, OperatorsAndRanges) {
       {L"a\nb\nc\nd", 0, L"2dd", L"c\nd", 0, L"a\nb\n", ViMode::Normal},
       {L"  foo\nbar", 3, L"cc", L"\nbar", 0, L"  foo\n", ViMode::Insert},    // indentation not kept
       {L"  foo\nbar", 3, L"S", L"\nbar", 0, L"  foo\n", ViMode::Insert},
+      {L"ab\ncd", 4, L"cc", L"ab\n", 3, L"cd\n", ViMode::Insert},           // a last line without a feed: all of it
       {L"a\n\nb", 2, L"d$", L"a\nb", 2, L"\n", ViMode::Normal},              // joins the next line
       {L"a\n\nb", 2, L"D", L"a\n\nb", 2, L"", ViMode::Normal},
       {L"abc def", 1, L"D", L"a", 0, L"bc def", ViMode::Normal},
       {L"abc def", 1, L"C", L"a", 1, L"bc def", ViMode::Insert},
       {L"abcjd", 0, L"dtj", L"jd", 0, L"abc", ViMode::Normal},
       {L"abcjd", 0, L"fj", L"abcjd", 3, nullptr, ViMode::Normal},
+      {L"abu", 0, L"xfu", L"bu", 1, nullptr, ViMode::Normal},                // u as the argument of f: no undo
       {L"a\nb\nc\nd", 0, L"d3G", L"d", 0, L"a\nb\nc\n", ViMode::Normal},
       {L"ab\ncd\nef", 4, L"dk", L"ef", 0, L"ab\ncd\n", ViMode::Normal},         // whole lines from mid-line
       {L"abcd", 2, L"X", L"acd", 1, L"b", ViMode::Normal},
@@ -105,6 +107,7 @@ TEST(ViCommandTest, ShiftJoinCaseAndPaste) {
       {L"a", 0, L"ddp", L"a\n", 0, L"a\n", ViMode::Normal},                      // into an empty text: no line feed first
       {L"one\ntwo", 0, L"yyjP", L"one\none\ntwo", 4, L"one\n", ViMode::Normal},
       {L"one\ntwo", 0, L"yyp", L"one\none\ntwo", 4, L"one\n", ViMode::Normal},
+      {L"a\nb\n", 0, L"yyjp", L"a\nb\na\n", 4, L"a\n", ViMode::Normal},        // after a final line feed: no second one
       {L"\nx\ny", 1, L"kyyjp", L"\nx\n\ny", 3, L"\n", ViMode::Normal},        // an empty first line
       {L"ab\n\nc", 0, L"yljp", L"ab\na\nc", 3, L"a", ViMode::Normal},         // empty line: at its start
       {L"abc", 0, L"ylp", L"aabc", 1, L"a", ViMode::Normal},
@@ -274,6 +277,7 @@ TEST(ViCommandTest, EditLimit) {
   auto small = MakeViEditor(L"abc");
   EXPECT_FALSE(small->ReplaceRange(2, 9, L"x"));  // a range past the text end
   EXPECT_FALSE(small->ReplaceRange(3, 4, L"x"));  // even one that would not shrink it
+  EXPECT_FALSE(small->ReplaceRange(2, 1, L"x"));  // a start past the end
   EXPECT_EQ(small->text, L"abc");
   // A replacement longer than the limit on its own, even for the whole text.
   EXPECT_FALSE(small->ReplaceRange(0, 3, std::wstring(4194304 + 1, L'x')));

@@ -31,6 +31,7 @@ TEST(ViInsertTest, Keys) {
       {L"()", 1, false, L"\b", L")", 0},                       // without pairing: one unit
       {L"\"\"", 1, true, L"\b", L"\"", 0},                     // quotes are not deleted in pairs
       {L"a", 0, true, L"(", L"(a", 1},                         // before a letter: no partner
+      {L"a b", 1, true, L"(", L"a() b", 2},                    // before a blank mid-text: a partner
       {L"\"", 0, true, L"\"", L"\"", 1},                       // over a quote
       {L"()", 1, true, L")x", L"()x", 3},                      // typing over leaves no selection
       {L"a", 0, true, L"a", L"aa", 1},                         // only quotes and closing brackets type over

@@ -169,6 +169,8 @@ TEST(EditorViKeys, CtrlRRedoesAndCtrlDPagesOutsideInsertMode) {
   auto editor = MakeViEditor(L"abc");
   TypeKeys(*editor, L"xu");
   EXPECT_EQ(editor->text, L"abc");
+  Stroke(*editor, Key('E', kCtrl), L'\x05');  // a Ctrl key of no vi meaning redoes nothing
+  EXPECT_EQ(editor->text, L"abc");
   EXPECT_TRUE(Stroke(*editor, Key('R', kCtrl), L'\x12'));
   EXPECT_EQ(editor->text, L"bc");
   // The second Ctrl bit counts as Ctrl for vi mode's keys.

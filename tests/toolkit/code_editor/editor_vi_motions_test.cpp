@@ -47,6 +47,7 @@ TEST(ViMotionTest, TargetsAndFlags) {
       {L"0123456789\nabc", 9, L'j', 1, true, 13, false, true},    // onto a short line: its last character
       {L"0123456789\n\nx", 5, L'j', 1, true, 11, false, true},    // onto an empty line: its start
       {L"ab\ncd\nef", 7, L'k', 5, true, 1, false, true},
+      {L"ab\ncd", 0, L'j', 2, true, 3, false, true},              // a count past the last line: the last line
       {L"a\nb\nc\nd", 0, ViKey::HalfPageDown, 3, true, 6, false, true},
       {L"a\nb\nc\nd", 0, ViKey::PageDown, 1, true, 4, false, true},      // two page steps
       {L"a\nb\nc\nd", 6, ViKey::PageUp, 1, true, 2, false, true},
@@ -65,6 +66,7 @@ TEST(ViMotionTest, TargetsAndFlags) {
       {L"a\n\nb\nc\n\nd", 0, L'}', 1, true, 2, false, false},
       {L"a\n\nb\nc\n\nd", 3, L'}', 1, true, 7, false, false},
       {L"a\nb\n", 0, L'}', 1, true, 3, false, false},             // none found: before the final line feed
+      {L"a\nb", 0, L'}', 1, true, 3, false, false},               // none and no final line feed: the text's end
       {L"a\n\nb\n\nc", 2, L'}', 1, true, 5, false, false},         // from an empty line: to the next one
       {L"a\n\nb\nc\n\nd", 8, L'{', 1, true, 7, false, false},
       {L"a\n\nb\nc\n\nd", 8, L'{', 2, true, 2, false, false},
@@ -81,6 +83,20 @@ TEST(ViMotionTest, TargetsAndFlags) {
     EXPECT_EQ(motion.inclusive, c.inclusive);
     EXPECT_EQ(motion.linewise, c.linewise);
   }
+}
+
+// A view onto part of a longer text: the word motions and the first non-blank
+// stop at its ends, not at the blanks of the text around it.
+TEST(ViMotionTest, MotionsStayInsideTheirView) {
+  const std::wstring_view buffer = L"x  ab    y";
+  CodeEditor::ViMotion motion;
+  ASSERT_TRUE(CodeEditor::ApplyViMotion(buffer.substr(3, 4), 0, L'w', 1, 1, motion));  // "ab  "
+  EXPECT_EQ(motion.target, 4u);
+  ASSERT_TRUE(CodeEditor::ApplyViMotion(buffer.substr(3, 1), 0, L'w', 1, 1, motion));  // "a" of "ab"
+  EXPECT_EQ(motion.target, 1u);
+  ASSERT_TRUE(CodeEditor::ApplyViMotion(buffer.substr(1, 4), 2, L'b', 1, 1, motion));  // "  ab"
+  EXPECT_EQ(motion.target, 0u);
+  EXPECT_EQ(CodeEditor::FirstNonBlankOfLine(buffer.substr(5, 2), 0), 2u);  // "  " before "  y"
 }
 
 TEST(ViMotionTest, CharacterClassesAndSteps) {

@@ -93,6 +93,10 @@ TEST(ParseJson, FailureMessagesAndOffsets) {
   EXPECT_EQ(error, "expected a quoted key at byte 1");
   EXPECT_FALSE(vx::ParseJson(object.substr(0, 7), &out, &error, kReadNoCancel));
   EXPECT_EQ(error, "expected a quoted key at byte 7");
+  // A number that ends the text, while an exponent follows in memory.
+  const std::string_view exponent = "12e5";
+  ASSERT_TRUE(vx::ParseJson(exponent.substr(0, 2), &out, &error, kReadNoCancel));
+  EXPECT_EQ(out, JsonNode(12));
 }
 
 TEST(ParseJson, NullOutputAndNullErrorText) {

@@ -149,6 +149,11 @@ TEST_F(HighContrast, SystemColor) {
     EXPECT_EQ(Hex(unknown), "#000000") << index;
     EXPECT_EQ(unknown.a, 1.0f) << index;
   }
+  // The first index is read like the others.
+  detail::SystemAppearance desktop = Desktop(true, true);
+  desktop.colors[static_cast<int>(SystemColorIndex::ScrollBar)] = 0x030201;  // #010203
+  detail::SetSystemAppearanceForTesting(desktop);
+  EXPECT_EQ(Hex(SystemColor(SystemColorIndex::ScrollBar)), "#010203");
 }
 
 TEST_F(HighContrast, EnvironmentOverrides) {

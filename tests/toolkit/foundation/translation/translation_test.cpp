@@ -100,6 +100,11 @@ TEST_F(Translation, PseudoLocalisation) {
     SetPseudoLocaleMode(c.mode);
     EXPECT_EQ(Translate(c.text), c.result) << c.text.size();
   }
+  // A one-unit label that is part of a longer text: the unit before it is not
+  // taken for the space of a sort arrow.
+  SetPseudoLocaleMode(1);
+  const std::wstring around = L" \u25B2";
+  EXPECT_EQ(Translate(std::wstring_view(around).substr(1)), L"\u25B2");
 }
 
 TEST_F(Translation, HookResultIsPseudoLocalised) {
@@ -138,6 +143,7 @@ TEST_F(Translation, Format) {
       {L"{10}", {L"a"}, L"{10}"},
       {L"{{0}}", {L"a"}, L"{a}"},
       {L"{0", {L"a"}, L"{0"},
+      {L"{0x", {L"a"}, L"{0x"},  // digits not closed by a brace
       {L"{0}", {}, L"{0}"},
       {L"{1}", {L"a", L"{0}"}, L"{0}"},  // arguments are not scanned again
   };
