@@ -147,6 +147,8 @@ TEST_F(SliderTest, TheResetMenuNamesTheSliderAndRunsTheReset) {
   EXPECT_FLOAT_EQ(s->Value, 0.75f) << "another id does not reset";
   EXPECT_TRUE(host.InvokeMenuCommand(1));
   EXPECT_FLOAT_EQ(s->Value, 0.25f);
+  s->SetEnabled(false);
+  EXPECT_FALSE(s->OnContextMenu({100, 12})) << "a disabled slider offers no reset";
   host.SetRoot(nullptr);
 }
 
@@ -174,6 +176,12 @@ TEST_F(SliderTest, DragSetsFromThePointerAndEscapeRestores) {
   s->OnPointerDown(At(25, 5));
   EXPECT_TRUE(s->OnKeyDown(Key(27)));
   EXPECT_FLOAT_EQ(s->Value, 4);
+  // Another key during a drag steps as usual and leaves the drag on.
+  s->OnPointerDown(At(25, 5));
+  EXPECT_TRUE(s->OnKeyDown(Key(39)));
+  EXPECT_FLOAT_EQ(s->Value, 3);
+  EXPECT_TRUE(s->Dragging);
+  s->OnPointerUp(At(25, 5));
   // The middle button resets to the default.
   s->SetDefaultValue(6);
   EXPECT_TRUE(s->OnPointerDown(At(25, 5, 3)));

@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // 12 DIPs a unit at size 20: the line is exactly as wide as the wrap width.
                       WrapCase{"ALineThatFitsExactlyIsNotWrapped", L"abcde fghi", true, 10, {{0, 10, false}}, 20},
                       WrapCase{"AUnitWiderThanTheWidthStillMakesALine", L"ab", true, 0.5f, {{0, 1, false}, {1, 1, true}}},
+                      // No room at all (not laid out yet): the hard line is kept whole.
+                      WrapCase{"AZeroWidthKeepsTheLineWhole", L"ab cd", true, 0, {{0, 5, false}}},
                       WrapCase{"EachHardLineStartsAfresh", L"abcdefghij\nx", true, 10.25f, {{0, 10, false}, {11, 1, false}}},
                       WrapCase{"NoWrapKeepsOneLine", L"abcdef ghijkl", false, 10.25f, {{0, 13, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -235,6 +237,7 @@ TEST_F(TextAreaTest, WordEndsCrossBlanksAndLineBreaks) {
       {L"ab\ncd", 3, 5, 0},
       {L"ab\ncd", 4, 5, 3},
       {L"ab", 2, 2, 0},
+      {L"ab  ", 2, 4, 0},  // only blanks after: the end of the text
       {L"", 0, 0, 0},
   };
   for (const Case& c : cases) {

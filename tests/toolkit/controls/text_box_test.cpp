@@ -901,6 +901,9 @@ TEST_F(TextBoxMenuTest, EntriesFollowTheStateAndRunTheirCommands) {
   EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, true, true, true, true, false}));
   EXPECT_TRUE(host_.InvokeMenuCommand(kTextMenuCut));
   EXPECT_EQ(box_->CommittedText(), L"");
+  // The cut is the box's own step: Undo is offered with no owner behind it.
+  ASSERT_TRUE(host_.ContextMenuAt({30, 16}));
+  EXPECT_TRUE(Enabled()[0]);
   // After an undo: Redo; without a selection or clipboard text: no Cut, Copy,
   // Paste or Delete.
   ASSERT_TRUE(box_->Undo());
@@ -908,10 +911,12 @@ TEST_F(TextBoxMenuTest, EntriesFollowTheStateAndRunTheirCommands) {
   testing::EmptyTestClipboard();
   ASSERT_TRUE(host_.ContextMenuAt({30, 16}));
   EXPECT_EQ(Enabled(), (std::vector<bool>{false, true, false, false, false, false, true}));
-  // Read-only: only Copy of a selection and Select All remain.
+  // Read-only: only Copy of a selection and Select All remain, whatever the
+  // clipboard and the owner's history hold.
   Start(L"hello", 1, 2);
   box_->SetReadOnly(true);
   box_->canUndoExternally = [] { return true; };
+  ASSERT_TRUE(platform::SetClipboardText(L"x"));
   ASSERT_TRUE(host_.ContextMenuAt({15, 16}));
   EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, false, true, false, false, true}));
   box_->SetReadOnly(false);

@@ -632,6 +632,23 @@ TEST_F(TextPaintTest, TheAreaFrameFollowsTheState) {
   }
 }
 
+// The area's text is drawn in the UI face, or in the monospace face once
+// it is asked for.
+TEST_F(TextPaintTest, TheAreaDrawsInTheUiFaceOrTheMonospaceFace) {
+  testing::RecordingChromePainter painter;
+  auto area = std::make_shared<TextArea>();
+  area->SetText(L"ab", false);
+  area->Arrange({0, 0, 200, 100});
+  for (const bool monospace : {false, true}) {
+    area->SetMonospace(monospace);
+    Paint(*area);
+    std::vector<FontId> fonts;
+    for (const auto& rec : recorder_.Records())
+      if (rec.kind == render::PrimitiveKind::Text) fonts.push_back(recorder_.TextRuns()[rec.aux].font);
+    EXPECT_EQ(fonts, std::vector<FontId>{monospace ? FontId{1} : FontId{0}}) << monospace;
+  }
+}
+
 // The placeholder shows while both the text and the composition are empty;
 // a composition is underlined only while it stays on one display line.
 TEST_F(TextPaintTest, TheAreaPlaceholderGivesWayToACompositionUnderlinedOnOneLine) {
