@@ -28,7 +28,7 @@ way is reported, never written. Lines go to the list of the line they mirror,
 at the end of its section "# The other side of each two-sided rule whose one
 side is broken above." (made at the end of the list if missing), named
 "<mirrored line's name>, the other side: <what changes>", with the mirrored
-line's tests. Review every written line by hand before running it.
+line's tests and every other suite a line of any list names for that file. Review every written line by hand before running it.
 """
 
 import argparse
@@ -707,6 +707,13 @@ def analyse(all_lists, targets):
                 located[m.file].append(loc)
     findings = []
     names = {m.name for muts in all_lists.values() for m in muts}
+    suites = collections.defaultdict(list)  # every suite a line names for a file
+    for muts in all_lists.values():
+        for m in muts:
+            suites[m.file] += [t for t in m.tests if t not in suites[m.file]]
+
+    def tests_for(mirror):
+        return mirror.tests + [t for t in suites[mirror.file] if t not in mirror.tests]
     made = set()
 
     def emit(shape, mirror, src, what, span, why="", line=0):
@@ -726,7 +733,7 @@ def analyse(all_lists, targets):
                 return
             else:
                 made.add((src.path, old, new_or_why))
-                entry = format_entry(name, src.path, mirror.tests, old, new_or_why)
+                entry = format_entry(name, src.path, tests_for(mirror), old, new_or_why)
         findings.append(Finding(shape, mirror.list_path, mirror, src.path, line, what, entry, why))
 
     for path, locs in located.items():
@@ -783,7 +790,7 @@ def analyse(all_lists, targets):
             if name in names:
                 continue
             names.add(name)
-            entry = format_entry(name, m.file, m.tests, twin_old, twin_new)
+            entry = format_entry(name, m.file, tests_for(m), twin_old, twin_new)
             findings.append(Finding("axis", m.list_path, m, m.file, line, what, entry))
     return findings
 
