@@ -453,11 +453,16 @@ def switch_rules(src, out):
 def find_rules(src):
     out = []
     regions = statement_regions(src)
+    pieces = []
     for o, c in src.pairs.items():
-        if src.masked[o] in "([":
-            for s, e in src.top_split(o + 1, c, ","):
-                expression_rules(src, s, e, out)
+        # the arguments of a call, the parts of a for header, the items of a braced list
+        if src.masked[o] in "([" or ";" not in src.masked[o:c]:
+            for a, b in src.top_split(o + 1, c, ";"):
+                pieces += src.top_split(a, b, ",")
     for s, e in regions:
+        s, e = expression_of(src, s, e)
+        pieces += src.top_split(s, e, ",")
+    for s, e in pieces:
         s, e = expression_of(src, s, e)
         expression_rules(src, s, e, out)
     clamp_rules(src, out)
