@@ -232,6 +232,7 @@ TEST(MessageFormat, FillsNameThenNumbers) {
   EXPECT_EQ(FormatMessage("Label \"%s\" is already defined on line %d.", "Loop", 12, 0),
             "Label \"Loop\" is already defined on line 12.");
   EXPECT_EQ(FormatMessage("%s takes %d or %d operands.", "rx", 1, 2), "rx takes 1 or 2 operands.");
+  EXPECT_EQ(FormatMessage("%d, %d, %d, %d", "", 7, 8), "7, 8, 0, 0");  // past the second number: 0
   EXPECT_EQ(FormatMessage("RAM address %d is outside this card's RAM (0 to %d).", "", -1, 15),
             "RAM address -1 is outside this card's RAM (0 to 15).");
   // A percent sign that opens no placeholder stands for itself.
