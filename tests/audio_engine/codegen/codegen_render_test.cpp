@@ -278,6 +278,8 @@ TEST(CodegenRender, ExpressionValuesReachTheChannels) {
        "master { sound->channel1 = ++a; sound->channel2 = b++; sound->channel3 = --c; sound->channel4 = d--;\n"
        "         sound->channel5 = b + d; }\n",
        {6.0f, 10.0f, 19.0f, 40.0f, 50.0f}},
+      {"a prefix step's value inside a larger expression",
+       "int a = 5;\nint b = 100;\nmaster { sound->channel1 = b + ++a; }\n", {106.0f}},
       {"bitwise operators on variables; on a float they work on its integer conversion",
        "int p = 12;\nint q = 10;\nfloat r = 12.5;\n"
        "master { sound->channel1 = p & q; sound->channel2 = p | q; sound->channel3 = p ^ q;\n"

@@ -110,6 +110,9 @@ TEST(Diagnostics, Bodies) {
       {"void f() { Note n; float p = n.pitch; }", "<input>:1:32: no field 'pitch'", 1},
       {"void f() { float x = sound->channel9; }", "<input>:1:29: no field 'channel9'", 1},
       {"void f() { float x = sound->channel0; }", "<input>:1:29: no field 'channel0'", 1},
+      // channel0 names no element, even where the element before channel1 is a field
+      {"struct S { float a; float channel[8]; };\nvoid f() { S s; float x = s.channel0; }",
+       "<input>:2:29: no field 'channel0'", 1},
       {"void f() { float x = sound->channel10; }", "<input>:1:29: no field 'channel10'", 1},
       {"void f() { float x = sound->xhannel1; }", "<input>:1:29: no field 'xhannel1'", 1},
       {"void f() { Note n; float p = n.channel1; }", "<input>:1:32: no field 'channel1'", 1},
