@@ -478,7 +478,13 @@ def find_rules(src):
 def side_hit(rule, loc):
     """The side a located mutation breaks alone, or None."""
     rs, re_ = rule.region
-    if loc.start < rs or loc.end > re_:
+    if loc.start == loc.end:
+        if not rs <= loc.start <= re_:
+            return None
+        added = loc.after[loc.start:loc.start + loc.delta].strip()
+        if rule.shape == "operand" and (added.startswith(rule.extra["op"]) or added.endswith(rule.extra["op"])):
+            return None  # a new operand beside the others breaks none of them
+    elif loc.end <= rs or loc.start >= re_ or (loc.start < rs and loc.end > re_):
         return None
     hits = []
     for i, (s, e) in enumerate(rule.sides):
@@ -689,6 +695,11 @@ def switch_candidate(rule, i, mirror_side):
 
 # ---------------------------------------------------------------- the work
 
+def base_name(m):
+    """A line's name without the other-side part of a line that mirrors another."""
+    return m.name.split(", the other side: ")[0]
+
+
 class Finding:
     def __init__(self, shape, list_path, mirror, path, line, what, entry=None, why=""):
         self.shape, self.list_path, self.mirror = shape, list_path, mirror
@@ -722,7 +733,7 @@ def analyse(all_lists, targets):
     made = set()
 
     def emit(shape, mirror, src, what, span, why="", line=0):
-        name = f"{mirror.name}, the other side: {what}"
+        name = f"{base_name(mirror)}, the other side: {what}"
         if name in names:
             return
         names.add(name)
@@ -791,7 +802,7 @@ def analyse(all_lists, targets):
             words = sorted({w for w in re.findall(r"[A-Za-z_]\w*", m.old) if swap_axes(w) != w})
             what = "the same change on its twin (" + ", ".join(f"{w} for {swap_axes(w)}" for w in words[:3]) + ")"
             line = src.line_of(tpos)
-            name = f"{m.name}, the other side: {what}"
+            name = f"{base_name(m)}, the other side: {what}"
             if name in names:
                 continue
             names.add(name)
