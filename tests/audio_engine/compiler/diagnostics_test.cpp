@@ -108,6 +108,7 @@ TEST(Diagnostics, Bodies) {
       {"void f() { int x; x{0} = 1; }", "<input>:1:20: index of a non-array", 1},
       {"void f() { int x; x.y = 1; }", "<input>:1:21: no field 'y'", 2},
       {"void f() { Note n; float p = n.pitch; }", "<input>:1:32: no field 'pitch'", 1},
+      {"void f() { while (1) { } else { } }", "<input>:1:33: expected expression", 3},  // else belongs to if only
       {"void f() { float x = sound->channel9; }", "<input>:1:29: no field 'channel9'", 1},
       {"void f() { float x = sound->channel0; }", "<input>:1:29: no field 'channel0'", 1},
       // channel0 names no element, even where the element before channel1 is a field

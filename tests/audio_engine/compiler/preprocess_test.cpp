@@ -383,6 +383,9 @@ TEST(Preprocessor, PathHelpers) {
   EXPECT_STREQ(joined, "d\\n");
   EXPECT_TRUE(tv_ends_with("a.sonas", ".sonas"));
   EXPECT_FALSE(tv_ends_with("sonas", ".sonas"));
+  // A suffix longer than the text never matches, whatever stands before the text.
+  const char both[] = "my.sonas";
+  EXPECT_FALSE(tv_ends_with(both + 2, both));
   EXPECT_FALSE(tv_path_join(joined, sizeof joined, "directory", "name.sonel"));
 }
 
