@@ -360,6 +360,21 @@ TEST(Preprocessor, AnIncludeWhoseNameCannotBeKeptIsLeftOut) {
   }
 }
 
+TEST(Preprocessor, ADefineWhoseNameCannotBeKeptIsLeftOut) {
+  Context ctx;
+  tv_strbuf out{};
+  out.ctx = ctx.get();
+  const char* file = tv_intern(ctx.get(), "main.sonel");
+  tv_strbuf_append(&out, "start\n", -1);
+  {
+    ArenaRefusesBlocks refuse;
+    while (tv_arena_alloc(ctx.get(), 8) != nullptr) {
+    }
+    tv_preprocess(ctx.get(), "#define LOUD\n", file, &out);
+  }
+  EXPECT_EQ(ctx.Messages(), std::vector<std::string>{"<input>:0:0: out of memory"});
+}
+
 TEST(Preprocessor, PathHelpers) {
   char out[8];
   const struct {
