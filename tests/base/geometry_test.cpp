@@ -13,7 +13,7 @@ TEST(Rect, ContainsLeftTopEdgesOnly) {
   const std::pair<vx::Point, bool> cases[] = {
       {{0, 0}, true},      {{9.99f, 9.99f}, true}, {{10, 5}, false},
       {{5, 10}, false},    {{-0.01f, 5}, false},   {{NAN, 5}, false},
-      {{5, NAN}, false},
+      {{5, NAN}, false},   {{5, -0.01f}, false},
   };
   for (const auto& [p, inside] : cases) {
     EXPECT_EQ(r.Contains(p), inside) << p.x << "," << p.y;

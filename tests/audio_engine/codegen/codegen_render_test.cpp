@@ -264,6 +264,42 @@ TEST(CodegenRender, IntegerStepsPassMinusOne) {
   EXPECT_EQ(tv_instance_output(player.get(), 4), 1.5f);  // a float steps by 1.0 too
 }
 
+// A program and the values it leaves on the first channels after one frame.
+struct ChannelCase {
+  const char* what;
+  const char* source;
+  std::vector<float> channels;
+};
+
+TEST(CodegenRender, ExpressionValuesReachTheChannels) {
+  const ChannelCase cases[] = {
+      {"a prefix step yields the new value, a postfix step the old",
+       "int a = 5;\nint b = 10;\nint c = 20;\nint d = 40;\n"
+       "master { sound->channel1 = ++a; sound->channel2 = b++; sound->channel3 = --c; sound->channel4 = d--;\n"
+       "         sound->channel5 = b + d; }\n",
+       {6.0f, 10.0f, 19.0f, 40.0f, 50.0f}},
+      {"a prefix step's value inside a larger expression",
+       "int a = 5;\nint b = 100;\nmaster { sound->channel1 = b + ++a; }\n", {106.0f}},
+      {"bitwise operators on variables; on a float they work on its integer conversion",
+       "int p = 12;\nint q = 10;\nfloat r = 12.5;\n"
+       "master { sound->channel1 = p & q; sound->channel2 = p | q; sound->channel3 = p ^ q;\n"
+       "         sound->channel4 = r & q; }\n",
+       {8.0f, 14.0f, 6.0f, 8.0f}},
+      {"elements of an empty struct are four bytes apart",
+       "struct E { };\nE es[3];\nmaster { int a = &es[2]; int b = &es[0]; sound->channel1 = a - b; }\n", {8.0f}},
+  };
+  for (const ChannelCase& k : cases) {
+    const Compiled c(k.source);
+    ASSERT_TRUE(c.ok()) << k.what << ": " << c.messages()[0];
+    Player player(c.program());
+    player.Render(1);
+    for (std::size_t i = 0; i < k.channels.size(); ++i) {
+      EXPECT_EQ(tv_instance_output(player.get(), static_cast<std::int32_t>(i)), k.channels[i])
+          << k.what << ", channel " << i + 1;
+    }
+  }
+}
+
 TEST(CodegenRender, ShiftComplementAndPointerSteps) {
   // >> keeps the sign, ~ flips every bit, and p += n steps over n elements.
   const Compiled c(

@@ -212,6 +212,11 @@ TEST_F(AsmGraph, NoConnections) {
   EXPECT_EQ(Dump(program_.get()),
             "0 a | module Mono | song.sonel:0 | in: | out: v\n"
             "0 b | module Mono | song.sonel:0 | in: | out: v\n");
+  // A module past the program's table has no known address.
+  program_.get()->module_count = 1;
+  ASSERT_EQ(tv_build_asm_interface(front.ctx(), program_.get(), names, nullptr, nullptr, 2, nullptr, 0), 0);
+  EXPECT_EQ(Port(program_.get(), "a", 1, "v")->address, 1412);
+  EXPECT_EQ(Port(program_.get(), "b", 1, "v")->address, -1);
   EXPECT_EQ(tv_build_asm_interface(front.ctx(), nullptr, names, nullptr, nullptr, 2, nullptr, 0), 1);
 }
 

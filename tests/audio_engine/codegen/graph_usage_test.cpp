@@ -18,6 +18,7 @@ const char kPrelude[] =
     "void f(float* p) { *p = 1.0; }\n"
     "void fill(int* p) { p[0] = 1; }\n"
     "void h() { g = 2.0; }\n"
+    "float rd(float* p) { return *p; }\n"
     "module Out* a { this->l = 1.0; yield(1); }\n";
 
 // The accesses of a usage, "; "-separated, each as
@@ -88,16 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"g = 1.0; float y = g;", "2 g [] -1 0 3"},
         Case{"int y = sr + arr[2];", "2 arr [] -1 0 1"},
         Case{"arr[i]++;", "2 arr [] -1 0 3"},
+        Case{"float y = -g;", "2 g [] -1 0 1"},
         Case{"arr[g > 0.0 ? 1 : 2] = 5;", "2 g [] -1 0 1; 2 arr [] -1 0 2"},
         // Fields of another module: the first path component names the field.
         Case{"float x = a.l;", "1 a [l] this+0 0 1"},
         Case{"a.n = 3;", "1 a [n] this+4 1 2"},
         Case{"a.buf[2] = 1.0;", "1 a [buf] -1 0 2"},
+        Case{"float y = a[0].l;", ""},  // a path that starts with an index names no field
         Case{"Out* p = a;", "1 a [l] this+0 0 1; 1 a [n] this+4 1 1; 1 a [buf] -1 0 1"},
         // Arguments: through a written parameter (every built-in parameter
         // counts as written) an address or an array is read and written.
         Case{"f(&g);", "2 g [] -1 0 3"},
         Case{"f(&a.l);", "1 a [l] this+0 0 3"},
+        Case{"float y = rd(&g);", "2 g [] -1 0 1"},  // a parameter only read
         Case{"float y = sine(440.0, &g);", "2 g [] -1 0 3"},
         Case{"fill(arr);", "2 arr [] -1 0 3"},
         // Both branches of an if are walked.

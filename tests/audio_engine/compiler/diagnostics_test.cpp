@@ -108,7 +108,17 @@ TEST(Diagnostics, Bodies) {
       {"void f() { int x; x{0} = 1; }", "<input>:1:20: index of a non-array", 1},
       {"void f() { int x; x.y = 1; }", "<input>:1:21: no field 'y'", 2},
       {"void f() { Note n; float p = n.pitch; }", "<input>:1:32: no field 'pitch'", 1},
+      {"void f() { while (1) { } else { } }", "<input>:1:33: expected expression", 3},  // else belongs to if only
       {"void f() { float x = sound->channel9; }", "<input>:1:29: no field 'channel9'", 1},
+      {"void f() { float x = sound->channel0; }", "<input>:1:29: no field 'channel0'", 1},
+      // channel0 names no element, even where the element before channel1 is a field
+      {"struct S { float a; float channel[8]; };\nvoid f() { S s; float x = s.channel0; }",
+       "<input>:2:29: no field 'channel0'", 1},
+      {"void f() { float x = sound->channel10; }", "<input>:1:29: no field 'channel10'", 1},
+      {"void f() { float x = sound->xhannel1; }", "<input>:1:29: no field 'xhannel1'", 1},
+      {"void f() { Note n; float p = n.channel1; }", "<input>:1:32: no field 'channel1'", 1},
+      {"void f() { int a[3]; int n = a->length; }", "<input>:1:33: no field 'length'", 1},
+      {"void f() { int x; int n = x.length; }", "<input>:1:29: no field 'length'", 1},
       {"void f() { Note a; Note b; a = b; }",
        "<input>:1:30: a struct or array cannot be assigned whole; assign its fields", 1},
       {"void f() { 5 = 3; }", "<input>:1:14: the left side of '=' cannot be assigned", 1},

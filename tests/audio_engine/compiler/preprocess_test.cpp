@@ -360,6 +360,21 @@ TEST(Preprocessor, AnIncludeWhoseNameCannotBeKeptIsLeftOut) {
   }
 }
 
+TEST(Preprocessor, ADefineWhoseNameCannotBeKeptIsLeftOut) {
+  Context ctx;
+  tv_strbuf out{};
+  out.ctx = ctx.get();
+  const char* file = tv_intern(ctx.get(), "main.sonel");
+  tv_strbuf_append(&out, "start\n", -1);
+  {
+    ArenaRefusesBlocks refuse;
+    while (tv_arena_alloc(ctx.get(), 8) != nullptr) {
+    }
+    tv_preprocess(ctx.get(), "#define LOUD\n", file, &out);
+  }
+  EXPECT_EQ(ctx.Messages(), std::vector<std::string>{"<input>:0:0: out of memory"});
+}
+
 TEST(Preprocessor, PathHelpers) {
   char out[8];
   const struct {
@@ -383,6 +398,9 @@ TEST(Preprocessor, PathHelpers) {
   EXPECT_STREQ(joined, "d\\n");
   EXPECT_TRUE(tv_ends_with("a.sonas", ".sonas"));
   EXPECT_FALSE(tv_ends_with("sonas", ".sonas"));
+  // A suffix longer than the text never matches, whatever stands before the text.
+  const char both[] = "my.sonas";
+  EXPECT_FALSE(tv_ends_with(both + 2, both));
   EXPECT_FALSE(tv_path_join(joined, sizeof joined, "directory", "name.sonel"));
 }
 

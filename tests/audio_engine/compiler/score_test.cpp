@@ -65,6 +65,7 @@ TEST(Score, TextsToEvents) {
       {"C4&C8. C2.. C3 L4. D",
        {{60, 1.75f, 1, 1.75f}, {60, 3.5f, 1, 3.5f}, {60, 4.0f / 3, 1, 4.0f / 3}, {62, 1.5f, 1, 1.5f}}},
       {"C^8 ^8, D | E\r\n", {{60, 2, 1, 2}, {62, 1, 1, 1}, {64, 1, 1, 1}}},
+      {"F\tG", {{65, 1, 1, 1}, {67, 1, 1, 1}}},  // a tab separates too
       {"((C)2 D)2", {{60, 1, 1, 1}, {60, 1, 1, 1}, {62, 1, 1, 1}, {60, 1, 1, 1}, {60, 1, 1, 1}, {62, 1, 1, 1}}},
       {"[C > C] C (D)1", {{60, 0, 1, 1}, {72, 1, 1, 1}, {72, 1, 1, 1}, {74, 1, 1, 1}}},
   };
@@ -95,6 +96,7 @@ TEST(Score, ErrorTexts) {
       {"O9", "O expects an octave 0..8", 3},
       {"O", "O expects an octave 0..8", 2},
       {"N128", "N expects a MIDI note 0..127", 5},
+      {"N", "N expects a MIDI note 0..127", 2},
       {"V128", "V expects 0..127", 5},
       {"L0", "L expects a length of 1 or more", 3},
       {"[C E]&C4", "& ties a single note, not a chord", 7},

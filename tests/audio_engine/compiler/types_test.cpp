@@ -161,6 +161,9 @@ TEST(Types, Equality) {
   EXPECT_TRUE(tv_type_equal(nullptr, nullptr));
   EXPECT_FALSE(tv_type_equal(&k.int_type, nullptr));
   EXPECT_TRUE(tv_type_equal(tv_type_new(c, TV_TYPE_CLIP), &k.clip_type));
+  tv_type* numbered = tv_type_new(c, TV_TYPE_INT);
+  numbered->struct_index = 3;  // a basic type is its kind alone: the index means nothing
+  EXPECT_TRUE(tv_type_equal(numbered, &k.int_type));
   // Long pointer chains compare without deep recursion.
   tv_type* a = &k.int_type;
   tv_type* b = &k.int_type;

@@ -348,6 +348,8 @@ TEST(IcStep, RefusesMissingOrMismatchedArguments) {
   std::vector<std::uint8_t> buffer(tv_ic_state_size(kernel), 0);
   EXPECT_EQ(tv_ic_step(kernel, pins.data(), 1, reinterpret_cast<tv_ic_state*>(buffer.data()), buffer.size(), &mask),
             1);
+  EXPECT_EQ(tv_ic_step(kernel, pins.data(), 0, reinterpret_cast<tv_ic_state*>(buffer.data()), buffer.size(), &mask),
+            1);  // not even with no pins given
   tv_kernel_free(kernel);
 }
 

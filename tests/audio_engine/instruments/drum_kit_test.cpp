@@ -175,6 +175,9 @@ TEST(DrumKit, UnusableRatesBuildNothing) {
   }
   EXPECT_EQ(tv_drum_voice_length(TV_DRUM_RIDE, TV_INSTRUMENT_MAX_RATE), 238080);
   EXPECT_EQ(tv_drum_voice_length(TV_DRUM_RIDE, 1001), 620);  // int(620.62) truncates
+  for (std::uint32_t voice : {static_cast<std::uint32_t>(TV_DRUM_VOICES), 0xFFFFFFFFu}) {
+    EXPECT_EQ(tv_drum_voice_length(voice, 48000), 0) << voice;  // no such voice
+  }
 
   float buffer[2] = {3.0f, 3.0f};
   tv_drum_kick(buffer, 0, 48000);

@@ -302,6 +302,12 @@ TEST(Piano, PlayOutsideTheSample) {
   position = 0.0f;
   EXPECT_EQ(tv_piano_play(&small, 0, 62, 1.0f, &position), 0.0f);
   EXPECT_EQ(position, 0.0f);
+  // Nor does a key with a length but no samples.
+  small.keys[63] = {nullptr, 3};
+  small.map[63] = 63;
+  position = 1.5f;
+  EXPECT_EQ(tv_piano_play(&small, 0, 63, 1.0f, &position), 0.0f);
+  EXPECT_EQ(position, 1.5f);
   // A key without a map entry is silent and has no length, whatever the slots hold.
   small.map[61] = -1;
   small.keys[0] = {loud, 3};

@@ -301,6 +301,9 @@ TEST(Assembler, RomMessageSurvivesAnUnclampedCard) {
   const Program zero = Assemble("\nnop", Card{.rom = 0}.ToMachine());
   ASSERT_EQ(zero.diagnostics.size(), 1u);
   EXPECT_EQ(zero.diagnostics[0].line, 2);
+  const Program negative = Assemble("\nnop", Card{.rom = -1}.ToMachine());
+  ASSERT_EQ(negative.diagnostics.size(), 1u);
+  EXPECT_EQ(negative.diagnostics[0].line, 2);
 }
 
 TEST(Assembler, EmptyAndDeclarationOnlySourcesAssembleClean) {

@@ -1,5 +1,10 @@
 #include "card/assembler/source_lines.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,32 @@ std::vector<Token> Tokens(const std::vector<SourceToken>& tokens) {
 bool operator==(const Token& a, const Token& b) { return a.text == b.text && a.column == b.column; }
 
 void PrintTo(const Token& t, std::ostream* os) { *os << "\"" << t.text << "\"@" << t.column; }
+
+// A copy of a text that ends where readable memory ends, so that a read past
+// its end faults instead of finding whatever byte happens to follow.
+class AtPageEnd {
+ public:
+  explicit AtPageEnd(std::string_view text) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    size_ = (text.size() / page + 2) * page;
+    void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) throw std::runtime_error("no memory for the guarded copy");
+    base_ = static_cast<char*>(base);
+    char* guard = base_ + size_ - page;
+    if (mprotect(guard, page, PROT_NONE) != 0) throw std::runtime_error("cannot guard the copy's end");
+    std::memcpy(guard - text.size(), text.data(), text.size());
+    view_ = {guard - text.size(), text.size()};
+  }
+  AtPageEnd(const AtPageEnd&) = delete;
+  AtPageEnd& operator=(const AtPageEnd&) = delete;
+  ~AtPageEnd() { munmap(base_, size_); }
+  std::string_view view() const { return view_; }
+
+ private:
+  char* base_ = nullptr;
+  std::size_t size_ = 0;
+  std::string_view view_;
+};
 
 TEST(SourceLines, ReadsLabelsMnemonicAndOperandColumns) {
   struct Case {
@@ -64,13 +95,21 @@ TEST(SourceLines, ReadsLabelsMnemonicAndOperandColumns) {
       {"mov [ ']' ], ';'", {}, "mov", 1, {{"[ ']' ]", 5}, {"';'", 14}}},
   };
   for (const Case& c : cases) {
-    const SourceLine line = ReadSourceLine(c.text, 7);
-    EXPECT_EQ(line.line, 7);
-    EXPECT_EQ(Tokens(line.labels), c.labels) << c.text;
-    EXPECT_EQ(line.mnemonic, c.mnemonic) << c.text;
-    EXPECT_EQ(line.mnemonic_column, c.mnemonic_column) << c.text;
-    EXPECT_EQ(Tokens(line.operands), c.operands) << c.text;
+    // Also from a copy at the end of readable memory: nothing reads past the line.
+    const AtPageEnd guarded(c.text);
+    for (const std::string_view text : {std::string_view(c.text), guarded.view()}) {
+      const SourceLine line = ReadSourceLine(text, 7);
+      EXPECT_EQ(line.line, 7);
+      EXPECT_EQ(Tokens(line.labels), c.labels) << c.text;
+      EXPECT_EQ(line.mnemonic, c.mnemonic) << c.text;
+      EXPECT_EQ(line.mnemonic_column, c.mnemonic_column) << c.text;
+      EXPECT_EQ(Tokens(line.operands), c.operands) << c.text;
+    }
   }
+}
+
+TEST(SourceLines, LowerCasingChangesOnlyTheLettersAToZ) {
+  EXPECT_EQ(ToLower("AZaz@[09_"), "azaz@[09_");  // '@' and '[' stand just outside A..Z
 }
 
 TEST(SourceLines, CommentStartSkipsCharacterLiterals) {
@@ -95,6 +134,8 @@ TEST(SourceLines, CountsInstructionLinesOnly) {
   EXPECT_EQ(CountInstructionLines("def X 1\nDEF Y 2\nDef\nstart:\n; note\n\n  \r\n"), 0);
   // Unknown and faulty instruction lines count; so does a line that is only 42.
   EXPECT_EQ(CountInstructionLines("loop: nop\r\n42\nfoo a, b\nmov\ntx 'x' ; c\n"), 5);
+  // So do words that only begin like def or differ from it in one letter.
+  EXPECT_EQ(CountInstructionLines("define X 1\ndxf Y 2\ndeg Z 3\n"), 3);
 }
 
 TEST(NumberLiterals, Values) {
@@ -113,9 +154,12 @@ TEST(NumberLiterals, Values) {
       {"1000000", 1000000},  {"$F4240", 1000000},   {"-1000000", -1000000},
   };
   for (const Case& c : cases) {
-    std::int32_t value = 12345;
-    EXPECT_EQ(ParseNumberLiteral(c.text, value), NumberParse::Number) << c.text;
-    EXPECT_EQ(value, c.value) << c.text;
+    const AtPageEnd guarded(c.text);  // nothing reads past the literal
+    for (const std::string_view text : {std::string_view(c.text), guarded.view()}) {
+      std::int32_t value = 12345;
+      EXPECT_EQ(ParseNumberLiteral(text, value), NumberParse::Number) << c.text;
+      EXPECT_EQ(value, c.value) << c.text;
+    }
   }
 }
 
@@ -129,7 +173,7 @@ TEST(NumberLiterals, NamesAreNotNumbersAndBadLiteralsAreMalformed) {
   const char* const malformed[] = {
       "$",   "%",    "0x",  "0b",   "-$",   "-",    "+",      "12a",    "1e5",     "0b12",
       "0xG", "%102", "1 2", "1000001", "$F4241", "'ab'", "'\\q'", "'",  "''",  "'A",
-      "'\\'", "'A''",
+      "'\\'", "'A''", "1x5", "1b1",
   };
   for (const char* text : malformed) {
     std::int32_t value = 12345;
@@ -188,6 +232,7 @@ TEST(MessageFormat, FillsNameThenNumbers) {
   EXPECT_EQ(FormatMessage("Label \"%s\" is already defined on line %d.", "Loop", 12, 0),
             "Label \"Loop\" is already defined on line 12.");
   EXPECT_EQ(FormatMessage("%s takes %d or %d operands.", "rx", 1, 2), "rx takes 1 or 2 operands.");
+  EXPECT_EQ(FormatMessage("%d, %d, %d, %d", "", 7, 8), "7, 8, 0, 0");  // past the second number: 0
   EXPECT_EQ(FormatMessage("RAM address %d is outside this card's RAM (0 to %d).", "", -1, 15),
             "RAM address -1 is outside this card's RAM (0 to 15).");
   // A percent sign that opens no placeholder stands for itself.

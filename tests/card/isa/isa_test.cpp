@@ -54,6 +54,7 @@ TEST(Isa, ReservedWords) {
   EXPECT_FALSE(EqualsIgnoreCase("MOVX", std::string_view("movx").substr(0, 3)));
   EXPECT_TRUE(EqualsIgnoreCase("MoV", std::string_view("movx").substr(0, 3)));
   EXPECT_TRUE(EqualsIgnoreCase("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"));
+  EXPECT_FALSE(EqualsIgnoreCase("@", "`"));  // the byte before A is no letter
 }
 
 TEST(Isa, TableOrderAndTexts) {

@@ -93,6 +93,7 @@ TEST(ByteExpressions, Table) {
       {R"({"text": "AB", "corrupt": 0})", "41 42", nullptr},
       {R"({"hex": "010203", "truncate": 1})", "01", nullptr},
       {R"({"hex": "010203", "truncate": 3})", "01 02 03", nullptr},
+      {R"({"hex": "010203", "truncate": 5})", "01 02 03", nullptr},  // never lengthens
       {R"({"hex": "010203", "truncate": -1})", "01 02 03", nullptr},
       {R"({"hex": "010203", "truncate": "x"})", "01 02 03", nullptr},
       {R"({"hex": "010203", "truncate": 0})", "", nullptr},
