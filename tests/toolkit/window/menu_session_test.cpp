@@ -861,7 +861,7 @@ TEST_F(MenuSessionTest, RestingOnAScrollArrowScrollsAfter300MsThenEvery65Ms) {
 
 // Auto-scroll on a scroll arrow: it closes the levels above as it scrolls,
 // stops when the last pointer point is off the arrow (a right press moved
-// it), keeps its first deadline while the pointer moves on the same arrow,
+// it, even onto the same arrow of another level), keeps its first deadline while the pointer moves on the same arrow,
 // and starts afresh on the arrow of a submenu opened again. The rows the
 // tick at 300 ms scrolls are counted.
 TEST_F(MenuSessionTest, AutoScrollFollowsTheArrowUnderThePointer) {
@@ -891,6 +891,13 @@ TEST_F(MenuSessionTest, AutoScrollFollowsTheArrowUnderThePointer) {
        {[&] { Post(win32::WM_MOUSEMOVE, down_arrow(0)); },
         [] { Post(win32::WM_RBUTTONDOWN, RowCentre(0, 3), win32::MK_RBUTTON); }},
        0, 0, 1, 0},
+      {"a right press moved the pointer onto the same arrow of another level",
+       {open_submenu, [&] { Post(win32::WM_MOUSEMOVE, down_arrow(0)); },
+        [&] { Post(win32::WM_RBUTTONDOWN, down_arrow(1), win32::MK_RBUTTON); }},
+       0, 0, 2, 0},
+      {"a horizontal wheel elsewhere on the level leaves the pointer on the arrow",
+       {[&] { Post(win32::WM_MOUSEMOVE, down_arrow(0)); }, [] { Post(win32::WM_MOUSEHWHEEL, RowCentre(0, 3)); }}, 0,
+       1, 1, 1},
       {"a second move on the arrow 100 ms later",
        {[&] { Post(win32::WM_MOUSEMOVE, down_arrow(0)); },
         [&] {
@@ -988,7 +995,8 @@ TEST_F(MenuSessionTest, TheRootLevelOpensAtItsAnchorWithinTheSizeLimits) {
 
 // The wheel scrolls a level whose window holds the point: the window's top
 // row and left column of pixels are inside it, the column past its right
-// edge and the row past its bottom are not.
+// edge and the row past its bottom are not. It does so whichever window the
+// wheel message was sent to (the owner keeps the keyboard focus).
 TEST_F(MenuSessionTest, TheWheelScrollsTheLevelWhoseWindowHoldsThePoint) {
   std::vector<MenuItem> items;
   for (int i = 1; i <= 60; ++i) items.emplace_back(i, L"Row");
@@ -996,22 +1004,25 @@ TEST_F(MenuSessionTest, TheWheelScrollsTheLevelWhoseWindowHoldsThePoint) {
     const char* name;
     std::function<win32::POINT(const win32::RECT&)> at;
     bool inside;
+    bool to_owner = false;
   };
   const Edge edges[] = {
       {"on the top edge", [](const win32::RECT& r) { return win32::POINT{r.left + 10, r.top}; }, true},
       {"on the left edge", [](const win32::RECT& r) { return win32::POINT{r.left, r.top + 50}; }, true},
       {"past the right edge", [](const win32::RECT& r) { return win32::POINT{r.right, r.top + 50}; }, false},
       {"past the bottom edge", [](const win32::RECT& r) { return win32::POINT{r.left + 10, r.bottom}; }, false},
+      {"inside, sent to the owner", [](const win32::RECT& r) { return win32::POINT{r.left + 10, r.top + 50}; }, true,
+       true},
   };
   for (const Edge& edge : edges) {
     SCOPED_TRACE(edge.name);
     float offset = -1;
     steps = {
-        [&edge] {
+        [&edge, this] {
           win32::RECT r{};
           ASSERT_TRUE(win32::GetWindowRect(Levels()[0]->NativeHandle(), &r));
           const win32::POINT p = edge.at(r);
-          win32::PostMessageW(Root(), win32::WM_MOUSEWHEEL, win32::MAKEWPARAM(0, -120), win32::MAKELPARAM(p.x, p.y));
+          win32::PostMessageW(edge.to_owner ? owner->NativeHandle() : Root(), win32::WM_MOUSEWHEEL, win32::MAKEWPARAM(0, -120), win32::MAKELPARAM(p.x, p.y));
         },
         [&] {
           offset = MenuOf(0)->ScrollOffset();
@@ -1231,6 +1242,22 @@ TEST_F(MenuSessionTest, InvokingTheRowOfAnOpenSubmenuSelectsItsFirstRow) {
   RestartScript();
   EXPECT_TRUE(RunPopup(items, false).empty());
   EXPECT_EQ(highlighted, (std::vector<int>{1, 0}));
+}
+
+// A secondary owner's native window destroyed under a running session (its
+// object lives on, and no quit message comes): the session ends at once with
+// no command.
+TEST_F(MenuSessionTest, AnOwnerWindowDestroyedDuringTheSessionEndsIt) {
+  WindowOptions options;
+  options.secondary = true;
+  Window secondary;
+  ASSERT_TRUE(secondary.Create(L"Secondary", 400, 300, options));
+  secondary.ShowAndActivate();
+  steps = {[&secondary] { win32::DestroyWindow(secondary.NativeHandle()); }};
+  std::vector<int> chosen;
+  secondary.ShowPopupMenu({100, 100}, ThreeRows(), [&chosen](int id) { chosen.push_back(id); }, 0, Rect{});
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_TRUE(Levels().empty());
 }
 
 TEST_F(MenuSessionTest, AnOwnerDeletedDuringTheSessionEndsItWithoutAResult) {
@@ -1535,12 +1562,19 @@ TEST_F(MenuSessionTest, AnOutsideClickReachesTheWindowUnderItAsItAnswers) {
         made = {receiver};
         break;
       case Layout::TransparentAbove: {
-        // From the top: a transparent window, a hidden one and one away from
-        // the point, then a window whose child holds the point.
+        // From the top: a transparent window, a disabled one, a hidden one and
+        // one away from the point, then a window whose child holds the point.
         win32::HWND below = make(p.x - 50, p.y - 50, 100, nullptr, target);
         receiver = make(20, 20, 60, below, target);
-        made = {below, make(p.x + 200, p.y - 50, 100, nullptr, target),
-                make(p.x - 50, p.y - 50, 100, nullptr, target, false), make(p.x - 50, p.y - 50, 100, nullptr, transparent)};
+        auto disabled = [](win32::HWND hwnd) {
+          win32::EnableWindow(hwnd, win32::FALSE);
+          return hwnd;
+        };
+        made = {below,
+                make(p.x + 200, p.y - 50, 100, nullptr, target),
+                make(p.x - 50, p.y - 50, 100, nullptr, target, false),
+                disabled(make(p.x - 50, p.y - 50, 100, nullptr, target)),
+                make(p.x - 50, p.y - 50, 100, nullptr, transparent)};
         break;
       }
       case Layout::TransparentChild:
@@ -1611,6 +1645,39 @@ TEST_F(MenuSessionTest, AnOutsideClickBringsAnActivatingWindowOfAnotherThreadFor
   EXPECT_EQ(win32::GetForegroundWindow(), other);
   win32::PostThreadMessageW(win32::GetWindowThreadProcessId(other, nullptr), win32::WM_QUIT, 0, 0);
   elsewhere.join();
+  AnswersOf().clear();
+  win32::testing::Log().clear();
+}
+
+// A click through a transparent window of this thread passes over a window
+// of another thread below it: it goes to this thread's window under both.
+TEST_F(MenuSessionTest, AClickThroughATransparentWindowSkipsAWindowOfAnotherThread) {
+  RegisterAnsweringClass();
+  const Point at = OwnerPoint({600, 450});
+  const int x = static_cast<int>(at.x) - 50;
+  const int y = static_cast<int>(at.y) - 50;
+  win32::HWND glass =
+      win32::CreateWindowExW(0, L"Answering", L"glass", win32::WS_POPUP, x, y, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  AnswersOf()[glass] = {win32::HTTRANSPARENT, win32::MA_NOACTIVATE};
+  std::promise<win32::HWND> made;
+  std::future<win32::HWND> handle = made.get_future();
+  std::thread elsewhere([&made, x, y] {
+    win32::HWND hwnd = win32::CreateWindowExW(0, L"Answering", L"elsewhere", win32::WS_POPUP, x, y, 100, 100, nullptr,
+                                              nullptr, nullptr, nullptr);
+    win32::ShowWindow(hwnd, win32::SW_SHOWNA);
+    made.set_value(hwnd);
+    win32::MSG msg{};
+    while (win32::GetMessageW(&msg, nullptr, 0, 0) > 0) win32::DispatchMessageW(&msg);
+  });
+  const win32::HWND other = handle.get();
+  win32::SetWindowPos(glass, win32::HWND_TOP, 0, 0, 0, 0,
+                      win32::SWP_NOMOVE | win32::SWP_NOSIZE | win32::SWP_NOACTIVATE | win32::SWP_SHOWWINDOW);
+  steps = {[at] { Post(win32::WM_LBUTTONDOWN, at, win32::MK_LBUTTON); }};
+  EXPECT_TRUE(RunPopup(ThreeRows(), false).empty());
+  EXPECT_NE(win32::GetForegroundWindow(), other);
+  win32::PostThreadMessageW(win32::GetWindowThreadProcessId(other, nullptr), win32::WM_QUIT, 0, 0);
+  elsewhere.join();
+  win32::DestroyWindow(glass);
   AnswersOf().clear();
   win32::testing::Log().clear();
 }

@@ -379,6 +379,8 @@ TEST_F(WindowInputTest, TabAndShiftTabMoveTheFocusAndWrap) {
   ReleaseKeys({win32::VK_CONTROL});
   EXPECT_TRUE(window.FocusFirstOrLast(panel.get(), ScopeEnd::Last));
   EXPECT_EQ(window.FocusedElement(), button.get());
+  EXPECT_TRUE(window.FocusFirstOrLast(panel.get(), ScopeEnd::First));
+  EXPECT_EQ(window.FocusedElement(), field.get());
   EXPECT_FALSE(window.FocusFirstOrLast(nullptr, ScopeEnd::First));
   window.SetShowsFocusCues(false);
   EXPECT_TRUE(window.MoveFocus(TabDirection::Forward));
