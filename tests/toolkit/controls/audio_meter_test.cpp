@@ -166,6 +166,14 @@ TEST_F(AudioMeterTest, LevelsFallAndPeaksHoldThenFall) {
   for (const double bad : {0.0, -1.0, static_cast<double>(NAN), static_cast<double>(INFINITY)}) meter.Advance(bad);
   EXPECT_FLOAT_EQ(meter.Levels[0], 0.5f);
   EXPECT_EQ(meter.DirtyFlags(), 0u);
+  // Nor does it touch channel vectors a caller wrote directly: holds left
+  // short stay short until a step that runs.
+  AudioMeter written;
+  written.Levels = written.Peaks = {0.5f, 0.25f};
+  for (const double bad : {0.0, static_cast<double>(NAN)}) written.Advance(bad);
+  EXPECT_TRUE(written.Holds.empty());
+  written.Advance(0.1);
+  EXPECT_EQ(written.Holds.size(), 2u);
 
   // A value equal to the peak renews its hold; a lower one leaves the level.
   AudioMeter held;

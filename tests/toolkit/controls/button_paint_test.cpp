@@ -270,6 +270,11 @@ TEST_F(ButtonPaintTest, MeasuresTheBoldLabelAndTheIcon) {
   EXPECT_NEAR(with_icon.Measure({0, 1e9f, 0, 1e9f}).width, s.width + 16 + 6, 0.01f);
   IconButton square(L"", 22);
   EXPECT_FLOAT_EQ(square.Measure({0, 1e9f, 0, 1e9f}).width, 22);
+  IconButton sized(L"", 22);
+  sized.SetExplicitSize(30, 26);
+  const Size own = sized.OnMeasure({0, 1e9f, 0, 1e9f});
+  EXPECT_FLOAT_EQ(own.width, 30) << "its own measure answers the explicit size";
+  EXPECT_FLOAT_EQ(own.height, 26);
   Button icon_only(L"");
   icon_only.Icon = kIcon;
   EXPECT_FLOAT_EQ(icon_only.Measure({0, 1e9f, 0, 1e9f}).width, 12 + 12 + 8 + 16) << "no gap without a label";

@@ -357,7 +357,7 @@ TEST_F(CanvasViewTest, SnappingPullsEdgesWithinEightViewUnits) {
 
 // A pointer or key event of a sequence, at a view point.
 struct CanvasEvent {
-  enum Kind { Down, Move, Up, Escape, MiddleDown } kind;
+  enum Kind { Down, Move, Up, Escape, MiddleDown, RightDown } kind;
   Point point;
   std::uint32_t modifiers = 0;
 };
@@ -367,6 +367,7 @@ void Send(HeadlessHost& host, const CanvasEvent& e) {
   switch (e.kind) {
     case CanvasEvent::Down: host.PointerDown(e.point, 1, e.modifiers); break;
     case CanvasEvent::MiddleDown: host.PointerDown(e.point, 3, e.modifiers); break;
+    case CanvasEvent::RightDown: host.PointerDown(e.point, 2, e.modifiers); break;
     case CanvasEvent::Move: host.PointerMove(e.point, e.modifiers); break;
     case CanvasEvent::Up: host.PointerUp(e.point, host.CaptureButton() ? host.CaptureButton() : 1, e.modifiers); break;
     case CanvasEvent::Escape: host.KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No); break;
@@ -417,6 +418,11 @@ TEST_F(CanvasViewTest, PointerSequences) {
       {"Escape during a move reports nothing",
        {},
        {{E::Down, {40, 40}}, {E::Move, {70, 40}}, {E::Escape, {}}},
+       {0},
+       {"select 0"}},
+      {"a right press during a move starts it again from there",
+       {},
+       {{E::Down, {40, 40}}, {E::Move, {60, 40}}, {E::RightDown, {60, 40}}, {E::Up, {60, 40}}},
        {0},
        {"select 0"}},
       {"leaving the view while moving drags out",
@@ -735,6 +741,15 @@ TEST_F(CanvasViewTest, AutoScrollCarriesMovedItemsAndGrowsTheMarquee) {
   }
   EXPECT_NEAR(scrolled[0].x, 2 * scrolled[1].x, 1e-3);
   EXPECT_NEAR(scrolled[0].y, 2 * scrolled[1].y, 1e-3);
+  // A right press during the move takes the pointer point where it pressed:
+  // away from the edge nothing scrolls.
+  FourItemHost();
+  host_->PointerDown({50, 50}, 1, 0);
+  host_->PointerMove({295, 295}, 0);
+  ASSERT_EQ(canvas_->Gesture(), CanvasGesture::MovingItems);
+  host_->PointerDown({150, 150}, 2, 0);
+  EXPECT_FALSE(canvas_->AutoScrollStep(0.05));
+  host_->KeyDown(kKeyEscape, 0, HeadlessHost::KeyRepeat::No);
   // A marquee takes what the scroll brings under it, and a pending fit is
   // given up.
   FourItemHost();

@@ -14,6 +14,7 @@
 #include "toolkit/controls/control_helpers.h"
 #include "toolkit/foundation/theme/theme.h"
 #include "toolkit/foundation/translation/translation.h"
+#include "toolkit/host/headless_host.h"
 #include "toolkit/painter/text_measure.h"
 
 namespace vx::ui {
@@ -401,6 +402,31 @@ TEST_F(ChoiceTest, ChecksFollowThePressToItsRelease) {
 
 // The segment keys, from the first, a middle and the last segment and with
 // no selection; a disabled or empty control takes none.
+// A primary press takes the focus itself, not only through the host's
+// fallback after it.
+TEST_F(ChoiceTest, APrimaryPressTakesTheFocusItself) {
+  auto root = std::make_shared<Element>();
+  auto box = std::make_shared<CheckBox>(L"Wrap lines");
+  auto radio = std::make_shared<RadioButton>(L"Left");
+  auto seg = std::make_shared<SegmentedControl>(std::vector<std::wstring>{L"Day", L"Week"});
+  root->AddChild(box);
+  root->AddChild(radio);
+  root->AddChild(seg);
+  HeadlessHost host;
+  host.Initialize(200, 100, 96, nullptr);
+  host.SetRoot(root);
+  host.Layout();
+  box->Arrange({0, 0, 200, 24});
+  radio->Arrange({0, 30, 200, 24});
+  seg->Arrange({0, 60, 200, 30});
+  EXPECT_TRUE(box->OnPointerDown(At(2, 2)));
+  EXPECT_TRUE(box->HasFocus());
+  EXPECT_TRUE(radio->OnPointerDown(At(2, 32)));
+  EXPECT_TRUE(radio->HasFocus());
+  EXPECT_TRUE(seg->OnPointerDown(At(150, 70)));
+  EXPECT_TRUE(seg->HasFocus());
+}
+
 TEST_F(ChoiceTest, SegmentKeysStepWrapAndJump) {
   struct Case {
     int from;
@@ -509,6 +535,12 @@ TEST_F(ChoiceTest, SegmentsTileTheBoundsAndHitTestWithTheRightEdgeOutside) {
   EXPECT_EQ(empty.Selected, -1);
   empty.Arrange({0, 0, 100, 30});
   EXPECT_EQ(empty.SegmentAt({5, 5}), -1);
+  // Bounds too thin to share among the segments hold a point but give no
+  // segment width: still no segment.
+  SegmentedControl thin({L"A", L"B"});
+  thin.Arrange({0, 0, std::numeric_limits<float>::denorm_min(), 30});
+  ASSERT_TRUE(thin.Bounds().Contains({0, 5}));
+  EXPECT_EQ(thin.SegmentAt({0, 5}), -1);
   empty.SetSelectedIndex(2);
   EXPECT_EQ(empty.Selected, -1);
 }
@@ -654,6 +686,10 @@ TEST_F(ChoiceTest, SegmentedPaintsEachPartAsTheLookTableGivesIt) {
       {"nothing selected", -1, 0, -1, true, false, 0},
       {"pressed with no segment hovered", 1, -1, 0, true, false, 0},
       {"disabled", 2, 0, 1, false, true, 0},
+      // Segments is the caller's to shrink: a hover or press left past the
+      // last segment paints nothing.
+      {"hover past the last segment", 1, 3, -1, true, false, 0},
+      {"press past the last segment", 1, -1, 3, true, false, 0},
   };
   const Rect b{10, 20, 150, 30};
   const std::vector<std::wstring> labels = {L"Day", L"Week", L"Month"};
@@ -683,7 +719,7 @@ TEST_F(ChoiceTest, SegmentedPaintsEachPartAsTheLookTableGivesIt) {
     for (int i = 1; i < 3; ++i)
       want.push_back({ChromeElement::Separator, {b.x + i * w, b.y + m, 0, b.height - 2 * m}, 0, {},
                       ThemeColorNumber(976), t, 0, 0, 2});
-    if (c.enabled && c.hovered >= 0 && c.hovered != c.selected && c.hovered != c.pressed)
+    if (c.enabled && c.hovered >= 0 && c.hovered < 3 && c.hovered != c.selected && c.hovered != c.pressed)
       want.push_back({ChromeElement::Card, segment(c.hovered), 1, ThemeColorNumber(64), {}, 0, radius});
     if (c.selected >= 0) {
       if (c.enabled)
@@ -691,7 +727,7 @@ TEST_F(ChoiceTest, SegmentedPaintsEachPartAsTheLookTableGivesIt) {
       else
         want.push_back({ChromeElement::Card, segment(c.selected), 8, ThemeColorNumber(112), {}, 0, radius});
     }
-    if (c.enabled && c.pressed >= 0)
+    if (c.enabled && c.pressed >= 0 && c.pressed < 3)
       want.push_back({ChromeElement::Button, segment(c.pressed), 2, ThemeColorNumber(80), {}, 0, radius});
     if (c.enabled && c.focused)
       want.push_back({ChromeElement::FocusRing, {b.x + t, b.y + t, b.width - 2 * t, b.height - 2 * t}, 4, {},

@@ -552,6 +552,13 @@ TEST_F(SwatchPickerTest, SwatchesSqueezeOrSpreadToTheWidth) {
   Host(80, 3);
   EXPECT_EQ(swatches_->SwatchAt({23, 15}), -1);  // in the gap
   EXPECT_EQ(swatches_->SwatchAt({22, 15}), -1);  // the right edge is out
+  // Squeezed swatches can overlap by a rounding step; a point in both goes
+  // to the earlier one.
+  Host(10, 3);
+  swatches_->Arrange({0.1f, 0, 5, 30});
+  const Point seam{swatches_->SwatchBounds(2).x, 15};
+  ASSERT_TRUE(swatches_->SwatchBounds(1).Contains(seam));
+  EXPECT_EQ(swatches_->SwatchAt(seam), 1);
 }
 
 TEST_F(SwatchPickerTest, SelectionRulesAndKeys) {

@@ -155,6 +155,37 @@ TEST_F(DialogPresentationTest, ANewModalDialogAndCardTakeTheirDefaults) {
   EXPECT_EQ(background.b, surface.b);
 }
 
+// The stock settings turn clipping off only when asked, whatever the
+// element had before.
+TEST_F(DialogPresentationTest, StockSettingsTurnClippingOffOnlyWhenAsked) {
+  for (const DialogClipsOff off : {DialogClipsOff::Yes, DialogClipsOff::No}) {
+    Element dialog;
+    dialog.SetClipsChildren(true);
+    ApplyStockDialogSettings(dialog, L"", DialogOverlay::Yes, DialogFocusable::Yes, off);
+    EXPECT_EQ(dialog.ClipsChildren(), off == DialogClipsOff::No);
+  }
+}
+
+// A confirmation card placed at most half a unit narrower than its preferred
+// width keeps the measure taken at the preferred width; more than half a
+// unit narrower, it is measured again at the width it got. The actions' row,
+// wider than the card with a long label, shows the width it was measured at.
+TEST_F(DialogPresentationTest, AConfirmationCardIsMeasuredAgainOnlyPastHalfAUnit) {
+  ConfirmationDialog dialog;
+  dialog.Open(L"Title", L"Message", std::wstring(60, L'W'), L"Cancel");
+  const std::shared_ptr<Element> actions = dialog.FindByName(L"ConfirmationActions");
+  ASSERT_NE(actions, nullptr);
+  const float frame = 40 + 2 * ThemeMetricNumber(theme_number::kBorderWidth);
+  struct Case {
+    float card_room;  // the dialog's width less its two margins of 24
+    float measured_at;
+  };
+  for (const Case c : {Case{239.75f, 240}, Case{239, 239}, Case{300, 300}, Case{500, 440}}) {
+    dialog.Arrange({0, 0, 48 + c.card_room, 400});
+    EXPECT_FLOAT_EQ(actions->Measure({0, 1e9f, 0, 1e9f}).width, c.measured_at - frame) << c.card_room;
+  }
+}
+
 TEST_F(DialogPresentationTest, AnOpenDialogTakesEveryPointInItsBounds) {
   auto dialog = std::make_shared<PlainDialog>();
   dialog->SetVisible(true);

@@ -561,6 +561,7 @@ TEST_F(GridViewTest, TypeAheadNeedsALeadingNonSpace) {
   EXPECT_EQ(Selected(), Indices{2});
   grid_->OnLostFocus();
   EXPECT_TRUE(grid_->TypeAhead.prefix.empty());
+  EXPECT_EQ(grid_->TypeAhead.last_key_time, 0u) << "losing the focus forgets the typed time too";
   grid_->TypeAheadEnabled = false;
   EXPECT_FALSE(grid_->AcceptsTypeAhead());
   EXPECT_FALSE(grid_->OnChar({.virtual_key = 0, .character = L'a'}));

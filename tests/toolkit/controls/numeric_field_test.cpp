@@ -683,6 +683,7 @@ TEST_F(NumericFieldTest, LabelEditorAndSizesShareTheWidth) {
   EXPECT_NEAR(field_->MinimumSize().width, 4 * kUnit + 4 + chrome, 1e-3);
   field_->SetSteppersShown(true);
   EXPECT_FLOAT_EQ(field_->Measure({0, 1e9f, 0, 1e9f}).width, 72);
+  EXPECT_FLOAT_EQ(field_->OnMeasure({0, 50, 0, 1e9f}).width, 50) << "its own measure keeps to the offer";
   field_->SetLabel(L"G");
   EXPECT_FLOAT_EQ(field_->Measure({0, 1e9f, 0, 1e9f}).width, 148);
   host_.Layout();

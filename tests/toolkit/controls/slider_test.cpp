@@ -219,7 +219,26 @@ TEST_F(SliderTest, ThePointerMapsTheContentWidthOntoTheRange) {
   offset.Arrange({0, 0, 100, 20});
   offset.SetValueFromPointer(50);
   EXPECT_FLOAT_EQ(offset.Value, 3) << "the range starts at the minimum";
+
+  // Past either end the value is the one at that end: the fraction is held
+  // to 0..1 before it meets the range. This range's minimum plus its length
+  // rounds just below its maximum, so a fraction past the end that went
+  // straight to the range's clamp would land elsewhere.
+  Slider wide;
+  wide.Minimum = -7.06542873f;
+  wide.Maximum = 9.13071251f;
+  wide.Arrange({0, 0, 100, 20});
+  wide.SetValueFromPointer(100);
+  const float at_right = wide.Value;
+  ASSERT_LT(at_right, wide.Maximum);
+  wide.SetValueFromPointer(0);
+  const float at_left = wide.Value;
+  wide.SetValueFromPointer(400);
+  EXPECT_EQ(wide.Value, at_right);
+  wide.SetValueFromPointer(-300);
+  EXPECT_EQ(wide.Value, at_left);
 }
+
 
 TEST_F(SliderTest, KeysAndWheelStepAndCommit) {
   auto s = std::make_shared<Slider>();
@@ -319,6 +338,10 @@ TEST_F(SliderTest, PressesReleasesAndCancelsFollowTheirButtons) {
   EXPECT_FLOAT_EQ(s->Value, 4);
   EXPECT_EQ(host.FocusedElement(), s.get()) << "a middle-button reset focuses the slider";
   EXPECT_FALSE(s->Dragging);
+  host.SetFocusedElement(nullptr);
+  EXPECT_TRUE(s->OnPointerDown(At(50, 12)));
+  EXPECT_EQ(host.FocusedElement(), s.get()) << "a primary press takes the focus itself, not only through the host";
+  s->OnPointerUp(At(50, 12));
   host.SetRoot(nullptr);
 
   s->Arrange({0, 0, 100, 20});
@@ -731,6 +754,20 @@ TEST_F(SliderTest, TheBarPaintsTrackFillAndSegmentAsTheLookTableGivesThem) {
     }
   }
   SetUiScale(saved_scale);
+  SetMotionMode(Motion::On);
+
+  // Value and Phase are the caller's to write: a still determinate bar fills
+  // to a value written straight into the field while the shown value rests
+  // at 0, and draws no segment whatever its phase.
+  testing::RecordingChromePainter painter;
+  ProgressBar bar;
+  bar.Arrange({10, 20, 200, 8});
+  bar.Value = 0.4f;
+  bar.Phase = 0.5f;
+  bar.OnPaint(renderer_);
+  ASSERT_EQ(painter.calls.size(), 2u);
+  EXPECT_EQ(painter.calls[1].kind, ChromeElement::ProgressFill);
+  EXPECT_FLOAT_EQ(painter.calls[1].args.Bounds.width, 80);
 }
 
 // Painting a busy bar that left the motion registry (it was hidden, or

@@ -76,6 +76,17 @@ TEST_F(TagDialogTest, OpenTrimsMergesAndDropsTagsAlreadyOnAll) {
   EXPECT_EQ(tags_->MatchingTags(), (Tags{L"green"}));
   EXPECT_EQ(host_->FocusedElement(), tags_->Input().get());
   EXPECT_TRUE(log_.empty());
+
+  // The lists are the caller's to write: partial tags written in after an
+  // opening that showed no partial section get no chips of their own.
+  tags_->Open(L"Tags", {L"Red"}, {L"Gold"}, {}, false);
+  ASSERT_FALSE(tags_->showSomeSection);
+  tags_->tagsOnSome = {L"Blue"};
+  tags_->Arrange({0, 0, 700, 520});
+  for (const TagDialog::Item& item : tags_->LayoutItems()) {
+    EXPECT_NE(item.kind, TagDialog::ItemKind::AddToAllChip);
+    EXPECT_NE(item.kind, TagDialog::ItemKind::RemoveFromAllChip);
+  }
 }
 
 TEST_F(TagDialogTest, AddAndRemoveTable) {

@@ -128,6 +128,7 @@ TEST_F(TextAreaTest, ANewAreaIsNamedTextAndAsksForSixRows) {
   EXPECT_FLOAT_EQ(area->ResolvedCornerRadius(), 4);  // the small corner radius
   // Six rows, the padding of 6 above and below and a border of 1 each side.
   EXPECT_FLOAT_EQ(area->Measure({0, 1e9f, 0, 1e9f}).height, area->LineHeight() * 6 + 12 + 2);
+  EXPECT_FLOAT_EQ(area->OnMeasure({0, 1e9f, 0, 40}).height, 40) << "its own measure keeps to the offer";
   // 240 DIPs wide at the UI scale.
   EXPECT_FLOAT_EQ(area->Measure({0, 1e9f, 0, 1e9f}).width, 240);
   const float saved_scale = UiScale();

@@ -329,6 +329,16 @@ TEST(TextUndoHistoryTest, ARestoredCaretAndAnchorStopAtTheEndOfTheRestoredText) 
   EXPECT_EQ(anchor, 2u);
 }
 
+// Clearing the history also ends the burst: no last push is left behind.
+TEST(TextUndoHistoryTest, ClearingForgetsTheLastPush) {
+  TextUndoHistory history;
+  history.Push(L"a", 1, 1, UndoCoalesce::kJoinTyping, 5000);
+  ASSERT_EQ(history.LastPush(), 5000u);
+  history.Clear();
+  EXPECT_EQ(history.LastPush(), 0u);
+  EXPECT_FALSE(history.CanUndo() || history.CanRedo());
+}
+
 // A reset coalescing clock means no burst, whatever the clock reads: with a
 // clock that started moments ago, typing after select all or undo is still a
 // step of its own.
@@ -798,6 +808,9 @@ TEST_F(TextBoxTest, TheClearButtonTakesTheWiderOfItsTwoSizes) {
 TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
   // 200 DIPs wide, or as wide as a wider placeholder.
   EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).width, 200);
+  box_->SetExplicitSize(120, 0);
+  EXPECT_FLOAT_EQ(box_->OnMeasure({0, 1e9f, 0, 1e9f}).width, 120) << "its own measure answers an explicit width";
+  box_->SetExplicitSize(0, 0);
   box_->SetPlaceholder(std::wstring(40, L'p'));
   EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).width, box_->PlaceholderWidth());
   // The placeholder as shown, translated, with the padding and both borders.
@@ -823,6 +836,7 @@ TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
   EXPECT_LT(box_->PreferredHeight(), padded);
   EXPECT_FLOAT_EQ(box_->PreferredHeight(), 32);
   EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).height, 32);
+  EXPECT_FLOAT_EQ(box_->OnMeasure({0, 1e9f, 0, 1e9f}).height, 32) << "its own measure answers the input height";
   // The minimum keeps a stored width; anchored, the box asks for no width.
   box_->SetMinimumSize(50, 0);
   EXPECT_FLOAT_EQ(box_->MinimumSize().width, 50);

@@ -399,6 +399,14 @@ TEST_F(TextAreaDialogTest, EachOpeningStartsOverAndAClosedDialogDoesNothing) {
   EXPECT_EQ(dialog_->Input()->Caret(), 3u);
   EXPECT_EQ(dialog_->Input()->Anchor(), 3u);
   EXPECT_EQ(dialog_->Input()->AccessibleName(), L"Second");
+  // Reopened on the very text the area still holds, the last opening's
+  // edits cannot be undone either.
+  host_->Char(L'd', 0);
+  ASSERT_EQ(dialog_->Input()->CommittedText(), L"abcd");
+  ASSERT_TRUE(dialog_->Input()->CanUndo());
+  dialog_->Close();
+  dialog_->Open(L"Notes", L"Second", L"abcd", L"New hint", true);
+  EXPECT_FALSE(dialog_->Input()->CanUndo());
   // A vertical move leaves a preferred column; the next opening drops it.
   dialog_->Input()->SetText(L"abc\nd", false);
   host_->Layout();

@@ -275,6 +275,7 @@ TEST(WaveformView, DraggingSelectsAndReportsOnRelease) {
   EXPECT_EQ(rig.selections, (std::vector<std::pair<float, float>>{{0.3f, 0.6f}}));
   EXPECT_TRUE(rig.positions.empty());
   EXPECT_FALSE(v.IsPressed());
+  EXPECT_FALSE(v.Pressed || v.Selecting) << "the release ends the drag";
 
   // Escape leaves a plain press alone; losing capture ends it.
   v.OnPointerDown(At(20, 10));
@@ -435,6 +436,10 @@ TEST(WaveformView, MeasuresAScaledHeightAndTheWidthItIsGiven) {
   EXPECT_EQ(free.width, 200);
   EXPECT_EQ(free.height, 128);
   EXPECT_EQ(view.Measure({0, 300, 0, 1e9f}).width, 300);
+  // Its own measure keeps to the offer and answers an explicit height.
+  EXPECT_EQ(view.OnMeasure({0, 1e9f, 0, 50}).height, 50);
+  view.SetExplicitSize(0, 90);
+  EXPECT_EQ(view.OnMeasure({0, 1e9f, 0, 1e9f}).height, 90);
   SetUiScale(saved);
 }
 

@@ -1206,6 +1206,33 @@ TEST_F(MenuSessionTest, ASubmenuClosedByLeftCanBeOpenedAgainByRight) {
   EXPECT_EQ(levels, (std::vector<std::size_t>{2, 1, 2}));
 }
 
+// A reader invoking the row whose submenu is open asks for it by keyboard:
+// the open submenu goes back to its first row.
+TEST_F(MenuSessionTest, InvokingTheRowOfAnOpenSubmenuSelectsItsFirstRow) {
+  const std::vector<MenuItem> items = {MenuItem(1, L"One"),
+                                       MenuItem(0, L"More", {MenuItem(21, L"Inner"), MenuItem(22, L"Outer")})};
+  std::vector<int> highlighted;
+  steps = {
+      [this] {
+        PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+        PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+        PostKey(win32::WM_KEYDOWN, win32::VK_RIGHT);
+        PostKey(win32::WM_KEYDOWN, win32::VK_DOWN);
+      },
+      [&] {
+        highlighted.push_back(MenuOf(1) ? MenuOf(1)->Highlighted() : -2);
+        MenuOf(0)->InvokeAccessibleItem(1);
+      },
+      [&] {
+        highlighted.push_back(MenuOf(1) ? MenuOf(1)->Highlighted() : -2);
+        PostKey(win32::WM_KEYDOWN, win32::VK_F10);
+      },
+  };
+  RestartScript();
+  EXPECT_TRUE(RunPopup(items, false).empty());
+  EXPECT_EQ(highlighted, (std::vector<int>{1, 0}));
+}
+
 TEST_F(MenuSessionTest, AnOwnerDeletedDuringTheSessionEndsItWithoutAResult) {
   steps = {[this] { owner.reset(); }};
   Window* raw = owner.get();
