@@ -74,14 +74,16 @@ void Slider::SetValue(float value, bool notify) {
 void Slider::SetNormalizedValue(float fraction, bool notify) {
   if (!std::isfinite(fraction)) return;
   const float t = std::max(std::min(fraction, 1.0f), 0.0f);
-  SetValue(Minimum + t * (Maximum - Minimum), notify);
+  // std::lerp gives the range's ends exactly at 0 and 1, and never meets the
+  // overflow of (Maximum - Minimum) across a range wider than a float holds.
+  SetValue(std::lerp(Minimum, Maximum, t), notify);
 }
 
 void Slider::SetValueFromPointer(float x) {
   if (!std::isfinite(x)) return;
   const Rect b = ContentBounds();
   const float t = std::clamp((x - b.x) / std::max(b.width, 1.0f), 0.0f, 1.0f);
-  const float candidate = Clamped(Minimum + t * (Maximum - Minimum));
+  const float candidate = Clamped(std::lerp(Minimum, Maximum, t));
   if (!std::isfinite(candidate)) return;
   Store(candidate);
   NotifyChanged();

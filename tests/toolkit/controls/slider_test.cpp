@@ -73,6 +73,22 @@ TEST_F(SliderTest, SetValueClampsNotifiesOnEqualValuesAndIgnoresNonFinite) {
   s.Maximum = 4;
   s.SetNormalizedValue(0.5f, false);
   EXPECT_FLOAT_EQ(s.Value, 3) << "a fraction counts from the minimum";
+  // The ends are exact, also on a range whose length is more than a float
+  // holds, and a fraction past an end takes that end.
+  struct EndCase {
+    float minimum, maximum, fraction, value;
+  };
+  for (const EndCase& c : {EndCase{-7.06542873f, 9.13071251f, 1, 9.13071251f},
+                           EndCase{-7.06542873f, 9.13071251f, 0, -7.06542873f},
+                           EndCase{-3e38f, 3e38f, 1, 3e38f}, EndCase{-3e38f, 3e38f, 2, 3e38f},
+                           EndCase{-3e38f, 3e38f, 0, -3e38f}, EndCase{-3e38f, 3e38f, -1, -3e38f}}) {
+    Slider end;
+    end.Minimum = c.minimum;
+    end.Maximum = c.maximum;
+    end.SetValue(0, false);
+    end.SetNormalizedValue(c.fraction, false);
+    EXPECT_EQ(end.Value, c.value) << c.minimum << ".." << c.maximum << " at " << c.fraction;
+  }
   EXPECT_TRUE(s.IsFocusable());
 }
 
@@ -220,23 +236,28 @@ TEST_F(SliderTest, ThePointerMapsTheContentWidthOntoTheRange) {
   offset.SetValueFromPointer(50);
   EXPECT_FLOAT_EQ(offset.Value, 3) << "the range starts at the minimum";
 
-  // Past either end the value is the one at that end: the fraction is held
-  // to 0..1 before it meets the range. This range's minimum plus its length
-  // rounds just below its maximum, so a fraction past the end that went
-  // straight to the range's clamp would land elsewhere.
+  // The ends of the range are reached exactly, at the content's edges and
+  // past them. This range's minimum plus its length rounds just below its
+  // maximum, so the value must not be computed that way.
   Slider wide;
   wide.Minimum = -7.06542873f;
   wide.Maximum = 9.13071251f;
   wide.Arrange({0, 0, 100, 20});
-  wide.SetValueFromPointer(100);
-  const float at_right = wide.Value;
-  ASSERT_LT(at_right, wide.Maximum);
-  wide.SetValueFromPointer(0);
-  const float at_left = wide.Value;
-  wide.SetValueFromPointer(400);
-  EXPECT_EQ(wide.Value, at_right);
-  wide.SetValueFromPointer(-300);
-  EXPECT_EQ(wide.Value, at_left);
+  for (const float x : {100.0f, 400.0f}) {
+    wide.SetValueFromPointer(x);
+    EXPECT_EQ(wide.Value, wide.Maximum) << x;
+  }
+  for (const float x : {0.0f, -300.0f}) {
+    wide.SetValueFromPointer(x);
+    EXPECT_EQ(wide.Value, wide.Minimum) << x;
+  }
+  // A pointer so far right that its distance from the start is no finite
+  // number still takes the maximum.
+  Slider far;
+  far.Arrange({-3e38f, 0, 100, 20});
+  far.SetValue(0.5f, false);
+  far.SetValueFromPointer(3e38f);
+  EXPECT_EQ(far.Value, far.Maximum);
 }
 
 
