@@ -112,4 +112,19 @@ TEST(RecorderPool, OutOfOrderAndForeignRecordersAreIgnored) {
   EXPECT_EQ(pool.InFlightCount(), 1u);
 }
 
+// With every slot in flight, a foreign or null recorder frees none of them.
+TEST(RecorderPool, AForeignReleaseLeavesEverySlotInFlight) {
+  PrimitiveRecorderPool pool(8);
+  for (int i = 0; i < 8; ++i) {
+    PrimitiveRecorder* recorder = pool.Acquire();
+    pool.Submit(recorder);
+    ASSERT_EQ(pool.TakeOldest(), recorder);
+  }
+  PrimitiveRecorder foreign;
+  pool.Release(&foreign);
+  pool.Release(nullptr);
+  EXPECT_EQ(pool.InFlightCount(), 8u);
+  EXPECT_EQ(pool.Acquire(), nullptr);
+}
+
 }  // namespace

@@ -271,6 +271,7 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
              EXPECT_EQ(b.frame.instances[1].y, std::floor(bottom) + ended.offset_y);
              EXPECT_EQ(b.frame.instances[2].x, b.PlacementAt(2, 1, 0, 0).offset_x);
              EXPECT_EQ(b.frame.instances[0].width, centred.width);
+             EXPECT_EQ(b.frame.instances[0].height, centred.height);  // the coverage's, not the box's 20
              for (const UiInstance& text : b.frame.instances) EXPECT_EQ(text.param1, 1.0f);  // texel for pixel
            }},
       {.name = "text under a scale and a move lands on whole pixels at its exact size",
@@ -309,14 +310,15 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
                                              {10, 0, 0, 10, 0, 0},
                                              {0.24f, 0, 0, 0.24f, 0, 0},
                                              {1, 0, 0.5f, 1, 0, 0},
-                                             {1, 0, 0, 1, std::numeric_limits<float>::infinity(), 0}};
+                                             {1, 0, 0, 1, std::numeric_limits<float>::infinity(), 0},
+                                             {1, 0, 0, 1, 0, std::numeric_limits<float>::infinity()}};
              for (const Transform& t : transforms) {
                r.PushTransform(t);
                r.DrawGlyphRun(kBox, kWhite, L"abcd", t.m11 < 1 ? 40.0f : 10.0f, 1, 0);
                r.PopTransform();
              }
            },
-       .batches = {{BatchClass::Text, 0, 5, kNoTexture}},
+       .batches = {{BatchClass::Text, 0, 6, kNoTexture}},
        .check =
            [](Built& b) {
              for (const UiInstance& text : b.frame.instances) EXPECT_EQ(text.param1, 0.0f);
@@ -378,8 +380,9 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
              r.PopTransform();
              r.PushRecord({.kind = PrimitiveKind::Rect, .geometry = {0, 0, 4, 4}, .color = kWhite, .param = 3});
              r.FillCircle({5, 5}, 3, kWhite);
+             r.PushRecord({.kind = PrimitiveKind::Line, .geometry = {0, 0, 4, 4}, .color = kWhite, .param = 3});
            },
-       .batches = {{BatchClass::Shapes, 0, 3, kNoTexture}},
+       .batches = {{BatchClass::Shapes, 0, 4, kNoTexture}},
        .check =
            [](Built& b) {
              const UiInstance& triangle = b.frame.instances[0];
@@ -397,6 +400,9 @@ TEST_F(FrameBuilder, TurnsRecordersIntoInstancesAndBatches) {
              EXPECT_EQ(circle.shader_kind, 2u);
              EXPECT_EQ(circle.param0, 3);
              EXPECT_EQ(circle.param1, 0);
+             const UiInstance& line = b.frame.instances[3];
+             EXPECT_EQ(line.shader_kind, 3u);
+             EXPECT_EQ(line.param1, 0);  // only a stroke has a width
            }},
       {.name = "text is clipped at its own box's sides",
        .record =

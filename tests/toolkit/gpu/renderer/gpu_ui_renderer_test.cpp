@@ -49,6 +49,8 @@ TEST(GpuUiRendererSetUp, AZeroSideCreatesNoRuntime) {
     EXPECT_EQ(fake.system->device_creations, before);
     EXPECT_FALSE(window.IsUsable());
     EXPECT_EQ(window.IsFrameReady(), nullptr);
+    EXPECT_EQ(window.SharedDeviceHandle(), nullptr);
+    EXPECT_EQ(window.SurfaceFrameCount(), 0u);
     const std::uint8_t pixel[4] = {};
     EXPECT_EQ(offscreen.CreateImageTexture(1, pixel, 1, 1, 1, 1, 0), kInvalidTextureIndex);
   }
@@ -594,6 +596,28 @@ TEST(GpuUiRendererFrames, TheBatchRingTimesTheBuilderAlone) {
   EXPECT_EQ(renderer.UploadP99Ms().maximum, 0.0);
   EXPECT_EQ(renderer.PresentP99Ms().maximum, 0.0);
   g_clocked = nullptr;
+}
+
+// Without an atlas texture the atlas is never sent: no upload is counted and
+// none is timed, on a clock that moves at every reading.
+double g_ticks = 0;
+double TickingClock() { return g_ticks += 1.0; }
+
+TEST(GpuUiRendererFrames, NoAtlasTextureSendsAndTimesNoUpload) {
+  FakeRuntime fake;
+  fake.system->fail.texture = true;  // refuses the atlas; the swap chain's buffers are its own
+  GpuUiRenderer renderer;
+  ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 16, 16));
+  ASSERT_FALSE(IsUsableTexture(renderer.AtlasTexture()));
+  renderer.SetClockForTesting(&TickingClock);
+  PrimitiveRecorder* recorder = renderer.IsFrameReady();
+  ASSERT_NE(recorder, nullptr);
+  recorder->DrawIcon({0, 0, 8, 8}, 0xFFFFFFFFu, R"(<svg viewBox="0 0 4 4"><rect width="4" height="4"/></svg>)");
+  ASSERT_TRUE(renderer.RenderFrame(recorder, kRendererClear, 1.0f, 1));
+  ASSERT_EQ(renderer.Atlas().PlacementCount(), 1u);
+  EXPECT_EQ(renderer.AtlasUploads(), 0u);
+  EXPECT_EQ(renderer.UploadP99Ms().maximum, 0.0);
+  EXPECT_GT(renderer.BatchP99Ms().maximum, 0.0) << "the clock moves";
 }
 
 // Images without a texture are left out of the frame: the last frame's count

@@ -96,6 +96,13 @@ TEST(UiPipeline, HeapKeepsItsSlotsUpTo341DrawsAndGrowsForMore) {
   FakeRuntime fresh;
   fresh.system->fail.shader_heap = true;
   EXPECT_FALSE(fresh.d3d().EnsureUiDescriptorHeap(0));
+
+  // Nor does a draw count whose descriptors pass a heap's 32-bit count: six
+  // times 0x2AAAAAAB is 2 above 2^32, never a heap of 2.
+  fake.system->fail.shader_heap = false;
+  EXPECT_TRUE(fake.d3d().EnsureUiDescriptorHeap(0x2AAAAAABu));
+  EXPECT_EQ(fake.d3d().UiHeap().slots, 1500u);
+  EXPECT_EQ(fake.system->ShaderHeaps().size(), 2u);
 }
 
 TEST(UiPipeline, DrawsOnlyRangesInsideTheFrameWithOnePipelineBind) {

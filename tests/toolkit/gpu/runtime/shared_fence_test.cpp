@@ -79,8 +79,9 @@ TEST(SharedFence, TheDirectQueueWaitsOnlyWhileTheDeviceLives) {
   EXPECT_FALSE(QueueWaitForFence(fake.runtime, fence.get(), 1));
 }
 
-// A runtime whose direct queue could not be made waits for nothing.
-TEST(SharedFence, NoWaitWithoutADirectQueue) {
+// A runtime whose direct queue could not be made waits for nothing and
+// signals nothing, though its shared fence is made.
+TEST(SharedFence, NoWaitOrSignalWithoutADirectQueue) {
   WithHandles handles;
   FakeRuntime producer;
   SharedFence source(producer.runtime);
@@ -95,6 +96,9 @@ TEST(SharedFence, NoWaitWithoutADirectQueue) {
   ASSERT_FALSE(queueless->HasQueue(QueueKind::Direct));
   EXPECT_FALSE(QueueWaitForFence(queueless, fence.get(), 1));
   EXPECT_FALSE(SharedFence(queueless).WaitShared(source.SharedHandle(), 1));
+  SharedFence queueless_source(queueless);
+  EXPECT_NE(queueless_source.SharedHandle(), nullptr);
+  EXPECT_EQ(queueless_source.SignalShared(), 0u);
 }
 
 TEST(SharedFence, WaitsOnADirect3D11Fence) {

@@ -363,5 +363,21 @@ TEST(RunCollector, CopiesTheRunIntoItsOwnArrays) {
   EXPECT_EQ(entry.baseline_y, 7);
 }
 
+// A run's glyph offsets, where it has them, are copied with it.
+TEST(RunCollector, CopiesTheRunsOffsets) {
+  RunCollector collector;
+  const std::vector<std::uint16_t> indices = {3, 4};
+  std::vector<dwrite::GlyphOffset> offsets = {{1.5f, 0}, {0, -2}};
+  const dwrite::GlyphRun run{.fontFace = nullptr, .fontEmSize = 9, .glyphCount = 2, .glyphIndices = indices.data(),
+                             .glyphOffsets = offsets.data()};
+  EXPECT_EQ(collector.DrawGlyphRun(nullptr, 0, 0, dwrite::MeasuringMode::Natural, run, {}), dwrite::kOk);
+  offsets = {{0, 0}, {0, 0}};
+  ASSERT_EQ(collector.Runs().size(), 1u);
+  const dwrite::GlyphOffset* copied = collector.Runs()[0].run.glyphOffsets;
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied[0].advanceOffset, 1.5f);
+  EXPECT_EQ(copied[1].ascenderOffset, -2);
+}
+
 }  // namespace
 }  // namespace vx::ui::render
