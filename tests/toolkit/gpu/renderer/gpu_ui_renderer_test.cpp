@@ -579,9 +579,7 @@ TEST_F(GpuUiRendererFrames, AThemeChangeClearsTheAtlasAtTheNextFrame) {
 GpuUiRenderer* g_clocked = nullptr;
 double AtlasVersionClock() { return 10.0 * static_cast<double>(g_clocked->Atlas().Version()); }
 
-TEST(GpuUiRendererFrames, TheBatchRingTimesTheBuilderAlone) {
-  FakeRuntime fake;
-  GpuUiRenderer renderer;
+TEST_F(GpuUiRendererFrames, TheBatchRingTimesTheBuilderAlone) {
   ASSERT_TRUE(renderer.InitializeOffscreen(16, 16));
   g_clocked = &renderer;
   renderer.SetClockForTesting(&AtlasVersionClock);
@@ -603,10 +601,8 @@ TEST(GpuUiRendererFrames, TheBatchRingTimesTheBuilderAlone) {
 double g_ticks = 0;
 double TickingClock() { return g_ticks += 1.0; }
 
-TEST(GpuUiRendererFrames, NoAtlasTextureSendsAndTimesNoUpload) {
-  FakeRuntime fake;
+TEST_F(GpuUiRendererFrames, NoAtlasTextureSendsAndTimesNoUpload) {
   fake.system->fail.texture = true;  // refuses the atlas; the swap chain's buffers are its own
-  GpuUiRenderer renderer;
   ASSERT_TRUE(renderer.InitializeForWindow(kRendererWindow, 16, 16));
   ASSERT_FALSE(IsUsableTexture(renderer.AtlasTexture()));
   renderer.SetClockForTesting(&TickingClock);
