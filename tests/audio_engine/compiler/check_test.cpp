@@ -64,7 +64,8 @@ TEST(Layout, StructsGlobalsModulesAndFrames) {
                           "struct E { };\n"
                           "module E* three { }\n"
                           "abstract module Out36* base { }\n"
-                          "module Out36* own : base { int z; }\n"))
+                          "module Out36* own : base { int z; }\n"
+                          "void k(int c) { if (c) { int then; } else { int other; } }\n"))
       << ctx.Messages().front();
   EXPECT_EQ(StructSize(ctx, "V"), 20u);
   EXPECT_EQ(StructSize(ctx, "Sound"), 36u);
@@ -140,6 +141,11 @@ TEST(Layout, StructsGlobalsModulesAndFrames) {
   ASSERT_EQ(h.local_count, 2);
   EXPECT_STREQ(h.locals[0].name, "i");
   EXPECT_STREQ(h.locals[1].name, "j");
+  // An if's branch comes before its else branch.
+  const tv_function_def& k = Function(ctx, "k");
+  ASSERT_EQ(k.local_count, 3);
+  EXPECT_STREQ(k.locals[1].name, "then");
+  EXPECT_STREQ(k.locals[2].name, "other");
 }
 
 TEST(Layout, TooManyStructsLeavesOutTheHost) {
@@ -286,6 +292,62 @@ TEST(Constants, InitialValues) {
   EXPECT_EQ(IntAt(s.initial, 0), 5);
 }
 
+// Each operator folds to its own result: one global per row, each value
+// chosen so that any other operator of its group gives another result.
+TEST(Constants, EveryOperatorFoldsToItsOwnResult) {
+  const struct {
+    const char* expression;
+    double value;
+    bool is_float;
+  } cases[] = {
+      {"3 == 4", 0, false},       {"3 == 3", 1, false},       {"4 != 3", 1, false},      {"4 != 4", 0, false},
+      {"4 < 4", 0, false},        {"3 < 4", 1, false},        {"4 <= 4", 1, false},      {"5 <= 4", 0, false},
+      {"5 > 4", 1, false},        {"4 > 4", 0, false},        {"5 >= 4", 1, false},      {"3 >= 4", 0, false},
+      {"1.5 == 2.5", 0, false},   {"2.5 == 2.5", 1, false},   {"1.5 != 1.5", 0, false},  {"2.5 < 1.5", 0, false},
+      {"1.5 < 2.5", 1, false},    {"2.5 <= 1.5", 0, false},   {"2.5 <= 2.5", 1, false},  {"1.5 > 2.5", 0, false},
+      {"2.5 > 1.5", 1, false},    {"1.5 >= 2.5", 0, false},   {"2.5 >= 2.5", 1, false},
+      {"7 + 3", 10, false},       {"7 - 3", 4, false},        {"7 * 3", 21, false},      {"7 / 2", 3, false},
+      {"7 % 3", 1, false},        {"-7 % 3", -1, false},      {"6 & 3", 2, false},       {"6 | 3", 7, false},
+      {"6 ^ 3", 5, false},        {"3 << 4", 48, false},      {"-64 >> 4", -4, false},
+      {"1.5 + 2.25", 3.75, true}, {"1.5 - 2.25", -0.75, true}, {"1.5 * 3.0", 4.5, true}, {"3.0 / 2.0", 1.5, true},
+      {"+5", 5, false},           {"+-2.5", -2.5, true},      {"-(3)", -3, false},       {"~5", -6, false},
+      {"!3", 0, false},           {"!0", 1, false},           {"1 ? 2 : 3", 2, false},   {"0 ? 2 : 3", 3, false},
+      {"2 ? 1.5 : 2.5", 1.5, true}, {"(1 ? 3 : 4) * 2", 6, false}, {"sqrt(6.25)", 2.5, true},
+  };
+  std::string text;
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    text += std::string(cases[k].is_float ? "float" : "int") + " v" + std::to_string(k) + " = " +
+            cases[k].expression + ";\n";
+  }
+  Context ctx;
+  ASSERT_TRUE(RunFrontEnd(ctx, text)) << ctx.Messages().front();
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const auto& c = cases[k];
+    const tv_global_def* g = Global(ctx, ("v" + std::to_string(k)).c_str());
+    ASSERT_NE(g, nullptr) << c.expression;
+    ASSERT_NE(g->initial, nullptr) << c.expression;
+    if (c.is_float) {
+      EXPECT_EQ(FloatAt(g->initial, 0), static_cast<float>(c.value)) << c.expression;
+    } else {
+      EXPECT_EQ(IntAt(g->initial, 0), static_cast<std::int32_t>(c.value)) << c.expression;
+    }
+  }
+}
+
+TEST(Constants, NullArgumentsAreNotConstant) {
+  Context ctx;
+  ASSERT_TRUE(RunFrontEnd(ctx, "int v = 2;\n")) << ctx.Messages().front();
+  const tv_node* init = Global(ctx, "v")->init;
+  ASSERT_NE(init, nullptr);
+  tv_const value;
+  EXPECT_EQ(tv_const_eval(ctx.get(), init, &value, 0), 1);
+  EXPECT_EQ(tv_const_eval(ctx.get(), nullptr, &value, 0), 0);
+  EXPECT_EQ(tv_const_eval(ctx.get(), init, nullptr, 0), 0);
+  // Registering the host names on no context does nothing.
+  tv_register_host(nullptr);
+  EXPECT_EQ(tv_check(nullptr), 1);
+}
+
 TEST(Constants, NotConstant) {
   // Shared by every case: what is not a constant leaves a global without a
   // value and reports it.
@@ -299,6 +361,8 @@ TEST(Constants, NotConstant) {
       "int v = v + 1;",  // refers to itself until the depth limit
       "float v = (float*)0;",
       "float v = sin(1.0);",
+      "float v = pow(2.0, 3.0, 1.0);",  // pow folds with two arguments only
+      "int x = 1;\nint v = (x = 5);",
   };
   for (const char* text : cases) {
     Context ctx;
@@ -437,10 +501,12 @@ TEST(ModuleOutputs, WrittenParametersFollowAssignmentsOnly) {
   Context ctx;
   ASSERT_TRUE(RunFrontEnd(ctx,
                           "struct V { float x; };\n"
-                          "void w(float* a, V* b, float c, float* d, float* e) {\n"
+                          "void w(float* a, V* b, float c, float* d, float* e, float* f, V g, float* h) {\n"
                           "  a[1] = 0.0; b->x += 1.0; c = 2.0; float v = *d; e++;\n"
-                          "}\n"));
-  EXPECT_EQ(Function(ctx, "w").written_params, 0x7u);
+                          "  f{1} = 0.0; g.x = 1.0; *h = 1.0;\n"
+                          "}\n"))
+      << ctx.Messages().front();
+  EXPECT_EQ(Function(ctx, "w").written_params, 0xE7u);
 }
 
 TEST(Suspension, FollowsCallChainsOfAnyLength) {

@@ -164,7 +164,8 @@ TEST(Parser, StructsFunctionsAndGlobals) {
                         "clip c : repeat = \"abc\";\n"
                         "clip d : cubic;\n"
                         "static score mel = \"C D\" \" E\";\n"
-                        "struct W { void v; int x; };\n"))
+                        "struct W { void v; int x; };\n"
+                        "persist score pm = \"C\";\n"))
       << ctx.Messages().front();
   const tv_struct_def& v = ctx->structs[tv_find_struct(ctx.get(), tv_intern(ctx.get(), "V"))];
   ASSERT_EQ(v.field_count, 3);
@@ -212,6 +213,7 @@ TEST(Parser, StructsFunctionsAndGlobals) {
                       "c clip st0 s0 w1 f1 clip1 abc @9:6 decl 9:1 init0 data0 score0",
                       "d clip st0 s0 w0 f2 clip1 - @10:6 decl 10:1 init0 data0 score0",
                       "mel Note[3] st3 s1 w0 f1 clip0 - @11:14 decl 11:8 init0 data48 score1",
+                      "pm Note[1] st2 s0 w0 f1 clip0 - @13:15 decl 13:9 init0 data16 score1",
                   }));
 }
 

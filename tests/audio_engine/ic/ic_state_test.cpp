@@ -241,6 +241,7 @@ TEST_F(IcState, BacktraceRejectsDamagedFrames) {
     std::uint32_t offset;
     std::uint32_t value;
     std::size_t frames;  // entries listed before the damage is found
+    std::uint32_t stack_size = 0;  // written over the saved stack size when not 0
   } cases[] = {
       {"return index 0", frame + 128, 0, 1},
       {"return index past the code", frame + 128, p->instruction_count + 1, 1},
@@ -254,15 +255,33 @@ TEST_F(IcState, BacktraceRejectsDamagedFrames) {
       {"sp past memory", TV_IC_CTX_SP, 0xFFFFFFF0u, 0},
       {"pc past the code", TV_IC_CTX_PC, p->instruction_count, 0},
       {"stack too small", TV_IC_CTX_STACK_SIZE, 16, 0},
+      {"sp past memory in a stack said to reach it", TV_IC_CTX_SP, model.kernel()->memory_size + 4, 0, 0xFFFFFFFFu},
   };
   ASSERT_LT(caller_fp, s.fp);
   for (const auto& c : cases) {
     model.state() = intact;
     PutWord(model.state(), c.offset, c.value);
+    if (c.stack_size != 0) PutWord(model.state(), TV_IC_CTX_STACK_SIZE, c.stack_size);
     Frames frames;
     EXPECT_EQ(Backtrace(model, &frames), 1) << c.what;
     EXPECT_EQ(frames.size(), c.frames) << c.what;
   }
+}
+
+// A caller that held nothing on its stack when it called has its fp right at
+// the call frame: that frame is followed, and here it is the outermost one.
+TEST_F(IcState, BacktraceFollowsACallerWhoseFrameIsEmpty) {
+  ASSERT_TRUE(StepThroughCall(model, pins, 0));
+  const tv_ic_summary s = model.Summary();
+  const std::uint32_t frame = s.fp - TV_CALL_FRAME_BYTES;
+  PutWord(model.state(), TV_IC_MEMORY + frame + 132, frame);
+  PutWord(model.state(), TV_IC_CTX_STACK_BASE, frame);
+  Frames frames;
+  ASSERT_EQ(Backtrace(model, &frames), 0);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].fp, s.fp);
+  EXPECT_EQ(frames[1].fp, frame);
+  EXPECT_EQ(frames[1].sp, frame);
 }
 
 TEST_F(IcState, RandomBuffersNeverReachOutsideMemory) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio_engine/compiler/tv_compile.h"
 #include "audio_engine/runtime/tv_bytecode.h"
 #include "audio_engine/runtime/tv_instance.h"
 #include "audio_engine/runtime/tv_program.h"
@@ -351,6 +352,35 @@ TEST(IcStep, RefusesMissingOrMismatchedArguments) {
   EXPECT_EQ(tv_ic_step(kernel, pins.data(), 0, reinterpret_cast<tv_ic_state*>(buffer.data()), buffer.size(), &mask),
             1);  // not even with no pins given
   tv_kernel_free(kernel);
+}
+
+// The driver takes any pin count; a program given more pins than a step
+// carries is refused, even when the count handed to the step matches it.
+TEST(IcStep, RefusesAProgramWithMorePinsThanAStepCarries) {
+  constexpr int kPins = 40;
+  const std::string text = "const int pin_count = 40;\n"
+                           "void master(float pins[]) { pins[39] = 1.0; }\n"
+                           "float __tv_values[40];\n"
+                           "master {\n"
+                           "__tv_ic_entry(__tv_values);\n"
+                           "}\n";
+  tv_program* program = nullptr;
+  tv_diagnostic diags[4];
+  int count = 0;
+  ASSERT_EQ(tv_compile_ex(kPins, 2, text.c_str(), "ic.sonel", nullptr, &program, diags, 4, &count), 0)
+      << (count > 0 ? diags[0].message : "");
+  ASSERT_EQ(program->pin_count, static_cast<std::uint32_t>(kPins));
+  tv_instance* kernel = tv_kernel_create(program);
+  ASSERT_NE(kernel, nullptr);
+  std::vector<std::uint8_t> buffer(tv_ic_state_size(kernel), 0);
+  Pins pins(kPins, 0.0f);
+  std::uint32_t mask = 0;
+  EXPECT_EQ(tv_ic_step(kernel, pins.data(), kPins, reinterpret_cast<tv_ic_state*>(buffer.data()), buffer.size(),
+                       &mask),
+            1);
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(buffer.size(), 0));
+  tv_kernel_free(kernel);
+  tv_program_free(program);
 }
 
 }  // namespace

@@ -317,6 +317,29 @@ TEST(Piano, PlayOutsideTheSample) {
   EXPECT_EQ(tv_piano_length(&small, 0, 61), 0);
 }
 
+// At a rate of a few hertz no partial fits under the rate limit and the hammer
+// noise has died away before the first sample past the attack: a sound that
+// never reaches 1e-9 renders as silence instead of being scaled up to full scale.
+TEST(Piano, AKeyTooQuietToScaleIsSilent) {
+  for (std::uint32_t rate : {2u, 9u}) {
+    for (int key : {21, 60, 108}) {
+      const std::vector<std::int16_t> samples = RenderKey(key, rate);
+      ASSERT_GE(samples.size(), 2u) << key << " at " << rate;
+      for (std::size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0) << key << " at " << rate << ": " << i;
+    }
+  }
+}
+
+// The phasors are pulled back onto the unit circle as a key plays: over the
+// longest key at 192 kHz the rounding drift they would gather otherwise moves
+// this sample, which lies within a float's rounding of a half step, by one.
+// The value is this renderer's own with this build's maths library.
+TEST(Piano, LongKeysKeepThePhasorsOnTheUnitCircle) {
+  const std::vector<std::int16_t> samples = RenderKey(21, 192000);
+  ASSERT_EQ(samples.size(), 1152000u);
+  EXPECT_EQ(samples[679568], 57);
+}
+
 TEST(Piano, UnusableRatesBuildNothing) {
   for (std::uint32_t rate : {0u, TV_INSTRUMENT_MAX_RATE + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
     EXPECT_EQ(tv_piano_build(rate), nullptr) << rate;
