@@ -557,8 +557,10 @@ TEST(Calls, BuiltinsBindByTheirArguments) {
   EXPECT_EQ(Bindings("void t() { abs(-3); abs(-3.0); fabs(-3); min(1, 2); max(1.0, 2); max(1, 2); timesig(3, 4); }"),
             (Strings{"1/6:19", "2/6:18", "2/6:18", "1/6:22", "2/6:21", "1/6:23", "0/6:72"}));
   EXPECT_EQ(Bindings("void t() { float x; float b[2]; int i[2]; clip c; sine(440.0, &x); saw(1, b);"
-                     " comb(1.0, b, 2, i, 0.5); samp(c, 1.0); samp(c, 1, 2, 3); len(c); c.nch; c.dur; }"),
-            (Strings{"2/6:30", "2/6:31", "2/6:47", "2/6:50", "2/6:50", "1/6:54", "1/0:-1", "2/0:-1"}));
+                     " comb(1.0, b, 2, i, 0.5); samp(c, 1.0); samp(c, 1, 2, 3); len(c); c.nch; c.len; c.length; c.sr;"
+                     " c.dur; }"),
+            (Strings{"2/6:30", "2/6:31", "2/6:47", "2/6:50", "2/6:50", "1/6:54", "1/0:-1", "1/0:-1", "1/0:-1",
+                     "1/0:-1", "2/0:-1"}));
   EXPECT_EQ(Bindings("float g(float* p, int n) { return 1.0; }\nvoid t() { g(0, 2.5); }"), (Strings{"2/5:0"}));
   EXPECT_EQ(Bindings("void s() { }\nvoid t() { s(); }"), (Strings{"0/5:0"}));
 }
