@@ -313,6 +313,7 @@ TEST(Constants, EveryOperatorFoldsToItsOwnResult) {
       {"+5", 5, false},           {"+-2.5", -2.5, true},      {"-(3)", -3, false},       {"~5", -6, false},
       {"!3", 0, false},           {"!0", 1, false},           {"1 ? 2 : 3", 2, false},   {"0 ? 2 : 3", 3, false},
       {"2 ? 1.5 : 2.5", 1.5, true}, {"(1 ? 3 : 4) * 2", 6, false}, {"sqrt(6.25)", 2.5, true},
+      {"2 || 0", 1, false},       {"0 || 0", 0, false},
   };
   std::string text;
   for (std::size_t k = 0; k < std::size(cases); ++k) {

@@ -69,6 +69,8 @@ TEST(Instance, NullHandles) {
   tv_instance_reset(nullptr);
   tv_instance_render(nullptr, nullptr, nullptr, 4);
   tv_instance_prime(nullptr);
+  tv_master_dry_run(nullptr);
+  tv_instance_set_tempo(nullptr, 120.0f);
   tv_program_free(nullptr);
   EXPECT_EQ(tv_instance_failed(nullptr), 1u);
   char text[8] = "x";
@@ -78,6 +80,10 @@ TEST(Instance, NullHandles) {
   EXPECT_EQ(tv_instance_set_taps(nullptr, nullptr, 0, nullptr, 0), 1);
   EXPECT_EQ(tv_instance_set_probes(nullptr, nullptr, 0), 0xFFFFFFFFu);
   EXPECT_EQ(tv_instance_frames(nullptr), 0u);
+  EXPECT_EQ(tv_instance_sample_rate(nullptr), 0u);
+  EXPECT_EQ(tv_instance_channels(nullptr), 0);
+  EXPECT_EQ(tv_instance_get_tempo(nullptr), 0.0f);
+  EXPECT_EQ(tv_instance_playing(nullptr), 0u);
   EXPECT_EQ(tv_instance_output(nullptr, 0), 0.0f);
   EXPECT_EQ(tv_instance_find_param(nullptr, "a"), nullptr);
   EXPECT_EQ(tv_program_param(nullptr, 0), nullptr);
@@ -212,6 +218,15 @@ TEST(Instance, MasterPassesInputThrough) {
   EXPECT_EQ(tv_instance_output(inst.get(), 8), 0.0f);  // past the output frame, not the input frame
   tv_instance_reset(inst.get());
   EXPECT_EQ(tv_instance_peek_float(inst.get(), TV_HOST_INPUT), 0.0f);
+
+  // A channel without a buffer reads as silence.
+  const tv_instance_config stereo{48000, 64, 2, 0.0f};
+  InstancePtr two = Instantiate(p, &stereo);
+  const float* left_only[] = {in0, nullptr};
+  float* left_out[] = {out, nullptr};
+  tv_instance_render(two.get(), left_only, left_out, 3);
+  EXPECT_EQ(out[0], 0.5f);
+  EXPECT_EQ(out[2], 1.0f);
 }
 
 TEST(Instance, HostBlockFollowsTheTransport) {
@@ -344,6 +359,12 @@ TEST(Instance, ParametersAreWrittenByKind) {
   EXPECT_EQ(tv_program_param(p.get(), -1), nullptr);
 
   EXPECT_EQ(tv_instance_set_param(i, "missing", 1.0f), 1);
+  EXPECT_EQ(tv_instance_set_param_int(i, "missing", 1), 1);
+  // A parameter without a name is passed over.
+  char* first_name = p->params[0].name;
+  p->params[0].name = nullptr;
+  EXPECT_EQ(tv_instance_find_param(i, "gain"), tv_program_param(p.get(), 4));
+  p->params[0].name = first_name;
   EXPECT_EQ(tv_instance_set_param(i, "sample", 1.0f), 1);  // clips are never set by value
   EXPECT_EQ(tv_instance_set_param_int(i, "sample", 1), 1);
   EXPECT_EQ(tv_instance_peek_int(i, 1608), 2);              // a clip's word is its own index
@@ -361,6 +382,9 @@ TEST(Instance, ParametersAreWrittenByKind) {
   p->pin_count = 1;  // the word just past the pin block is no pin
   i->changed_pins = 0;
   EXPECT_EQ(tv_instance_set_param_int(i, "steps", 2), 0);
+  EXPECT_EQ(i->changed_pins, 0u);
+  p->pin_block = 1604;  // nor is the word just below it
+  EXPECT_EQ(tv_instance_set_param(i, "gain", 2.0f), 0);
   EXPECT_EQ(i->changed_pins, 0u);
   i->single_step = 0;
 

@@ -34,6 +34,18 @@ Machine Boot(ProgramBuilder& b) {
   return m;
 }
 
+// An instance of the program whose runs take the decoded loop, or the record
+// loop when `records`; either way its master has run once on that loop.
+InstancePtr InstanceOnLoop(const ProgramPtr& p, bool records) {
+  InstancePtr inst = Instantiate(p);
+  if (records) {
+    std::free(inst->decoded);
+    inst->decoded = nullptr;
+    tv_instance_reset(inst.get());  // the dry run again, on the record loop
+  }
+  return inst;
+}
+
 // Runs "op 0, 1, 2" on integer registers i1 = a, i2 = b.
 Machine IntegerOp(std::uint8_t op, std::int32_t a, std::int32_t b) {
   ProgramBuilder builder;
@@ -167,19 +179,24 @@ TEST(Interpreter, ScalarMemoryAccess) {
   b.Emit(TV_OP_STORE, 0, kAbs, 2, 32764);
   b.Emit(TV_OP_RET);
   b.SetInt(32764, 5);
-  Machine m = Boot(b);
-  ASSERT_EQ(tv_instance_failed(m.instance.get()), 0u) << ErrorText(m.instance.get());
-  EXPECT_EQ(m.master().i[3], 0x11223344);
-  EXPECT_EQ(m.master().i[5], 0);
-  EXPECT_EQ(m.master().i[6], 0);
-  EXPECT_EQ(m.master().i[7], 2011);
-  EXPECT_EQ(m.master().i[8], -1);
-  EXPECT_EQ(m.master().i[9], 5);
-  EXPECT_EQ(m.master().f[5], 0.0f);
-  EXPECT_EQ(m.master().f[6], 0.0f);
-  tv_run_master(m.instance.get());
-  EXPECT_EQ(tv_instance_peek_int(m.instance.get(), 2004) & 0xFFFFFF00, 0x22334400);
-  EXPECT_EQ(tv_instance_peek_int(m.instance.get(), 32764), 0x11223344);
+  b.Master(0);
+  ProgramPtr p = b.Build();
+  for (const bool records : {false, true}) {
+    InstancePtr inst = InstanceOnLoop(p, records);
+    ASSERT_EQ(tv_instance_failed(inst.get()), 0u) << ErrorText(inst.get());
+    const tv_context& m = inst->master;
+    EXPECT_EQ(m.i[3], 0x11223344) << records;
+    EXPECT_EQ(m.i[5], 0) << records;
+    EXPECT_EQ(m.i[6], 0) << records;
+    EXPECT_EQ(m.i[7], 2011) << records;
+    EXPECT_EQ(m.i[8], -1) << records;
+    EXPECT_EQ(m.i[9], 5) << records;
+    EXPECT_EQ(m.f[5], 0.0f) << records;
+    EXPECT_EQ(m.f[6], 0.0f) << records;
+    tv_run_master(inst.get());
+    EXPECT_EQ(tv_instance_peek_int(inst.get(), 2004) & 0xFFFFFF00, 0x22334400) << records;
+    EXPECT_EQ(tv_instance_peek_int(inst.get(), 32764), 0x11223344) << records;
+  }
 }
 
 TEST(Interpreter, ArrayAccess) {
@@ -234,11 +251,7 @@ TEST(Interpreter, ArrayStores) {
   b.Master(0);
   ProgramPtr p = b.Build();
   for (const bool records : {false, true}) {
-    InstancePtr inst = Instantiate(p);
-    if (records) {  // the record loop instead of the decoded one
-      std::free(inst->decoded);
-      inst->decoded = nullptr;
-    }
+    InstancePtr inst = InstanceOnLoop(p, records);
     tv_run_master(inst.get());
     ASSERT_EQ(tv_instance_failed(inst.get()), 0u) << records;
     EXPECT_EQ(tv_instance_peek_int(inst.get(), 2000), 55) << records;
@@ -645,6 +658,10 @@ TEST(Interpreter, ProbesRecordValuesInOrder) {
   inst->probe_seq = 0xFFFFFFFEu;
   tv_run_master(inst.get());
   EXPECT_EQ(probes[0].seq, 0xFFFFFFFFu);
+  EXPECT_EQ(probes[1].seq, 1u);
+  // No records detach the probes, whatever the count.
+  EXPECT_EQ(tv_instance_set_probes(inst.get(), nullptr, 0), 0u);
+  tv_run_master(inst.get());
   EXPECT_EQ(probes[1].seq, 1u);
 }
 

@@ -65,6 +65,33 @@ TEST_F(Midi, NotesAndTheHeldCount) {
   Send(0x80, 62, 0);
   tv_instance_poll_midi(inst());
   EXPECT_EQ(Held(), 0);
+
+  // Releasing one of two held keys leaves one.
+  Send(0x90, 62, 90);
+  Send(0x90, 64, 90);
+  tv_instance_poll_midi(inst());
+  ASSERT_EQ(Held(), 2);
+  Send(0x80, 62, 0);
+  tv_instance_poll_midi(inst());
+  EXPECT_EQ(Held(), 1);
+}
+
+// A message applied with a negative list index changes the MIDI state and
+// lists nothing, not even in the words before the list.
+TEST_F(Midi, AMessageAppliedUnlistedWritesNoEntry) {
+  const tv_midi_event event{0, {0x95, 60, 127}, 3};
+  EXPECT_EQ(tv_midi_apply(inst(), &event, -1), 1);
+  EXPECT_EQ(Key(60), 1.0f);
+  EXPECT_EQ(Held(), 1);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(tv_instance_peek_float(inst(), TV_MIDI_BEND), 0.0f);
+  EXPECT_EQ(tv_instance_peek_float(inst(), TV_MIDI_PRESSURE), 0.0f);
+  EXPECT_EQ(Listed(0), (Msg{0, 0, 0, 0.0f}));
+  // Bytes past the message's length are not read, whatever they hold.
+  const tv_midi_event short_pressure{0, {0xD2, 100, 50}, 1};
+  EXPECT_EQ(tv_midi_apply(inst(), &short_pressure, 0), 1);
+  EXPECT_EQ(tv_instance_peek_float(inst(), TV_MIDI_PRESSURE), 0.0f);
+  EXPECT_EQ(Listed(0), (Msg{5, 2, 0, 0.0f}));
 }
 
 TEST_F(Midi, ControllersBendAndPressure) {
