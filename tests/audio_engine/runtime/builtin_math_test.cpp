@@ -105,6 +105,16 @@ TEST(BuiltinMath, FloatFunctions) {
   EXPECT_FALSE(m.Failed());
 }
 
+TEST(BuiltinMath, NothingRunsWithoutAnInstanceOrAContext) {
+  BuiltinMachine m;
+  tv_context context{};
+  context.f[0] = 0.5f;
+  tv_call_builtin(nullptr, &context, 1);  // sin
+  EXPECT_EQ(context.f[0], 0.5f);
+  tv_call_builtin(m.inst(), nullptr, 1);
+  EXPECT_FALSE(m.Failed());
+}
+
 TEST(BuiltinMath, IntegerVariants) {
   struct Case {
     std::uint32_t number;

@@ -225,12 +225,16 @@ TEST(Interpreter, ArrayAccess) {
     b.Lf(0, 99.0f);
     b.Emit(c.op, 0, 1, 2, static_cast<std::int32_t>(c.count | (c.stride << 16)));
     b.Emit(TV_OP_RET);
-    Machine m = Boot(b);
-    ASSERT_EQ(tv_instance_failed(m.instance.get()), 0u);
-    // Float forms load the word's bits into f0.
-    std::int32_t got = m.master().i[0];
-    if (c.op == TV_OP_ALOADF || c.op == TV_OP_ALOADWF) std::memcpy(&got, &m.master().f[0], sizeof got);
-    EXPECT_EQ(got, c.want) << tv_opcode_name(c.op) << " index " << c.index;
+    b.Master(0);
+    ProgramPtr p = b.Build();
+    for (const bool records : {false, true}) {
+      InstancePtr inst = InstanceOnLoop(p, records);
+      ASSERT_EQ(tv_instance_failed(inst.get()), 0u);
+      // Float forms load the word's bits into f0.
+      std::int32_t got = inst->master.i[0];
+      if (c.op == TV_OP_ALOADF || c.op == TV_OP_ALOADWF) std::memcpy(&got, &inst->master.f[0], sizeof got);
+      EXPECT_EQ(got, c.want) << tv_opcode_name(c.op) << " index " << c.index << " records " << records;
+    }
   }
 }
 
@@ -620,6 +624,7 @@ TEST(Interpreter, ProbesRecordValuesInOrder) {
   b.Probe(b.Emit(TV_OP_NOP), TV_PROBE_INT_REG, 1);  // disabled below
   b.Probe(b.Emit(TV_OP_NOP), TV_PROBE_INT_REG, 1);  // loses its probe flag below
   b.Probe(b.Emit(TV_OP_NOP), TV_PROBE_INT_REG, 1);  // loses its text below
+  b.Probe(b.Emit(TV_OP_NOP), 9, 1);                 // a kind no code generator writes: skipped
   b.Emit(TV_OP_RET);
   b.SetInt(2000, 7);
   b.Master(0);
@@ -646,6 +651,7 @@ TEST(Interpreter, ProbesRecordValuesInOrder) {
   EXPECT_EQ(probes[8].seq, 0u);
   EXPECT_EQ(probes[9].seq, 0u);
   EXPECT_EQ(probes[10].seq, 0u);
+  EXPECT_EQ(probes[11].seq, 0u);
   probes[8].enabled = 1;
   tv_run_master(inst.get());
   EXPECT_NE(probes[8].seq, 0u);
