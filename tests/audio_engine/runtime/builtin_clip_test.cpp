@@ -95,7 +95,8 @@ TEST_F(BuiltinClips, NormalizedPositionsAndChannels) {
 }
 
 TEST_F(BuiltinClips, InvalidHandlesAndEmptySlotsReadSilence) {
-  for (const std::int32_t handle : {-1, 3, 4, 5, 64, 1 << 30}) {
+  for (float& in : m.inst()->input) in = 0.5f;  // sound on every input channel changes nothing
+  for (const std::int32_t handle : {-1, -2, 3, 4, 5, 64, 1 << 30}) {
     EXPECT_EQ(m.F(50, {handle, kClamp, kLinear}, {1.0f}), 0.0f) << handle;
     EXPECT_EQ(m.F(51, {handle, kClamp, kLinear}, {0.5f}), 0.0f) << handle;
     EXPECT_EQ(m.F(52, {handle, 0, kClamp, kLinear}, {1.0f}), 0.0f) << handle;
