@@ -135,6 +135,12 @@ TEST(SessionTickOrder, WaitingStates) {
   states.clear();
   while (brief.Step()) states.push_back(brief.State());
   EXPECT_EQ(states, (std::vector<CardState>{S::Running, S::Running}));
+  // A wait below one tick lasts one tick.
+  for (const char* source : {"wait 0\nhalt", "wait -5\nhalt"}) {
+    Session under_one(ticket.mission, 0, &ticket.Build(source), nullptr);
+    under_one.Step();
+    EXPECT_EQ(under_one.WaitUntil(), 1u) << source;
+  }
 }
 
 TEST(SessionTickOrder, StepInstructionRunsUntilAnInstructionCompletes) {
@@ -445,6 +451,21 @@ TEST(SessionVerdicts, FaultStopsTheCardWithATraceEvent) {
   const auto read = ticket.Run("mov a, 9\nmov b, 4\nmov a, [b]\nhalt");
   EXPECT_EQ(read->State(), CardState::Faulted);
   EXPECT_EQ(read->Registers()[0], 9);
+
+  // A hand-built program's cell below 0, or any cell of a card without RAM,
+  // faults the same way.
+  Program below = ticket.Build("mov a, [0]\nhalt");
+  below.instructions[0].operands[1] = {OperandKind::RamFixed, -1};
+  Session below_run(ticket.mission, 0, &below, nullptr);
+  below_run.RunToEnd();
+  EXPECT_EQ(below_run.State(), CardState::Faulted);
+  EXPECT_EQ(below_run.Failure().message, "Line 1: RAM address -1 is outside this card's RAM (0 to 3).");
+  const Program any_cell = ticket.Build("mov a, [0]\nhalt");
+  ticket.mission.machine.ram = 0;
+  Session no_ram(ticket.mission, 0, &any_cell, nullptr);
+  no_ram.RunToEnd();
+  EXPECT_EQ(no_ram.State(), CardState::Faulted);
+  EXPECT_EQ(no_ram.Failure().message, "Line 1: RAM address 0 is outside this card's RAM (0 to -1).");
 }
 
 TEST(SessionVerdicts, WithoutAReferenceOnlyTheLimitFails) {
