@@ -341,9 +341,7 @@ bool Assembler::AssembleOperand(const SourceToken& token, OperandRole role, std:
       AddError(line, token, kNoRam);
       return false;
     }
-    const std::int32_t inside =
-        token.column < std::numeric_limits<std::int32_t>::max() ? token.column + 1 : token.column;
-    const SourceToken address = TrimToken(text.substr(1, text.size() - 2), inside);
+    const SourceToken address = TrimToken(text.substr(1, text.size() - 2), Column(token.column, 1));
     std::int32_t index = 0;
     if (FindRegister(address.text, index)) {
       if (!CheckRegisterFitted(index, address, line)) return false;

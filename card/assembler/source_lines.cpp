@@ -12,15 +12,6 @@ namespace {
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Byte offsets become 1-based columns; a line longer than the 32-bit range
-// saturates instead of wrapping.
-std::int32_t Column(std::int32_t base, std::size_t offset) {
-  const long long column = static_cast<long long>(base) + static_cast<long long>(offset);
-  return column > std::numeric_limits<std::int32_t>::max()
-             ? std::numeric_limits<std::int32_t>::max()
-             : static_cast<std::int32_t>(column);
-}
-
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -104,6 +95,13 @@ class MessageBuffer {
 };
 
 }  // namespace
+
+std::int32_t Column(std::int32_t base, std::size_t offset) {
+  const long long column = static_cast<long long>(base) + static_cast<long long>(offset);
+  return column > std::numeric_limits<std::int32_t>::max()
+             ? std::numeric_limits<std::int32_t>::max()
+             : static_cast<std::int32_t>(column);
+}
 
 bool IsSpace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool IsIdentifierStart(char c) { return IsLetter(c) || c == '_' || c == '.'; }

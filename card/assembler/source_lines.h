@@ -47,6 +47,9 @@ inline constexpr std::int32_t kLiteralMagnitudeLimit = 1000000;
 // Assembler messages are cut to this many bytes.
 inline constexpr std::size_t kMessageLimit = 255;
 
+// The column `offset` bytes after the 1-based column `base`; a line longer
+// than the 32-bit range saturates instead of wrapping.
+std::int32_t Column(std::int32_t base, std::size_t offset);
 std::size_t FindCommentStart(std::string_view line);
 SourceToken TrimToken(std::string_view text, std::int32_t column);
 std::vector<SourceToken> SplitOperands(std::string_view text, std::int32_t column);

@@ -52,6 +52,31 @@ CONFIGURE_FLAGS = [
     "-DVESK_BENCH=OFF",
 ]
 
+# The second scratch build, for the mutations marked "sanitize: address": a
+# change whose only effect is a read past the end (or before the start) of a
+# string or buffer is undefined behaviour that the tests' own checks do not
+# see, so those run under AddressSanitizer and UBSan, with the sanitizer
+# tree's own flags (-O1 -g1, as tools/test.sh builds build/asan). The standard
+# library's bounds checks are on as well: a read one past the end of a string
+# view lands on the string's terminator, inside its buffer, where only they see
+# it. The build shares the scratch sources and is configured, built and run
+# unmutated only when a list has such a line.
+SANITIZER_BUILD = "asan"
+SANITIZER_CONFIGURE_FLAGS = [
+    "-G", "Ninja",
+    "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+    "-DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS",
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1",
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1",
+    "-DVESK_SANITIZE=ON",
+    "-DVESK_UNIT_TESTS=ON",
+    "-DVESK_WHOLE_TESTS=ON",
+    "-DVESK_UNITY_TESTS=ON",
+    "-DVESK_UNITY_LIBRARIES=OFF",
+    "-DVESK_BENCH=OFF",
+]
+SANITIZERS = ("address",)
+
 OUTCOMES = ("caught", "survived", "no-match", "build-failed", "equivalent")
 
 
@@ -66,6 +91,7 @@ class Mutation:
     new: str = None
     nth: int = 0  # 0: the text must occur once; K: its K-th occurrence
     equivalent: str = ""
+    sanitize: str = ""  # "address": run in the sanitizer build
 
     def where(self):
         return f"{self.list_path.name}:{self.line}"
@@ -82,6 +108,7 @@ class ListError(Exception):
 #   new: <text on one line, may be empty>  or  new:  then a block
 #   nth: <K>                         (optional)
 #   equivalent: <why>                (optional: not run)
+#   sanitize: address                (optional: run in the sanitizer build)
 # Lines starting with "#" and blank lines between fields are ignored.
 def parse_list(path):
     mutations = []
@@ -110,7 +137,8 @@ def parse_list(path):
             continue
         key, sep, value = raw.partition(":")
         key = key.strip()
-        if not sep or key not in ("mutation", "file", "tests", "old", "new", "nth", "equivalent"):
+        if not sep or key not in ("mutation", "file", "tests", "old", "new", "nth", "equivalent",
+                                    "sanitize"):
             raise ListError(f"{path}:{i + 1}: expected a field ('mutation:', 'file:', ...), found {raw!r}")
         if key == "mutation":
             current = Mutation(path, i + 1, value.strip())
@@ -138,6 +166,11 @@ def parse_list(path):
             current.nth = int(value)
         elif key == "equivalent":
             current.equivalent = value.strip() or "marked equivalent"
+        elif key == "sanitize":
+            current.sanitize = value.strip()
+            if current.sanitize not in SANITIZERS:
+                raise ListError(f"{path}:{i + 1}: 'sanitize:' takes {', '.join(SANITIZERS)}, "
+                                f"not {current.sanitize!r}")
         i += 1
 
     for m in mutations:
@@ -234,9 +267,10 @@ class Xvfb:
 
 
 class Scratch:
-    def __init__(self, work, jobs, timeout, verbose):
+    def __init__(self, work, jobs, timeout, verbose, build="mutate", flags=CONFIGURE_FLAGS):
         self.src = work / "src"
-        self.build = self.src / "build" / "mutate"
+        self.build = self.src / "build" / build
+        self.flags = flags
         self.jobs = jobs
         self.timeout = timeout
         self.verbose = verbose
@@ -244,11 +278,12 @@ class Scratch:
         self.outputs = None  # the build's ninja outputs and phony targets
         self.env = dict(os.environ, GTEST_FAIL_FAST="1")
 
-    def prepare(self):
+    def prepare(self, sync=True):
         self.src.mkdir(parents=True, exist_ok=True)
-        sync_scratch(self.src)
+        if sync:
+            sync_scratch(self.src)
         if not (self.build / "build.ninja").exists():
-            result = run(["cmake", "-S", str(self.src), "-B", str(self.build)] + CONFIGURE_FLAGS)
+            result = run(["cmake", "-S", str(self.src), "-B", str(self.build)] + self.flags)
             if result.returncode != 0:
                 sys.exit(f"mutate: configuring the scratch tree failed:\n{result.stdout}{result.stderr}")
 
@@ -376,15 +411,25 @@ def main():
         print(f"mutate: another run is using {args.work}", file=sys.stderr)
         return 2
 
-    scratch = Scratch(args.work, args.jobs, args.timeout, args.verbose)
-    scratch.prepare()
-    names = sorted({t for m in mutations for t in m.tests})
-    targets, _, _ = scratch.resolve(names)
-    ok, why = scratch.build_targets(targets)
-    if not ok:
-        print(f"mutate: the unmutated tree does not build: {why}", file=sys.stderr)
-        return 2
-    scratch.query_ctest()  # the executables exist now: their cases are known
+    # The plain scratch build runs every mutation; those marked "sanitize:" run
+    # in the sanitizer build, made only when a list has such a line.
+    scratches = {"": Scratch(args.work, args.jobs, args.timeout, args.verbose)}
+    scratches[""].prepare()
+    if any(m.sanitize for m in mutations):
+        scratches["address"] = Scratch(args.work, args.jobs, args.timeout, args.verbose,
+                                       SANITIZER_BUILD, SANITIZER_CONFIGURE_FLAGS)
+        scratches["address"].prepare(sync=False)
+    for key, scratch in scratches.items():
+        names = sorted({t for m in mutations if m.sanitize == key for t in m.tests})
+        if not names:
+            continue
+        targets, _, _ = scratch.resolve(names)
+        ok, why = scratch.build_targets(targets)
+        if not ok:
+            tree = "sanitizer tree" if key else "unmutated tree"
+            print(f"mutate: the {tree} does not build: {why}", file=sys.stderr)
+            return 2
+        scratch.query_ctest()  # the executables exist now: their cases are known
 
     xvfb = Xvfb()
     display = None
@@ -401,17 +446,23 @@ def main():
     try:
         resolved = {}
         for m in mutations:
-            resolved[m.where()] = scratch.resolve(m.tests)
+            resolved[m.where()] = scratches[m.sanitize].resolve(m.tests)
         if any(r[2] for r in resolved.values()):
             display = xvfb.start()
         if not args.no_baseline:
-            all_tests = set().union(*(r[1] for r in resolved.values()))
-            failed = scratch.run_tests(all_tests, display)
-            if failed:
-                print(f"mutate: these tests fail before any mutation: {', '.join(failed)}", file=sys.stderr)
-                return 2
+            for key, scratch in scratches.items():
+                tests = [resolved[m.where()][1] for m in mutations if m.sanitize == key]
+                if not tests:
+                    continue
+                failed = scratch.run_tests(set().union(*tests), display)
+                if failed:
+                    tree = " in the sanitizer tree" if key else ""
+                    print(f"mutate: these tests fail before any mutation{tree}: {', '.join(failed)}",
+                          file=sys.stderr)
+                    return 2
         for m in mutations:
             targets, tests, _ = resolved[m.where()]
+            scratch = scratches[m.sanitize]
             outcome, detail = "survived", ""
             path = scratch.src / m.file
             if m.equivalent:

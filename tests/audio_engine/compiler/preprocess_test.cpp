@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio_engine/compiler/tv_preprocess.h"
@@ -135,6 +137,26 @@ TEST(Preprocessor, PragmaOnceAndRepeatedIncludes) {
              dir.path().string() + "/");
   EXPECT_EQ(placed, WithLibrary({"x@once.sonel:2", "y@twice.sonel:2", "y@twice.sonel:2"}));
   EXPECT_EQ(ctx->diag_count, 0);
+}
+
+// A pragma that ends the text, in a buffer that ends with the text's
+// terminator: the directive reads nothing past it.
+TEST(Preprocessor, PragmaEndingTheText) {
+  const struct {
+    std::string_view text;
+    bool once;
+  } cases[] = {{"#pragma", false}, {"#pragma on", false}, {"#pragma once", true}};
+  for (const auto& c : cases) {
+    const auto text = std::make_unique<char[]>(c.text.size() + 1);
+    std::copy(c.text.begin(), c.text.end(), text.get());
+    Context ctx;
+    const char* file = tv_intern(ctx.get(), "main.sonel");
+    tv_strbuf out{};
+    out.ctx = ctx.get();
+    tv_preprocess(ctx.get(), text.get(), file, &out);
+    EXPECT_EQ(tv_once_has(ctx.get(), file), c.once) << c.text;
+    EXPECT_EQ(ctx->diag_count, 0) << c.text;
+  }
 }
 
 TEST(Preprocessor, BuiltinLibraryComesFirstAndOnce) {

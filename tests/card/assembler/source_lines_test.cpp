@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -106,6 +107,16 @@ TEST(SourceLines, ReadsLabelsMnemonicAndOperandColumns) {
       EXPECT_EQ(Tokens(line.operands), c.operands) << c.text;
     }
   }
+}
+
+TEST(SourceLines, ColumnsOfALineBeyondThe32BitRangeSaturate) {
+  constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    std::int32_t base;
+    std::size_t offset;
+    std::int32_t column;
+  } cases[] = {{1, 0, 1}, {5, 3, 8}, {kLast - 1, 1, kLast}, {kLast, 1, kLast}, {kLast - 2, 5, kLast}};
+  for (const auto& c : cases) EXPECT_EQ(Column(c.base, c.offset), c.column) << c.base << " + " << c.offset;
 }
 
 TEST(SourceLines, LowerCasingChangesOnlyTheLettersAToZ) {

@@ -4,15 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,6 +107,50 @@ TEST(WriteFileAtomically, AFailedWriteLeavesTheTargetAlone) {
   EXPECT_EQ(folder.Read("save.txt"), "old");
   EXPECT_FALSE(folder.Exists(Temporary("save.txt")));  // the unfinished copy gives its room back
   EXPECT_FALSE(folder.Exists("save.txt.bak"));
+}
+
+// In a child process whose every fsync the system refuses with EPERM (as a
+// network or sealed file system may), writes `text` to `target`: the error
+// text the write gave.
+std::string ErrorOfAWriteWhoseSyncIsRefused(const std::string& target) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    sock_filter refuse_fsync[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(refuse_fsync)), refuse_fsync};
+    std::string error = "the filter was refused";
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
+        WriteFileAtomically(target, "new", &error)) {
+      error = "written";
+    }
+    const ssize_t ignored = ::write(pipe_ends[1], error.data(), error.size());
+    (void)ignored;
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string error;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) error.append(buffer, got);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return error;
+}
+
+// A refused sync of the temporary names the temporary, not the file it was to replace.
+TEST(WriteFileAtomically, ARefusedSyncNamesTheTemporary) {
+  TempFolder folder;
+  folder.Write("save.txt", "old");
+  EXPECT_THAT(ErrorOfAWriteWhoseSyncIsRefused(folder.Path("save.txt")),
+              ::testing::MatchesRegex("no permission to write save\\.txt\\.[0-9a-f]{8}\\.tmp"));
+  EXPECT_EQ(folder.Read("save.txt"), "old");
 }
 
 std::string g_write_folder;

@@ -1,8 +1,11 @@
 #include "card/json/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,25 @@ TEST(JsonRead, Errors) {
   }
 }
 
+// Text whose last byte is the last byte of its buffer: a read past the end
+// of the text is a read past the end of the allocation.
+TEST(JsonRead, TextEndingAtTheEndOfItsBuffer) {
+  struct Case {
+    std::string_view text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"1e", false},
+      {"[1] // tail", true},
+  };
+  for (const Case& c : cases) {
+    const auto buffer = std::make_unique<char[]>(c.text.size());
+    std::copy(c.text.begin(), c.text.end(), buffer.get());
+    JsonValue value;
+    EXPECT_EQ(JsonValue::Parse(std::string_view(buffer.get(), c.text.size()), value, nullptr), c.ok) << c.text;
+  }
+}
+
 JsonValue Read(const std::string& text) {
   JsonValue value;
   JsonError error;
@@ -110,6 +132,9 @@ TEST(JsonRead, StringsAndEscapes) {
       {"\"\\ud83d\"", "\xED\xA0\xBD"},          // lone high surrogate
       {"\"\\ude00x\"", "\xED\xB8\x80x"},        // lone low surrogate
       {"\"\\ud83d\\u0041\"", "\xED\xA0\xBD" "A"},  // a non-low second escape stays itself
+      {"\"\\ud83dxude00\"", "\xED\xA0\xBD" "xude00"},   // joins only a backslash-u escape
+      {"\"\\u0041\\ude00\"", "A\xED\xB8\x80"},           // and only after a high surrogate
+      {"\"\\ud83d\\nde00\"", "\xED\xA0\xBD\nde00"},
       {"\"raw\ttab\nline \xC3\xA9\"", "raw\ttab\nline \xC3\xA9"},
   };
   for (const Case& c : cases) EXPECT_EQ(Read(c.text).AsString(), c.value) << c.text;
@@ -128,6 +153,7 @@ TEST(JsonRead, Numbers) {
   const JsonValue neg_zero = Read("-0");
   EXPECT_TRUE(std::signbit(neg_zero.number));
   EXPECT_TRUE(std::signbit(Read("-1e-400").number));
+  EXPECT_FALSE(std::signbit(Read("1e-400").number));
   EXPECT_EQ(Read("tru" "e").boolean, true);
 }
 
@@ -226,6 +252,10 @@ TEST(JsonValue, GettersAndDefaults) {
   EXPECT_TRUE(miss.IsNull());
   EXPECT_EQ(miss.Size(), 0u);
   EXPECT_EQ(&miss, &v.Get("s").Get("x"));
+  // Only an array has items to look up, whatever was appended to an object.
+  JsonValue object = JsonValue::MakeObject();
+  object.Append(JsonValue::FromNumber(5));
+  EXPECT_TRUE(object.At(0).IsNull());
 }
 
 TEST(JsonValue, SetReplacesInPlace) {

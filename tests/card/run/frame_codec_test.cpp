@@ -209,6 +209,16 @@ TEST(AnnotateFrames, TwoByteSyncChecksAndStalls) {
   const FrameFormat fixed = MakeFormat("", false, false, CheckKind::None, 1, 1);
   EXPECT_EQ(AnnotateFrames(fixed, Hex("01 02")),
             (std::vector<std::string>{"frame 1, payload byte 1", "frame 2, payload byte 1"}));
+  // A length byte, a sync or a check alone each take a byte a frame: framing goes on.
+  const struct {
+    FrameFormat format;
+    std::vector<std::string> labels;
+  } going_on[] = {
+      {MakeFormat("", true, false, CheckKind::None, 1), {"frame 1, length", "frame 2, length"}},
+      {MakeFormat("00", false, false, CheckKind::None, 1), {"frame 1, sync byte 1", "frame 2, sync byte 1"}},
+      {MakeFormat("", false, false, CheckKind::Sum8, 1), {"frame 1, check byte", "frame 2, check byte"}},
+  };
+  for (const auto& c : going_on) EXPECT_EQ(AnnotateFrames(c.format, Hex("00 00")), c.labels) << c.labels[0];
 }
 
 TEST(ByteTexts, Formatting) {

@@ -135,6 +135,12 @@ TEST(SessionTickOrder, WaitingStates) {
   states.clear();
   while (brief.Step()) states.push_back(brief.State());
   EXPECT_EQ(states, (std::vector<CardState>{S::Running, S::Running}));
+  // A wait below one tick lasts one tick.
+  for (const char* source : {"wait 0\nhalt", "wait -5\nhalt"}) {
+    Session under_one(ticket.mission, 0, &ticket.Build(source), nullptr);
+    under_one.Step();
+    EXPECT_EQ(under_one.WaitUntil(), 1u) << source;
+  }
 }
 
 TEST(SessionTickOrder, StepInstructionRunsUntilAnInstructionCompletes) {
@@ -232,13 +238,15 @@ TEST(SessionInstructions, ClkAndRxnIgnoreWrites) {
 
 TEST(SessionInstructions, OperandsOfAnUnexpectedKindReadZero) {
   Ticket ticket;
-  Program program = ticket.Build("mov [2], 9\nmov a, 7\nmov b, a\nadd a, 1\nhalt");
+  Program program = ticket.Build("mov [2], 9\nmov a, 7\nmov b, a\nadd a, 1\nmov c, 5\nhalt");
   program.instructions[2].operands[1] = {OperandKind::Register, 9};  // no such register
   program.instructions[3].operands[1] = {OperandKind::RamFixed, 2};  // RAM cells are mov's alone
+  program.instructions[4].operands[1] = {OperandKind::None, 5};      // no operand at all
   Session session(ticket.mission, 0, &program, nullptr);
   session.RunToEnd();
   EXPECT_EQ(session.Registers()[0], 7);
   EXPECT_EQ(session.Registers()[1], 0);
+  EXPECT_EQ(session.Registers()[2], 0);
 }
 
 TEST(SessionInstructions, CallStackDepth) {
@@ -396,6 +404,9 @@ const FailCase kFailCases[] = {
      0, -1, -1, -1, 1, "Line 1: call went 1 level deep, past the card's call stack."},
     {"ret without call", NoSetup, "halt", "nop\nret", FailReason::Fault, 1, -1, -1, -1, 2,
      "Line 2: ret ran with no call to return to."},
+    {"missing bytes owed by a card in a long wait: no state sentence", NoSetup, "tx 1\ntx 2\nhalt",
+     "tx 1\nwait 30000\ntx 2\nhalt", FailReason::MissingBytes, 430, 1, 2, -1, 2,
+     "The test ended after 1 of 2 expected transmitted bytes. Next expected: $02 as byte 2."},
     {"tick limit", [](Ticket& t) { t.mission.max_ticks = 100; }, "tx 1\nhalt", "l: jmp l", FailReason::Limit, 99, -1,
      -1, -1, 1,
      "The test reached its limit of 100 ticks before it finished. The card was running at line 1. Next expected: $01 "
@@ -445,6 +456,21 @@ TEST(SessionVerdicts, FaultStopsTheCardWithATraceEvent) {
   const auto read = ticket.Run("mov a, 9\nmov b, 4\nmov a, [b]\nhalt");
   EXPECT_EQ(read->State(), CardState::Faulted);
   EXPECT_EQ(read->Registers()[0], 9);
+
+  // A hand-built program's cell below 0, or any cell of a card without RAM,
+  // faults the same way.
+  Program below = ticket.Build("mov a, [0]\nhalt");
+  below.instructions[0].operands[1] = {OperandKind::RamFixed, -1};
+  Session below_run(ticket.mission, 0, &below, nullptr);
+  below_run.RunToEnd();
+  EXPECT_EQ(below_run.State(), CardState::Faulted);
+  EXPECT_EQ(below_run.Failure().message, "Line 1: RAM address -1 is outside this card's RAM (0 to 3).");
+  const Program any_cell = ticket.Build("mov a, [0]\nhalt");
+  ticket.mission.machine.ram = 0;
+  Session no_ram(ticket.mission, 0, &any_cell, nullptr);
+  no_ram.RunToEnd();
+  EXPECT_EQ(no_ram.State(), CardState::Faulted);
+  EXPECT_EQ(no_ram.Failure().message, "Line 1: RAM address 0 is outside this card's RAM (0 to -1).");
 }
 
 TEST(SessionVerdicts, WithoutAReferenceOnlyTheLimitFails) {

@@ -136,6 +136,8 @@ TEST_F(EditorCommands, CommandTable) {
        3, std::nullopt},
       {"outdent removes at most a tab width", L"      a\n  b", 0, 11, SpacesOfFour,
        [](CodeEditor& e) { e.OutdentLines(); }, L"  a\nb", 0, 5, std::nullopt},
+      {"outdent a last line of blanks narrower than a tab", L"a\n  ", 4, 4, SpacesOfFour,
+       [](CodeEditor& e) { e.OutdentLines(); }, L"a\n", 2, 2, std::nullopt},
       {"tab to the next stop", L"ab", 2, 2, UseGameSettings, [](CodeEditor& e) { e.InsertTab(); }, L"ab      ", 8,
        8, std::nullopt},
       {"tab after a tab character", L"\tx", 2, 2, SpacesOfFour, [](CodeEditor& e) { e.InsertTab(); }, L"\tx   ", 5,

@@ -260,6 +260,7 @@ TEST(EditorConfig, TrimmedText) {
       {L" \t\n  \n", L""},
       {L"", L""},
       {L"\n\nx", L"\n\nx\n"},
+      {L"\nab  \ncd", L"\nab\ncd\n"},  // an empty first line of a longer text
   };
   for (const auto& [text, trimmed] : cases) {
     auto editor = MakeEditor(text);

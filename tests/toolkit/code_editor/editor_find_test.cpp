@@ -349,6 +349,12 @@ TEST(EditorCompletion, TwoWordCharactersOpenTheListAndEnterAccepts) {
   ASSERT_EQ(editor->completionItems.size(), 4u);
   Type(*editor, L"m");
   EXPECT_EQ(editor->completionItems.size(), 1u);
+  // A word at the text's start is the prefix from index 0.
+  editor->SetText(L"loop", TextNotify::kSilent);
+  editor->SetSelection(4, 4);
+  editor->TriggerCompletion();
+  EXPECT_EQ(editor->completionStart, 0u);
+  EXPECT_EQ(editor->completionItems.size(), 1u);
 }
 
 TEST(EditorCompletion, KeysMoveTheSelectionOrDismiss) {

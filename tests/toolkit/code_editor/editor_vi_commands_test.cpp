@@ -91,6 +91,7 @@ TEST(ViCommandTest, ShiftJoinCaseAndPaste) {
       {L"\tfoo", 0, L">>", L"    \tfoo", 5, nullptr, ViMode::Normal},
       {L"  foo", 0, L"<<", L"foo", 0, nullptr, ViMode::Normal},
       {L"      foo", 0, L"<<", L"  foo", 2, nullptr, ViMode::Normal},           // one step of four spaces
+      {L"a\n  ", 2, L"<<", L"a\n", 2, nullptr, ViMode::Normal},                  // blanks to the text's end
       {L"ab\ncd", 3, L">0", L"ab\n    cd", 7, nullptr, ViMode::Normal},        // an empty range: its one line
       {L"\t  foo", 0, L"<<", L"  foo", 2, nullptr, ViMode::Normal},
       {L"a\n\nb\nc", 0, L"3>>", L"    a\n    \n    b\nc", 4, nullptr, ViMode::Normal},

@@ -40,6 +40,7 @@ TEST(ViInsertTest, Keys) {
       {L"  {}", 3, true, L"\r", L"  {\n      \n  }", 10},
       {L"  {}", 3, false, L"\r", L"  {\n  }", 6},
       {L"    x", 2, true, L"\r", L"  \n    x", 5},             // indentation up to the cursor only
+      {L"abcd", 0, true, L"\r", L"\nabcd", 1},                  // at the text's start
       {L"ab", 0, true, L"\t", L"\tab", 1},
       {L"ab\ncd", 3, true, L"\b", L"abcd", 2},
       {L"a\xD83D\xDE00", 3, true, L"\b", L"a", 1},             // a whole code point
