@@ -89,6 +89,21 @@ TEST(FormDrawTest, ButtonStates) {
   EXPECT_EQ(Cells(f.grid, 2, 3, 10), "  Cancel  ");
   EXPECT_TRUE(HasStyle(f.grid, 2, 3, w.button));
   EXPECT_EQ(f.form.focusedId, 2u);
+  f.form.focusHidden = false;
+
+  // Only the enabled item of a shared id is drawn focused; with nothing to
+  // focus, an item of id 0 is not drawn focused either.
+  f.form.focusedId = 2;
+  f.Paint([](Form& form) {
+    form.AddButton(2, 2, 3, 10, "~C~ancel", false, true);
+    form.AddCommand(2, 2, 5, 20, "~K~eys", "F1", false);
+  });
+  EXPECT_TRUE(HasStyle(f.grid, 2, 3, w.buttonFocused));
+  EXPECT_TRUE(HasStyle(f.grid, 2, 5, w.disabled));
+  f.Paint([](Form& form) { form.AddButton(0, 2, 7, 10, "~Z~ero", false, true); });
+  EXPECT_EQ(f.form.focusedId, 0u);
+  EXPECT_EQ(Cells(f.grid, 2, 7, 11), "   Zero   \u2584");
+  EXPECT_TRUE(HasStyle(f.grid, 2, 7, w.button));
 }
 
 TEST(FormDrawTest, CheckBoxRadioSliderCommandRows) {

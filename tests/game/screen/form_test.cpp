@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "game/screen/form.h"
 #include "game/screen/list_scroll.h"
@@ -70,6 +71,8 @@ TEST(FormTest, KeysTable) {
       {"list down", 6, Vk::Down, 0, {.id = 6, .kind = K::SelectionMoved, .delta = 1}, 6},
       {"list up at the top moves the focus", 6, Vk::Up, 0, {}, 5},
       {"list down at the bottom moves the focus", 6, Vk::Down, 0, {}, 7, select(11)},
+      {"list up at the bottom stays in the list", 6, Vk::Up, 0, {.id = 6, .kind = K::SelectionMoved, .delta = 10}, 6,
+       select(11)},
       {"list end", 6, Vk::End, 0, {.id = 6, .kind = K::SelectionMoved, .delta = 11}, 6},
       {"list page down", 6, Vk::PageDown, 0, {.id = 6, .kind = K::SelectionMoved, .delta = 4}, 6},
       {"list home at the top", 6, Vk::Home, 0, {}, 6},
@@ -78,6 +81,7 @@ TEST(FormTest, KeysTable) {
       {"enter on an empty list takes the default button", 6, Vk::Enter, 0, {.id = 8, .kind = K::Activated}, 6,
        [](MixedForm& f) { f.list.SetContent({2, 7, 20, 5}, 0); }},
       {"list with ctrl lets down move the focus", 6, Vk::Down, KeyMod::Ctrl, {}, 7},
+      {"list letter is a hotkey", 6, 'K', 0, {.id = 5, .kind = K::Activated}, 5},
       {"field backspace removes a three-byte code point", 7, Vk::Backspace, 0, {.id = 7, .kind = K::TextEdited}, 7,
        caret(3)},
       {"field delete at the end", 7, Vk::Delete, 0, {}, 7},
@@ -147,6 +151,26 @@ TEST(FormTest, EnterTakesOnlyADefaultButton) {
   f.form.End();
   EXPECT_EQ(f.form.OnKey(FormFixture::Key(Vk::Enter)).kind, FormEventKind::None);
   EXPECT_EQ(f.form.focusedId, 2u);
+}
+
+// Left and Right are not list keys: from a list they move the focus sideways.
+TEST(FormTest, LeftAndRightLeaveAList) {
+  for (const auto& [key, want] : {std::pair{Vk::Left, 1u}, std::pair{Vk::Right, 3u}}) {
+    FormFixture f;
+    ListScroll list;
+    list.SetContent({12, 2, 10, 5}, 12);
+    list.Select(4);
+    f.form.focusedId = 2;
+    Painter painter = f.MakePainter();
+    f.form.Begin(painter, f.theme.window);
+    f.form.AddButton(1, 0, 4, 8, "~L~eft", false, true);
+    f.form.AddScrollBar(2, list, true);
+    f.form.AddButton(3, 26, 4, 8, "~R~ight", false, true);
+    f.form.End();
+    EXPECT_EQ(f.form.OnKey(FormFixture::Key(key)), FormEvent{}) << key;
+    EXPECT_EQ(f.form.focusedId, want) << key;
+    EXPECT_EQ(list.selected, 4) << key;
+  }
 }
 
 TEST(FormTest, FormWithoutEnabledItems) {
@@ -292,6 +316,11 @@ TEST(FormTest, ButtonActsOnReleaseOverItself) {
   f.form.OnPointerMove({FormFixture::At(3, 15).x + 54.0f, FormFixture::At(3, 15).y});
   EXPECT_EQ(f.form.hoveredId, 8u);
   f.grid.originX = 0.0f;
+  f.grid.originY = 36.0f;
+  f.Build();
+  f.form.OnPointerMove({FormFixture::At(3, 15).x, FormFixture::At(3, 15).y + 36.0f});
+  EXPECT_EQ(f.form.hoveredId, 8u);
+  f.grid.originY = 0.0f;
   f.Build();
   // Released over another item: nothing.
   f.form.OnPointerDown(FormFixture::At(3, 3), PointerButton::Primary, 1);
@@ -312,6 +341,10 @@ TEST(FormTest, ButtonActsOnReleaseOverItself) {
   EXPECT_EQ(f.form.hoveredId, 2u);
   f.form.OnPointerMove(FormFixture::At(50, 2));
   EXPECT_EQ(f.form.hoveredId, 0u);
+  // Nor does a cell under no item, and the focus stays.
+  EXPECT_EQ(f.form.OnPointerDown(FormFixture::At(50, 2), PointerButton::Primary, 1), FormEvent{});
+  EXPECT_EQ(f.form.pressedId, 0u);
+  EXPECT_EQ(f.form.focusedId, 9u);
 }
 
 TEST(FormTest, SliderFollowsPressAndDrag) {

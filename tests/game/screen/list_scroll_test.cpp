@@ -2,6 +2,8 @@
 // bar's arrows, track and thumb, the wheel and the row hit test.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/screen/list_scroll.h"
 #include "game/screen/virtual_keys.h"
 
@@ -135,6 +137,7 @@ TEST(ListScrollTest, WheelAndScrollBy) {
       {30, 5, -0.5f, 7},  // -1.5 rounds away from zero: two rows down
       {30, 5, 0.5f, 3},   {30, 5, 1.0f, 2},  {30, 5, 3.0f, 0},
       {30, 15, -2.0f, 20}, {8, 0, -4.0f, 0}, {8, 0, 2.0f, 0},  // all rows fit
+      {30, 5, std::numeric_limits<float>::quiet_NaN(), 5},
   };
   for (const Case& c : cases) {
     ListScroll list = MakeList(c.count, c.first);
@@ -157,6 +160,8 @@ TEST(ListScrollTest, RowHitTestAndRowRectangles) {
   EXPECT_EQ(list.RowAt({4, 5}), -1);
   EXPECT_EQ(list.RowAt({10, 12}), -1);  // below the rectangle
   EXPECT_FALSE(list.OnScrollBar({23, 5}));
+  EXPECT_FALSE(list.OnScrollBar({24, 1}));   // above the rectangle
+  EXPECT_FALSE(list.OnScrollBar({24, 12}));  // below it
 
   ListScroll few = MakeList(4);  // no bar: the last column is a row cell
   EXPECT_EQ(few.RowAt({24, 3}), 1);
