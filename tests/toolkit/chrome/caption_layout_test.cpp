@@ -36,6 +36,8 @@ TEST_F(CaptionLayoutTest, LayoutsOfThePainters) {
   overwide.Insets = {100, 0, 10, 0};
   CaptionStyle outward;  // a negative inset
   outward.Insets = {-5, 0, 0, 0};
+  CaptionStyle right_only;
+  right_only.HasWindowMenu = false;
   const Case cases[] = {
       {"default", default_style, {0, 0, 800, 600}, {0, 0, 800, 32}, {1, 1, 798, 30}, {1, 1, 46, 30},
        {753, 1, 46, 30}, {707, 1, 46, 30}, {661, 1, 46, 30}, {47, 1, 614, 30}},
@@ -52,6 +54,10 @@ TEST_F(CaptionLayoutTest, LayoutsOfThePainters) {
        {80, 0, 0, 32}, {80, 0, 0, 32}, {80, 0, 0, 32}, {80, 0, 0, 32}},
       {"negative inset and button width", outward, {0, 0, 300, 32}, {0, 0, 300, 32}, {0, 0, 300, 32}, {0, 0, 0, 32},
        {300, 0, 0, 32}, {300, 0, 0, 32}, {300, 0, 0, 32}, {0, 0, 300, 32}, -10},
+      // 1 - 1e-8 rounds to 1, so the close button leaves a room a hair below
+      // zero: the later slots are empty, never of a negative width.
+      {"rounding leaves less than no room", right_only, {1e-8f, 0, 1, 32}, {1e-8f, 0, 1, 32}, {1e-8f, 0, 1, 32}, {},
+       {0, 0, 1, 32}, {0, 0, 0, 32}, {0, 0, 0, 32}, {1e-8f, 0, 0, 32}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,6 +106,8 @@ TEST_F(CaptionLayoutTest, TitleRectangles) {
   ExpectRect(CaptionTitleRect(overhanging, CaptionStyle{}, L"x"), {10, 0, 100, 30}, "clipped to the inner area");
   overhanging.Title = {0, 5, 200, 40};
   ExpectRect(CaptionTitleRect(overhanging, CaptionStyle{}, L"x"), {10, 5, 100, 25}, "and at the inner bottom");
+  overhanging.Title = {0, 40, 200, 10};
+  ExpectRect(CaptionTitleRect(overhanging, CaptionStyle{}, L"x"), {}, "wholly below the inner area: empty");
 
   CaptionStyle wide = default_style;
   wide.TitlePadding = 400;

@@ -36,6 +36,7 @@ TEST_F(ClassicChromeTest, PixelUnitFollowsTheUiScale) {
   SetUiScale(0.75f);
   EXPECT_FLOAT_EQ(ClassicPixelUnit(), 1);
   ExpectRect(SnapRectToWholeUnits({0.5f, 1.4f, 2.2f, 3.0f}), {1, 1, 2, 3});
+  ExpectRect(SnapRectToWholeUnits({0, 2.6f, 1, 1}), {0, 3, 1, 1});  // the top rounds up too
   ExpectRect(SnapRectToWholeUnits({4, 4, -3, 1}), {4, 4, 0, 1});
   ExpectRect(SnapRectToWholeUnits({0, 1.4f, 1, 2.2f}), {0, 1, 1, 3});  // from the rounded bottom edge
 }
@@ -55,6 +56,14 @@ TEST_F(ClassicChromeTest, CrossTooBigForItsCellsShrinksThemAndCentres) {
   Clear();
   DrawPixelGlyph(renderer_, kCrossGlyph, {0, 0, 20, 10}, {0, 0, 0, 1});
   ExpectRect(GeometryRect(Records()[0]), {7, 2, 1, 1});
+  Clear();  // too narrow
+  DrawPixelGlyph(renderer_, kCrossGlyph, {0, 0, 10, 20}, {0, 0, 0, 1});
+  ExpectRect(GeometryRect(Records()[0]), {2, 7, 1, 1});
+  // Cells never shrink below one unit: a rectangle smaller than the glyph
+  // gets it at one unit a cell, overhanging evenly.
+  Clear();
+  DrawPixelGlyph(renderer_, kCrossGlyph, {0, 0, 5, 5}, {0, 0, 0, 1});
+  ExpectRect(GeometryRect(Records()[0]), {-1, -1, 1, 1});
   Clear();
   DrawPixelGlyph(renderer_, kCrossGlyph, {0, 0, 20, 20}, {0, 0, 0, 0});
   EXPECT_TRUE(Records().empty());
@@ -85,6 +94,7 @@ TEST_F(ClassicChromeTest, OutlinesAndBevelsAreBandsInside) {
 
 TEST_F(ClassicChromeTest, ArrowsByKindAndDirection) {
   EXPECT_EQ(&ArrowGlyph(ChromeElement::ArrowUp), &kArrowUpGlyph);
+  EXPECT_EQ(&ArrowGlyph(ChromeElement::ArrowDown), &kArrowDownGlyph);
   EXPECT_EQ(&ArrowGlyph(ChromeElement::ArrowLeft), &kArrowLeftGlyph);
   EXPECT_EQ(&ArrowGlyph(ChromeElement::Panel), &kArrowRightGlyph);
   EXPECT_EQ(ArrowElementForDirection(3), ChromeElement::ArrowUp);
@@ -103,11 +113,14 @@ TEST_F(ClassicChromeTest, MacintoshFaceOutlineUnlessFilledWithTheBorder) {
   mac_->Paint(renderer_, ChromeElement::Card, {.Bounds = r, .Fill = border});
   EXPECT_EQ(Kinds(), (std::vector<K>{K::RoundedRect, K::RoundedRect}));
   ExpectRect(GeometryRect(Records()[1]), {0.5f, 0.5f, 59, 19});
-  Clear();
-  border.a = 1;
-  border.b = border.b > 0.5f ? border.b - 0.5f : border.b + 0.5f;
-  mac_->Paint(renderer_, ChromeElement::Card, {.Bounds = r, .Fill = border});
-  EXPECT_EQ(Records().size(), 2u) << "a face differing in blue only is outlined";
+  // A face differing from the border in one channel only is outlined.
+  for (float Color::*channel : {&Color::r, &Color::g, &Color::b}) {
+    Clear();
+    Color face = CurrentTheme().Border;
+    face.*channel = face.*channel > 0.5f ? face.*channel - 0.5f : face.*channel + 0.5f;
+    mac_->Paint(renderer_, ChromeElement::Card, {.Bounds = r, .Fill = face});
+    EXPECT_EQ(Records().size(), 2u);
+  }
   Clear();
   const Rect content = mac_->Paint(renderer_, ChromeElement::Button, {.Bounds = r, .State = kChromeDefault});
   EXPECT_EQ(Records().size(), 3u) << "face, outline and the default ring";
@@ -261,6 +274,7 @@ TEST_F(ClassicChromeTest, ContentRectanglesAndRecordCounts) {
       {"mac caption, pinstriped", true, ChromeElement::Caption, kChromeActive, 6, {12, 22, 56, 36}},
       {"mac window menu: nothing", true, ChromeElement::CaptionMenu, 0, 0, r},
       {"mac surface: inside its border", true, ChromeElement::Panel, 0, 4, {13, 23, 54, 34}, {}, 3},
+      {"mac surface with no stroke width: no border to inset", true, ChromeElement::Panel, 0, 0, {10, 20, 60, 40}},
       {"mac menu bar title, not selected: nothing", true, ChromeElement::MenuBar, 0, 0, r, red},
       {"mac menu bar title, selected with no fill: nothing", true, ChromeElement::MenuBar, kChromeSelected, 0, r},
       {"mac close box: no inner box", true, ChromeElement::CaptionClose, 0, 5, r},
@@ -272,6 +286,7 @@ TEST_F(ClassicChromeTest, ContentRectanglesAndRecordCounts) {
       {"win31 caption close: face, bevel, cross", false, ChromeElement::CaptionClose, 0, 22, r},
       {"win31 caption menu: face, bevel, bar", false, ChromeElement::CaptionMenu, 0, 14, r},
       {"win31 track: one pattern", false, ChromeElement::ScrollTrack, 0, 2, r},
+      {"win31 disabled overlay: one pattern", false, ChromeElement::DisabledOverlay, 0, 2, r},
       {"win31 caption restore: face, bevel, two arrows", false, ChromeElement::CaptionRestore, 0, 17, r},
   };
   for (const Case& c : cases) {
@@ -360,11 +375,23 @@ TEST_F(ClassicChromeTest, RecordsOfTabsTracksAndDefaultFaces) {
        packed(theme.SelectionBackground), 0},
       {"mac pressed caption box: border-filled", true, ChromeElement::CaptionClose,
        {.Bounds = r, .State = kChromePressed}, 0, {12, 2, 16, 16}, packed(theme.Border), 0},
+      {"mac caption box at rest: paper", true, ChromeElement::CaptionClose, {.Bounds = r}, 0, {12, 2, 16, 16},
+       packed(theme.FieldBackground), 0},
+      {"mac disabled arrow: greyed", true, ChromeElement::ArrowUp, {.Bounds = r, .State = kChromeDisabled}, 0,
+       {19, 6, 2, 2}, packed(theme.TextDisabled), 0},
+      {"mac menu highlight: its fill", true, ChromeElement::MenuHighlight, {.Bounds = r, .Fill = red}, 0, r,
+       packed(red), 0},
+      {"mac title plate: paper", true, ChromeElement::CaptionTitle, {.Bounds = r}, 0, r,
+       packed(theme.FieldBackground), 0},
+      {"mac scroll thumb: boxed paper, no shadow", true, ChromeElement::ScrollThumb, {.Bounds = r}, 0, r,
+       packed(theme.FieldBackground), 0},
       {"mac disabled overlay: a clear background", true, ChromeElement::DisabledOverlay, {.Bounds = r}, 0, r, 0, 0},
       {"win31 tab: the shadow down the right", false, ChromeElement::Tab, {.Bounds = r, .State = kChromeSelected}, 7,
        {36, 4, 2, 16}, packed(theme.Separator), 0},
       {"win31 frame: a face band of 2p", false, ChromeElement::Window, {.Bounds = {0, 0, 40, 30}}, 5, {2, 2, 36, 4},
        packed(theme.WindowBackground), 0},
+      {"win31 field: paper", false, ChromeElement::Field, {.Bounds = r}, 0, r, packed(theme.FieldBackground), 0},
+      {"win31 tooltip: paper", false, ChromeElement::Tooltip, {.Bounds = r}, 0, r, packed(theme.FieldBackground), 0},
       {"win31 popup: the face colour", false, ChromeElement::PopupFrame, {.Bounds = r}, 0, r,
        packed(theme.WindowBackground), 0},
       {"win31 vertical separator: the shadow line", false, ChromeElement::Separator, {.Bounds = r, .Direction = 2}, 0,
@@ -379,6 +406,8 @@ TEST_F(ClassicChromeTest, RecordsOfTabsTracksAndDefaultFaces) {
        packed(theme.Accent), 0},
       {"win31 inactive caption", false, ChromeElement::Caption, {.Bounds = r}, 0, r,
        packed(theme.CaptionBackground), 0},
+      {"win31 active caption: the accent", false, ChromeElement::Caption, {.Bounds = r, .State = kChromeActive}, 0, r,
+       packed(theme.Accent), 0},
       {"win31 title plate: the accent", false, ChromeElement::CaptionTitle, {.Bounds = r}, 0, r, packed(theme.Accent),
        0},
       // Caption glyphs in the rectangle inset by 3p: 28 x 12 here, too low for
@@ -387,6 +416,8 @@ TEST_F(ClassicChromeTest, RecordsOfTabsTracksAndDefaultFaces) {
        {.Bounds = {0, 0, 40, 24}, .State = kChromeDisabled}, 9, {17, 9, 1, 1}, packed(theme.TextDisabled), 0},
       {"win31 minimize: the down arrow", false, ChromeElement::CaptionMinimize, {.Bounds = {0, 0, 40, 24}}, 9,
        {13, 8, 14, 2}, packed(theme.Border), 0},
+      {"win31 maximize: the up arrow", false, ChromeElement::CaptionMaximize, {.Bounds = {0, 0, 40, 24}}, 9,
+       {19, 8, 2, 2}, packed(theme.Border), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

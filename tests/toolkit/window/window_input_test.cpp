@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1179,6 +1180,9 @@ TEST_F(WindowInputTest, DrawnKindsBecomeImageCursorsMadeOncePerQuarterStep) {
   win32::HCURSOR first = Window::CursorForKind(8, 1.0f);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(Window::CursorForKind(8, 1.1f), first) << "1.1 rounds to the same quarter step";
+  for (float odd : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    EXPECT_EQ(Window::CursorForKind(8, odd), first) << "a scale that is not finite counts as 1: " << odd;
+  }
   win32::IconPixels info;
   ASSERT_TRUE(win32::DescribeIcon(first, &info));
   EXPECT_EQ(info.width, 32);

@@ -803,6 +803,12 @@ TEST_F(WindowMenusTest, TheBarGivesTheFocusBackAfterTracking) {
   bar->EnterKeyboardMode();
   bar->EndTracking();
   EXPECT_EQ(window.FocusedElement(), nullptr);
+  // A bar without menus takes no key, even in keyboard mode.
+  window.SetFocusedElement(content.get());
+  bar->SetMenus({}, nullptr);
+  bar->EnterKeyboardMode();
+  EXPECT_FALSE(bar->OnKeyDown({.virtual_key = win32::VK_ESCAPE}));
+  EXPECT_EQ(window.FocusedElement(), bar);
 }
 
 }  // namespace

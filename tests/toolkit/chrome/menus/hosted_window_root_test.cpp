@@ -71,6 +71,13 @@ TEST_F(HostedRootTest, StacksCaptionMenuBarAndContentInsideTheFrame) {
   EXPECT_TRUE(IsRect(content->Bounds(), {0, 50, 800, 0}));
   root.Arrange({0, 0, 800, 20});
   EXPECT_TRUE(IsRect(caption->Bounds(), {0, 0, 800, 20}));
+  // A theme's negative bar height gives the bar no height, never less.
+  theme.MenuHeight = 0;
+  theme.ToolbarHeight = -10;
+  SetTheme(theme);
+  root.Arrange({0, 0, 800, 600});
+  EXPECT_TRUE(IsRect(bar->Bounds(), {0, 32, 800, 0}));
+  EXPECT_TRUE(IsRect(content->Bounds(), {0, 32, 800, 568}));
 }
 
 TEST_F(HostedRootTest, MeasuresTheChildrenPlusTheFrame) {

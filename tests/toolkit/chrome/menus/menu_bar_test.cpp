@@ -48,6 +48,7 @@ TEST_F(MenuBarTest, KeysInKeyboardModeOpenTheirTitles) {
       {"Esc with nothing open is not taken", 27, false, -1},
       {"a letter is not a bar key", 'F', false, -1},
       {"past Down is not a bar key", 45, false, -1},
+      {"Up is not a bar key", 38, false, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,6 +58,10 @@ TEST_F(MenuBarTest, KeysInKeyboardModeOpenTheirTitles) {
     EXPECT_EQ(bar.OnKeyDown({.virtual_key = c.key}), c.handled);
     EXPECT_EQ(bar.OpenIndex(), c.open_after);
   }
+  MenuBar bar;
+  bar.SetMenus(BarSpecs({L"&File"}), nullptr);
+  EXPECT_FALSE(bar.TrackMenu(-1, false)) << "no title before the first";
+  EXPECT_FALSE(bar.TrackMenu(1, false)) << "nor past the last";
 }
 
 TEST_F(MenuBarTest, MnemonicsAreMarkedOrTheFirstLetterOrDigit) {
@@ -249,6 +254,9 @@ TEST_F(MenuBarTest, TheAccessoryFollowsTheTitles) {
   // 150 DIPs: the accessory's width and gap come off the room shared as padding.
   bar.Arrange({0, 0, 150, 44});
   EXPECT_FLOAT_EQ(bar.Titles()[0].bounds.width, label + (150 - t.Spacing2 - 60 - 2 * label) / 2);
+  // Far wider, with the padding capped: the accessory keeps its own width.
+  bar.Arrange({0, 0, 1000, 44});
+  EXPECT_FLOAT_EQ(second->Bounds().width, 60);
   // Placed off the origin and lower than the bar height: titles and accessory
   // take the bounds' left, top and height.
   bar.Arrange({10, 5, 150, 30});

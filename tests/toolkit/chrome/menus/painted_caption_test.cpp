@@ -114,6 +114,7 @@ TEST_F(CaptionTest, PartOperationsOfTheWindow) {
   EXPECT_EQ(caption->PartAt({layout.Close.x, 5}), CaptionPart::Close) << "left edge is in";
   EXPECT_EQ(caption->PartAt({layout.Close.x + 1, layout.Close.y + layout.Close.height}), CaptionPart::None)
       << "bottom edge is out";
+  EXPECT_EQ(caption->PartAt({layout.Close.x + 1, layout.Close.y - 0.5f}), CaptionPart::None) << "above the top is out";
   EXPECT_EQ(layout.Close.width, CurrentTheme().CaptionButtonWidth);
   EXPECT_TRUE(testing::SameRect(caption->AccessibleItemBounds(1), layout.Minimize));
   // Every change of the hot part repaints; setting the same part does not.
@@ -201,6 +202,7 @@ TEST_F(CaptionTest, MeasuresTheOfferedWidthAndAtMostTheCaptionHeight) {
   EXPECT_EQ(caption.Measure({0, 500, 0, 100}).height, 32);
   EXPECT_EQ(caption.Measure({0, 500, 40, 100}).height, 40);
   EXPECT_EQ(caption.OnMeasure({0, 500, 0, 20}).height, 20) << "its own answer, as a deriving panel reads it";
+  EXPECT_EQ(caption.OnMeasure({0, 500, 40, 100}).height, 40) << "and at least the minimum";
 }
 
 // A 20-DIP caption has room for the window menu only; a caption without
@@ -245,6 +247,16 @@ TEST_F(CaptionTest, MaximizedPaintsTheRestoreGlyphWithHotAndPressedStates) {
   SetLanguage(language);
   ASSERT_EQ(recorder_.TextRuns().size(), 1u);
   EXPECT_EQ(recorder_.TextSpan(recorder_.TextRuns()[0]), L"Notizen");
+}
+
+TEST_F(CaptionTest, NotMaximizedPaintsTheMaximizeGlyphHotAsMaximize) {
+  AnsweringPainter painter;
+  auto caption = Make(true, false);
+  caption->SetHotPart(CaptionPart::Maximize);
+  caption->OnPaint(renderer_);
+  EXPECT_EQ(painter.Find(ChromeElement::CaptionRestore), nullptr);
+  ASSERT_NE(painter.Find(ChromeElement::CaptionMaximize), nullptr);
+  EXPECT_EQ(painter.Find(ChromeElement::CaptionMaximize)->args.State, kChromeActive | kChromeHot);
 }
 
 // Each colour the caption may take is made distinct, so that every row

@@ -211,6 +211,11 @@ TEST_F(MenuInputTest, TranslatedRowsUseTheTranslatedMnemonicAndLabel) {
   EXPECT_TRUE(seen.chosen.empty());
   EXPECT_TRUE(menu->OnChar(Char(L'd')));
   EXPECT_EQ(seen.chosen, std::vector<int>{2});
+  MenuItem marked(4, L"&File");
+  marked.translate = false;
+  auto literal_menu = Place({MenuItem(1, L"Save"), marked});
+  EXPECT_TRUE(literal_menu->OnChar(Char(L'f')));
+  EXPECT_EQ(seen.chosen, (std::vector<int>{2, 4})) << "a literal row's mnemonic is its own marked letter";
   SetTranslateHook(nullptr);
   SetLanguage(language);
 }
@@ -236,6 +241,9 @@ TEST_F(MenuInputTest, ControlCharactersAndAltCharacters) {
   EXPECT_EQ(seen.chosen, (std::vector<int>{1, 1})) << "a refused character falls to the mnemonics";
   EXPECT_FALSE(second->OnChar(Char(L'x'))) << "a closed menu takes no character";
   EXPECT_EQ(seen.chosen, (std::vector<int>{1, 1}));
+  auto bare = Place({MenuItem(5, L"&Zed")});
+  EXPECT_TRUE(bare->OnChar(Char(L'z', kModAlt))) << "without an Alt callback the mnemonics take it";
+  EXPECT_EQ(seen.chosen, (std::vector<int>{1, 1, 5}));
 }
 
 TEST_F(MenuInputTest, PressAndReleaseOverRows) {
@@ -310,6 +318,13 @@ TEST_F(MenuInputTest, SwatchClicksSendIdPlusTheSwatch) {
   menu->SetHighlight(0, false);
   menu->HandleKey(Key(13));
   EXPECT_EQ(seen.chosen, std::vector<int>{102}) << "the keyboard sends the selected swatch";
+  MenuItem plain(100, L"Plain");
+  plain.selected_swatch = 2;
+  seen = {};
+  menu = Place({plain});
+  menu->SetHighlight(0, false);
+  menu->HandleKey(Key(13));
+  EXPECT_EQ(seen.chosen, std::vector<int>{100}) << "a row without swatches sends its id alone";
 }
 
 TEST_F(MenuInputTest, ScrollArrowsAndTheWheel) {

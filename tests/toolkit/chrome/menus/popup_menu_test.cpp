@@ -168,6 +168,12 @@ TEST_F(PopupMenuTest, RowsThatDoNotFitGetScrollArrowsDrawnOnlyTowardsMore) {
     EXPECT_EQ(testing::Packed(hot.calls[up - 1].args.Fill), testing::Packed(CurrentTheme().SelectionBackground));
     EXPECT_EQ(testing::Packed(hot.calls[up].args.Stroke), testing::Packed(marked.TextOnSelection));
     EXPECT_EQ(hot.calls[up].args.Bounds.width, 16) << "the glyph keeps the icon size in a taller arrow";
+    const auto down =
+        static_cast<std::size_t>(std::find(kinds.begin(), kinds.end(), ChromeElement::ArrowDown) - kinds.begin());
+    ASSERT_TRUE(down > 0 && down < hot.calls.size());
+    EXPECT_EQ(hot.calls[down - 1].args.State, 0) << "the other arrow is at rest";
+    EXPECT_EQ(testing::Packed(hot.calls[down - 1].args.Fill), testing::Packed(marked.MenuBackground));
+    EXPECT_EQ(testing::Packed(hot.calls[down].args.Stroke), testing::Packed(marked.Text));
     menu->SetHoverArrow(0);
     SetTheme(Theme());
   }
@@ -341,6 +347,7 @@ TEST_F(PopupMenuTest, PaintsChecksShortcutsArrowsSeparatorsDisabledAndSwatchRows
   EXPECT_EQ(painter.calls[4].args.State, kChromeDisabled | kChromeSelected | kChromePressed);
   EXPECT_EQ(testing::Packed(painter.calls[4].args.Fill), testing::Packed(t.SelectionBackground));
   EXPECT_EQ(painter.calls[1].args.Fill.a, 0) << "only the highlighted row is filled";
+  EXPECT_EQ(painter.calls[1].args.State, 0) << "an enabled row at rest has no state";
   EXPECT_EQ(painter.calls[7].args.Direction, 6);
   EXPECT_EQ(painter.calls[7].args.Bounds.x, menu->Rows()[3].x + menu->Rows()[3].width - 32 + 8);
 
@@ -416,8 +423,10 @@ TEST_F(PopupMenuTest, AutomationItemsSkipSeparatorsAndClipToTheViewport) {
   ASSERT_EQ(menu->AccessibleItemCount(), 5u);
   MenuItem tints(0, L"");
   tints.swatches = {Color{1, 0, 0, 1}};
-  EXPECT_EQ(PopupMenu({MenuItem(5, L""), MenuItem(0, L"", {MenuItem(6, L"In")}), tints}).AccessibleItemCount(), 3u)
-      << "a row with an id, children or swatches is no separator";
+  EXPECT_EQ(PopupMenu({MenuItem(5, L""), MenuItem(0, L"", {MenuItem(6, L"In")}), tints, MenuItem(0, L"Note")})
+                .AccessibleItemCount(),
+            4u)
+      << "a row with an id, text, children or swatches is no separator";
   EXPECT_EQ(menu->AccessibleItemName(0), L"One");
   EXPECT_EQ(menu->AccessibleItemName(1), L"Two");
   EXPECT_EQ(menu->AccessibleItemName(5), L"");
@@ -425,10 +434,12 @@ TEST_F(PopupMenuTest, AutomationItemsSkipSeparatorsAndClipToTheViewport) {
       << "row two runs past the viewport's bottom";
   EXPECT_TRUE(SameRect(menu->AccessibleItemBounds(4), {}));
   EXPECT_TRUE(SameRect(menu->AccessibleItemBounds(9), {}));
+  EXPECT_FALSE(menu->IsAccessibleItemSelected(9)) << "no item past the last is selected, even with no highlight";
   menu->SetHighlight(2, false);
   EXPECT_TRUE(menu->IsAccessibleItemSelected(1));
   int chosen = 0;
   menu->OnChosen = [&](int id) { chosen = id; };
+  EXPECT_EQ(menu->HitTest({0, 0}), menu.get()) << "an open menu takes the pointer wherever it is";
   menu->InvokeAccessibleItem(3);
   EXPECT_EQ(chosen, 4);
   EXPECT_FALSE(menu->IsOpen());
