@@ -43,6 +43,7 @@ TEST_F(StyleFillsTest, GradientBandCounts) {
   } cases[] = {
       {kNearBlack, 200, 0, 10}, {kNearBlack, 200, 1, 4}, {kWhite, 200, 0, 40}, {kWhite, 200, 1, 16},
       {kNearBlack, 0.8f, 0, 0}, {kNearBlack, 6, 0, 6},   {kBlack, 200, 0, 1},
+      {kBlack, 0.8f, 0, 0},  // one colour still makes one band, but not in under a DIP
   };
   for (const Case& c : cases) {
     Reset();
@@ -239,8 +240,16 @@ TEST_F(StyleFillsTest, NonFiniteInputDrawsNothing) {
   }
   FillSoftGlow(renderer_, {50, 50}, kNaN, kWhite, 0.2f, 0);
   FillSoftGlow(renderer_, {50, 50}, kInf, kWhite, 0.2f, 0);
+  FillSoftGlow(renderer_, {kNaN, 50}, 10, kWhite, 0.2f, 0);
+  // Nor does a glow of radius 0 or less.
+  FillSoftGlow(renderer_, {50, 50}, 0, kWhite, 0.2f, 0);
+  FillSoftGlow(renderer_, {50, 50}, -10, kWhite, 0.2f, 0);
   FillRingArc(renderer_, {0, 0}, kNaN, 100, 0, 0.5f, kWhite, 0);
   FillHeart(renderer_, {0, 0}, kInf, kWhite);
+  FillStar(renderer_, {0, 0}, kInf, 0, kWhite);
+  // Nor does an arc or wedge of no sweep.
+  FillRingArc(renderer_, {0, 0}, 50, 100, 0.25f, 0.25f, kWhite, 0);
+  FillWedge(renderer_, {0, 0}, 100, 0.25f, 0.25f, kWhite);
   EXPECT_EQ(Counts().Total(), 0u);
   // A non-finite softness counts as 0.
   FillGradientBands(renderer_, {0, 0, 50, 200}, kBlack, kNearBlack, true, kNaN);
@@ -270,6 +279,7 @@ TEST(StyleRasterTest, PrimitivesMapDipsToPixels) {
   EXPECT_EQ(circle.PixelAt(10, 16), 0xFF000000u);
   const Point tri[3] = {{0, 0}, {kNaN, 10}, {10, 10}};
   RasterFillPolygon(circle, tri, 3, kWhite);
+  RasterFillPolygon(circle, nullptr, 3, kWhite);  // no points at all
   RasterFillRect(circle, {0, 0, kInf, 10}, kWhite);
   EXPECT_EQ(circle.PixelAt(1, 1), 0xFF000000u);
   // Half a pixel a DIP across, a quarter down: the radius takes the mean
@@ -292,6 +302,13 @@ TEST(StyleRasterTest, RoundedRectCutsItsCorners) {
   RasterFillRoundedRect(pill, {0, 0, 20, 10}, 20, kWhite);
   EXPECT_EQ(pill.PixelAt(10, 0), 0xFFFFFFFFu);
   EXPECT_EQ(pill.PixelAt(0, 0), 0xFF000000u);
+  // A negative or non-finite radius counts as 0: square corners.
+  for (float radius : {-5.0f, kInf}) {
+    CoverageCanvas square(20, 20, {0, 0, 20, 20});
+    RasterFillRoundedRect(square, {0, 0, 20, 20}, radius, kWhite);
+    EXPECT_EQ(square.PixelAt(0, 0), 0xFFFFFFFFu) << radius;
+    EXPECT_EQ(square.PixelAt(19, 19), 0xFFFFFFFFu) << radius;
+  }
 }
 
 TEST(StyleBlurTest, BoxRadiusFollowsSigma) {

@@ -835,6 +835,7 @@ TEST_F(ChromeStylesTest, DefaultGlowUsesTheDefaultAccents) {
   }
   EXPECT_FALSE(ApplyChromeAccentPreset("x"));
   EXPECT_EQ(testing::Packed(ColorFromArgb(0x00123456)), 0xFF123456u);
+  EXPECT_EQ(testing::Packed(ColorFromArgb(0x80123456)), 0x80123456u) << "any other alpha is kept";
 }
 
 TEST_F(ChromeStylesTest, StyleInForce) {
@@ -932,6 +933,7 @@ TEST_F(ChromeStylesTest, DisplayListSoftnessOrRaster) {
   } cases[] = {
       {kRect, 0.5f, 0.0125f}, {{0, 0, 7, 500}, 0.6f, 0.015f}, {kRect, 0.6f, -1}, {kRect, nan, 0}, {kRect, 60, -1},
       {{0, 0, 7, 500}, 60, 1},  // the softness stops at 1
+      {kRect, -40, 0},          // and at 0
   };
   for (const Case& c : cases) {
     Reset();
@@ -982,6 +984,10 @@ TEST_F(ChromeStylesTest, RasterCacheSizeReuseAndReblur) {
   EXPECT_EQ(cache.version, first);
   ASSERT_TRUE(PaintChromeStyleRaster(renderer_, {0, 0, 1440, 900}, "prism", 19));
   EXPECT_EQ(cache.version, first + 1);
+  // A cache whose pixels were dropped is painted again, whatever else matches.
+  cache.basePixels.clear();
+  ASSERT_TRUE(PaintChromeStyleRaster(renderer_, {0, 0, 1440, 900}, "prism", 19));
+  EXPECT_EQ(cache.basePixels.size(), 128u * 80u);
 
   // Aspect 1.60 to 1.65 stretches the raster; 1.70 repaints it.
   ASSERT_TRUE(PaintChromeStyleRaster(renderer_, {0, 0, 1440, 900}, "prism", 40));
@@ -1070,7 +1076,7 @@ TEST_F(ChromeStylesTest, ImagesCoverTheRectangleWithTheSoftImageFadedInByTheBlur
     float blur;
     float soft;  // opacity of the soft image; 0: not drawn
   } cases[] = {{&both, 0, 0},     {&both, 0.01f, 0}, {&both, 0.02f, 0.02f / 14}, {&both, 7, 0.5f},
-               {&both, 28, 1},    {&sharpOnly, 7, 0}};
+               {&both, 28, 1},    {&sharpOnly, 7, 0}, {&both, std::numeric_limits<float>::infinity(), 0}};
   for (const Case& c : cases) {
     Reset();
     ASSERT_TRUE(PaintChromeStyleImages(renderer_, kRect, *c.entry, c.blur)) << c.blur;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "tests/toolkit/chrome/chrome_test_support.h"
@@ -178,6 +179,12 @@ TEST_F(SurfaceEffectsTest, GrainReadsTheGrainStrengthOnly) {
   Clear();
   FillSurfaceGrain(renderer_, {0, 0, 50, 50}, 35, kGrey, effects);
   EXPECT_TRUE(Records().empty()) << "less than 2 DIPs left inside";
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  FillSurfaceGrain(renderer_, {0, 0, std::numeric_limits<float>::infinity(), 50}, 0, kGrey, effects);
+  FillSurfaceGrain(renderer_, {nan, 0, 50, 50}, 0, kGrey, effects);
+  FillSurfaceGrain(renderer_, {0, 0, 50, 50}, nan, kGrey, effects);
+  FillSurfaceGrain(renderer_, {0, 0, 50, 50}, -std::numeric_limits<float>::infinity(), kGrey, effects);
+  EXPECT_TRUE(Records().empty()) << "a rectangle or inset that is not finite";
 }
 
 TEST_F(SurfaceEffectsTest, LitBorderTonesEdgesTowardTheLight) {
@@ -232,6 +239,12 @@ TEST_F(SurfaceEffectsTest, LitBorderKeepsClearOfRoundedCorners) {
   Clear();
   PaintLitBorder(renderer_, {10, 10, 1, 50}, 0, kGrey, 1, 3);
   EXPECT_EQ(Records().size(), 1u) << "one DIP wide: the outline alone";
+  // An upright pill: its round top leaves no straight run for the gloss line.
+  Clear();
+  PaintLitBorder(renderer_, {10, 10, 16, 50}, 8, kGrey, 1, 3);
+  const auto kinds = Kinds();
+  EXPECT_FALSE(kinds.empty());
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), PrimitiveKind::Rect), 0);
 }
 
 TEST_F(SurfaceEffectsTest, ThinOutlinesMoveHalfADevicePixelInward) {

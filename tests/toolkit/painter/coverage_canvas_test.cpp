@@ -82,6 +82,7 @@ TEST(CoverageCanvas, RowBandSamplesThreeLinesPerRow) {
       {0.4f, 1.0f, kWhite, 170},     // samples 0.5 and 0.8333: two thirds
       {0, 0.6f, kWhite, 170},        // samples 0.1667 and 0.5 of a band ending inside the row
       {0, 0.5f, kWhite, 85},         // a sample on the band's bottom is outside it
+      {0.5f, 1, kWhite, 170},        // one on its top is inside
       {0, 1, {1, 1, 1, 0.5f}, 128},  // c = 0.5
       {0, 1, {1, 1, 1, 0.001f}, 0},  // too faint to draw
       {0, 1, {1, 1, 1, kNaN}, 0},    // NaN alpha draws nothing
@@ -233,6 +234,8 @@ TEST(CoverageCanvas, LerpAndPointOnCircle) {
   const vx::Color c = CoverageCanvas::LerpColor({0, 0, 0, 0}, {1, 0.5f, 0, 1}, 2);
   EXPECT_EQ(c.r, 1);
   EXPECT_EQ(c.g, 0.5f);
+  const vx::Color before = CoverageCanvas::LerpColor({0.2f, 0.2f, 0.2f, 0.2f}, {1, 1, 1, 1}, -1);
+  EXPECT_EQ(before.r, 0.2f) << "no blend runs back past the first colour";
   const vx::Color half = CoverageCanvas::LerpColor({0, 0, 0, 0}, {1, 1, 1, 1}, 0.5f);
   EXPECT_EQ(half.a, 0.5f);
   const vx::Point p = CoverageCanvas::PointOnCircle({10, 10}, 2, 0.25f);

@@ -149,6 +149,7 @@ TEST_F(FontFamilies, RendererCachesFormatsPerSizeKeyAndThemeRevision) {
   ASSERT_NE(bold, nullptr);
   EXPECT_NE(bold, small);
   EXPECT_EQ(bold->GetFontWeight(), dwrite::FontWeight::Bold);
+  EXPECT_EQ(bold->GetFontStyle(), dwrite::FontStyle::Normal) << "upright unless italic is asked";
   dwrite::TextFormat* italic = renderer.GetTextFormat(13.46f, FontBold::No, nullptr, 0, nullptr, FontItalic::Yes);
   ASSERT_NE(italic, nullptr);
   EXPECT_EQ(italic->GetFontStyle(), dwrite::FontStyle::Italic);

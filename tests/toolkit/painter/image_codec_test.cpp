@@ -104,6 +104,7 @@ TEST(ImageCodec, EncodeRejectsBadArgumentsAndLeavesTheOutputEmpty) {
       {"zero width", {.pixels = pixel, .width = 0, .height = 1, .stride = 4}},
       {"negative height", {.pixels = pixel, .width = 1, .height = -1, .stride = 4}},
       {"short stride", {.pixels = pixel, .width = 1, .height = 1, .stride = 3}},
+      {"negative stride", {.pixels = pixel, .width = 1, .height = 1, .stride = -4}},
       // width * 4 wraps in 32 bits to 0; the test must not.
       {"stride test in 64 bits", {.pixels = pixel, .width = 0x40000000, .height = 1, .stride = 4}},
       {"over 2^32 - 1 bytes", {.pixels = pixel, .width = 1, .height = 0x7FFFFFFF, .stride = 4}},

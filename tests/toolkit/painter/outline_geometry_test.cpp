@@ -38,6 +38,15 @@ TEST(RectUnion, AdjacentRectanglesTraceOneContour) {
   ExpectPolygon(contours[0], {{0, 0}, {20, 0}, {20, 10}, {0, 10}});
 }
 
+// A row of eight cells, one row high: nothing lies above or below the grid.
+TEST(RectUnion, ARowOfEightCellsIsOneBar) {
+  std::vector<Rect> rects;
+  for (int i = 0; i < 8; ++i) rects.push_back({10.0f * static_cast<float>(i), 0, 10, 10});
+  const auto contours = vx::ui::RectUnionContours(rects);
+  ASSERT_EQ(contours.size(), 1u);
+  ExpectPolygon(contours[0], {{0, 0}, {80, 0}, {80, 10}, {0, 10}});
+}
+
 TEST(RectUnion, NearEqualEdgesShareOneGridLine) {
   const Rect rects[] = {{0, 0, 10, 10}, {10.2f, 0, 10, 10}};
   const auto contours = vx::ui::RectUnionContours(rects);
@@ -71,13 +80,24 @@ TEST(RectUnion, FrameHasAClockwiseOuterAndACounterClockwiseHole) {
   EXPECT_LT(SignedArea(contours[1]), 0);
 }
 
+// After the first contour the next start is again the upper of the left-most
+// edges: an island above a hole at the same x comes before the hole.
+TEST(RectUnion, TheNextStartIsTheUpperOfTheLeftMostEdges) {
+  const Rect rects[] = {{0, 30, 30, 10}, {0, 60, 30, 10}, {0, 40, 10, 20}, {20, 40, 10, 20}, {10, 0, 10, 10}};
+  const auto contours = vx::ui::RectUnionContours(rects);
+  ASSERT_EQ(contours.size(), 3u);
+  ExpectPolygon(contours[1], {{10, 0}, {20, 0}, {20, 10}, {10, 10}});
+  EXPECT_LT(SignedArea(contours[2]), 0) << "the hole last";
+}
+
 TEST(RectUnion, EmptyRectanglesAreIgnored) {
   const Rect empty[] = {{0, 0, 0, 10}, {5, 5, 10, 0}, {1, 1, -3, 4}};
   EXPECT_TRUE(vx::ui::RectUnionContours(empty).empty());
   EXPECT_TRUE(vx::ui::RectUnionContours({}).empty());
   EXPECT_TRUE(vx::ui::RectUnionOutline(empty).empty());
   // An empty rectangle next to an edge does not pull the edge's grid line.
-  const Rect mixed[] = {{0, 0, 0, 10}, {NAN, 0, 5, 5}, {2, 3, 4, 5}, {6.2f, 3, 0, 5}};
+  const Rect mixed[] = {{0, 0, 0, 10}, {NAN, 0, 5, 5},        {2, 3, 4, 5},          {6.2f, 3, 0, 5},
+                        {2, 8.2f, 4, 0}, {6.2f, 3, INFINITY, 5}, {2, 8.2f, 4, INFINITY}};
   ExpectPolygon(vx::ui::RectUnionOutline(mixed), {{2, 3}, {6, 3}, {6, 8}, {2, 8}});
 }
 
@@ -174,6 +194,8 @@ TEST(IsAxisAlignedRectangle, CornersInAnyOrder) {
   const std::vector<Point> rejected[] = {
       {{0, 0}, {0.4f, 0}, {0.4f, 5}, {0, 5}},  // 0.4 wide
       {{0, 0}, {10, 0}, {10, 5}, {0.06f, 5}},  // left x values 0.06 apart
+      {{0, 0}, {10, 0}, {10.06f, 5}, {0, 5}},  // right x values 0.06 apart
+      {{0, 0}, {10, 0}, {10, 0.4f}, {0, 0.4f}},  // 0.4 high
       {{0, 0}, {10, 0}, {10, 5}},              // three points
       {{0, 0}, {10, 0}, {10, 5}, {0, 5}, {5, 2}},  // five points
       {{0, 0}, {10, 0}, {10, 5}, {0, 5.06f}},  // bottom y values 0.06 apart

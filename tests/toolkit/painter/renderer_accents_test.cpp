@@ -103,12 +103,17 @@ TEST(PainterAccents, PolygonGlowCorners) {
   const std::vector<float> convex = GlowCornerRadii(square, 4, 8);
   for (const float r : convex) EXPECT_FLOAT_EQ(r, 4.9f);
   EXPECT_FLOAT_EQ(GlowCornerRadii(square, 4, 3)[1], 3);
+  EXPECT_FLOAT_EQ(GlowCornerRadii(square, 4, -3)[1], 0) << "a negative radius is a sharp corner";
   const Point ell[] = {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}};
   const std::vector<float> radii = GlowCornerRadii(ell, 6, 8);
   EXPECT_FLOAT_EQ(radii[3], 0) << "the concave corner stays sharp";
   EXPECT_FLOAT_EQ(radii[1], 4.9f);
   const Point tiny[] = {{0, 0}, {1, 0}, {1, 1}};
   EXPECT_FLOAT_EQ(GlowCornerRadii(tiny, 3, 8)[1], 0) << "edges of 1 DIP or less";
+  const Point short_in[] = {{0, 0}, {1, 0}, {1, 10}};
+  const Point short_out[] = {{0, 0}, {10, 0}, {10, 1}};
+  EXPECT_FLOAT_EQ(GlowCornerRadii(short_in, 3, 8)[1], 0) << "an edge of 1 DIP into the corner";
+  EXPECT_FLOAT_EQ(GlowCornerRadii(short_out, 3, 8)[1], 0) << "an edge of 1 DIP out of it";
 }
 
 // The accent stroke of a 100 x 40 rectangle, width 2, at time 0.
@@ -264,6 +269,27 @@ TEST(PainterAccents, GradientStops) {
   EXPECT_FLOAT_EQ(stops(renderer.AccentBrush(a, c))[1].color.g, c.g);
   const Color faded{a.r, a.g, a.b, 0.5f};
   EXPECT_FLOAT_EQ(stops(renderer.AccentBrush(faded, c))[0].color.a, 0.5f * 0.38f);
+  // ... or any one colour channel alone.
+  for (float Color::*channel : {&Color::r, &Color::g, &Color::b}) {
+    renderer.AccentBrush(faded, c);
+    Color moved = c;
+    moved.*channel += 0.05f;
+    const auto second = stops(renderer.AccentBrush(faded, moved))[1].color;
+    EXPECT_FLOAT_EQ(second.r, moved.r);
+    EXPECT_FLOAT_EQ(second.g, moved.g);
+    EXPECT_FLOAT_EQ(second.b, moved.b);
+  }
+}
+
+// A glow around a rectangle of no width or height draws and records nothing.
+TEST(PainterAccents, AGlowOfNoAreaDrawsNothing) {
+  MotionScope moving(Motion::On);
+  for (const Rect& rect : {Rect{0, 0, 0, 40}, Rect{0, 0, 100, 0}}) {
+    ShapeRun run;
+    PaintShapes(run, [&](Renderer& r) { r.StrokeRoundedRectGlow(rect, 6, 0, 2); });
+    EXPECT_EQ(run.counters.rounded_rects, 0u);
+    EXPECT_TRUE(RecordsOf(run.recorder, PrimitiveKind::RoundedRect, Strokes::Keep).empty());
+  }
 }
 
 // The shimmer's band of a 100-DIP line is 72 DIPs long and, at time 0, ends
@@ -410,6 +436,12 @@ TEST(PainterAccents, PolygonGlowRecordsTheInsetEdges) {
   EXPECT_NEAR(plain_lines[0].geometry[0], inset[0].x, 1e-3f);
   EXPECT_NEAR(plain_lines[0].geometry[1], inset[0].y, 1e-3f);
   EXPECT_EQ(plain.counters.lines, 3u);
+  // High contrast does the same while motion is on.
+  MotionScope moving_again(Motion::On);
+  HighContrastScope contrast;
+  ShapeRun contrasted;
+  PaintShapes(contrasted, [&](Renderer& r) { r.StrokePolygonGlow(triangle, 3, 4, 0, 2); });
+  EXPECT_EQ(contrasted.counters.lines, 3u);
 }
 
 TEST(PainterAccents, PolygonSpectrumOfARectangleUsesTheRoundedOutline) {
@@ -512,6 +544,15 @@ TEST(PainterAccents, ShimmerAndRainbowDrawTravellingGradients) {
     EXPECT_TRUE(near(wide.Pixel(10, 1), wide.Pixel(10 + band, 1)));
     EXPECT_FALSE(near(wide.Pixel(10, 1), wide.Pixel(10 + band / 2, 1)));
   }
+  {
+    // With motion it travels: a second on, the colour at a point has changed.
+    MotionScope moving(Motion::On);
+    ShapeRun at_zero, later;
+    PaintShapes(at_zero, [](Renderer& r) { r.StrokeRoundedRectRainbow({0, 0, 200, 10}, 2, 0, 2); }, UseRecorder::No,
+                210);
+    PaintShapes(later, [](Renderer& r) { r.StrokeRoundedRectRainbow({0, 0, 200, 10}, 2, 1, 2); }, UseRecorder::No, 210);
+    EXPECT_FALSE(near(at_zero.Pixel(10, 1), later.Pixel(10, 1)));
+  }
   // Without motion it stands still whatever the time.
   MotionScope still(Motion::Off);
   ShapeRun at_zero, later;
@@ -544,6 +585,17 @@ TEST(PainterAccents, ShimmerAndRainbowDrawTravellingGradients) {
     EXPECT_NEAR(brush->GetEndPoint().x, 64 - 19.5f, 1e-3f);
     EXPECT_NEAR(brush->GetStartPoint().x, -19.5f, 1e-3f);
   });
+  // On a line of 800 DIPs, 0.72 of it is past the ceiling: the band is 360.
+  ShapeRun long_line;
+  PaintShapes(
+      long_line,
+      [](Renderer& r) {
+        r.DrawLineRainbow({0, 5}, {800, 5}, 0, 2);
+        const d2d::LinearGradientBrush* brush = r.RainbowBrush();
+        ASSERT_NE(brush, nullptr);
+        EXPECT_NEAR(brush->GetEndPoint().x - brush->GetStartPoint().x, 360, 1e-3f);
+      },
+      UseRecorder::No, 810);
 }
 
 }  // namespace

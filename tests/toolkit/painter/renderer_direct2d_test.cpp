@@ -447,6 +447,10 @@ TEST_F(Direct2DPainter, SnapshotsAreTakenAndDrawnAgain) {
   EXPECT_FALSE(renderer.SnapshotFrame());
   EXPECT_NE(renderer.TargetBitmap(), lost);
   EXPECT_TRUE(renderer.EndFrame(nullptr, nullptr));
+  // Any other failed drawing end is a failed frame, without a capture too.
+  ASSERT_TRUE(renderer.BeginFrame());
+  d2d::testing::ForceNextResult(d2d::testing::FaultPoint::kEndDraw, d2d::E_OUTOFMEMORY);
+  EXPECT_FALSE(renderer.EndFrame(nullptr, nullptr));
 
   renderer.Resize(4, 2);
   EXPECT_FALSE(renderer.HasSnapshot()) << "a new target drops the snapshot";
@@ -509,6 +513,14 @@ TEST_F(Direct2DPainter, StatisticsAndCounters) {
     const std::uint32_t before = renderer.DrawCounters().full_surface_fills;
     renderer.CountFullSurfaceFill(c.rect);
     EXPECT_EQ(renderer.DrawCounters().full_surface_fills - before, c.counted) << c.rect.width;
+  }
+  // A surface of a DIP or less either way has no full fill to tell.
+  for (const auto& [w, h] : {std::pair{2u, 100u}, std::pair{200u, 2u}}) {
+    Renderer sliver;
+    ASSERT_TRUE(sliver.AttachOffscreen(w, h, 192));
+    sliver.SetDrawCounting(DrawCounting::On);
+    sliver.CountFullSurfaceFill({0, 0, 100, 50});
+    EXPECT_EQ(sliver.DrawCounters().full_surface_fills, 0u) << w << " x " << h;
   }
 
   DrawCounters counters;

@@ -74,6 +74,7 @@ TEST(PainterEffects, ShadowCoverage) {
   EXPECT_EQ(BuildShadowBitmap({0, 0, 100, 50}, 1000, red, 4, 1).pixels,
             BuildShadowBitmap({0, 0, 100, 50}, 25, red, 4, 1).pixels);
   EXPECT_NE(BuildShadowBitmap({0, 0, 100, 50}, 10, red, 4, 1).pixels, b.pixels);
+  EXPECT_EQ(BuildShadowBitmap({0, 0, 100, 50}, -10, red, 4, 1).pixels, b.pixels) << "a negative radius is square";
   // At scale 2 the radius and blur are taken in DIPs: the bitmap is that of
   // the doubled shadow at scale 1.
   EXPECT_EQ(BuildShadowBitmap({0, 0, 50, 25}, 5, red, 2, 2).pixels,
@@ -142,6 +143,7 @@ TEST(PainterEffects, InnerGlowBitmap) {
   EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 100, 100}, white, 0, 1).Empty());
   EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 9000, 10}, white, 1, 1).Empty());
   EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 8193, 10}, white, 1, 1).Empty());
+  EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 10, 8193}, white, 1, 1).Empty());
   EXPECT_TRUE(BuildInnerGlowBitmap({0, 0, 4000, 2501}, white, 1, 1).Empty()) << "over 10 million pixels";
 }
 
@@ -239,6 +241,7 @@ TEST(PainterEffects, TheGlowBitmapIsKeptForItsKeyOnly) {
        0, 20, true},
       {"another width", [](Renderer& r) { r.FillInnerGlow({0, 0, 40, 40}, kRed, 8); }, 3, 20, true},
       {"another rectangle", [](Renderer& r) { r.FillInnerGlow({0, 0, 20, 20}, kRed, 4); }, 39, 20, false},
+      {"another colour", [](Renderer& r) { r.FillInnerGlow({0, 0, 40, 40}, kBlue, 4); }, 0, 20, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,6 +256,25 @@ TEST(PainterEffects, TheGlowBitmapIsKeptForItsKeyOnly) {
         UseRecorder::No);
     EXPECT_EQ(run.Pixel(c.x, c.y)[2] > 40, c.lit);
   }
+  // At another scale the glow is made anew: pixel for pixel as if drawn cold.
+  ShapeRun cold, warm;
+  PaintShapes(
+      cold,
+      [](Renderer& r) {
+        r.SetDpi(192);
+        r.FillInnerGlow({0, 0, 20, 20}, kRed, 4);
+      },
+      UseRecorder::No);
+  PaintShapes(
+      warm,
+      [](Renderer& r) {
+        r.FillInnerGlow({0, 0, 20, 20}, kRed, 4);
+        r.Clear(kBlack);
+        r.SetDpi(192);
+        r.FillInnerGlow({0, 0, 20, 20}, kRed, 4);
+      },
+      UseRecorder::No);
+  for (std::uint32_t x = 0; x < 10; ++x) EXPECT_EQ(cold.Pixel(x, 20), warm.Pixel(x, 20)) << x;
 }
 
 TEST(PainterEffects, LargeShadowsAreKeptPerKeyInSixSlots) {
@@ -292,6 +314,22 @@ TEST(PainterEffects, LargeShadowsAreKeptPerKeyInSixSlots) {
       },
       UseRecorder::No);
   EXPECT_EQ(kept.Pixel(20, 20), kRedPixel);
+}
+
+// A kept shadow is found only by a key equal in every field.
+TEST(ShadowKey, EveryFieldIsPartOfTheKey) {
+  const vx::ui::ShadowKey a{.rect = {0, 0, 10, 10}, .radius = 2, .blur = 4, .scale = 1, .color = 0xFF000000u};
+  const std::function<void(vx::ui::ShadowKey&)> changes[] = {
+      [](auto& k) { k.rect.x = 1; },       [](auto& k) { k.rect.y = 1; },  [](auto& k) { k.rect.width = 11; },
+      [](auto& k) { k.rect.height = 11; }, [](auto& k) { k.radius = 3; },  [](auto& k) { k.blur = 5; },
+      [](auto& k) { k.scale = 2; },        [](auto& k) { k.color = 0xFF0000FFu; },
+      [](auto& k) { k.space = vx::ui::ShadowSpace::Device; }};
+  EXPECT_TRUE(a == a);
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    vx::ui::ShadowKey b = a;
+    changes[i](b);
+    EXPECT_FALSE(b == a) << "change " << i;
+  }
 }
 
 TEST(ByteBoundedCache, KeepsByKeyAndDropsTheLeastRecentlyUsedPastItsBudget) {

@@ -194,7 +194,7 @@ TEST_F(TextDraw, NumericTextDrawsCellsInOneClipOrFallsBack) {
                   FontItalic::No);
   EXPECT_EQ(Runs(longest).size(), 64u);
 
-  for (const std::wstring& text : {std::wstring(L"1,5"), std::wstring(65, L'7')}) {
+  for (const std::wstring& text : {std::wstring(L"1,5"), std::wstring(L"1a5"), std::wstring(65, L'7')}) {
     PrimitiveRecorder fallback;
     renderer.SetCurrentRecorderForTesting(&fallback);
     DrawNumericText(renderer, text, {0, 0, 500, 20}, black_, 10, FontBold::No, 0, 0, 1, FontItalic::No);
@@ -315,12 +315,24 @@ TEST_F(TextDraw, ParagraphLayoutsAreTheirOwnAndTopAligned) {
   renderer.DrawParagraph(L"Mg", {0, 0, 60, 80}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
   renderer.DrawParagraph(L"Mg", {0, 0, 60, 80}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
   renderer.DrawParagraph(L"Mg", {0, 0, 60, 0}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  renderer.DrawParagraph(L"Mg", {0, 0, 0, 80}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  renderer.DrawParagraph(L"", {0, 0, 60, 80}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
   FrameCapture capture;
   ASSERT_TRUE(renderer.EndFrame(nullptr, &capture));
   EXPECT_EQ(renderer.TextLayoutEntries(), 3u) << "a paragraph's key is not the text's";
   EXPECT_EQ(renderer.TextCounters().layout_misses, 3u);
   EXPECT_EQ(renderer.TextCounters().layout_hits, 1u);
-  EXPECT_EQ(renderer.TextCounters().paragraphs, 2u) << "an empty box is no paragraph";
+  EXPECT_EQ(renderer.TextCounters().paragraphs, 2u) << "an empty box or text is no paragraph";
+  Renderer unattached;  // no text factory yet
+  unattached.DrawParagraph(L"Mg", {0, 0, 60, 80}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  EXPECT_EQ(unattached.TextCounters().paragraphs, 0u);
+  Renderer sizes;
+  ASSERT_TRUE(sizes.AttachOffscreen(60, 80, 96));
+  ASSERT_TRUE(sizes.BeginFrame());
+  sizes.DrawParagraph(L"Mg", {0, 0, 60, 80}, black_, 10, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  sizes.DrawParagraph(L"Mg", {0, 0, 60, 80}, black_, 20, FontBold::No, 0, 1, Renderer::Literal::Yes);
+  EXPECT_TRUE(sizes.EndFrame(nullptr, nullptr));
+  EXPECT_EQ(sizes.TextCounters().layout_misses, 2u) << "each size has a layout of its own";
   EXPECT_TRUE(InkInRows(capture, 0, 20)) << "the paragraph at the top";
   EXPECT_TRUE(InkInRows(capture, 60, 80)) << "the text at the bottom";
 }
@@ -456,13 +468,20 @@ TEST_F(TextDraw, AuditNotesTextsWiderThanTheirBox) {
   renderer.DrawText(L"Save", {5, 0, 40.2f, 30}, black_, style);  // centre on the right edge: outside
   renderer.SetTextFitRect({0, 15, 40, 20});
   renderer.DrawText(L"Save", {5, 0, 40.2f, 30}, black_, style);  // centre on the top edge: inside
+  renderer.SetTextFitRect({25.1f, 0, 10, 30});
+  renderer.DrawText(L"Save", {5, 0, 40.2f, 30}, black_, style);  // centre on the left edge: inside
+  renderer.SetTextFitRect({30, 0, 10, 30});
+  renderer.DrawText(L"Save", {5, 0, 40.2f, 30}, black_, style);  // centre left of it: outside
+  renderer.SetTextFitRect({0, 0, 40, 15});
+  renderer.DrawText(L"Save", {5, 0, 40.2f, 30}, black_, style);  // centre on the bottom edge: outside
   renderer.SetCurrentRecorderForTesting(nullptr);
   renderer.SetTextFitRect({});
   renderer.AuditTextFit(L"Save", {0, 0, 0, 30}, style.size, FontBold::No, 1, FontItalic::No, Renderer::Literal::Yes);
-  ASSERT_EQ(renderer.TextFitMessages().size(), 3u);
+  ASSERT_EQ(renderer.TextFitMessages().size(), 4u);
   EXPECT_EQ(renderer.TextFitMessages()[0], L"Save needs 52 dip in 40");
   EXPECT_EQ(renderer.TextFitMessages()[1], L"Save needs 53 dip in 41");
   EXPECT_EQ(renderer.TextFitMessages()[2], L"Save needs 53 dip in 40");
+  EXPECT_EQ(renderer.TextFitMessages()[3], L"Save needs 53 dip in 40");
 }
 
 TEST_F(TextDraw, LayoutDirectionAndOverflowRect) {
