@@ -156,6 +156,7 @@ TEST_F(LabelTest, ALiteralLabelTurnsTranslationOffOnlyForItsOwnText) {
   translated->Arrange({0, 20, 100, 20});
   translated->OnPaint(renderer_);
   EXPECT_EQ(DrawnTexts(), (std::vector<std::wstring>{L"COM1", L"[Port]"}));
+  EXPECT_NEAR(translated->Measure({0, 1e9f, 0, 1e9f}).width, 6 * 0.6f * 13, 0.5f) << "measured translated";
   EXPECT_NEAR(CompactLabel::WidthForText(L"ABC"), 3 * 0.6f * 11 + 16, 0.5f) << "measured untranslated";
   SetTranslateHook(nullptr);
   SetLanguage(L"en");

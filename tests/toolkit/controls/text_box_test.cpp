@@ -770,6 +770,14 @@ TEST_F(TextBoxTest, TheTextRectMakesRoomForTheIconAndTheClearButton) {
   box_->SetEnabled(true);
   Start(L"", 0, 0);
   EXPECT_EQ(box_->ClearButtonRect().width, 0);
+  // A box narrower than the button gives it the whole content and no more.
+  Start(L"abc", 3, 3);
+  box_->Arrange({0, 0, content.x * 2 + clear / 2, 30});
+  const Rect narrow = box_->ContentBounds();
+  ASSERT_GT(narrow.width, 0);
+  ASSERT_LT(narrow.width, clear);
+  EXPECT_FLOAT_EQ(box_->ClearButtonRect().width, narrow.width);
+  EXPECT_FLOAT_EQ(box_->ClearButtonRect().x, narrow.x);
 }
 
 // Middle elision keeps a text exactly as wide as the room whole and gives
@@ -788,6 +796,10 @@ TEST_F(TextBoxTest, MiddleElisionAtTheEdgesOfTheRoom) {
   const ElidedText empty = ElideMiddle(L"", 60, padded);
   EXPECT_EQ(empty.text, L"");
   EXPECT_EQ(empty.prefix_width, 0);
+  // Nothing kept before the dots has no width either.
+  const ElidedText dots = ElideMiddle(L"abcdef", 40, padded);
+  EXPECT_EQ(dots.text, L"...");
+  EXPECT_EQ(dots.prefix_width, 0);
 }
 
 // The clear button is a small control wide, or the widest spacing when that

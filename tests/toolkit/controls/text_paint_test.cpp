@@ -439,6 +439,13 @@ TEST_F(TextPaintTest, TheBoxPaintsSelectionCaretAndComposition) {
   Paint(*box);
   EXPECT_TRUE(calls_of(ChromeElement::Caret).empty());
   EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{Packed(384)});
+  // Disabled, read-only or not, the text takes the disabled colour.
+  box->SetEnabled(false);
+  for (const bool read_only : {true, false}) {
+    box->SetReadOnly(read_only);
+    Paint(*box);
+    EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{Packed(368)}) << read_only;
+  }
 }
 
 TEST_F(TextPaintTest, ThePlaceholderShowsOnlyWhileTheTextIsEmpty) {
@@ -551,13 +558,16 @@ TEST_F(TextPaintTest, TheAreaPaintsSelectionsLinesAndCaret) {
       EXPECT_NEAR(rec.geometry[2], Units(2) + 8, 1e-3);
     }
   }
-  // A selection that ends where the next line starts marks only its own line.
-  area->Select(0, 3);
-  painter.calls.clear();
-  Paint(*area);
-  int line_marks = 0;
-  for (const auto& call : painter.calls) line_marks += call.kind == ChromeElement::EditArea ? 1 : 0;
-  EXPECT_EQ(line_marks, 1);
+  // A selection that ends where the next line starts marks only its own line;
+  // one within the second line leaves the first unmarked.
+  for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, 3}, {4, 5}}) {
+    area->Select(from, to);
+    painter.calls.clear();
+    Paint(*area);
+    int line_marks = 0;
+    for (const auto& call : painter.calls) line_marks += call.kind == ChromeElement::EditArea ? 1 : 0;
+    EXPECT_EQ(line_marks, 1) << from << ".." << to;
+  }
 
   area->Select(4, 4);
   painter.calls.clear();
