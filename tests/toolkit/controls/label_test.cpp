@@ -120,6 +120,11 @@ TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {
   vertical.LengthMetric = 1608;
   EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 40}).height, 24);
   EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 40}).width, 1);
+  // A horizontal one lies along the offered width, one border thick.
+  Separator horizontal(Orientation::Horizontal);
+  const Size across = horizontal.Measure({0, 300, 0, 1e9f});
+  EXPECT_FLOAT_EQ(across.width, 300);
+  EXPECT_FLOAT_EQ(across.height, 1);
 }
 
 TEST_F(LabelTest, TextColourFallsBackToTextWithoutEnoughContrast) {

@@ -405,6 +405,10 @@ TEST_F(ShortcutsDialogTest, AnOpenDialogTakesEveryPressOverItsWholeArea) {
   EXPECT_EQ(list_->HitTest({999.5f, 799.5f}), list_.get());
   EXPECT_EQ(list_->HitTest({1000, 5}), nullptr);
   EXPECT_EQ(list_->HitTest({5, 800}), nullptr);
+  // Open but hidden by someone else, it is not hit either.
+  list_->SetVisible(false);
+  EXPECT_EQ(list_->HitTest({0, 0}), nullptr);
+  list_->SetVisible(true);
   EXPECT_TRUE(list_->OnPointerDown(testing::At(20, 20)));
   // Only the primary button closes from outside the card.
   EXPECT_TRUE(list_->OnPointerUp(testing::At(20, 20, 2)));

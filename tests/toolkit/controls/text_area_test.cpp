@@ -532,6 +532,14 @@ TEST_F(TextAreaHostedTest, PressesFocusPlaceTheCaretAndEndOnce) {
   EXPECT_EQ(area_->CursorAt(at(1).position, 0), kCursorArrow);
   EXPECT_FALSE(area_->OnKeyDown(Key(kKeyLeft)));
   EXPECT_EQ(area_->Caret(), 9u);
+  // Disabled, it takes neither a press nor typing.
+  const std::wstring text = area_->CommittedText();
+  EXPECT_FALSE(area_->OnPointerDown(at(2)));
+  EXPECT_EQ(area_->Caret(), 9u);
+  KeyEvent typed;
+  typed.character = L'z';
+  EXPECT_FALSE(area_->OnChar(typed));
+  EXPECT_EQ(area_->CommittedText(), text);
 }
 
 TEST_F(TextAreaTest, PasteKeepsLineFeedsOnly) {

@@ -96,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextKeyCase{"ShiftLeftMovesTheCaretOnly", L"abcdef", 2, 5, {{kKeyLeft, kModShift}}, L"abcdef", 2, 4},
         TextKeyCase{"ShiftHomeSelectsToTheStart", L"abc", 3, 3, {{kKeyHome, kModShift}}, L"abc", 3, 0},
         TextKeyCase{"AltLeftIsLeftAlone", L"abc", 3, 3, {{kKeyLeft, kModAlt}}, L"abc", 3, 3},
+        TextKeyCase{"CtrlAltLeftMovesOneCharacter", L"abc", 3, 3, {{kKeyLeft, kModCtrl | kModAlt}}, L"abc", 2, 2},
         TextKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{kKeyBackspace}}, L"a", 1, 1},
         TextKeyCase{"DeleteRemovesASurrogatePair", L"\xD83D\xDE00z", 0, 0, {{kKeyDelete}}, L"z", 0, 0},
         TextKeyCase{"ALoneSurrogateIsOneStep", L"a\xDE00z", 2, 2, {{kKeyBackspace}}, L"az", 1, 1},
@@ -213,6 +214,11 @@ TEST_F(TextBoxTest, CtrlBackspaceOverASelectionIsItsOwnStep) {
   box_->SetEnabled(false);
   EXPECT_FALSE(box_->OnPointerDown(testing::At(box_->CharacterRect(0).x, 16)));
   EXPECT_EQ(box_->Caret(), 1u);
+  // Nor any typing.
+  KeyEvent typed;
+  typed.character = L'z';
+  EXPECT_FALSE(box_->OnChar(typed));
+  EXPECT_EQ(box_->CommittedText(), L"b");
 }
 
 // Losing focus commits a pending composition before the owner hears of it.

@@ -18,6 +18,7 @@
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/foundation/theme/high_contrast.h"
+#include "toolkit/foundation/theme/motion_setting.h"
 #include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
@@ -272,6 +273,12 @@ TEST_F(TextPaintTest, AGlowingBorderAsksForFramesOnlyWhileItMoves) {
   RefreshSystemAccessibility();
   detail::ClearSystemAppearanceForTesting();
   EXPECT_EQ(window.frames, 1);
+  // Nor with motion turned off.
+  const Motion saved_motion = MotionMode();
+  SetMotionMode(Motion::Off);
+  Paint(*box);
+  SetMotionMode(saved_motion);
+  EXPECT_EQ(window.frames, 1);
   box->SetBorderEffect(0);
   Paint(*box);
   EXPECT_EQ(window.frames, 1) << "no glow, no frames";
@@ -439,6 +446,16 @@ TEST_F(TextPaintTest, TheBoxPaintsSelectionCaretAndComposition) {
   Paint(*box);
   EXPECT_TRUE(calls_of(ChromeElement::Caret).empty());
   EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{Packed(384)});
+  // No caret on a box that is disabled or has no focus.
+  box->SetReadOnly(false);
+  for (const bool enabled : {false, true}) {
+    box->SetEnabled(enabled);
+    box->SetFocused(!enabled);
+    painter.calls.clear();
+    Paint(*box);
+    EXPECT_TRUE(calls_of(ChromeElement::Caret).empty()) << enabled;
+  }
+  box->SetFocused(true);
   // Disabled, read-only or not, the text takes the disabled colour.
   box->SetEnabled(false);
   for (const bool read_only : {true, false}) {
