@@ -912,6 +912,19 @@ TEST_F(CanvasViewTest, BackgroundAndGridLinesFollowTheOriginAndZoom) {
     EXPECT_EQ(seen.xs, c.lines);
     EXPECT_EQ(seen.ys, c.lines);
   }
+  // However large the view, at most 4096 lines run each way.
+  FourItemHost();
+  canvas_->Arrange({0, 0, 140000, 140000});
+  canvas_->ZoomAt({0, 0}, 1);
+  canvas_->SetOrigin({0, 0});
+  recorder_.ClearForReuse();
+  canvas_->OnPaint(renderer_);
+  int vertical = 0;
+  int horizontal = 0;
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Line) ++(r.geometry[0] == r.geometry[2] ? vertical : horizontal);
+  EXPECT_EQ(vertical, 4096);
+  EXPECT_EQ(horizontal, 4096);
 }
 
 TEST_F(CanvasViewTest, PaintsHoverSelectionAndFocusAroundTheItemsInView) {

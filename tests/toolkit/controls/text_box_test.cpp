@@ -828,6 +828,8 @@ TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
   EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).width, 200);
   box_->SetExplicitSize(120, 0);
   EXPECT_FLOAT_EQ(box_->OnMeasure({0, 1e9f, 0, 1e9f}).width, 120) << "its own measure answers an explicit width";
+  box_->SetExplicitSize(0, 57);
+  EXPECT_FLOAT_EQ(box_->OnMeasure({0, 1e9f, 0, 1e9f}).height, 57) << "and an explicit height";
   box_->SetExplicitSize(0, 0);
   box_->SetPlaceholder(std::wstring(40, L'p'));
   EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).width, box_->PlaceholderWidth());

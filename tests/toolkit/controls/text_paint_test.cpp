@@ -161,18 +161,25 @@ TEST_F(TextBoxOverflowTest, EachModeShowsTheTextItsWay) {
   EXPECT_NEAR(box_->HorizontalScroll(), scroll, 1e-3);
   ExpectDrawn({{kAlphabet, r.x - scroll}, {L"...", r.x}});
   // The ellipsis covers the text in the field's colour of the state.
-  for (const bool read_only : {false, true}) {
-    box_->SetReadOnly(read_only);
+  struct State {
+    bool enabled, read_only;
+    int field;
+  };
+  for (const State& s : {State{true, false, 96}, State{true, true, 128}, State{false, true, 112}}) {
+    box_->SetEnabled(s.enabled);
+    box_->SetReadOnly(s.read_only);
     Paint(*box_);
-    const std::uint32_t field = Packed(read_only ? 128 : 96);
+    const std::uint32_t field = Packed(s.field);
     ASSERT_NE(Packed(128), Packed(96));
+    ASSERT_NE(Packed(112), Packed(128));
     int covers = 0;
     for (const auto& rec : recorder_.Records())
       if (rec.kind == render::PrimitiveKind::Rect && rec.color == field && std::fabs(rec.geometry[0] - r.x) < 1e-3 &&
           std::fabs(rec.geometry[2] - ellipsis) < 1e-3)
         ++covers;
-    EXPECT_EQ(covers, 1) << read_only;
+    EXPECT_EQ(covers, 1) << s.enabled << s.read_only;
   }
+  box_->SetEnabled(true);
   box_->SetReadOnly(false);
 
   box_->SetOverflowMode(TextElideMode::Middle);
@@ -212,6 +219,13 @@ TEST_F(TextBoxOverflowTest, AClickOnTheElidedTextFindsTheRightUnit) {
   }
   // A box already focused hit-tests its whole text.
   box_->SetFocused(true);
+  EXPECT_TRUE(box_->OnPointerDown(At(r.x + Units(10), 16)));
+  EXPECT_EQ(box_->Caret(), 10u);
+  box_->OnPointerUp(At(r.x + Units(10), 16));
+  // So does one whose elision was turned off since it was painted.
+  box_->SetFocused(false);
+  Paint(*box_);
+  box_->SetOverflowMode(TextElideMode::Clip);
   EXPECT_TRUE(box_->OnPointerDown(At(r.x + Units(10), 16)));
   EXPECT_EQ(box_->Caret(), 10u);
 }
