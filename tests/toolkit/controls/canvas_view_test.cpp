@@ -135,11 +135,22 @@ TEST_F(CanvasViewTest, FirstItemsAreFittedWithAMargin) {
   EXPECT_FLOAT_EQ(canvas_->Origin().x, -16);
   EXPECT_FLOAT_EQ(canvas_->Origin().y, -16);
   EXPECT_EQ(zooms_, (std::vector<float>{2, 1}));
+  // Items far larger than the view: the fit stops at the smallest zoom.
+  Host(400, 400, {{0, 0, 40000, 40000}});
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), CanvasView::kMinimumZoom);
   // A view without size keeps the fit pending, until a zoom of its own.
   Host(1, 1, {{0, 0, 10, 10}});
   EXPECT_TRUE(canvas_->IsFitPending());
   canvas_->SetZoom(2);
   EXPECT_FALSE(canvas_->IsFitPending());
+  // An empty list on an empty canvas keeps the view the user left.
+  Host(300, 300, {});
+  canvas_->SetZoom(2);
+  canvas_->SetOrigin({5, 5});
+  canvas_->SetItems({});
+  host_->Layout();
+  EXPECT_FLOAT_EQ(canvas_->Zoom(), 2);
+  EXPECT_FLOAT_EQ(canvas_->Origin().x, 5);
 }
 
 TEST_F(CanvasViewTest, HitsTakeTheTopmostItemInViewAndDraggedItemsMove) {
@@ -159,6 +170,13 @@ TEST_F(CanvasViewTest, HitsTakeTheTopmostItemInViewAndDraggedItemsMove) {
   EXPECT_FLOAT_EQ(canvas_->ItemRectInView(0).y, 25);
   EXPECT_FLOAT_EQ(canvas_->ItemRectInView(1).x, 100);
   host_->PointerUp({60, 45}, 1, 0);
+  // A view nobody asked to hear of moves ends one quietly, the item drawn back.
+  canvas_->ItemsMovedCallback = nullptr;
+  host_->PointerDown({40, 40}, 1, 0);
+  host_->PointerMove({60, 45}, 0);
+  EXPECT_NO_THROW(host_->PointerUp({60, 45}, 1, 0));
+  EXPECT_EQ(canvas_->Gesture(), CanvasGesture::None);
+  EXPECT_FLOAT_EQ(canvas_->ItemRectInView(0).x, 20);
 }
 
 TEST_F(CanvasViewTest, GridSpacingNeverDropsBelowSixteenViewUnits) {
@@ -339,6 +357,8 @@ TEST_F(CanvasViewTest, SnappingPullsEdgesWithinEightViewUnits) {
       {"a right edge to a left edge", {a, b}, {0}, {57, 0}, {60, 0}},
       {"a left edge to a right edge", {a, b}, {0}, {143, 0}, {140, 0}},
       {"a top edge downwards", {a, b}, {0}, {0, 47}, {0, 50}},
+      {"a top edge to a bottom edge", {a, b}, {0}, {0, 93}, {0, 90}},
+      {"a bottom edge to a top edge", {a, b}, {0}, {0, 12}, {0, 10}},
       {"exactly eight away", {a, b}, {0}, {52, 0}, {60, 0}},
       {"a tie keeps the first item's edge", {a, b, {54, 300, 40, 40}}, {0}, {57, 0}, {60, 0}},
       {"selected items are no targets", {a, {43, 100, 40, 40}}, {0, 1}, {3, 0}, {3, 0}},
@@ -892,6 +912,19 @@ TEST_F(CanvasViewTest, BackgroundAndGridLinesFollowTheOriginAndZoom) {
     EXPECT_EQ(seen.xs, c.lines);
     EXPECT_EQ(seen.ys, c.lines);
   }
+  // However large the view, at most 4096 lines run each way.
+  FourItemHost();
+  canvas_->Arrange({0, 0, 140000, 140000});
+  canvas_->ZoomAt({0, 0}, 1);
+  canvas_->SetOrigin({0, 0});
+  recorder_.ClearForReuse();
+  canvas_->OnPaint(renderer_);
+  int vertical = 0;
+  int horizontal = 0;
+  for (const auto& r : recorder_.Records())
+    if (r.kind == render::PrimitiveKind::Line) ++(r.geometry[0] == r.geometry[2] ? vertical : horizontal);
+  EXPECT_EQ(vertical, 4096);
+  EXPECT_EQ(horizontal, 4096);
 }
 
 TEST_F(CanvasViewTest, PaintsHoverSelectionAndFocusAroundTheItemsInView) {
@@ -1263,6 +1296,10 @@ TEST_F(CanvasViewTest, MoreKeys) {
       {"End takes the first of equal items", twins, {}, kKeyEnd, 0, true, 2, {"select 2"}},
       {"End breaks a tie by the larger left", {{20, 20, 40, 40}, {100, 200, 40, 40}, {20, 200, 40, 40}}, {},
        kKeyEnd, 0, true, 1, {"select 1"}},
+      {"End does not take a higher item further right", {{20, 200, 40, 40}, {100, 20, 40, 40}}, {}, kKeyEnd, 0,
+       true, 0, {"select 0"}},
+      {"Home does not take a lower item further left", {{100, 20, 40, 40}, {20, 200, 40, 40}}, {}, kKeyHome, 0,
+       true, 0, {"select 0"}},
       {"Up without a current item picks the End item", FourItems(), {}, kKeyUp, 0, true, 3, {"select 3"}},
       {"Home on an empty canvas is left to others", {}, {}, kKeyHome, 0, false, -1, {}},
       {"End on an empty canvas is left to others", {}, {}, kKeyEnd, 0, false, -1, {}},
@@ -1341,6 +1378,8 @@ TEST_F(CanvasViewTest, TheNeighbourSearch) {
       {"less than a unit ahead is not ahead", {{0, 0, 10, 10}, {0.3f, 20, 10, 10}}, kKeyRight, 0},
       {"an item in the row beats a nearer one below it", {{0, 0, 10, 10}, {100, 0, 10, 10}, {30, 20, 10, 10}},
        kKeyRight, 1},
+      {"an item in the row beats a nearer one below it listed first",
+       {{0, 0, 10, 10}, {30, 20, 10, 10}, {100, 0, 10, 10}}, kKeyRight, 2},
       {"an item in the column beats a nearer one beside it (right)",
        {{0, 0, 10, 10}, {0, 100, 10, 10}, {20, 30, 10, 10}}, kKeyDown, 1},
       {"an item in the column beats a nearer one beside it (left)",

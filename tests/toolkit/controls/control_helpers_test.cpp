@@ -528,6 +528,15 @@ TEST_F(PainterHelpers, RetroDialogWindowDrawsItsCaptionInThePaintersStyle) {
     EXPECT_TRUE(run.flags & kTextRunBold);
     EXPECT_EQ(static_cast<std::int32_t>((run.flags >> 3) & 3), kTextAlignCentre);
   }
+  // A style that does not centre its title draws it from the start.
+  {
+    StyledRetroPainter plain(CaptionStyle{});
+    recorder_.ClearForReuse();
+    PaintDialogFrame(renderer_, card, L"Title");
+    ASSERT_EQ(DrawnTexts(), std::vector<std::wstring>{L"Title"});
+    const render::PrimitiveRecord& title = recorder_.Records().back();
+    EXPECT_EQ(static_cast<std::int32_t>((recorder_.TextRuns()[title.aux].flags >> 3) & 3), kTextAlignStart);
+  }
   // A frame with no room inside draws only itself.
   StyledRetroPainter flat(CaptionStyle{});
   recorder_.ClearForReuse();

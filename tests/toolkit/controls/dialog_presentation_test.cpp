@@ -541,6 +541,17 @@ TEST_F(ModalDialogTest, StripesStandStillWithoutMotion) {
   EXPECT_NEAR(modal_.animationPhase, 0.5f, 1e-5);
   modal_.Close();
   EXPECT_FALSE(modal_.IsRegistered());
+  // Still busy: closed but shown by someone else, or open but hidden, it
+  // does not tick.
+  modal_.SetVisible(true);
+  modal_.UpdateMotion();
+  EXPECT_FALSE(modal_.IsRegistered());
+  modal_.Open(L"Scan", L"Scanning");
+  ASSERT_TRUE(modal_.IsRegistered());
+  modal_.SetVisible(false);
+  modal_.UpdateMotion();
+  EXPECT_FALSE(modal_.IsRegistered());
+  modal_.Close();
 }
 
 TEST_F(ModalDialogTest, CodeIsDrawnOnlyWhenItHoldsEveryModule) {
@@ -660,6 +671,14 @@ TEST_F(ModalDialogTest, PaintsItsTextsProgressAndButtonsInPlace) {
     EXPECT_EQ(face.args.Elevation, 1);
   }
   EXPECT_TRUE(Calls(ChromeElement::FocusRing).empty()) << "no keyboard focus";
+  // A status of its own takes the place of the default one.
+  modal_.status = L"Step 2";
+  Painted();
+  const render::PrimitiveRecord* own = DrawnText(L"Step 2");
+  ASSERT_NE(own, nullptr);
+  ExpectRect(RecordRect(*own), {200, 316, 400, 22}, "status");
+  EXPECT_EQ(DrawnText(L"Working..."), nullptr);
+  modal_.status.clear();
   recorder_.ClearForReuse();
   modal_.OnPaintBackground(renderer_);
   ASSERT_EQ(Fills(Packed(1024)).size(), 1u);

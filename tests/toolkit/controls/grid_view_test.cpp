@@ -206,6 +206,14 @@ TEST_F(GridViewTest, AutomationNamesAndGridPatternAnswers) {
   grid_->TextsMakeItemsSelectable = true;
   EXPECT_TRUE(grid_->IsAccessibleItemSelectable(2));
   EXPECT_FALSE(grid_->IsAccessibleItemSelectable(1));
+  // Only items that exist, and only by a text that is there to ask.
+  const auto text_before = grid_->ItemText;
+  grid_->ItemText = [](std::size_t) { return std::wstring(L"any"); };
+  EXPECT_TRUE(grid_->IsAccessibleItemSelectable(9));
+  EXPECT_FALSE(grid_->IsAccessibleItemSelectable(10));
+  grid_->ItemText = nullptr;
+  EXPECT_FALSE(grid_->IsAccessibleItemSelectable(2));
+  grid_->ItemText = text_before;
   EXPECT_EQ(grid_->RowCount(), 4);
   EXPECT_EQ(grid_->RowOfItem(7), 2);
   EXPECT_EQ(grid_->ColumnOfItem(7), 1);

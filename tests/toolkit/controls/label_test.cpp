@@ -120,6 +120,11 @@ TEST_F(LabelTest, MeasuresOneLineWhenUnboundedAndALineForEmptyText) {
   vertical.LengthMetric = 1608;
   EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 40}).height, 24);
   EXPECT_FLOAT_EQ(vertical.Measure({0, 1e9f, 0, 40}).width, 1);
+  // A horizontal one lies along the offered width, one border thick.
+  Separator horizontal(Orientation::Horizontal);
+  const Size across = horizontal.Measure({0, 300, 0, 1e9f});
+  EXPECT_FLOAT_EQ(across.width, 300);
+  EXPECT_FLOAT_EQ(across.height, 1);
 }
 
 TEST_F(LabelTest, TextColourFallsBackToTextWithoutEnoughContrast) {
@@ -156,6 +161,7 @@ TEST_F(LabelTest, ALiteralLabelTurnsTranslationOffOnlyForItsOwnText) {
   translated->Arrange({0, 20, 100, 20});
   translated->OnPaint(renderer_);
   EXPECT_EQ(DrawnTexts(), (std::vector<std::wstring>{L"COM1", L"[Port]"}));
+  EXPECT_NEAR(translated->Measure({0, 1e9f, 0, 1e9f}).width, 6 * 0.6f * 13, 0.5f) << "measured translated";
   EXPECT_NEAR(CompactLabel::WidthForText(L"ABC"), 3 * 0.6f * 11 + 16, 0.5f) << "measured untranslated";
   SetTranslateHook(nullptr);
   SetLanguage(L"en");

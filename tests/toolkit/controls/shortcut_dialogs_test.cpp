@@ -207,6 +207,12 @@ TEST_F(ShortcutCaptureTest, UnbindAndRestoreDefault) {
   EXPECT_FALSE(capture_->RestoreDefault());
   capture_->Close();
   EXPECT_EQ(closes_, 3);
+  // Without an apply callback a chord is taken and the dialog simply closes.
+  capture_->onApply = nullptr;
+  capture_->Open(L"Save", L"Ctrl+S");
+  EXPECT_TRUE(capture_->Commit(KeyChord{'K', 1}));
+  EXPECT_FALSE(capture_->open);
+  EXPECT_EQ(closes_, 4);
 }
 
 TEST_F(ShortcutCaptureTest, ButtonsInTabOrderOnTheCardsBottomRow) {
@@ -399,6 +405,10 @@ TEST_F(ShortcutsDialogTest, AnOpenDialogTakesEveryPressOverItsWholeArea) {
   EXPECT_EQ(list_->HitTest({999.5f, 799.5f}), list_.get());
   EXPECT_EQ(list_->HitTest({1000, 5}), nullptr);
   EXPECT_EQ(list_->HitTest({5, 800}), nullptr);
+  // Open but hidden by someone else, it is not hit either.
+  list_->SetVisible(false);
+  EXPECT_EQ(list_->HitTest({0, 0}), nullptr);
+  list_->SetVisible(true);
   EXPECT_TRUE(list_->OnPointerDown(testing::At(20, 20)));
   // Only the primary button closes from outside the card.
   EXPECT_TRUE(list_->OnPointerUp(testing::At(20, 20, 2)));
@@ -499,12 +509,17 @@ TEST_F(ShortcutsDialogTest, LongTextsWidenTheCardAndTheKeyColumn) {
   const float list_width = list_->cardRect.width - 56 - thickness;
   EXPECT_FLOAT_EQ(list_->keyColumnWidth, std::min(key_wanted, (list_width - 24) * 0.5f - 60));
 
-  // A literal description is measured as it is, untranslated.
+  // A literal description is measured as it is, untranslated; any other as
+  // translated, longer under the padded locale.
   SetPseudoLocaleMode(kPseudoLocalePadded);
-  list_->SetSections({{L"Edit", {{L"K", long_text, true}}}});
-  host_->Layout();
-  EXPECT_FLOAT_EQ(list_->cardRect.width,
-                  card_for(10 + 132 + width(long_text, FontBold::No, TextTranslation::Literal)));
+  const std::wstring text(80, L'W');
+  for (const bool literal : {true, false}) {
+    list_->SetSections({{L"Edit", {{L"K", text, literal}}}});
+    host_->Layout();
+    const TextTranslation as = literal ? TextTranslation::Literal : TextTranslation::Translate;
+    EXPECT_FLOAT_EQ(list_->cardRect.width, card_for(10 + 132 + width(text, FontBold::No, as))) << literal;
+  }
+  ASSERT_GT(width(text, FontBold::No, TextTranslation::Translate), width(text, FontBold::No, TextTranslation::Literal));
   SetPseudoLocaleMode(kPseudoLocaleOff);
 }
 

@@ -366,6 +366,15 @@ TEST_F(TagDialogTest, ChipClicksEditTheLists) {
   host_->Click(centre(stale), 0);
   EXPECT_TRUE(Take().empty());
   EXPECT_TRUE(tags_->open);
+  // Once closed, a release over where a chip was edits nothing.
+  tags_->Open(L"Tags", {L"drums"}, {}, {}, true);
+  Frame();
+  ASSERT_EQ(tags_->tagChipHits.size(), 1u);
+  const Point chip = centre(tags_->tagChipHits[0].rect);
+  tags_->Close();
+  Take();
+  EXPECT_TRUE(tags_->OnPointerUp(testing::At(chip.x, chip.y)));
+  EXPECT_TRUE(Take().empty());
 }
 
 TEST_F(TagDialogTest, AnOpenDialogIsHitOverItsWholeArea) {
@@ -382,6 +391,9 @@ TEST_F(TagDialogTest, AnOpenDialogIsHitOverItsWholeArea) {
   EXPECT_EQ(tags_->HitTest({699.5f, 519.5f}), tags_.get());
   EXPECT_EQ(tags_->HitTest({700, 5}), nullptr);
   EXPECT_EQ(tags_->HitTest({5, 520}), nullptr);
+  // Open but hidden by someone else, it is not hit either.
+  tags_->SetVisible(false);
+  EXPECT_EQ(tags_->HitTest({0, 0}), nullptr);
 }
 
 TEST_F(TagDialogTest, PaintsTheCardSectionsChipsAndHelp) {

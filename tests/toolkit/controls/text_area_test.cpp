@@ -280,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextKeyCase{"TypingReplacesTheSelection", L"abcd", 1, 3, {{0, 0, L'X'}}, L"aXd", 2, 2},
         TextKeyCase{"CtrlShiftZRedoes", L"ab", 1, 1, {{0, 0, L'x'}, {kKeyZ, kModCtrl}, {kKeyZ, kModCtrl | kModShift}},
                     L"axb", 2, 2},
+        TextKeyCase{"CtrlZUndoesTyping", L"ab", 1, 1, {{0, 0, L'x'}, {kKeyZ, kModCtrl}}, L"ab", 1, 1},
         TextKeyCase{"CtrlYRedoes", L"ab", 1, 1, {{0, 0, L'x'}, {kKeyZ, kModCtrl}, {kKeyY, kModCtrl}}, L"axb", 2, 2},
         TextKeyCase{"CtrlAltAIsNotCtrlA", L"abc", 1, 1, {{kKeyA, kModCtrl | kModAlt}}, L"abc", 1, 1},
         TextKeyCase{"CtrlDeleteTakesTheWord", L"ab cd", 0, 0, {{kKeyDelete, kModCtrl}}, L" cd", 0, 0},
@@ -531,6 +532,14 @@ TEST_F(TextAreaHostedTest, PressesFocusPlaceTheCaretAndEndOnce) {
   EXPECT_EQ(area_->CursorAt(at(1).position, 0), kCursorArrow);
   EXPECT_FALSE(area_->OnKeyDown(Key(kKeyLeft)));
   EXPECT_EQ(area_->Caret(), 9u);
+  // Disabled, it takes neither a press nor typing.
+  const std::wstring text = area_->CommittedText();
+  EXPECT_FALSE(area_->OnPointerDown(at(2)));
+  EXPECT_EQ(area_->Caret(), 9u);
+  KeyEvent typed;
+  typed.character = L'z';
+  EXPECT_FALSE(area_->OnChar(typed));
+  EXPECT_EQ(area_->CommittedText(), text);
 }
 
 TEST_F(TextAreaTest, PasteKeepsLineFeedsOnly) {
@@ -874,6 +883,11 @@ TEST_F(TextAreaTest, PagesAndTheWheelMoveByTheirOwnAmounts) {
   EXPECT_TRUE(area_->OnKeyDown(Key(kKeyPageDown, kModShift)));
   EXPECT_EQ(area_->Anchor(), 2 * page);
   EXPECT_EQ(area_->Caret(), 4 * page);
+  // Page Up goes back up by the band's height, to the line that puts it in.
+  EXPECT_TRUE(area_->OnKeyDown(Key(kKeyPageUp)));
+  const float band = area_->TextViewportRect().height;
+  EXPECT_EQ(area_->Caret(), 2 * static_cast<std::size_t>(std::floor(2 * page - band / lh)));
+  EXPECT_FALSE(area_->HasSelection());
   area_->VerticalBar()->SetValue(0, ScrollNotify::kSilent);
   PointerEvent wheel;
   wheel.wheel_notches = 1;

@@ -96,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextKeyCase{"ShiftLeftMovesTheCaretOnly", L"abcdef", 2, 5, {{kKeyLeft, kModShift}}, L"abcdef", 2, 4},
         TextKeyCase{"ShiftHomeSelectsToTheStart", L"abc", 3, 3, {{kKeyHome, kModShift}}, L"abc", 3, 0},
         TextKeyCase{"AltLeftIsLeftAlone", L"abc", 3, 3, {{kKeyLeft, kModAlt}}, L"abc", 3, 3},
+        TextKeyCase{"CtrlAltLeftMovesOneCharacter", L"abc", 3, 3, {{kKeyLeft, kModCtrl | kModAlt}}, L"abc", 2, 2},
         TextKeyCase{"BackspaceRemovesASurrogatePair", L"a\xD83D\xDE00", 3, 3, {{kKeyBackspace}}, L"a", 1, 1},
         TextKeyCase{"DeleteRemovesASurrogatePair", L"\xD83D\xDE00z", 0, 0, {{kKeyDelete}}, L"z", 0, 0},
         TextKeyCase{"ALoneSurrogateIsOneStep", L"a\xDE00z", 2, 2, {{kKeyBackspace}}, L"az", 1, 1},
@@ -213,6 +214,11 @@ TEST_F(TextBoxTest, CtrlBackspaceOverASelectionIsItsOwnStep) {
   box_->SetEnabled(false);
   EXPECT_FALSE(box_->OnPointerDown(testing::At(box_->CharacterRect(0).x, 16)));
   EXPECT_EQ(box_->Caret(), 1u);
+  // Nor any typing.
+  KeyEvent typed;
+  typed.character = L'z';
+  EXPECT_FALSE(box_->OnChar(typed));
+  EXPECT_EQ(box_->CommittedText(), L"b");
 }
 
 // Losing focus commits a pending composition before the owner hears of it.
@@ -770,6 +776,14 @@ TEST_F(TextBoxTest, TheTextRectMakesRoomForTheIconAndTheClearButton) {
   box_->SetEnabled(true);
   Start(L"", 0, 0);
   EXPECT_EQ(box_->ClearButtonRect().width, 0);
+  // A box narrower than the button gives it the whole content and no more.
+  Start(L"abc", 3, 3);
+  box_->Arrange({0, 0, content.x * 2 + clear / 2, 30});
+  const Rect narrow = box_->ContentBounds();
+  ASSERT_GT(narrow.width, 0);
+  ASSERT_LT(narrow.width, clear);
+  EXPECT_FLOAT_EQ(box_->ClearButtonRect().width, narrow.width);
+  EXPECT_FLOAT_EQ(box_->ClearButtonRect().x, narrow.x);
 }
 
 // Middle elision keeps a text exactly as wide as the room whole and gives
@@ -788,6 +802,10 @@ TEST_F(TextBoxTest, MiddleElisionAtTheEdgesOfTheRoom) {
   const ElidedText empty = ElideMiddle(L"", 60, padded);
   EXPECT_EQ(empty.text, L"");
   EXPECT_EQ(empty.prefix_width, 0);
+  // Nothing kept before the dots has no width either.
+  const ElidedText dots = ElideMiddle(L"abcdef", 40, padded);
+  EXPECT_EQ(dots.text, L"...");
+  EXPECT_EQ(dots.prefix_width, 0);
 }
 
 // The clear button is a small control wide, or the widest spacing when that
@@ -810,6 +828,8 @@ TEST_F(TextBoxTest, MeasuresTakeTheIconAndTheMinimumControlHeight) {
   EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).width, 200);
   box_->SetExplicitSize(120, 0);
   EXPECT_FLOAT_EQ(box_->OnMeasure({0, 1e9f, 0, 1e9f}).width, 120) << "its own measure answers an explicit width";
+  box_->SetExplicitSize(0, 57);
+  EXPECT_FLOAT_EQ(box_->OnMeasure({0, 1e9f, 0, 1e9f}).height, 57) << "and an explicit height";
   box_->SetExplicitSize(0, 0);
   box_->SetPlaceholder(std::wstring(40, L'p'));
   EXPECT_FLOAT_EQ(box_->Measure({0, 1e9f, 0, 1e9f}).width, box_->PlaceholderWidth());

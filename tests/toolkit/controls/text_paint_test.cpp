@@ -18,6 +18,7 @@
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/foundation/theme/high_contrast.h"
+#include "toolkit/foundation/theme/motion_setting.h"
 #include "toolkit/foundation/translation/translation.h"
 
 namespace vx::ui {
@@ -160,18 +161,25 @@ TEST_F(TextBoxOverflowTest, EachModeShowsTheTextItsWay) {
   EXPECT_NEAR(box_->HorizontalScroll(), scroll, 1e-3);
   ExpectDrawn({{kAlphabet, r.x - scroll}, {L"...", r.x}});
   // The ellipsis covers the text in the field's colour of the state.
-  for (const bool read_only : {false, true}) {
-    box_->SetReadOnly(read_only);
+  struct State {
+    bool enabled, read_only;
+    int field;
+  };
+  for (const State& s : {State{true, false, 96}, State{true, true, 128}, State{false, true, 112}}) {
+    box_->SetEnabled(s.enabled);
+    box_->SetReadOnly(s.read_only);
     Paint(*box_);
-    const std::uint32_t field = Packed(read_only ? 128 : 96);
+    const std::uint32_t field = Packed(s.field);
     ASSERT_NE(Packed(128), Packed(96));
+    ASSERT_NE(Packed(112), Packed(128));
     int covers = 0;
     for (const auto& rec : recorder_.Records())
       if (rec.kind == render::PrimitiveKind::Rect && rec.color == field && std::fabs(rec.geometry[0] - r.x) < 1e-3 &&
           std::fabs(rec.geometry[2] - ellipsis) < 1e-3)
         ++covers;
-    EXPECT_EQ(covers, 1) << read_only;
+    EXPECT_EQ(covers, 1) << s.enabled << s.read_only;
   }
+  box_->SetEnabled(true);
   box_->SetReadOnly(false);
 
   box_->SetOverflowMode(TextElideMode::Middle);
@@ -211,6 +219,13 @@ TEST_F(TextBoxOverflowTest, AClickOnTheElidedTextFindsTheRightUnit) {
   }
   // A box already focused hit-tests its whole text.
   box_->SetFocused(true);
+  EXPECT_TRUE(box_->OnPointerDown(At(r.x + Units(10), 16)));
+  EXPECT_EQ(box_->Caret(), 10u);
+  box_->OnPointerUp(At(r.x + Units(10), 16));
+  // So does one whose elision was turned off since it was painted.
+  box_->SetFocused(false);
+  Paint(*box_);
+  box_->SetOverflowMode(TextElideMode::Clip);
   EXPECT_TRUE(box_->OnPointerDown(At(r.x + Units(10), 16)));
   EXPECT_EQ(box_->Caret(), 10u);
 }
@@ -271,6 +286,12 @@ TEST_F(TextPaintTest, AGlowingBorderAsksForFramesOnlyWhileItMoves) {
   detail::SetSystemAppearanceForTesting(desktop);
   RefreshSystemAccessibility();
   detail::ClearSystemAppearanceForTesting();
+  EXPECT_EQ(window.frames, 1);
+  // Nor with motion turned off.
+  const Motion saved_motion = MotionMode();
+  SetMotionMode(Motion::Off);
+  Paint(*box);
+  SetMotionMode(saved_motion);
   EXPECT_EQ(window.frames, 1);
   box->SetBorderEffect(0);
   Paint(*box);
@@ -439,6 +460,23 @@ TEST_F(TextPaintTest, TheBoxPaintsSelectionCaretAndComposition) {
   Paint(*box);
   EXPECT_TRUE(calls_of(ChromeElement::Caret).empty());
   EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{Packed(384)});
+  // No caret on a box that is disabled or has no focus.
+  box->SetReadOnly(false);
+  for (const bool enabled : {false, true}) {
+    box->SetEnabled(enabled);
+    box->SetFocused(!enabled);
+    painter.calls.clear();
+    Paint(*box);
+    EXPECT_TRUE(calls_of(ChromeElement::Caret).empty()) << enabled;
+  }
+  box->SetFocused(true);
+  // Disabled, read-only or not, the text takes the disabled colour.
+  box->SetEnabled(false);
+  for (const bool read_only : {true, false}) {
+    box->SetReadOnly(read_only);
+    Paint(*box);
+    EXPECT_EQ(TextColours(), std::vector<std::uint32_t>{Packed(368)}) << read_only;
+  }
 }
 
 TEST_F(TextPaintTest, ThePlaceholderShowsOnlyWhileTheTextIsEmpty) {
@@ -551,13 +589,16 @@ TEST_F(TextPaintTest, TheAreaPaintsSelectionsLinesAndCaret) {
       EXPECT_NEAR(rec.geometry[2], Units(2) + 8, 1e-3);
     }
   }
-  // A selection that ends where the next line starts marks only its own line.
-  area->Select(0, 3);
-  painter.calls.clear();
-  Paint(*area);
-  int line_marks = 0;
-  for (const auto& call : painter.calls) line_marks += call.kind == ChromeElement::EditArea ? 1 : 0;
-  EXPECT_EQ(line_marks, 1);
+  // A selection that ends where the next line starts marks only its own line;
+  // one within the second line leaves the first unmarked.
+  for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, 3}, {4, 5}}) {
+    area->Select(from, to);
+    painter.calls.clear();
+    Paint(*area);
+    int line_marks = 0;
+    for (const auto& call : painter.calls) line_marks += call.kind == ChromeElement::EditArea ? 1 : 0;
+    EXPECT_EQ(line_marks, 1) << from << ".." << to;
+  }
 
   area->Select(4, 4);
   painter.calls.clear();
