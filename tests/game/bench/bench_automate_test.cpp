@@ -209,7 +209,7 @@ TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
   Bench& bench = OpenTicket(kLoopback, 3);
   bench.SetEditorText("rx a\ntx a\n");
   for (const char* query : {"check:trace", "check:unlock", "check:fail-fits", "check:status-full", "check:no-widow",
-                            "check:silent-normal", "check:trace-input"}) {
+                            "check:silent-normal", "check:trace-input", "check:trace-restart"}) {
     EXPECT_FALSE(bench.Automate(query)) << query;
   }
   PaintMain(bench);
@@ -221,6 +221,15 @@ TEST_F(BenchAutomate, DrawingQueriesHoldOnlyAfterAPaint) {
   }
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(Stage(bench).session(), nullptr);  // the restart check's run is discarded
+  // Firmware that does not assemble is not run by the restart check, so no
+  // refusal sounds, though its good lines are instructions.
+  bench.SetEditorText("rx a\nfly\ntx a\n");
+  ASSERT_FALSE(Stage(bench).program().Ok());
+  ASSERT_FALSE(Stage(bench).program().instructions.empty());
+  Heard();
+  EXPECT_FALSE(bench.Automate("check:trace-restart"));
+  EXPECT_EQ(Heard(), std::vector<HeardSound>{});
+  bench.SetEditorText("rx a\ntx a\n");
   // The input check first fits the whole test, from any zoom level.
   PaintMain(bench);
   Stage(bench).trace().zoom = kTraceZoomLevelCount - 1;
@@ -287,6 +296,7 @@ TEST_F(BenchAutomate, TheUnlockCheckNoticesAStageChangeWithoutARepaint) {
       {0, [](Bench& b) { Stage(b).shownButtons().insert(1); }},  // Reset
       {0, [&](Bench& b) { Stage(b).testTabRects().push_back(some); }},
       {1, [&](Bench& b) { Stage(b).zoomInRect() = some; }},
+      {1, [](Bench& b) { Stage(b).shownButtons().insert(5); }},  // Speed
       {0, [&](Bench& b) {
          Stage(b).wide() = true;
          Stage(b).cardRect() = some;
@@ -304,6 +314,8 @@ TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
   Bench& bench = OpenTicket(kLoopback, 1);
   bench.SetEditorText("rx a\ntx a\n");
   PaintMain(bench);
+  // Before any run the current tick is 0, the view's first.
+  EXPECT_TRUE(bench.Automate("check:trace-now"));
   // Below stage 2 Alt+Up does not zoom.
   EXPECT_FALSE(bench.Automate("check:trace-input"));
 
@@ -347,6 +359,8 @@ TEST_F(BenchAutomate, TraceQueriesBreakWithTheirConditions) {
   EXPECT_TRUE(bench.Automate("check:trace-now"));
   view.start = last - view.VisibleTicks();
   EXPECT_FALSE(bench.Automate("check:trace-now"));
+  view.start = last;
+  EXPECT_TRUE(bench.Automate("check:trace-now"));
 
   ASSERT_GT(Stage(bench).trace().minGap, 0);
   Stage(bench).trace().zoom = 0;
@@ -427,6 +441,15 @@ TEST_F(BenchAutomate, CoachQueriesFollowThePrompt) {
   EXPECT_TRUE(bench.Automate("check:coach-next-line"));
   bench.SetEditorText(comment + "tx $54\ntx $45\ntx $53\ntx $54\n");
   EXPECT_FALSE(bench.Automate("check:coach-next-line"));
+  // A wrong byte is coached on its own line: the line after the blank one,
+  // but not where the next byte goes.
+  bench.SetEditorText(comment + "\ntx $99\n");
+  EXPECT_FALSE(bench.Automate("check:coach-next-line"));
+  EXPECT_EQ(Stage(bench).coachLine(), 3);
+  // That prompt's line, the cursor on it and in view, is no halt line.
+  Stage(bench).textRect() = CellRect{.x = 2, .y = 4, .width = 60, .height = 20};
+  shell->editor()->GoToLineColumn(3, 1);
+  EXPECT_FALSE(bench.Automate("check:coach-halt-line"));
 
   // The halt prompt takes the cursor to its line, which must be in view.
   bench.SetEditorText(comment + "tx $54\ntx $45\ntx $53\ntx $54\ntx $0D\n");
@@ -506,6 +529,11 @@ TEST_F(BenchAutomate, CoachLinesHoldOnlyForTheUntouchedStarter) {
   EXPECT_TRUE(bench.Automate("check:coach-lines"));
   bench.SetEditorText("; Read a byte and send it back.\n");
   EXPECT_FALSE(bench.Automate("check:coach-lines"));
+  // Nor has a coached ticket whose entry has no lines.
+  testing::Stage(*shell).coaching()[kLoopback].lines = std::vector<std::string>();
+  EXPECT_FALSE(bench.Automate("check:coach-lines"));
+  // A ticket without coaching has no starter.
+  EXPECT_FALSE(OpenTicket("1-06-sign-writer", 3).Automate("check:coach-lines"));
 }
 
 TEST_F(BenchAutomate, TheSilentChecksNeedTests) {
@@ -705,6 +733,10 @@ TEST_F(BenchAutomate, AReportTooLongForTheRowsIsCutWithAnEllipsis) {
   const auto [holds, tabbed] = FailFitsNamingFlags(bench, flags + "p", 240, 1);
   EXPECT_FALSE(holds);
   EXPECT_NE(tabbed.find(" rows of 1, cut badly\n"), std::string::npos) << tabbed;
+  // One column has room for the ellipsis alone, which cuts nothing well.
+  const auto [narrowHolds, narrow] = FailFitsNamingFlags(bench, "F", 1, 1);
+  EXPECT_FALSE(narrowHolds);
+  EXPECT_NE(narrow.find(" rows of 1, cut badly\n"), std::string::npos) << narrow;
 }
 
 TEST_F(BenchAutomate, AReportShownInFullIsLaidOutByTheBalancedWrap) {
@@ -743,6 +775,11 @@ TEST_F(BenchAutomate, TheSilentNormalCheckKeepsThePassingRun) {
   const std::string counts = ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(broken);
   EXPECT_EQ(counts, "smoke: 1-02-loopback tick limit: PASS kept; 0 plain, 6 core kept, 0 busy kept\n");
+  // A reference that does not assemble gives no run at all.
+  Ticket(kLoopback).reference_source = "fly\n";
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(bench.Automate("check:silent-normal"));
+  ::testing::internal::GetCapturedStdout();
   // Left without its jump over the loop, the firmware stops in the loop
   // after the first of its two bytes: exactly half, which is no run with
   // few bytes and gets no explanation. With a third byte after the loop,

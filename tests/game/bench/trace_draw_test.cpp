@@ -54,13 +54,16 @@ TEST(TraceLaneTest, LaneListsFollowTheFittedDevices) {
     EXPECT_EQ(TraceLaneName(lane), texts[lane].first);
     EXPECT_EQ(TraceLaneHelp(lane), texts[lane].second);
   }
-  EXPECT_EQ(TraceLaneName(8), "");
-  EXPECT_EQ(TraceLaneHelp(-1), "");
+  for (const std::int32_t lane : {-1, 8}) {
+    EXPECT_EQ(TraceLaneName(lane), "");
+    EXPECT_EQ(TraceLaneHelp(lane), "");
+  }
 }
 
 TEST(TraceLaneTest, ByteTexts) {
   EXPECT_EQ(TraceByteText(65), "$41 'A'");
   EXPECT_EQ(TraceByteText(32), "$20 ' '");
+  EXPECT_EQ(TraceByteText(126), "$7E '~'");
   EXPECT_EQ(TraceByteText(31), "$1F");
   EXPECT_EQ(TraceByteText(127), "$7F");
   EXPECT_EQ(TraceByteText(-1), "$FF");
@@ -162,6 +165,7 @@ TEST(TraceDrawTest, AFullRunFillsEveryLane) {
   // The far end's note on the ruler, and labels every ten ticks.
   EXPECT_EQ(f.Text(9, R::Ruler, 12), "0  \u25B2      10");
   EXPECT_EQ(f.Text(12, R::Ruler, 1), "\u25B2");
+  EXPECT_TRUE(f.HasStyle(12, R::Ruler, {f.theme.window.dim.foreground, f.theme.window.body.background, false}));
   EXPECT_EQ(f.view.NoteAt(R::Ruler, 12), "Far end, tick 3: Greeting.");
 
   // The cursor stands on the last tick run, over every lane.
@@ -409,6 +413,14 @@ TEST(TraceDrawTest, ABlinkingMarkSwapsTheCoachedBytesColours) {
   f.view.hostInputMark = false;
   f.Draw();
   EXPECT_TRUE(f.HasColours(0, HostTimerRun::HostIn, f.theme.lineHostIn, panel));
+  // Every label in its lane's colour; the CARD lane's is dim.
+  using R = HostTimerRun::Row;
+  const std::pair<R, vx::Color> labels[] = {
+      {R::SpecTx, f.theme.lineSpecTx}, {R::Tx, f.theme.lineTx},          {R::Rx, f.theme.lineRx},
+      {R::HostIn, f.theme.lineHostIn}, {R::HostOut, f.theme.lineHostIn}, {R::SpecOut, f.theme.lineSpecTx},
+      {R::Timer, f.theme.timer},       {R::Card, f.theme.window.dim.foreground},
+  };
+  for (const auto& [row, colour] : labels) EXPECT_TRUE(f.HasColours(0, row, colour, panel)) << row;
   f.view.hostInputMark = true;
   // In the other phase the marked bytes keep their lane's colours.
   f.view.blinkOn = false;

@@ -401,6 +401,11 @@ TEST(TraceViewTest, WheelZoomsAroundThePointedTick) {
   EXPECT_TRUE(view.OnWheel({40, 6}, 120.0f));  // over the bar
   EXPECT_EQ(view.zoom, 4);
   EXPECT_FALSE(view.OnWheel({40, 20}, 120.0f));
+  // With lanes hidden, the wheel over the plot still zooms; the lanes stay.
+  view.laneCount = 8;
+  EXPECT_TRUE(view.OnWheel({40, 1}, -120.0f));
+  EXPECT_EQ(view.zoom, 5);
+  EXPECT_EQ(view.firstLane, 0);
 }
 
 TEST(TraceViewTest, NoteAtTakesTheLastAddedNoteCoveringTheCell) {
@@ -435,6 +440,11 @@ TEST(TraceViewTest, RestartKeepsTheZoomForTheSameTest) {
   // Another test, or one without a reference run, is pointed at afresh.
   view.Restart(ticket, 3);
   EXPECT_EQ(view.test, 3);
+  EXPECT_EQ(view.length, 212);
+  // That test again still has no run to restart: the view is left as it is.
+  view.start = 7;
+  view.Restart(ticket, 3);
+  EXPECT_EQ(view.start, 7);
   EXPECT_EQ(view.length, 212);
   view.Restart(ticket, 0);
   EXPECT_TRUE(view.fitPending);

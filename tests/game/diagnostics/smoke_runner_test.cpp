@@ -1115,6 +1115,7 @@ TEST_F(SmokeRunner, FirstPhaseChecksNameWhatTheyFound) {
       {3, "bench", [](SmokeRunner& t) { t.shell->editor()->SetVisible(false); }, {"the editor is not shown on the bench"}},
       {3, "bench", editorOff(Look::Classic, 0.05f, 0), {"the editor is not one character per cell"}},
       {3, "bench", editorOff(Look::Modern, 0, 0.1f), {"the editor's lines drift from the rows"}},
+      {3, "bench", editorOff(Look::Modern, 0, 0), {}},
       {3, "bench", editorOff(Look::Classic, 0, 0.1f), {}},
       {4, "bench", [](SmokeRunner& t) { t.shell->OpenPause(); }, {"a failing verify opened an overlay"}},
       {4, "bench", entry(true, 2), {"a failing verify closed the ticket"}},
@@ -1148,6 +1149,7 @@ TEST_F(SmokeRunner, TheOptionsStepTriesBothLooksOnGreenAndPutsTheSettingsBack) {
     bool vi;
     std::function<void(CellGrid&)> grid;
     Strings failures;
+    float bootScaleMoved = 0;  // the Shell's scale since Options opened
   };
   const auto large = [](std::int32_t columns, std::int32_t rows) {
     return [columns, rows](CellGrid& grid) {
@@ -1169,6 +1171,12 @@ TEST_F(SmokeRunner, TheOptionsStepTriesBothLooksOnGreenAndPutsTheSettingsBack) {
        false,
        [](CellGrid& grid) { grid.look = Look::Modern; },
        {"the look did not change to Modern", "Modern does not draw Green as Dark"}},
+      // Large text possible but not applied, or the scale moved, on a grid
+      // large enough.
+      {Look::Classic, Monitor::Vga, false, [](CellGrid& grid) { grid.largeTextPossible = true; },
+       {"large text did not apply"}},
+      {Look::Classic, Monitor::Vga, false, [](CellGrid&) {}, {"large text did not apply", "normal text did not come back"},
+       0.5f},
   };
   for (const Row& row : rows) {
     Only("options");
@@ -1183,7 +1191,7 @@ TEST_F(SmokeRunner, TheOptionsStepTriesBothLooksOnGreenAndPutsTheSettingsBack) {
     CellGrid& grid = testing::Stage(*shell).mainGrid();
     grid.largeText = grid.largeTextPossible = false;
     row.grid(grid);
-    run.bootScale = shell->bootScale();
+    run.bootScale = shell->bootScale() + row.bootScaleMoved;
     EXPECT_EQ(RunStep(8, "options"), row.failures) << LookDisplayName(row.look);
     EXPECT_EQ(shell->settings().text_size, TextSize::Normal);
     EXPECT_EQ(shell->settings().look, row.look);
