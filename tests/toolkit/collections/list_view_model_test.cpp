@@ -362,6 +362,7 @@ TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
   EXPECT_EQ(list->RowAtPoint({-1, 100}), -1);  // left of the content
   list->SetScrollOffset(100);
   EXPECT_EQ(list->RowAtY(10), -1);  // the header, with rows scrolled under it
+  EXPECT_EQ(list->RowAtY(26), 100 / 28);  // the body's top edge counts in
   auto five = MakeList(5);
   EXPECT_EQ(five->RowAtY(26 + 28 * 4 + 27), 4);
   EXPECT_EQ(five->RowAtY(26 + 28 * 5 + 1), -1);  // past the last row
