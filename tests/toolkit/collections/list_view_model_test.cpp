@@ -464,9 +464,11 @@ TEST_F(ListModelTest, SelectionOperations) {
   list->SelectRow(3, true, 0);  // already the only selected focus row
   EXPECT_TRUE(told.empty());
   list->SelectRow(-1, true, 0);
-  list->SelectRow(-1, true, 0);
+  list->SelectRow(-5, true, 0);  // any row below -1 is no row too
   EXPECT_EQ(told, (std::vector<int>{-1}));
   EXPECT_EQ(list->selectedCount, 0u);
+  EXPECT_EQ(list->focusRow, -1);
+  EXPECT_EQ(list->anchorRow, -1);
 
   auto empty = MakeList(0);
   int emptyTold = 7;
