@@ -305,6 +305,10 @@ TEST_F(ListModelTest, ColumnVisibilityKeepsOneColumnAndResetNeedsDefaults) {
   ASSERT_EQ(told.size(), 5u);
   EXPECT_EQ(told.back(), (std::pair<std::wstring, bool>{L"duration", true}));
   EXPECT_EQ(order, L"vvvvvc");  // the menu tells the visibility, then the layout
+  // Showing a column needs no second visible one; an unknown column is not visible.
+  ASSERT_TRUE(list->SetColumnVisible(L"duration", false));
+  EXPECT_TRUE(list->SetColumnVisible(L"format", true));
+  EXPECT_FALSE(list->IsColumnVisible(L"nosuch"));
 }
 
 TEST_F(ListModelTest, NewListClipsOnThePanelAndBarValuesStopTheSmoothScroll) {
