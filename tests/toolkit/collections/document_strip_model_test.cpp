@@ -209,6 +209,17 @@ TEST_F(DocumentStripModel, TwoClosesInARowLeaveNoTabAtWidthZero) {
   EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{1}));
 }
 
+// A tab still opening from width 0 has nothing to shrink: its close ends at
+// once, with motion on.
+TEST_F(DocumentStripModel, ATabClosedBeforeItOpensGoesAtOnce) {
+  auto strip = MakeStrip(NormalDocs(3));
+  strip->SetDocuments(NormalDocs(4));
+  ASSERT_TRUE(strip->tabWidths.at(4).animating);
+  ASSERT_TRUE(strip->RequestCloseDocument(4));
+  EXPECT_EQ(IdsOf(strip->documents), (std::vector<std::uint64_t>{1, 2, 3}));
+  EXPECT_EQ(strip->closingId, 0u);
+}
+
 TEST_F(DocumentStripModel, ActivationHandsTheFocusedElementOnAndRevealsTheTab) {
   auto strip = MakeStrip(NormalDocs(5));
   HeadlessHost host;

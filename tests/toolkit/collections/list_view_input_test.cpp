@@ -186,6 +186,17 @@ TEST_F(ListInputTest, ShiftClickExtendsFromTheAnchorEitherWay) {
   EXPECT_EQ(list_->SelectedRows(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(list_->focusRow, 0);
   EXPECT_EQ(list_->anchorRow, 2);
+  // With no anchor and no focus, a shift-click anchors at the row it hits.
+  list_->SelectRow(-1, false, 0);
+  Drive(*list_, {{ListStep::Down, 100, ListRowY(4), kModShift}, {ListStep::Up, 100, ListRowY(4), kModShift}});
+  EXPECT_EQ(list_->SelectedRows(), (std::vector<int>{4}));
+  EXPECT_EQ(list_->anchorRow, 4);
+  // And so does Shift with a key.
+  list_->SelectRow(-1, false, 0);
+  const int last = static_cast<int>(list_->rowCount) - 1;
+  EXPECT_TRUE(list_->OnKeyDown(Key(kKeyEnd, kModShift)));
+  EXPECT_EQ(list_->SelectedRows(), (std::vector<int>{last}));
+  EXPECT_EQ(list_->anchorRow, last);
 }
 
 TEST_F(ListInputTest, ReorderReportsTheIndexWithoutTheMovedRow) {

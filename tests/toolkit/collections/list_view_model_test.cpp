@@ -305,6 +305,10 @@ TEST_F(ListModelTest, ColumnVisibilityKeepsOneColumnAndResetNeedsDefaults) {
   ASSERT_EQ(told.size(), 5u);
   EXPECT_EQ(told.back(), (std::pair<std::wstring, bool>{L"duration", true}));
   EXPECT_EQ(order, L"vvvvvc");  // the menu tells the visibility, then the layout
+  // Showing a column needs no second visible one; an unknown column is not visible.
+  ASSERT_TRUE(list->SetColumnVisible(L"duration", false));
+  EXPECT_TRUE(list->SetColumnVisible(L"format", true));
+  EXPECT_FALSE(list->IsColumnVisible(L"nosuch"));
 }
 
 TEST_F(ListModelTest, NewListClipsOnThePanelAndBarValuesStopTheSmoothScroll) {
@@ -362,6 +366,7 @@ TEST_F(ListModelTest, RowGeometryOfTheHundredRowList) {
   EXPECT_EQ(list->RowAtPoint({-1, 100}), -1);  // left of the content
   list->SetScrollOffset(100);
   EXPECT_EQ(list->RowAtY(10), -1);  // the header, with rows scrolled under it
+  EXPECT_EQ(list->RowAtY(26), 100 / 28);  // the body's top edge counts in
   auto five = MakeList(5);
   EXPECT_EQ(five->RowAtY(26 + 28 * 4 + 27), 4);
   EXPECT_EQ(five->RowAtY(26 + 28 * 5 + 1), -1);  // past the last row
@@ -463,9 +468,11 @@ TEST_F(ListModelTest, SelectionOperations) {
   list->SelectRow(3, true, 0);  // already the only selected focus row
   EXPECT_TRUE(told.empty());
   list->SelectRow(-1, true, 0);
-  list->SelectRow(-1, true, 0);
+  list->SelectRow(-5, true, 0);  // any row below -1 is no row too
   EXPECT_EQ(told, (std::vector<int>{-1}));
   EXPECT_EQ(list->selectedCount, 0u);
+  EXPECT_EQ(list->focusRow, -1);
+  EXPECT_EQ(list->anchorRow, -1);
 
   auto empty = MakeList(0);
   int emptyTold = 7;

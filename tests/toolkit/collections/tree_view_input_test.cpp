@@ -342,6 +342,8 @@ TEST_F(TreeInputTest, PressEndsOnEscapeAndLeaveShowsOutside) {
   EXPECT_EQ(view->hoveredRow, 1);
   EXPECT_TRUE(view->OnPointerMove(testing::At(100, 28 * 2 + 5)));
   EXPECT_EQ(view->hoveredRow, 2);
+  EXPECT_TRUE(view->OnPointerLeave({}));  // a hover alone shows: leaving repaints
+  EXPECT_EQ(view->hoveredRow, -1);
   // The pressed row is known only while a press is in progress.
   view->pressedId = L"n1";
   EXPECT_EQ(view->PressedRowIndex(), -1);
@@ -350,6 +352,10 @@ TEST_F(TreeInputTest, PressEndsOnEscapeAndLeaveShowsOutside) {
   EXPECT_FALSE(view->OnPointerUp(testing::At(100, 14, 2)));  // another button's release
   EXPECT_FALSE(view->OnKeyDown(testing::Key(kKeyHome)));      // a key other than Esc
   EXPECT_TRUE(view->pressed);
+  EXPECT_TRUE(view->OnPointerMove(testing::At(100, 200)));  // below the rows: the press is outside
+  EXPECT_FALSE(view->pressedInside);
+  EXPECT_TRUE(view->OnPointerMove(testing::At(100, 14)));
+  EXPECT_TRUE(view->pressedInside);
   view->hoveredRow = -1;  // an inside press alone still shows
   EXPECT_TRUE(view->OnPointerLeave({}));
   EXPECT_FALSE(view->pressedInside);

@@ -265,6 +265,8 @@ TEST_F(TreeModelTest, ExpansionCallsThatOpenNothingLoadAndStoreNothing) {
   ASSERT_TRUE(view->InsertRootNode(0, remote));
   view->SetNodeExpanded(view->roots[2], true);  // "notes", open already
   view->SetNodeExpanded(remote, false);
+  view->SetNodeExpanded(nullptr, true);  // no node: nothing to open
+  EXPECT_FALSE(TreeView::IsExpandable(nullptr));
   EXPECT_EQ(loads, 0);
   EXPECT_FALSE(remote->expanded);
   EXPECT_EQ(view->expansionMemory.count(L"notes"), 0u);
