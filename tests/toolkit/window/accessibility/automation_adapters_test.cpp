@@ -146,6 +146,11 @@ TEST_F(AdapterTest, TheDisabledStateTextDescribesAnElementUnderADisabledAncestor
   EXPECT_EQ(AutomationHelpText(button.get()), L"Runs the card*");
   panel->SetEnabled(false);
   EXPECT_EQ(AutomationHelpText(button.get()), L"Load a card first*");
+  // Disabled with no reason given, an element keeps its help text.
+  auto stop = std::make_shared<Button>(L"Stop");
+  stop->SetHelpText(L"Stops the card");
+  stop->SetEnabled(false);
+  EXPECT_EQ(AutomationHelpText(stop.get()), L"Stops the card*");
 }
 
 TEST_F(AdapterTest, StockDialogsAreWindowsWhereverTheySit) {
@@ -627,8 +632,11 @@ TEST(AutomationAuditTest, SmallTargetsAreFoundInVisibleSubtreesOnly) {
   auto combo = std::make_shared<ComboBox>();
   combo->SetName(L"combo");
   auto tabs = std::make_shared<SmallTabs>();
+  // Buttons without a width or a height are no targets.
+  auto flat = std::make_shared<Button>(L"Flat");
+  auto thin = std::make_shared<Button>(L"Thin");
   for (const auto& child : std::vector<std::shared_ptr<Element>>{small, nearly, hidden_panel, short_button, unnamed,
-                                                                 inert, combo, tabs})
+                                                                 inert, combo, tabs, flat, thin})
     root->AddChild(child);
   hidden_panel->AddChild(hidden_button);
   hidden_panel->SetVisible(false);
@@ -641,6 +649,8 @@ TEST(AutomationAuditTest, SmallTargetsAreFoundInVisibleSubtreesOnly) {
   inert->Arrange({20, 70, 10, 10});
   combo->Arrange({40, 70, 10, 10});
   tabs->Arrange({0, 90, 40, 10});
+  flat->Arrange({60, 70, 0, 10});
+  thin->Arrange({70, 70, 10, 0});
 
   std::size_t count = 99;
   std::vector<SmallTarget> found = FindSmallTargets(root.get(), 24, &count);
