@@ -344,6 +344,16 @@ TEST_F(WindowMenusTest, TheClassicCaptionAnswersTheHitTestByPart) {
     win32::SendMessageW(window.NativeHandle(), msg, win32::TRUE, 0);
     EXPECT_TRUE(window.IsRedrawPending()) << msg;
   }
+  // Popups, owned or tool, keep no caption of their own.
+  for (const bool tool : {false, true}) {
+    Window popup;
+    WindowOptions options;
+    options.ownedPopup = !tool;
+    options.toolPopup = tool;
+    options.owner = &window;
+    ASSERT_TRUE(popup.Create(L"popup", 200, 100, options));
+    EXPECT_FALSE(popup.HasPaintedCaption()) << (tool ? "tool popup" : "owned popup");
+  }
 }
 
 // A procedure put in front of a window's own: each time the window is
