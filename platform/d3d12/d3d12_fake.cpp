@@ -381,7 +381,7 @@ class FakeDevice final : public Named<Device> {
     return S_OK;
   }
   HRESULT QueryInfoQueue(std::shared_ptr<InfoQueue>* queue) override {
-    if (!debug_) return E_NOINTERFACE;
+    if (!debug_ || system_->fail.info_queue) return E_NOINTERFACE;
     *queue = std::make_shared<FakeInfoQueue>(system_);
     return S_OK;
   }

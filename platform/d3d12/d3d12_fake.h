@@ -58,6 +58,7 @@ struct Failures {
   bool root_signature = false;
   bool pipeline = false;
   bool removed = false;  // devices report DXGI_ERROR_DEVICE_REMOVED as their removal reason
+  bool info_queue = false;  // devices answer for no debug messages, as when the layer could not be loaded for them
 };
 
 // What the Fake's swap chains answer. Read live: a test may change it while a

@@ -284,6 +284,23 @@ TEST_F(WindowInputTest, AnUnhandledKeyTravelsFocusAncestorsRootHandlerThenTab) {
   });
   Send(win32::WM_SYSKEYDOWN, win32::VK_F4, win32::KF_ALTDOWN_BIT);
   EXPECT_EQ(asked, 1);
+  // One the focus takes does not.
+  button->handles_keys = true;
+  EXPECT_EQ(Send(win32::WM_SYSKEYDOWN, win32::VK_F4, win32::KF_ALTDOWN_BIT), 0);
+  EXPECT_EQ(asked, 1) << "a taken Alt+F4 is not the system's";
+}
+
+TEST_F(WindowInputTest, AKeyAnAncestorTakesGoesNoFurtherUp) {
+  auto leaf = std::make_shared<Probe>("leaf", &log);
+  leaf->slot = {105, 15, 20, 20};
+  leaf->SetFocusable(true);
+  button->AddChild(leaf);
+  window.Relayout();
+  window.SetFocusedElement(leaf.get());
+  button->handles_keys = true;
+  log.clear();
+  Send(win32::WM_KEYDOWN, 'X', 1);
+  EXPECT_EQ(log, (Log{"leaf.down", "button.down"}));
 }
 
 TEST_F(WindowInputTest, AKeyCarriesTheModifiersHeldOnTheKeyboard) {
@@ -406,6 +423,13 @@ TEST_F(WindowInputTest, NavigationKeysSwitchTheFocusCuesOnAndRepaint) {
       EXPECT_NE(root->DirtyFlags() & kDirtyPaint, 0u) << "key " << c.key;
     }
   }
+  // Tab switches them on even when the focused element takes it.
+  window.SetFocusedElement(field.get());
+  field->handles_keys = true;
+  window.SetShowsFocusCues(false);
+  Send(win32::WM_KEYDOWN, win32::VK_TAB, 1);
+  EXPECT_EQ(window.FocusedElement(), field.get());
+  EXPECT_TRUE(window.ShowsFocusCues()) << "a Tab the field took";
 }
 
 TEST_F(WindowInputTest, TabWithNothingFocusableIsLeftToTheDefault) {
@@ -692,6 +716,13 @@ TEST_F(WindowInputTest, KeyboardContextMenuKeysOfferTheFocusedElementsChain) {
   EXPECT_EQ(Send(win32::WM_CONTEXTMENU, 0, -1), 0);
   EXPECT_EQ(menu->at.x, 205);
   EXPECT_EQ(menu->at.y, 205);
+  // Shift+F10 a root takes opens no menu.
+  menu->at = {-1, -1};
+  root->handles_keys = true;
+  HoldKeys({win32::VK_SHIFT});
+  EXPECT_EQ(Send(win32::WM_KEYDOWN, win32::VK_F10, 1), 0);
+  ReleaseKeys({win32::VK_SHIFT});
+  EXPECT_EQ(menu->at.x, -1) << "the root took Shift+F10";
 }
 
 // ---- Pointer ----

@@ -3,6 +3,7 @@
 // hit test and button presses, and the menu-bar keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,6 +327,7 @@ TEST_F(WindowMenusTest, TheClassicCaptionAnswersTheHitTestByPart) {
       {"top band, left end", win32::MAKELPARAM(rect.left + 2, rect.top + 1), win32::HTTOPLEFT},
       {"top band, middle", win32::MAKELPARAM(mid, rect.top + 7), win32::HTTOP},
       {"top band, right end", win32::MAKELPARAM(rect.right - 3, rect.top + 3), win32::HTTOPRIGHT},
+      {"above the top band", win32::MAKELPARAM(mid, rect.top - 3), win32::HTNOWHERE},
       {"maximize button", ScreenPoint(790, 10), win32::HTMAXBUTTON},
       {"window menu", ScreenPoint(10, 10), win32::HTSYSMENU},
       {"caption band", ScreenPoint(400, 10), win32::HTCAPTION},
@@ -341,6 +343,16 @@ TEST_F(WindowMenusTest, TheClassicCaptionAnswersTheHitTestByPart) {
     ASSERT_FALSE(window.IsRedrawPending());
     win32::SendMessageW(window.NativeHandle(), msg, win32::TRUE, 0);
     EXPECT_TRUE(window.IsRedrawPending()) << msg;
+  }
+  // Popups, owned or tool, keep no caption of their own.
+  for (const bool tool : {false, true}) {
+    Window popup;
+    WindowOptions options;
+    options.ownedPopup = !tool;
+    options.toolPopup = tool;
+    options.owner = &window;
+    ASSERT_TRUE(popup.Create(L"popup", 200, 100, options));
+    EXPECT_FALSE(popup.HasPaintedCaption()) << (tool ? "tool popup" : "owned popup");
   }
 }
 
@@ -565,6 +577,30 @@ TEST_F(WindowMenusTest, LoneAltAndF10ToggleTheBarsKeyboardMode) {
   for (int i = 0; i < 2; ++i) {
     win32::SendMessageW(hwnd, win32::WM_KEYDOWN, win32::VK_TAB, 0);
     EXPECT_NE(window.FocusedElement(), bar) << i;
+  }
+}
+
+TEST_F(WindowMenusTest, WithANativeBarF10AndALoneAltAreTheFocusedElementsKeys) {
+  Open();
+  struct KeyLog : Element {
+    bool OnKeyDown(const KeyEvent& e) override {
+      keys.push_back(e.virtual_key);
+      return false;
+    }
+    std::vector<std::uint32_t> keys;
+  };
+  auto focused = std::make_shared<KeyLog>();
+  focused->SetFocusable(true);
+  content->AddChild(focused);
+  window.SetNativeMenuBarEnabled(true);
+  window.SetMenuBar({MenuSpec{L"&File", {MenuItem(1, L"New")}}}, nullptr);
+  ASSERT_TRUE(window.UsesNativeMenuBar());
+  window.SetFocusedElement(focused.get());
+  for (int key : {win32::VK_F10, win32::VK_MENU}) {
+    win32::SendMessageW(window.NativeHandle(), win32::WM_SYSKEYDOWN, static_cast<win32::WPARAM>(key), 0);
+    win32::SendMessageW(window.NativeHandle(), win32::WM_SYSKEYUP, static_cast<win32::WPARAM>(key), 0);
+    EXPECT_EQ(window.FocusedElement(), focused.get()) << key;
+    EXPECT_NE(std::count(focused->keys.begin(), focused->keys.end(), static_cast<std::uint32_t>(key)), 0) << key;
   }
 }
 

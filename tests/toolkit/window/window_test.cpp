@@ -302,6 +302,14 @@ TEST_F(WindowTest, SetClientSizeCentresInTheWorkAreaOrTakesItsTopLeftWhenTooSmal
     // Sizes below 1 are ignored.
     w.SetClientSize(0, 300);
     EXPECT_EQ(w.ClientWidth(), 640);
+    const std::int32_t height = w.ClientHeight();
+    w.SetClientSize(300, 0);
+    EXPECT_EQ(w.ClientWidth(), 640);
+    EXPECT_EQ(w.ClientHeight(), height);
+    // A window not made yet has no size to set.
+    Window unmade;
+    unmade.SetClientSize(300, 200);
+    EXPECT_EQ(unmade.ClientWidth(), 0);
   }
   Window maximized;
   ASSERT_TRUE(maximized.CreateWithDefaults(L"maximized", 640, 400));

@@ -211,23 +211,29 @@ TEST(CreateRuntime, RequirementsRefuseWithEveryShortfall) {
 
 TEST(CreateRuntime, RequirementsAcrossTheMinimum) {
   struct Case {
+    std::uint32_t featureLevel;
     std::uint32_t shaderMajor;
     std::uint32_t shaderMinor;
+    std::uint32_t bindingTier;
     bool rootSignature11;
     std::vector<std::string> shortfalls;
   };
   const Case cases[] = {
-      {7, 0, true, {}},
-      {6, 5, true, {"Shader Model 6.6 is required; this adapter reports 6.5."}},
-      {6, 6, false, {"Root Signature 1.1 is required and is not supported."}},
+      {12, 7, 0, 2, true, {}},
+      {12, 6, 5, 2, true, {"Shader Model 6.6 is required; this adapter reports 6.5."}},
+      {12, 5, 7, 2, true, {"Shader Model 6.6 is required; this adapter reports 5.7."}},
+      {12, 6, 6, 2, false, {"Root Signature 1.1 is required and is not supported."}},
+      {11, 6, 6, 2, true, {"Direct3D feature level 12_0 is required; this adapter reports 11_0."}},
+      {12, 6, 6, 1, true, {"Resource Binding Tier 2 is required; this adapter reports tier 1."}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.shaderMajor * 10 + c.shaderMinor);
+    SCOPED_TRACE(::testing::Message() << c.featureLevel << " " << c.shaderMajor << "." << c.shaderMinor << " tier "
+                                      << c.bindingTier);
     DeviceInfo info;
-    info.featureLevelMajor = 12;
+    info.featureLevelMajor = c.featureLevel;
     info.shaderModelMajor = c.shaderMajor;
     info.shaderModelMinor = c.shaderMinor;
-    info.resourceBindingTier = 2;
+    info.resourceBindingTier = c.bindingTier;
     info.rootSignature11 = c.rootSignature11;
     EXPECT_EQ(RequirementShortfalls(info), c.shortfalls);
     EXPECT_EQ(info.MeetsRequirements(), c.shortfalls.empty());
@@ -282,15 +288,16 @@ TEST(CreateRuntime, ProbeReadsWaveSixteenBitBarrierAndMemoryFeatures) {
 TEST(CreateRuntime, DebugLayer) {
   struct Case {
     const char* name;
-    bool requested, gpuValidation, installed, firstCreationFails;
+    bool requested, gpuValidation, installed, firstCreationFails, withoutMessages;
     bool enabled, gpuValidationEnabled, active;
   };
   const Case cases[] = {
-      {"not asked for", false, false, true, false, false, false, false},
-      {"asked for", true, false, true, false, true, false, true},
-      {"asked for with GPU checks", true, true, true, false, true, true, true},
-      {"not installed", true, true, false, false, false, false, false},
-      {"device made at the second attempt", true, false, true, true, true, false, false},
+      {"not asked for", false, false, true, false, false, false, false, false},
+      {"asked for", true, false, true, false, false, true, false, true},
+      {"asked for with GPU checks", true, true, true, false, false, true, true, true},
+      {"not installed", true, true, false, false, false, false, false, false},
+      {"device made at the second attempt", true, false, true, true, false, true, false, false},
+      {"the device answers for no messages", true, false, true, false, true, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,13 +305,22 @@ TEST(CreateRuntime, DebugLayer) {
     if (c.firstCreationFails) script.create_device = d3d12::E_FAIL;
     Machine machine({script});
     machine.system->debug_layer = c.installed;
+    machine.system->fail.info_queue = c.withoutMessages;
     const auto runtime = CreateRuntime({.enableDebugLayer = c.requested, .enableGpuValidation = c.gpuValidation}, nullptr);
     ASSERT_TRUE(runtime);
     EXPECT_EQ(machine.system->debug_layer_enabled, c.enabled);
     EXPECT_EQ(machine.system->gpu_validation_enabled, c.gpuValidationEnabled);
     EXPECT_EQ(runtime->DeviceInfo().debugLayerRequested, c.requested);
     EXPECT_EQ(runtime->DeviceInfo().debugLayerActive, c.active);
+    EXPECT_EQ(machine.system->device_creations, c.firstCreationFails ? 2 : 1) << "a made device is not made again";
   }
+  // A layer an earlier runtime switched on is not one this runtime asked for.
+  Machine machine({Hardware()});
+  machine.system->debug_layer = true;
+  ASSERT_TRUE(CreateRuntime({.enableDebugLayer = true}, nullptr));
+  const auto later = CreateRuntime({}, nullptr);
+  ASSERT_TRUE(later);
+  EXPECT_FALSE(later->DeviceInfo().debugLayerActive);
 }
 
 TEST(CreateRuntime, ShaderModelStepsDownToSixZero) {

@@ -166,8 +166,15 @@ TEST_F(PatternTest, AnInvokableControlOfItsOwnAnswersThroughItsInterface) {
   std::wstring text;
   EXPECT_EQ(client.Value(node, &text), uia::S_OK);
   EXPECT_EQ(text, L"v1");
+  // A value gives the value pattern, none of the others.
+  for (uia::PATTERNID other : {uia::UIA_ExpandCollapsePatternId, uia::UIA_ScrollItemPatternId, uia::UIA_SelectionPatternId})
+    EXPECT_EQ(client.With<uia::IUnknown>(node, other, [](uia::IUnknown*) { return uia::S_OK; }), uia::UIA_E_NOTSUPPORTED)
+        << other;
   EXPECT_EQ(client.StringProperty(node, uia::UIA_AcceleratorKeyPropertyId, &text), uia::S_OK);
   EXPECT_EQ(text, L"Ctrl+R");
+  // A property the provider does not answer (the class name) stays empty, for the system to fill.
+  constexpr uia::PROPERTYID kClassNameProperty = 30012;
+  EXPECT_EQ(client.StringProperty(node, kClassNameProperty, &text), win32::E_FAIL);
   EXPECT_EQ(client.Invoke(node), uia::S_OK);
   EXPECT_EQ(control->invokes, 1);
   EXPECT_EQ(client.Toggle(node), uia::UIA_E_NOTSUPPORTED);
@@ -760,6 +767,10 @@ TEST_F(PatternTest, AToggleButtonTellsItsState) {
                                                [&](uia::IToggleProvider* p) { return p->get_ToggleState(&toggle); }),
             uia::S_OK);
   EXPECT_EQ(toggle, uia::ToggleState_On);
+  EXPECT_EQ(client.Toggle(node), uia::S_OK);
+  EXPECT_FALSE(button->Toggled);
+  EXPECT_EQ(client.IntProperty(node, uia::UIA_ToggleToggleStatePropertyId, &state), uia::S_OK);
+  EXPECT_EQ(state, 0);
   button->SetToggle(false);
   EXPECT_EQ(client.IntProperty(node, uia::UIA_ToggleToggleStatePropertyId, &state), win32::E_FAIL);
   EXPECT_EQ(CallUnadvertised<uia::IToggleProvider>(node, uia::IID_IToggleProvider,

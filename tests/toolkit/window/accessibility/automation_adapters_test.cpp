@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/headless.h"
@@ -26,9 +27,11 @@
 #include "toolkit/controls/color_picker.h"
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/label.h"
+#include "toolkit/controls/modal_dialog.h"
 #include "toolkit/controls/numeric_field.h"
 #include "toolkit/controls/shortcuts_dialog.h"
 #include "toolkit/controls/slider.h"
+#include "toolkit/controls/tag_dialog.h"
 #include "toolkit/controls/text_area.h"
 #include "toolkit/controls/text_box.h"
 #include "toolkit/controls/timecode_field.h"
@@ -146,10 +149,16 @@ TEST_F(AdapterTest, TheDisabledStateTextDescribesAnElementUnderADisabledAncestor
   EXPECT_EQ(AutomationHelpText(button.get()), L"Runs the card*");
   panel->SetEnabled(false);
   EXPECT_EQ(AutomationHelpText(button.get()), L"Load a card first*");
+  // Disabled with no reason given, an element keeps its help text.
+  auto stop = std::make_shared<Button>(L"Stop");
+  stop->SetHelpText(L"Stops the card");
+  stop->SetEnabled(false);
+  EXPECT_EQ(AutomationHelpText(stop.get()), L"Stops the card*");
 }
 
 TEST_F(AdapterTest, StockDialogsAreWindowsWhereverTheySit) {
-  std::shared_ptr<Element> dialogs[] = {std::make_shared<ConfirmationDialog>(), std::make_shared<ShortcutsDialog>(),
+  std::shared_ptr<Element> dialogs[] = {std::make_shared<ModalDialog>(),     std::make_shared<ConfirmationDialog>(),
+                                        std::make_shared<TagDialog>(),       std::make_shared<ShortcutsDialog>(),
                                         std::make_shared<AboutDialog>()};
   for (const auto& dialog : dialogs) EXPECT_EQ(AutomationControlType(dialog.get(), -1, false), kRoleWindow);
 }
@@ -311,6 +320,15 @@ TEST_F(AdapterTest, SettersTakeWholeFiniteNumbersOnly) {
   }
   EXPECT_DOUBLE_EQ(field->Value(), 12);
   EXPECT_EQ(commits, 1);
+  // Every blank may come before the number.
+  for (const wchar_t* text : {L"\t13", L"\n14", L"\r15", L"\f16", L"\v17"}) {
+    EXPECT_TRUE(AutomationSetValue(field.get(), text)) << static_cast<int>(text[0]);
+    EXPECT_DOUBLE_EQ(field->Value(), std::wcstod(text + 1, nullptr)) << static_cast<int>(text[0]);
+  }
+  field->SetValue(12, /*notify=*/false);
+  // Blanks alone are no number, and are read no further than their end.
+  const std::vector<wchar_t> blanks(3, L' ');
+  EXPECT_FALSE(ParseAutomationNumber(std::wstring_view(blanks.data(), blanks.size())));
 
   const double kBad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                          -std::numeric_limits<double>::infinity()};
@@ -627,8 +645,13 @@ TEST(AutomationAuditTest, SmallTargetsAreFoundInVisibleSubtreesOnly) {
   auto combo = std::make_shared<ComboBox>();
   combo->SetName(L"combo");
   auto tabs = std::make_shared<SmallTabs>();
+  // Buttons without a width or a height are no targets.
+  auto flat = std::make_shared<Button>(L"Flat");
+  auto thin = std::make_shared<Button>(L"Thin");
+  auto check = std::make_shared<CheckBox>(L"Check");
+  check->SetName(L"check");
   for (const auto& child : std::vector<std::shared_ptr<Element>>{small, nearly, hidden_panel, short_button, unnamed,
-                                                                 inert, combo, tabs})
+                                                                 inert, combo, tabs, flat, thin, check})
     root->AddChild(child);
   hidden_panel->AddChild(hidden_button);
   hidden_panel->SetVisible(false);
@@ -641,16 +664,19 @@ TEST(AutomationAuditTest, SmallTargetsAreFoundInVisibleSubtreesOnly) {
   inert->Arrange({20, 70, 10, 10});
   combo->Arrange({40, 70, 10, 10});
   tabs->Arrange({0, 90, 40, 10});
+  flat->Arrange({60, 70, 0, 10});
+  thin->Arrange({70, 70, 10, 0});
+  check->Arrange({80, 70, 10, 10});
 
   std::size_t count = 99;
   std::vector<SmallTarget> found = FindSmallTargets(root.get(), 24, &count);
   std::vector<std::wstring> names;
   for (const SmallTarget& target : found) names.push_back(target.name);
   EXPECT_EQ(names,
-            (std::vector<std::wstring>{L"small-button", L"Shorter", L"(unnamed)", L"combo", L"Tab 0"}));
+            (std::vector<std::wstring>{L"small-button", L"Shorter", L"(unnamed)", L"combo", L"Tab 0", L"check"}));
   ASSERT_FALSE(found.empty());
   EXPECT_FLOAT_EQ(found[0].width, 20);
-  EXPECT_EQ(count, 6u);
+  EXPECT_EQ(count, 7u);
 }
 
 }  // namespace
