@@ -250,6 +250,8 @@ TEST_F(ReaderTest, PageKeysScrollByAPageLessOneAndStopAtTheLastRows) {
   EXPECT_EQ(reader->PageList().first, rows - 7);
   reader->OnKey(Key(kHome));
   EXPECT_EQ(reader->PageList().first, 0);
+  reader->OnKey(Key(kUp));
+  EXPECT_EQ(reader->PageList().first, 0);
   // The link is the last row shown after Tab; one row up puts it just below the view.
   reader->OnKey(Key(kTab));
   ASSERT_EQ(reader->FocusedLink(), 0);
@@ -272,6 +274,56 @@ TEST_F(ReaderTest, PageKeysScrollByAPageLessOneAndStopAtTheLastRows) {
   EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{});
 }
 
+TEST_F(ReaderTest, AFocusedLinkKeepsTheFocusOnTheFirstRowShownAndLosesItAbove) {
+  std::vector<std::string>& body = testing::Stage(*shell).campaign().pages[0].body;
+  body = {"a", "See 2.1."};
+  for (int i = 0; i < 20; ++i) body.push_back("more");
+  const auto reader = Open("intro");
+  PaintAt(*reader, 160, 10);
+  reader->OnKey(Key(kTab));
+  ASSERT_EQ(reader->FocusedLink(), 0);
+  const auto row = static_cast<std::int32_t>(reader->Links()[0].row);
+  ASSERT_GT(row, 0);
+  for (std::int32_t i = 0; i < row; ++i) reader->OnKey(Key(kDown));
+  ASSERT_EQ(reader->PageList().first, row);
+  EXPECT_EQ(reader->FocusedLink(), 0);
+  reader->OnKey(Key(kDown));
+  EXPECT_EQ(reader->FocusedLink(), -1);
+}
+
+TEST_F(ReaderTest, ContentsWithoutPagesSelectTheirFirstRow) {
+  testing::Stage(*shell).campaign().pages.clear();
+  const auto reader = Open("");
+  PaintAt(*reader, 160, 50);
+  reader->OnKey(Key(kF6));
+  reader->OnKey(Key(0x70));  // F1 shows the contents
+  EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  EXPECT_EQ(reader->ContentsList().selected, 0);
+}
+
+TEST_F(ReaderTest, TheNarrowLayoutsBoxCastsNoShadow) {
+  const Theme theme = MakeLookTheme(Monitor::Vga, Look::Modern);
+  for (const std::string_view page : {"", "intro"}) {  // the contents shown, then the page
+    const auto reader = Open(page);
+    CellGrid& grid = testing::Stage(*shell).mainGrid();
+    grid.look = Look::Modern;
+    grid.columns = 100;
+    grid.rows = 30;
+    grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, Cell{});
+    grid.shapes.clear();
+    Painter painter(nullptr, &shell->fonts(), &theme, nullptr, &grid, {0, 0, grid.columns, grid.rows}, 1.0f, 0.0,
+                    false, false);
+    reader->Paint(painter);
+    std::size_t boxes = 0;
+    for (const PanelShape& shape : grid.shapes) {
+      if (shape.kind != PanelShapeKind::Box) continue;
+      ++boxes;
+      EXPECT_FALSE(shape.shadow) << page;
+    }
+    EXPECT_EQ(boxes, 1u) << page;
+  }
+}
+
 TEST_F(ReaderTest, TabAndShiftTabWalkTheLinksAroundAndSpaceFollows) {
   constexpr std::uint32_t kSpace = 0x20, kEsc = 0x1B, kC = 0x43, kF1 = 0x70, kShift = 2;
   testing::Stage(*shell).campaign().pages[0].body = {"See 2.1, 3.14 and 1.2 for more."};
@@ -286,11 +338,15 @@ TEST_F(ReaderTest, TabAndShiftTabWalkTheLinksAroundAndSpaceFollows) {
   EXPECT_EQ(reader->FocusedLink(), 2);
   reader->OnKey(Key(kC));  // a plain C is no key of the Reader's
   EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+  EXPECT_EQ(reader->CurrentPage(), 0);
   reader->OnKey(Key(kSpace));
   EXPECT_EQ(reader->CurrentPage(), 1);
   reader->OnKey(Key(kF1));
   EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
   EXPECT_FALSE(reader->done);
+  const std::int32_t selected = reader->ContentsList().selected;
+  reader->OnKey(Key(kC));  // nor of the contents'
+  EXPECT_EQ(reader->ContentsList().selected, selected);
   reader->OnKey(Key(kEsc));
   EXPECT_TRUE(reader->done);
 }
@@ -467,6 +523,10 @@ TEST_F(ReaderTest, PointingAtALinkHintsItAndClickingFollowsIt) {
   EXPECT_EQ(reader->CurrentPage(), 2);
   EXPECT_EQ(reader->ContentsList().selected, 4);
   EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  // Nor does a click on the contents' frame, over no row.
+  reader->OnPointerDown(CellPixel(5, 0), PointerButton::Primary, 1);
+  EXPECT_EQ(reader->CurrentPage(), 2);
+  EXPECT_EQ(reader->ContentsList().selected, 4);
   // A click in the page off its links takes the focus there.
   reader->OnPointerDown(CellPixel(100, 20), PointerButton::Primary, 1);
   EXPECT_EQ(reader->Focus(), ReaderPane::Page);
