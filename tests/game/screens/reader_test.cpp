@@ -48,6 +48,18 @@ class ReaderTest : public ScreenFixture {
     return shell->mainGrid().statusHint;
   }
   const std::set<std::string, std::less<>>& Seen() const { return shell->progress().binder_seen; }
+  // A painter over the main grid, cleared to columns x rows in the theme's look.
+  Painter FreshPainter(const Theme& theme, std::int32_t columns, std::int32_t rows) {
+    CellGrid& grid = testing::Stage(*shell).mainGrid();
+    grid.look = theme.look;
+    grid.columns = columns;
+    grid.rows = rows;
+    grid.cellWidth = 9.0f;
+    grid.cellHeight = 18.0f;
+    grid.cells.assign(static_cast<std::size_t>(columns) * rows, Cell{});
+    grid.shapes.clear();
+    return Painter(nullptr, &shell->fonts(), &theme, nullptr, &grid, {0, 0, columns, rows}, 1.0f, 0.0, false, false);
+  }
 };
 
 TEST_F(ReaderTest, TheContentsHaveAHeadingWhereTheSectionChanges) {
@@ -305,15 +317,9 @@ TEST_F(ReaderTest, TheNarrowLayoutsBoxCastsNoShadow) {
   const Theme theme = MakeLookTheme(Monitor::Vga, Look::Modern);
   for (const std::string_view page : {"", "intro"}) {  // the contents shown, then the page
     const auto reader = Open(page);
-    CellGrid& grid = testing::Stage(*shell).mainGrid();
-    grid.look = Look::Modern;
-    grid.columns = 100;
-    grid.rows = 30;
-    grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, Cell{});
-    grid.shapes.clear();
-    Painter painter(nullptr, &shell->fonts(), &theme, nullptr, &grid, {0, 0, grid.columns, grid.rows}, 1.0f, 0.0,
-                    false, false);
+    Painter painter = FreshPainter(theme, 100, 30);
     reader->Paint(painter);
+    const CellGrid& grid = shell->mainGrid();
     std::size_t boxes = 0;
     for (const PanelShape& shape : grid.shapes) {
       if (shape.kind != PanelShapeKind::Box) continue;
@@ -621,16 +627,8 @@ TEST_F(ReaderTest, TheWideModernLayoutLeavesNoPieceOfTheScreenBelowAtItsEdges) {
   const auto reader = Open("");
   for (const Look look : {Look::Classic, Look::Modern}) {
     const Theme theme = MakeLookTheme(Monitor::Vga, look);
-    CellGrid& grid = testing::Stage(*shell).mainGrid();
-    grid.look = look;
-    grid.columns = 120;
-    grid.rows = 30;
-    grid.cellWidth = 9.0f;
-    grid.cellHeight = 18.0f;
-    grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, Cell{});
-    grid.shapes.clear();
-    Painter painter(nullptr, &shell->fonts(), &theme, nullptr, &grid, {0, 0, grid.columns, grid.rows}, 1.0f, 0.0,
-                    false, false);
+    Painter painter = FreshPainter(theme, 120, 30);
+    const CellGrid& grid = shell->mainGrid();
     // A pane of the screen below reaching the right edge and the bottom row.
     painter.DrawBox({100, 0, 20, 30}, "Card", theme.window, BoxFocus::Active, DropShadow::None);
     reader->Paint(painter);
