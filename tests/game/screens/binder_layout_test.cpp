@@ -217,6 +217,7 @@ TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
   ASSERT_EQ(reader->PageList().first, 1);
   EXPECT_EQ(reader->LinkAt({2, 8}), 2);
   EXPECT_EQ(reader->LinkAt({2, 1}), -1);
+  EXPECT_EQ(reader->LinkAt({2, 0}), -1);  // the frame over the text, where row 0 would be
   EXPECT_EQ(At(22, 0).foreground, frame);  // the links of row 0 are above the view
   EXPECT_EQ(At(2, 8).foreground, PackColor(window.label.foreground));
   // Wide, with the contents holding the focus, the focused link (row 8, at
@@ -229,6 +230,7 @@ TEST_F(BinderLayout, TheLinkUnderACellFollowsTheScroll) {
   ASSERT_NE(PackColor(window.selection.background), PackColor(window.label.background));
   ASSERT_EQ(Text(38, 9, 4), "3.14");
   EXPECT_EQ(At(38, 9).background, PackColor(window.label.background));
+  EXPECT_EQ(Text(36, 0, 1), "\u250C");  // the page box's single frame: it lacks the focus
 }
 
 // Subheadings and code in emphasis, a subheading cut to the text width, code

@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "card/content/campaign.h"
 #include "game/screen/virtual_keys.h"
@@ -75,6 +76,12 @@ TEST_F(BoardTest, ThePanesFollowTheWidth) {
   // rows, 11 inside and 9 for the list.
   Resize(100, 24);
   EXPECT_EQ(Make()->list().rect.height, 9);
+  // A tickets pane one column wide inside has no room for a bar.
+  Resize(27, 18);
+  auto narrowest = Make();
+  EXPECT_EQ(narrowest->list().rect.width, 1);
+  EXPECT_GT(narrowest->list().count, narrowest->list().rect.height);
+  EXPECT_FALSE(narrowest->list().barShown);
 }
 
 TEST_F(BoardTest, AThirtyCellSubtitleWidensTheShiftsOnlyWhereSeventyColumnsRemain) {
@@ -687,6 +694,13 @@ TEST_F(BoardTest, TheHelpTextFollowsThePointer) {
   board->OnPointerMove(At(board->openButton().x + 1, board->openButton().y));
   Paint(*board);
   EXPECT_EQ(board->helpText(), "Opens " + Ticket(0).id.substr(0, 4) + " on the bench.");
+  // A hovered row's help stands over the focused ticket pane's.
+  board->OnKey(Key(Vk::Right));
+  board->OnKey(Key(Vk::Right));
+  ASSERT_EQ(board->focusedPane(), BoardPane::Ticket);
+  board->OnPointerMove(At(rows.x + 10, rows.y + (2 - board->list().first)));
+  Paint(*board);
+  EXPECT_EQ(board->helpText(), "Close the ticket before it first.");
 }
 
 TEST_F(BoardTest, ThePaneBoxesAreTitledAndShowTheFocus) {
@@ -756,10 +770,15 @@ TEST_F(BoardTest, ShiftEntriesShowMarksProgressAndStates) {
   const std::string short1 = std::to_string(number(1) - 1) + " of " + std::to_string(number(1));
   EXPECT_EQ(Cells(34 - TextWidth(short1), y1, TextWidth(short1)), short1);
   EXPECT_EQ(grid.CellAt(33 - TextWidth(short1), y1)->background, PackColor(style.selectionUnfocused.background));
+  EXPECT_EQ(fg(4, y1), PackColor(style.selectionUnfocused.foreground));  // its label
+  ASSERT_EQ(board->shiftRows().at(1).height, 2);
+  EXPECT_EQ(fg(6, y1 + 1), PackColor(style.selectionUnfocused.foreground));  // and subtitle
   // A locked shift: its mark and label in the locked style, no progress.
   EXPECT_EQ(Cells(2, yl, 1), "\u25A0");
   EXPECT_EQ(fg(4, yl), PackColor(style.disabled.foreground));
   EXPECT_EQ(Cells(28, yl, 6), "      ");
+  ASSERT_EQ(board->shiftRows().at(locked).height, 2);
+  EXPECT_EQ(fg(6, yl + 1), PackColor(style.disabled.foreground));  // its subtitle too
   // The campaign line on the last inner row.
   std::int32_t closedAll = 0;
   for (const tb::Mission& ticket : campaign.tickets) closedAll += shell->progress().IsSolved(ticket.id) ? 1 : 0;
@@ -780,6 +799,15 @@ TEST_F(BoardTest, ShiftEntriesShowMarksProgressAndStates) {
   Paint(*board);
   EXPECT_EQ(board->helpText(), short1 + " closed.");
   EXPECT_EQ(grid.CellAt(33 - TextWidth(short1), y1)->background, PackColor(style.selection.background));
+  // A selected complete shift's mark is in the selection, not the pass colour.
+  board->OnKey(Key(Vk::Up));
+  Paint(*board);
+  ASSERT_EQ(board->selectedShift(), 0);
+  EXPECT_EQ(Cells(2, y0, 1), "\u221A");
+  EXPECT_EQ(fg(2, y0), PackColor(style.selection.foreground));
+  EXPECT_EQ(grid.CellAt(2, y0)->background, PackColor(style.selection.background));
+  EXPECT_EQ(fg(33, y0), PackColor(style.selection.foreground));  // its progress too
+  board->OnKey(Key(Vk::Down));
 
   // A shift without required tickets is open but not complete.
   const std::vector<std::string>& firstIds = campaign.shifts.at(0).missions;
@@ -854,6 +882,15 @@ TEST_F(BoardTest, TicketRowsShowTheirColumnsAndStates) {
   EXPECT_EQ(Cells(38, 7, 1), "\u25A0");
   EXPECT_EQ(fg(46, 7), PackColor(style.disabled.foreground));
   EXPECT_EQ(board->helpText(), "Opens " + ids[2].substr(0, 4) + " on the bench.");
+  // The selected row's number and device take the selection; an open
+  // ticket's status keeps the row's colour, not the closed one's.
+  EXPECT_EQ(fg(40, 4), PackColor(style.selection.foreground));
+  EXPECT_EQ(fg(device, 4), PackColor(style.selection.foreground));
+  EXPECT_EQ(fg(83, 6), PackColor(style.body.foreground));
+  // With no row under the pointer the help is the selected ticket's.
+  board->OnPointerMove(At(4, 0));
+  Paint(*board);
+  EXPECT_EQ(board->helpText(), "Opens " + ids[1].substr(0, 4) + " on the bench.");
 }
 
 TEST_F(BoardTest, TheOpenButtonShowsTheTicketPaneFocus) {
@@ -970,6 +1007,17 @@ TEST_F(BoardTest, APressBelowTheLastTicketSelectsNothing) {
   board->OnPointerDown(At(rows.x + 2, rows.y + board->list().count), PointerButton::Primary, 1);
   EXPECT_EQ(board->list().selected, 0);
   EXPECT_TRUE(sounds.empty());
+}
+
+TEST_F(BoardTest, ATicketTakenOffTheShiftLeavesItsRowBlank) {
+  std::vector<std::string>& ids = testing::Stage(*shell).campaign().shifts.at(0).missions;
+  ASSERT_GE(ids.size(), 2u);
+  ids.pop_back();
+  auto board = Make(ids.front());
+  const CellRect rows = board->list().RowsRect();
+  ASSERT_GT(rows.height, board->list().count);
+  EXPECT_EQ(Cells(rows.x, rows.y + board->list().count, rows.width),
+            std::string(static_cast<std::size_t>(rows.width), ' '));
 }
 
 TEST_F(BoardTest, AnEmptyCampaignLeavesKeysUnhandledAndPaintsNoRows) {

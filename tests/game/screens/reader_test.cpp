@@ -48,6 +48,18 @@ class ReaderTest : public ScreenFixture {
     return shell->mainGrid().statusHint;
   }
   const std::set<std::string, std::less<>>& Seen() const { return shell->progress().binder_seen; }
+  // A painter over the main grid, cleared to columns x rows in the theme's look.
+  Painter FreshPainter(const Theme& theme, std::int32_t columns, std::int32_t rows) {
+    CellGrid& grid = testing::Stage(*shell).mainGrid();
+    grid.look = theme.look;
+    grid.columns = columns;
+    grid.rows = rows;
+    grid.cellWidth = 9.0f;
+    grid.cellHeight = 18.0f;
+    grid.cells.assign(static_cast<std::size_t>(columns) * rows, Cell{});
+    grid.shapes.clear();
+    return Painter(nullptr, &shell->fonts(), &theme, nullptr, &grid, {0, 0, columns, rows}, 1.0f, 0.0, false, false);
+  }
 };
 
 TEST_F(ReaderTest, TheContentsHaveAHeadingWhereTheSectionChanges) {
@@ -250,6 +262,8 @@ TEST_F(ReaderTest, PageKeysScrollByAPageLessOneAndStopAtTheLastRows) {
   EXPECT_EQ(reader->PageList().first, rows - 7);
   reader->OnKey(Key(kHome));
   EXPECT_EQ(reader->PageList().first, 0);
+  reader->OnKey(Key(kUp));
+  EXPECT_EQ(reader->PageList().first, 0);
   // The link is the last row shown after Tab; one row up puts it just below the view.
   reader->OnKey(Key(kTab));
   ASSERT_EQ(reader->FocusedLink(), 0);
@@ -272,6 +286,50 @@ TEST_F(ReaderTest, PageKeysScrollByAPageLessOneAndStopAtTheLastRows) {
   EXPECT_EQ(Sounds(), std::vector<InterfaceSound>{});
 }
 
+TEST_F(ReaderTest, AFocusedLinkKeepsTheFocusOnTheFirstRowShownAndLosesItAbove) {
+  std::vector<std::string>& body = testing::Stage(*shell).campaign().pages[0].body;
+  body = {"a", "See 2.1."};
+  for (int i = 0; i < 20; ++i) body.push_back("more");
+  const auto reader = Open("intro");
+  PaintAt(*reader, 160, 10);
+  reader->OnKey(Key(kTab));
+  ASSERT_EQ(reader->FocusedLink(), 0);
+  const auto row = static_cast<std::int32_t>(reader->Links()[0].row);
+  ASSERT_GT(row, 0);
+  for (std::int32_t i = 0; i < row; ++i) reader->OnKey(Key(kDown));
+  ASSERT_EQ(reader->PageList().first, row);
+  EXPECT_EQ(reader->FocusedLink(), 0);
+  reader->OnKey(Key(kDown));
+  EXPECT_EQ(reader->FocusedLink(), -1);
+}
+
+TEST_F(ReaderTest, ContentsWithoutPagesSelectTheirFirstRow) {
+  testing::Stage(*shell).campaign().pages.clear();
+  const auto reader = Open("");
+  PaintAt(*reader, 160, 50);
+  reader->OnKey(Key(kF6));
+  reader->OnKey(Key(0x70));  // F1 shows the contents
+  EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  EXPECT_EQ(reader->ContentsList().selected, 0);
+}
+
+TEST_F(ReaderTest, TheNarrowLayoutsBoxCastsNoShadow) {
+  const Theme theme = MakeLookTheme(Monitor::Vga, Look::Modern);
+  for (const std::string_view page : {"", "intro"}) {  // the contents shown, then the page
+    const auto reader = Open(page);
+    Painter painter = FreshPainter(theme, 100, 30);
+    reader->Paint(painter);
+    const CellGrid& grid = shell->mainGrid();
+    std::size_t boxes = 0;
+    for (const PanelShape& shape : grid.shapes) {
+      if (shape.kind != PanelShapeKind::Box) continue;
+      ++boxes;
+      EXPECT_FALSE(shape.shadow) << page;
+    }
+    EXPECT_EQ(boxes, 1u) << page;
+  }
+}
+
 TEST_F(ReaderTest, TabAndShiftTabWalkTheLinksAroundAndSpaceFollows) {
   constexpr std::uint32_t kSpace = 0x20, kEsc = 0x1B, kC = 0x43, kF1 = 0x70, kShift = 2;
   testing::Stage(*shell).campaign().pages[0].body = {"See 2.1, 3.14 and 1.2 for more."};
@@ -286,11 +344,15 @@ TEST_F(ReaderTest, TabAndShiftTabWalkTheLinksAroundAndSpaceFollows) {
   EXPECT_EQ(reader->FocusedLink(), 2);
   reader->OnKey(Key(kC));  // a plain C is no key of the Reader's
   EXPECT_EQ(reader->Focus(), ReaderPane::Page);
+  EXPECT_EQ(reader->CurrentPage(), 0);
   reader->OnKey(Key(kSpace));
   EXPECT_EQ(reader->CurrentPage(), 1);
   reader->OnKey(Key(kF1));
   EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
   EXPECT_FALSE(reader->done);
+  const std::int32_t selected = reader->ContentsList().selected;
+  reader->OnKey(Key(kC));  // nor of the contents'
+  EXPECT_EQ(reader->ContentsList().selected, selected);
   reader->OnKey(Key(kEsc));
   EXPECT_TRUE(reader->done);
 }
@@ -467,6 +529,10 @@ TEST_F(ReaderTest, PointingAtALinkHintsItAndClickingFollowsIt) {
   EXPECT_EQ(reader->CurrentPage(), 2);
   EXPECT_EQ(reader->ContentsList().selected, 4);
   EXPECT_EQ(reader->Focus(), ReaderPane::Contents);
+  // Nor does a click on the contents' frame, over no row.
+  reader->OnPointerDown(CellPixel(5, 0), PointerButton::Primary, 1);
+  EXPECT_EQ(reader->CurrentPage(), 2);
+  EXPECT_EQ(reader->ContentsList().selected, 4);
   // A click in the page off its links takes the focus there.
   reader->OnPointerDown(CellPixel(100, 20), PointerButton::Primary, 1);
   EXPECT_EQ(reader->Focus(), ReaderPane::Page);
@@ -561,16 +627,8 @@ TEST_F(ReaderTest, TheWideModernLayoutLeavesNoPieceOfTheScreenBelowAtItsEdges) {
   const auto reader = Open("");
   for (const Look look : {Look::Classic, Look::Modern}) {
     const Theme theme = MakeLookTheme(Monitor::Vga, look);
-    CellGrid& grid = testing::Stage(*shell).mainGrid();
-    grid.look = look;
-    grid.columns = 120;
-    grid.rows = 30;
-    grid.cellWidth = 9.0f;
-    grid.cellHeight = 18.0f;
-    grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, Cell{});
-    grid.shapes.clear();
-    Painter painter(nullptr, &shell->fonts(), &theme, nullptr, &grid, {0, 0, grid.columns, grid.rows}, 1.0f, 0.0,
-                    false, false);
+    Painter painter = FreshPainter(theme, 120, 30);
+    const CellGrid& grid = shell->mainGrid();
     // A pane of the screen below reaching the right edge and the bottom row.
     painter.DrawBox({100, 0, 20, 30}, "Card", theme.window, BoxFocus::Active, DropShadow::None);
     reader->Paint(painter);

@@ -291,6 +291,7 @@ TEST_F(ShellChrome, TheContentAreaLeavesOutTheTitleBarAndTheStatusLine) {
     Look look;
     std::int32_t y;
     std::int32_t rowsTaken;
+    bool overlayUnfilled = false;
   };
   StatusInfo title_only = BenchRecord();
   title_only.filled = false;
@@ -300,11 +301,13 @@ TEST_F(ShellChrome, TheContentAreaLeavesOutTheTitleBarAndTheStatusLine) {
       {"status line alone", FilledRecord({Hint("F1", "Help", Vk::F1)}), false, Look::Classic, 0, 1},
       {"an overlay's status line", StatusInfo{}, true, Look::Classic, 0, 1},
       {"neither", StatusInfo{}, false, Look::Classic, 0, 0},
+      {"an overlay without a status line", StatusInfo{}, false, Look::Classic, 0, 0, true},
       {"modern bars at the bottom", BenchRecord(), false, Look::Modern, 0, 2},
   };
   for (const Case& c : cases) {
     Start(RunKind::Automation, c.base, c.look);
     if (c.overlayFilled) Push("overlay", FilledRecord({Hint("Esc", "Back", Vk::Escape)}));
+    if (c.overlayUnfilled) Push("overlay", StatusInfo{});
     const CellRect area = shell->ContentArea();
     EXPECT_EQ(area.x, 0) << c.what;
     EXPECT_EQ(area.y, c.y) << c.what;
@@ -473,6 +476,9 @@ TEST_F(ShellChrome, ALongMessageIsShortenedToTheFreeWidth) {
   shell->Toast(text, ToastKind::Notice);
   PaintChrome();
   EXPECT_EQ(Row(LastRow()), std::string(159 - 10, ' ') + "Short one.");
+  shell->Toast(std::string(157, 'x'), ToastKind::Notice);  // just fits
+  PaintChrome();
+  EXPECT_EQ(Row(LastRow()), "  " + std::string(157, 'x'));
 
   // After a hint ending at column 8 the message starts no sooner than
   // column 10: sixteen columns leave four free, and the message is cut to
@@ -611,6 +617,26 @@ TEST_F(ShellChrome, AnOverlaysHintsActAndTheTitleBarEntriesUnderItDoNot) {
 }
 
 // ---- Modern look ----
+
+TEST_F(ShellChrome, ModernMenuEntriesTurnClicksIntoTheirKeys) {
+  Start(RunKind::Interactive, BenchRecord(), Look::Modern);
+  PaintChrome();
+  const std::int32_t bar = shell->mainGrid().rows - 2;  // the menu bar over the status line
+  const std::size_t column = Row(bar).find("Board");
+  ASSERT_NE(column, std::string::npos) << Row(bar);
+  Click(static_cast<std::int32_t>(column) + 1, bar);
+  const std::size_t step = Row(LastRow()).find("Step");  // the disabled F9 Step
+  ASSERT_NE(step, std::string::npos) << Row(LastRow());
+  Click(static_cast<std::int32_t>(step) + 1, LastRow());
+  EXPECT_EQ(journal, (Journal{"base key 66+4"}));
+}
+
+TEST_F(ShellChrome, AModernStatusLineWithoutHintsOrMenuBarShowsTheMessage) {
+  Start(RunKind::Automation, FilledRecord({}), Look::Modern);
+  shell->Toast("Saved now", ToastKind::Notice);
+  PaintChrome();
+  EXPECT_NE(Row(LastRow()).find("Saved now"), std::string::npos) << Row(LastRow());
+}
 
 TEST_F(ShellChrome, ModernHintsSpreadOverTheRowWhenTheyFit) {
   Start(RunKind::Automation, FilledRecord({Hint("F5", "Run", Vk::F1 + 4), Hint("Esc", "Back", Vk::Escape),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,9 @@ TEST(WidgetsTest, TextFieldScrollsAndShowsABlockCaret) {
       EXPECT_EQ(f.At(x, 0).background, inverted ? Fg(style) : Bg(style)) << x;
       EXPECT_EQ(f.At(x, 0).flags & CellFlag::Strong, 0);
     }
+    // Nothing, the caret included, is drawn outside the field.
+    EXPECT_EQ(f.At(1, 0).background, Cell{}.background);
+    EXPECT_EQ(f.At(8, 0).background, Cell{}.background);
     ASSERT_EQ(f.grid.shapes.size(), c.look == Look::Modern ? 1u : 0u);
     if (c.look == Look::Modern) {
       const PaletteEntry border = c.focus == FieldFocus::Focused ? PaletteEntry::LineStrong : PaletteEntry::Line;
@@ -429,6 +433,12 @@ TEST(WidgetsTest, ModernSliderTrackFillAndKnob) {
   EXPECT_EQ(g.grid.shapes[1].kind, PanelShapeKind::Disc);
   EXPECT_FLOAT_EQ(g.grid.shapes[1].x, 18.5f);
   EXPECT_EQ(PackColor(g.grid.shapes[1].fill), PackColor(g.theme.Palette(PaletteEntry::TextFaint)));
+
+  // A fraction that is not a number is drawn as 0.
+  GridFixture nan(Look::Modern, 30, 2);
+  nan.MakePainter().DrawSlider(2, 1, 8, std::numeric_limits<float>::quiet_NaN(), "", style);
+  ASSERT_EQ(nan.grid.shapes.size(), 2u);
+  EXPECT_FLOAT_EQ(nan.grid.shapes[1].x, 18.5f);
 }
 
 TEST(WidgetsTest, ClassicScrollBarThumbPosition) {
@@ -499,6 +509,13 @@ TEST(WidgetsTest, ModernScrollBarTrackAndThumb) {
   EXPECT_FLOAT_EQ(e.grid.shapes[3].x, 29.0f + 59.0f);
   EXPECT_EQ(e.Text(1, 1, 12), ".          .");
   EXPECT_EQ(e.At(2, 1).background, Bg(palette.scrollTrack));
+  // A first item before the start counts as the first; half the items in
+  // view make a thumb of half the track: K = max(10 x 68 / 20, 9) = 34.
+  GridFixture b(Look::Modern, 20, 12);
+  b.MakePainter().DrawScrollBar(2, 1, 10, 20, 10, -5, palette, BarOrientation::Horizontal);
+  ASSERT_EQ(b.grid.shapes.size(), 4u);
+  EXPECT_FLOAT_EQ(b.grid.shapes[3].x, 29.0f);
+  EXPECT_FLOAT_EQ(b.grid.shapes[3].width, 34.0f);
 
   // Seven-pixel cells: the track is still three pixels thick.
   GridFixture n(Look::Modern, 20, 12);
