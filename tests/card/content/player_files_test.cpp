@@ -204,6 +204,7 @@ TEST(WriteFailureInWords, NamesTheCauseAndTheFileByItsName) {
       {ELOOP, vx::FileKind::Missing, target, "progress.json is a symbolic link, not a file"},
       {EBUSY, vx::FileKind::Missing, target, "progress.json is in use"},
       {EMFILE, vx::FileKind::Missing, target, "too many files are open"},
+      {ENOMEM, vx::FileKind::Missing, target, "out of memory"},
       {ENOTDIR, vx::FileKind::Missing, under_a_file, "firmware is a file, not a folder"},
       {ENOENT, vx::FileKind::Missing, folder.Path("gone/progress.json"), "the folder is missing"},
       {ENOENT, vx::FileKind::Missing, target + ".5f3a09c2.tmp", "progress.json.5f3a09c2.tmp was removed during the save"},

@@ -252,6 +252,8 @@ TEST(JsonValue, GettersAndDefaults) {
   EXPECT_TRUE(miss.IsNull());
   EXPECT_EQ(miss.Size(), 0u);
   EXPECT_EQ(&miss, &v.Get("s").Get("x"));
+  EXPECT_EQ(Read("2.5").AsNumber(7), 2.5);
+  EXPECT_EQ(Read("true").AsNumber(7), 7);
   // Only an array has items to look up, whatever was appended to an object.
   JsonValue object = JsonValue::MakeObject();
   object.Append(JsonValue::FromNumber(5));
