@@ -148,7 +148,9 @@ std::string ErrorOfAWriteWhoseSyncIsRefused(const std::string& target) {
 TEST(WriteFileAtomically, ARefusedSyncNamesTheTemporary) {
   TempFolder folder;
   folder.Write("save.txt", "old");
-  EXPECT_THAT(ErrorOfAWriteWhoseSyncIsRefused(folder.Path("save.txt")),
+  const std::string error = ErrorOfAWriteWhoseSyncIsRefused(folder.Path("save.txt"));
+  if (error == "the filter was refused") GTEST_SKIP() << "this system does not let a process filter its own calls";
+  EXPECT_THAT(error,
               ::testing::MatchesRegex("no permission to write save\\.txt\\.[0-9a-f]{8}\\.tmp"));
   EXPECT_EQ(folder.Read("save.txt"), "old");
 }
