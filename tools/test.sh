@@ -11,7 +11,8 @@
 # Each test executable and each library compiles its files together in batches
 # (VESK_UNITY_TESTS, VESK_UNITY_LIBRARIES): most of a file's compile time goes
 # to the headers and the GoogleTest and library code it instantiates, and a
-# batch pays for them once.
+# batch pays for them once; the sanitizer trees' test batches are not cut by
+# size.
 # Debug information is kept to line tables (all a failure's backtrace needs);
 # the AddressSanitizer tree is unoptimised and the ThreadSanitizer tree
 # optimises at -O1. The tests of build/test run beside the builds after it.
@@ -42,6 +43,12 @@ release_flags="-O2 -g1 -DNDEBUG"
 # tests' run time grows. ThreadSanitizer's threaded tests keep -O1.
 asan_flags="-O0 -g1"
 tsan_flags="-O1 -g1"
+# The sanitizer trees compile each test executable's batches uncut by size
+# (VESK_UNITY_BATCH files each): the instrumented test code is most of their
+# build, and each batch pays again for the library code its tests
+# instantiate; fewer, larger batches take about a fifth less compile time in
+# all, which on two cores counts for more than the longest batch.
+sanitizer_batch_kb=0
 
 phase "test: configure" cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$release_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$release_flags" \
@@ -73,12 +80,14 @@ phase "bench: build" nice -n 19 cmake --build "$root/build/test" -j "$jobs" --ta
 
 phase "asan: configure" cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$asan_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$asan_flags" \
-  -DVESK_SANITIZE=ON -DVESK_BENCH=OFF -DVESK_UNITY_TESTS=ON -DVESK_UNITY_LIBRARIES=ON
+  -DVESK_SANITIZE=ON -DVESK_BENCH=OFF -DVESK_UNITY_TESTS=ON -DVESK_UNITY_LIBRARIES=ON \
+  -DVESK_UNITY_BATCH_KB="$sanitizer_batch_kb"
 phase "asan: build" nice -n 19 cmake --build "$root/build/asan" -j "$jobs" --target vesk_unit_tests
 
 phase "tsan: configure" cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$tsan_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$tsan_flags" \
-  -DVESK_TSAN=ON -DVESK_BENCH=OFF -DVESK_UNITY_TESTS=ON -DVESK_UNITY_LIBRARIES=ON
+  -DVESK_TSAN=ON -DVESK_BENCH=OFF -DVESK_UNITY_TESTS=ON -DVESK_UNITY_LIBRARIES=ON \
+  -DVESK_UNITY_BATCH_KB="$sanitizer_batch_kb"
 phase "tsan: build" nice -n 19 cmake --build "$root/build/tsan" -j "$jobs" --target vesk_threads_tests
 
 # The sanitizer trees' tests yield to those of build/test as well.
