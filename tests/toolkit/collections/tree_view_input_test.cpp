@@ -298,6 +298,7 @@ TEST_F(TreeInputTest, ClickTable) {
       {"body of a leaf", kBody, 3, kBody, 3, L"notes", {}},
       {"chevron press released on the body with no move between", kChevron, 0, kBody, 0, L"", {}, false},
       {"released on another row with no move between", kBody, 3, kBody, 0, L"", {}, false},
+      {"released below the rows with no move between", kBody, 3, kBody, 4, L"", {}, false},
       {"released where it was pressed after leaving", kBody, 3, kBody, 3, L"", {}, false, true},
   };
   for (const Case& c : cases) {
